@@ -120,8 +120,8 @@ void autofit_column(benchmark::State& state) {
   std::size_t longest = 0;
   const WorkbookSnapshot start = column_of_texts(rows, longest);
   const WorkbookSnapshot out = run_on(state, start, "home.autofitColumnWidth", R"({"cols":"A:A"})", rows);
-  // Every "a" is 556 thousandths of an 11-point Helvetica, as it prints; 6 pixels of padding.
-  const float want = std::ceil(0.556f * static_cast<float>(longest) * 11.0f * 96.0f / 72.0f + 6.0f);
+  // Every "a" is 0.52 em of an 11-point font; 6 pixels of padding.
+  const float want = std::ceil(0.52f * static_cast<float>(longest) * 11.0f * 96.0f / 72.0f + 6.0f);
   const auto& cols = out->sheet(0).cols;
   if (!cols.contains(0) || !cols.at(0).size || std::fabs(*cols.at(0).size - want) > 1.0f)
     state.SkipWithError("wrong width");

@@ -10,6 +10,7 @@
 
 #include "calc/eval_ops.h"
 #include "core/deep_stack.h"
+#include "core/sheet_name.h"
 #include "core/text.h"
 #include "core/typed_input.h"
 #include "core/work_budget.h"
@@ -315,10 +316,7 @@ Ev Evaluator::name(std::string_view text) {
   std::string_view local = text;
   std::size_t for_sheet = sheet;
   if (auto bang = text.find('!'); bang != std::string_view::npos) {
-    std::string_view prefix = text.substr(0, bang);
-    while (!prefix.empty() && prefix.front() == '\'') prefix.remove_prefix(1);
-    while (!prefix.empty() && prefix.back() == '\'') prefix.remove_suffix(1);
-    auto s = host.sheet_index(prefix);
+    auto s = host.sheet_index(unquote_sheet(text.substr(0, bang)));
     if (!s) return Ev::error(CellError::Name);
     for_sheet = *s;
     local = text.substr(bang + 1);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chart/draw.h"
+#include "chart/finish.h"
 #include "chart/frame.h"
 #include "chart/kinds.h"
 #include "chart/trendlines.h"
@@ -275,17 +276,18 @@ void cartesian(Ctx& ctx, const Chart& chart, const CleanData& data, Box box, boo
           const float a = geo.pos(scale, spans[j].base), b = geo.pos(scale, spans[j].top);
           const float c = geo.centre(j);
           const float lo = std::min(a, b), len = std::abs(a - b);
+          const Rgba fill = own_point_color(*s.src, j, color);
           if (horizontal)
-            ctx.prims.emplace_back(Prim::Rect{lo, c + half - (k + 1) * thick, len, thick, 0, color, std::nullopt});
+            ctx.prims.emplace_back(Prim::Rect{lo, c + half - (k + 1) * thick, len, thick, 0, fill, std::nullopt});
           else
-            ctx.prims.emplace_back(Prim::Rect{c - half + k * thick, lo, thick, len, 0, color, std::nullopt});
+            ctx.prims.emplace_back(Prim::Rect{c - half + k * thick, lo, thick, len, 0, fill, std::nullopt});
           if (!labelled || j >= s.values.size() || !is_present(s.values[j])) continue;
           const double v = s.values[j];
           std::string text = fmt.format(v, std::nullopt);
           const float slot_centre = horizontal ? c + half - (k + 0.5f) * thick : c - half + (k + 0.5f) * thick;
           if (fam != Fam::Bars) {
             const float mid = (a + b) / 2;
-            const Rgba tc = contrast_text(color);
+            const Rgba tc = contrast_text(fill);
             if (horizontal)
               data_label(ctx, mid, slot_centre, std::move(text), tc, Anchor::Middle, Baseline::Middle);
             else

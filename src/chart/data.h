@@ -5,7 +5,9 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chart/prim.h"
@@ -49,6 +51,9 @@ struct SeriesData {
   std::optional<NumList> bubble_sizes;  // when the series has a bubble-size text
   std::string num_fmt = "General";      // code of the first value cell
   render::Rgba color;                   // alpha 255
+  // Colours single points carry of their own (a pie's slices as the file colours them), as
+  // (point index, colour) ascending by index; the others take the series' or the palette's.
+  std::vector<std::pair<std::uint32_t, render::Rgba>> point_colors;
   bool secondary = false;
   bool smooth = false;
   // Its own kind, else the chart's; in a Combo chart Combo or none becomes ColumnClustered for

@@ -88,9 +88,16 @@ bool finish_one(Prim& prim, const Bounds& box) {
 
 }  // namespace
 
+Rgba own_point_color(const SeriesData& s, std::size_t i, Rgba fallback) {
+  const auto at = std::lower_bound(s.point_colors.begin(), s.point_colors.end(), i,
+                                   [](const auto& pc, std::size_t want) { return pc.first < want; });
+  return at != s.point_colors.end() && at->first == i ? at->second : fallback;
+}
+
 Rgba point_color(const ChartData& data, std::size_t i) {
-  if (i == 0 && !data.series.empty()) return data.series.front().color;
-  return detail::palette_color(Theme::default_colors, i);
+  if (data.series.empty()) return detail::palette_color(Theme::default_colors, i);
+  const SeriesData& first = data.series.front();
+  return own_point_color(first, i, i == 0 ? first.color : detail::palette_color(Theme::default_colors, i));
 }
 
 std::optional<Stroke> clamp_stroke(const std::optional<Stroke>& s) {

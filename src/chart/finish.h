@@ -9,9 +9,13 @@
 
 namespace quorvane::render {
 
-// The colour of point, slice or tile i of a chart coloured by point: the first series' own
-// colour for i = 0, else the default theme's palette (accents, then tinted rounds of six).
+// The colour of point, slice or tile i of a chart coloured by point: the colour the first series
+// gives that point of its own, else the series' colour for i = 0, else the default theme's
+// palette (accents, then tinted rounds of six).
 Rgba point_color(const ChartData& data, std::size_t i);
+
+// The colour point i of a series carries of its own, else `fallback`.
+Rgba own_point_color(const SeriesData& s, std::size_t i, Rgba fallback);
 
 // Keeps a stroke only when its width is finite and positive, capped at 50.
 std::optional<Stroke> clamp_stroke(const std::optional<Stroke>& s);

@@ -88,9 +88,11 @@ void draw_swatch(Ctx& ctx, Swatch swatch, float x, float y, Rgba color) {
 void title_step(Ctx& ctx, const Chart& chart, const CleanData& data, float chart_width, float chart_height,
                 float margin, Box& area) {
   std::string text;
+  // A part that deleted its automatic title gets none from its one series' name.
+  const bool auto_title = !chart.origin.parts || !chart.origin.parts->look.auto_title_deleted;
   if (chart.title)
     text = trim(*chart.title);
-  else if (data.series.size() == 1 && !data.series.front().name().empty())
+  else if (auto_title && data.series.size() == 1 && !data.series.front().name().empty())
     text = data.series.front().name();
   if (text.empty()) return;
   const float size = std::clamp(0.12f * chart_height, 4.0f, 14.0f);

@@ -7,6 +7,7 @@
 #include "calc/evaluate.h"
 #include "chart/palette.h"
 #include "chart/ref_read.h"
+#include "core/sheet_name.h"
 #include "core/text.h"
 #include "numfmt/format.h"
 
@@ -242,17 +243,7 @@ std::optional<std::pair<std::size_t, RangeRef>> parse_ref(const Workbook& wb, st
     return std::pair{default_sheet, *range};
   }
   std::string_view prefix = trim(text.substr(0, bang));
-  std::string name;
-  if (prefix.size() > 1 && prefix.front() == '\'' && prefix.back() == '\'') {
-    const std::string_view inner = prefix.substr(1, prefix.size() - 2);
-    for (std::size_t i = 0; i < inner.size(); ++i) {
-      name += inner[i];
-      if (inner[i] == '\'' && i + 1 < inner.size() && inner[i + 1] == '\'') ++i;
-    }
-  } else {
-    name = prefix;
-  }
-  const auto index = wb.sheet_index(name);
+  const auto index = wb.sheet_index(unquote_sheet(prefix));
   if (!index) return std::nullopt;
   auto range = RangeRef::parse(text.substr(bang + 1));
   if (!range) return std::nullopt;
@@ -323,6 +314,13 @@ ChartData resolve(const Workbook& wb, std::size_t sheet, const Chart& chart) {
     longest = std::max(longest, d.values.size());
     d.name = series_name(wb, sheet, s.name, n);
     d.color = resolve_color(s.color, wb.theme, series_color(wb.theme.colors, n));
+    // The file's colours of single points, while the series shows the data it was read with.
+    if (const ChartAsRead* read = chart.origin.parts.get();
+        read && n < read->look.point_colors.size() && n < read->chart.series.size() &&
+        read->chart.series[n].values == s.values) {
+      d.point_colors.reserve(read->look.point_colors[n].size());
+      for (const auto& [i, c] : read->look.point_colors[n]) d.point_colors.emplace_back(i, resolve_color(c, wb.theme, d.color));
+    }
     d.kind = effective_kind(chart, s, n);
     d.secondary = s.secondary;
     d.smooth = s.smooth;

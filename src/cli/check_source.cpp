@@ -8,9 +8,11 @@
 #include "cli/check_diffs.h"
 #include "cli/check_package.h"
 #include "core/text.h"
+#include "formats/fmla.h"
 #include "formats/styles_read.h"
 #include "formats/xml.h"
 #include "formula/printer.h"
+#include "model/style_json.h"
 
 namespace quorvane::check {
 namespace {
@@ -31,37 +33,50 @@ struct RawPivot {
   std::vector<XmlElement> cache;
 };
 
-// The custom number formats of the package's styles part, by id.
-std::map<std::string, std::string> custom_formats(const ZipReader& zip, std::span<const std::string> names,
-                                                  const std::string& main_part) {
-  std::map<std::string, std::string> out;
+// What the package's styles part says of the ids a PivotTable names: the custom number formats
+// by id, and each differential format's formatting as text, by its place in the list.
+struct StyleIds {
+  std::map<std::string, std::string> formats;
+  std::vector<std::string> dxfs;
+};
+
+StyleIds style_ids(const ZipReader& zip, std::span<const std::string> names, const std::string& main_part) {
+  StyleIds out;
   for (const auto& [id, rel] : relations(zip, names, main_part)) {
     if (rel.first != "styles") continue;
     auto bytes = read_listed(zip, names, rel.second);
     if (!bytes) break;
-    auto els = xml_elements(*bytes);
-    if (!els) break;
-    for (const XmlElement& e : *els)
-      if (e.name == "numFmt")
-        out[std::string(attr(e.attrs, "numFmtId").value_or(""))] = attr(e.attrs, "formatCode").value_or("");
+    auto root = xml::parse(*bytes);
+    if (!root) break;
+    StylesIn in = read_styles(*root, {});
+    for (const auto& [number, code] : in.num_fmts) out.formats[std::to_string(number)] = code;
+    // The formatting as the engine reads it, with the font as the file wrote it where the model's
+    // font says less: a save that keeps the formatting and renumbers it changes nothing here.
+    for (std::size_t i = 0; i < in.dxfs.size(); ++i)
+      out.dxfs.push_back(to_json(in.dxfs[i]).dump() + (i < in.dxf_fonts.size() ? in.dxf_fonts[i] : std::string()));
     break;
   }
   return out;
 }
 
 // What a save may renumber is left out or named by what it stands for: the cache id and the
-// relationship id that tie the parts together, and number-format ids (shown as their codes: a
-// save may write a built-in code under a custom id or the other way round, and a file may
-// redefine a built-in id). Attributes are put in name order.
-void make_comparable(std::vector<XmlElement>& els, const std::map<std::string, std::string>& formats) {
+// relationship id that tie the parts together, number-format ids (shown as their codes: a save
+// may write a built-in code under a custom id or the other way round, and a file may redefine a
+// built-in id), and differential-format ids (shown as the formatting they hold: a save writes
+// the formats it keeps in a list of its own). Attributes are put in name order.
+void make_comparable(std::vector<XmlElement>& els, const StyleIds& ids) {
   for (std::size_t i = 0; i < els.size(); ++i) {
     Attrs& attrs = els[i].attrs;
     if (i == 0) {
       std::erase_if(attrs, [](const auto& a) { return a.first == "cacheId" || a.first == "id"; });
     }
     for (auto& [name, value] : attrs) {
+      if (name == "dxfId") {
+        if (const auto at = xml::parse_u32(value); at && *at < ids.dxfs.size()) value = ids.dxfs[*at];
+        continue;
+      }
       if (name != "numFmtId") continue;
-      if (auto it = formats.find(value); it != formats.end()) {
+      if (auto it = ids.formats.find(value); it != ids.formats.end()) {
         value = it->second;
       } else if (const auto id = xml::parse_u32(value)) {
         if (const auto code = builtin_format(*id)) value = std::string(*code);
@@ -72,12 +87,12 @@ void make_comparable(std::vector<XmlElement>& els, const std::map<std::string, s
 }
 
 std::vector<XmlElement> part_elements(const ZipReader& zip, std::span<const std::string> names, const std::string& part,
-                                      const std::map<std::string, std::string>& formats) {
+                                      const StyleIds& ids) {
   auto bytes = read_listed(zip, names, part);
   if (!bytes) return {};
   auto els = xml_elements(*bytes);
   if (!els) return {};
-  make_comparable(*els, formats);
+  make_comparable(*els, ids);
   return std::move(*els);
 }
 
@@ -90,16 +105,16 @@ std::map<std::string, std::vector<RawPivot>> raw_pivots(std::string_view bytes, 
   std::string main_part = "xl/workbook.xml";
   for (const auto& [id, rel] : relations(*zip, names, ""))
     if (rel.first == "officeDocument") main_part = rel.second;
-  std::optional<std::map<std::string, std::string>> formats;
+  std::optional<StyleIds> ids;
   for (const RawSheet& sheet : sheets) {
     for (const auto& [id, rel] : relations(*zip, names, sheet.part)) {
       if (rel.first != "pivotTable") continue;
-      if (!formats) formats = custom_formats(*zip, names, main_part);
+      if (!ids) ids = style_ids(*zip, names, main_part);
       RawPivot pivot;
-      pivot.table = part_elements(*zip, names, rel.second, *formats);
+      pivot.table = part_elements(*zip, names, rel.second, *ids);
       if (!pivot.table.empty()) pivot.name = attr(pivot.table.front().attrs, "name").value_or("");
       for (const auto& [cache_id, cache] : relations(*zip, names, rel.second))
-        if (cache.first == "pivotCacheDefinition") pivot.cache = part_elements(*zip, names, cache.second, *formats);
+        if (cache.first == "pivotCacheDefinition") pivot.cache = part_elements(*zip, names, cache.second, *ids);
       out[sheet.name].push_back(std::move(pivot));
     }
   }
@@ -216,8 +231,16 @@ std::vector<std::string_view> called_names(std::string_view f) {
   return out;
 }
 
+// The same name, or the name a save had to give its file prefix ("MINIFS" written as
+// "_xlfn.MINIFS"): a reader knows the function only by that spelling.
+bool same_name(std::string_view was, std::string_view now) {
+  if (iequals_ascii(was, now)) return true;
+  const auto needed = tables::file_function_name(was);
+  return needed && iequals_ascii(*needed, now);
+}
+
 bool same_names(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), iequals_ascii);
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), same_name);
 }
 
 std::string joined(const std::vector<std::string_view>& names) {

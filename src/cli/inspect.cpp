@@ -150,7 +150,7 @@ Outcome commands(std::span<const std::string> args) {
     return {};
   }
   write_stdout(commands_text(kept));
-  write_stderr(std::to_string(kept.size()) + " commands\n");
+  write_stderr(count_text(kept.size(), "command") + "\n");
   return {};
 }
 
@@ -168,13 +168,20 @@ Outcome functions(std::span<const std::string> args) {
   Session session;
   auto res = exec(session, commands::functions, Json(std::move(params)));
   if (!res) return Err{std::move(res).error()};
+  // A category it did not know lists nothing and says so: the warning goes to standard error,
+  // the list it came with to standard output.
+  if (const Json* list = res.value().is_object() ? res.value().get("result") : nullptr) {
+    print_warnings(res.value());
+    Json inner = *list;
+    res.value() = std::move(inner);
+  }
   if (a.has("json")) {
     write_stdout(pretty(res.value()) + "\n");
     return {};
   }
   const JsonArray* list = res.value().as_array();
   write_stdout(functions_text(res.value()));
-  write_stderr(std::to_string(list ? list->size() : 0) + " functions\n");
+  write_stderr(count_text(list ? list->size() : 0, "function") + "\n");
   return {};
 }
 

@@ -97,6 +97,9 @@ Outcome run(std::span<const std::string> args) {
       if (!res) {
         return Err{"step " + std::to_string(step_number) + " (" + step.source + ", " + step.id + "): " + res.error()};
       }
+      // What the step took without refusing it is told, as every warning is, on standard error
+      // (an open's warnings already were).
+      if (step.id != commands::file_open) print_warnings(res.value());
       if (!quiet && !res.value().is_null()) {
         Json line = JsonObject{{"command", Json(step.id)}, {"result", std::move(res).value()}};
         write_stdout(line.dump() + "\n");
@@ -107,10 +110,7 @@ Outcome run(std::span<const std::string> args) {
     auto res = exec(*session, commands::file_save, JsonObject{{"path", Json(*out)}});
     if (!res) return Err{std::move(res).error()};
     const Json* bytes = res.value().get("bytes");
-    if (const Json* warnings = res.value().get("warnings"))
-      if (const JsonArray* list = warnings->as_array())
-        for (const Json& w : *list)
-          if (w.is_string()) write_stderr("Warning: " + *w.as_string() + "\n");
+    print_warnings(res.value());
     write_stderr("wrote " + *out + " (" + (bytes ? bytes->dump() : std::string("null")) + " bytes)\n");
   }
   for (const auto& [name, value] : a.options) {

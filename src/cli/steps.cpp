@@ -60,18 +60,18 @@ Result<Json, EngineError> run_step(Session& session, std::string_view id, Json p
   auto res = session.execute_headless(id, std::move(params));
   if (budget.stopped() != StopReason::None) return Err{EngineError::message(budget.stop_message())};
   if (!res) return Err{std::move(res).error()};
-  if (id == commands::file_open) {
-    const Json* warnings = res.value().get("warnings");
-    if (warnings && warnings->is_array()) {
-      for (const Json& w : *warnings->as_array()) {
-        if (w.is_string()) write_stderr("Warning: " + *w.as_string() + "\n");
-      }
-    }
-  }
+  if (id == commands::file_open) print_warnings(res.value());
   return std::move(res).value();
 }
 
 }  // namespace
+
+void print_warnings(const Json& result) {
+  const Json* warnings = result.is_object() ? result.get("warnings") : nullptr;
+  if (!warnings || !warnings->is_array()) return;
+  for (const Json& w : *warnings->as_array())
+    if (w.is_string()) write_stderr("Warning: " + *w.as_string() + "\n");
+}
 
 Result<Json, std::string> exec(Session& session, std::string_view id, Json params) {
   auto res = run_step(session, id, std::move(params));
@@ -234,7 +234,7 @@ Outcome convert(std::span<const std::string> args) {
   // The output kind is checked before the input is read.
   const bool pdf = ascii_lower(path_extension(out_path)) == "pdf";
   if (!pdf && !FileKind::from_path(out_path)) {
-    return Err{out_path + ": unknown output format (use .xlsx, .csv, .tsv, .json or .html)"};
+    return Err{out_path + ": unknown output format (use .xlsx, .xlsm, .csv, .tsv, .json, .html or .pdf)"};
   }
   const auto sheets = a.opt("sheets");
   if (sheets && *sheets != "all" && *sheets != "active") return Err{"--sheets takes all or active, not `" + *sheets + "`"};

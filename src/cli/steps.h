@@ -26,6 +26,9 @@ using Outcome = Result<void, std::string>;
 // standard error.
 Result<Json, std::string> exec(Session& session, std::string_view id, Json params);
 
+// Writes "Warning: " and each text of a command result's "warnings" list on standard error.
+void print_warnings(const Json& result);
+
 // A new session holding the opened file, decrypted with `password` when one is given. The
 // refusal of an encrypted file opened without one says how to give it.
 Result<std::unique_ptr<Session>, std::string> open(const std::string& path,

@@ -48,4 +48,8 @@ std::string value_text(const Json& value) {
 
 std::string pretty(const Json& value) { return value.dump_pretty(); }
 
+std::string count_text(std::size_t n, std::string_view noun) {
+  return std::to_string(n) + " " + std::string(noun) + (n == 1 ? "" : "s");
+}
+
 }  // namespace quorvane::cli

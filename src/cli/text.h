@@ -1,6 +1,7 @@
 // Display texts of JSON answers and indented JSON.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,8 @@ std::string value_text(const Json& value);
 
 // Two-space indented JSON, no line feed at the end.
 std::string pretty(const Json& value);
+
+// A count and its noun, the noun plural but for one: "1 command", "2 commands", "0 commands".
+std::string count_text(std::size_t n, std::string_view noun);
 
 }  // namespace quorvane::cli

@@ -63,4 +63,16 @@ std::string quote_sheet(std::string_view name, SheetQuoting rule) {
   return out;
 }
 
+std::string unquote_sheet(std::string_view text) {
+  if (text.size() < 2 || text.front() != '\'' || text.back() != '\'') return std::string(text);
+  const std::string_view inner = text.substr(1, text.size() - 2);
+  std::string out;
+  out.reserve(inner.size());
+  for (std::size_t i = 0; i < inner.size(); ++i) {
+    out += inner[i];
+    if (inner[i] == '\'' && i + 1 < inner.size() && inner[i + 1] == '\'') ++i;
+  }
+  return out;
+}
+
 }  // namespace quorvane

@@ -25,4 +25,10 @@ bool sheet_needs_quotes(std::string_view name, SheetQuoting rule = SheetQuoting:
 // The name as it stands in a reference: 'My Sheet', 'Bob''s', or the name unchanged.
 std::string quote_sheet(std::string_view name, SheetQuoting rule = SheetQuoting::Formula);
 
+// The sheet name a reference text's prefix stands for, as formulas read it: a text of at least
+// two characters in apostrophes loses that pair and each doubled apostrophe inside stands for
+// one ('Bob''s' is Bob's, 'a''''b' is a''b); any other text is the name as it is (a''b stays
+// a''b). The one reader of every quoted sheet name the engine and the files write.
+std::string unquote_sheet(std::string_view text);
+
 }  // namespace quorvane

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/sheet_name.h"
 #include "core/text.h"
 #include "formula/parser.h"
 
@@ -73,17 +74,6 @@ bool contains_implicit(const Expr& tree) {
     if (const auto* u = e.as<Expr::Unary>(); u && u->op == UnaryOp::Implicit) found = true;
   });
   return found;
-}
-
-// "'Bob''s'" to "Bob's".
-std::string unquote_sheet(std::string_view s) {
-  if (s.size() >= 2 && s.front() == '\'' && s.back() == '\'') s = s.substr(1, s.size() - 2);
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    out += s[i];
-    if (s[i] == '\'' && i + 1 < s.size() && s[i + 1] == '\'') ++i;
-  }
-  return out;
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 #include "formats/sheet_rules.h"
 #include "formats/styles_write.h"
 
-// Only the criteria are mapped: hidden rows live with the rows, and sort state is not kept.
+// Only the criteria are mapped: hidden rows live with the rows. The sort state of a sheet's filter
+// is kept as written while the filter stays as read and no sort has moved its rows.
 
 namespace quorvane {
 namespace autofilter_file {
@@ -188,6 +189,47 @@ std::string criterion_xml(const FilterCriterion& c, std::vector<Style>& dxfs) {
       c.variant());
 }
 
+// The sortState element as written, its attributes those the format defines; a condition that
+// sorts by a colour names its differential format by its place in `dxfs`. None when a condition
+// names a format the styles part lacks.
+std::optional<std::string> sort_state_as_written(const read::Import& imp, const El& st, std::vector<Style>& dxfs) {
+  static constexpr std::string_view own[] = {"columnSort", "caseSensitive", "sortMethod", "ref"};
+  static constexpr std::string_view condition[] = {"descending", "sortBy", "ref", "customList", "iconSet", "iconId"};
+  const auto attrs = [](const El& el, std::span<const std::string_view> names) {
+    std::string a;
+    for (const std::string_view name : names)
+      if (const auto v = el.attr(name)) a += " " + std::string(name) + "=\"" + xml::esc_attr(*v) + "\"";
+    return a;
+  };
+  std::string s = "<sortState" + attrs(st, own) + ">";
+  for (const El& c : st.kids("sortCondition")) {
+    s += "<sortCondition" + attrs(c, condition);
+    if (const auto id = c.attr("dxfId")) {
+      const auto i = xml::parse_u32(*id);
+      if (!i || *i >= imp.dxfs.size()) return std::nullopt;
+      s += " dxfId=\"" + std::to_string(dxfs.size()) + "\"";
+      dxfs.push_back(imp.dxfs[*i]);
+    }
+    s += "/>";
+  }
+  return s + "</sortState>";
+}
+
+// The sort state of a filter still as read, its formats numbered as this save numbers them.
+std::string sort_state_xml(const AutoFilter& f, std::vector<Style>& dxfs) {
+  const AutoFilterAsRead* r = f.origin.as_read.get();
+  if (!r || r->sort_state.empty() || !(r->range == f.range) || !(r->criteria == f.criteria)) return {};
+  std::string out(raw::start_tag(r->sort_state));
+  for (const raw::Child& c : raw::children(r->sort_state)) {
+    const auto k = raw::attr(c.start_tag, "dxfId");
+    const auto i = k ? xml::parse_u32(*k) : std::nullopt;
+    if (i && *i < r->sort_dxfs.size())
+      out += raw::with_attr(c.text, "dxfId", std::to_string(dxf_id(dxfs, r->sort_dxfs[*i])));
+    else out += c.text;
+  }
+  return out + "</sortState>";
+}
+
 }  // namespace
 
 std::optional<AutoFilter> read_autofilter(read::Import& imp, const El& el) {
@@ -211,14 +253,16 @@ std::optional<AutoFilter> read_autofilter(read::Import& imp, const El& el) {
   return f;
 }
 
-std::string autofilter_xml(const RangeRef& range, std::span<const FilterEntry> criteria, std::vector<Style>& dxfs) {
+std::string autofilter_xml(const RangeRef& range, std::span<const FilterEntry> criteria, std::vector<Style>& dxfs,
+                           std::string_view tail) {
   std::string s = "<autoFilter ref=\"" + range.a1() + "\"";
-  if (criteria.empty()) return s + "/>";
+  if (criteria.empty() && tail.empty()) return s + "/>";
   s += ">";
   for (const auto& [col, c] : criteria) {
     const std::string inner = criterion_xml(c, dxfs);
     s += "<filterColumn colId=\"" + std::to_string(col) + (inner.empty() ? "\"/>" : "\">" + inner + "</filterColumn>");
   }
+  s += tail;
   return s + "</autoFilter>";
 }
 
@@ -226,7 +270,19 @@ std::string autofilter_xml(const RangeRef& range, std::span<const FilterEntry> c
 
 namespace read {
 
-void read_auto_filter(SheetIn& in, const El& el) { in.sheet.autofilter = autofilter_file::read_autofilter(in.imp, el); }
+void read_auto_filter(SheetIn& in, const El& el) {
+  in.sheet.autofilter = autofilter_file::read_autofilter(in.imp, el);
+  AutoFilter* f = in.sheet.autofilter ? &*in.sheet.autofilter : nullptr;
+  const El* st = el.child("sortState");
+  if (!f || !st) return;
+  auto r = std::make_shared<AutoFilterAsRead>();
+  auto text = autofilter_file::sort_state_as_written(in.imp, *st, r->sort_dxfs);
+  if (!text) return;
+  r->range = f->range;
+  r->criteria = f->criteria;
+  r->sort_state = std::move(*text);
+  f->origin.as_read = std::move(r);
+}
 
 }  // namespace read
 
@@ -238,7 +294,8 @@ void auto_filter_xml(SheetOut& so, std::string& s) {
   // A table carries its own filter; a sheet filter over a table's cells would clash with it.
   for (const Table& t : so.sheet.tables)
     if (f->range.intersection(t.range)) return;
-  s += autofilter_file::autofilter_xml(f->range, f->criteria, so.out.dxfs);
+  const std::string sort = autofilter_file::sort_state_xml(*f, so.out.dxfs);
+  s += autofilter_file::autofilter_xml(f->range, f->criteria, so.out.dxfs, sort);
 }
 
 }  // namespace write

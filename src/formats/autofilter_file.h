@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/features/autofilter.h"
@@ -19,8 +20,10 @@ namespace autofilter_file {
 
 // None when the element has no readable ref.
 std::optional<AutoFilter> read_autofilter(read::Import& imp, const El& el);
-// The autoFilter element; `dxfs` receives the differential formats of colour criteria.
-std::string autofilter_xml(const RangeRef& range, std::span<const FilterEntry> criteria, std::vector<Style>& dxfs);
+// The autoFilter element, `tail` written after the filter columns; `dxfs` receives the
+// differential formats of colour criteria.
+std::string autofilter_xml(const RangeRef& range, std::span<const FilterEntry> criteria, std::vector<Style>& dxfs,
+                           std::string_view tail = {});
 
 }  // namespace autofilter_file
 }  // namespace quorvane

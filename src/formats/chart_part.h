@@ -21,6 +21,8 @@ std::optional<Chart> read_chart(const El& root);
 std::optional<Chart> read_kept_chart(const El& root);
 // An extended chart part's root (cx:chartSpace).
 std::optional<Chart> read_chartex(const El& root);
+// What a classic chart part's root says of the look the model does not hold (ChartLook).
+ChartLook read_chart_look(const El& root);
 
 // A formula of the model (a chart's data reference) to the text an edit makes of it; none when
 // the edit leaves it as it is.

@@ -69,6 +69,23 @@ std::optional<Color> series_color(const El& ser) {
   return std::nullopt;
 }
 
+// The colours a series' data points carry of their own (c:dPt), ascending by point; a point's
+// colour is found as a series' is. A part may hold many: past this count the rest are left out.
+constexpr std::size_t max_point_colors = 100'000;
+
+std::vector<std::pair<std::uint32_t, Color>> point_colors(const El& ser) {
+  std::vector<std::pair<std::uint32_t, Color>> out;
+  for (const El& pt : ser.kids("dPt")) {
+    if (out.size() == max_point_colors) break;
+    const auto idx = val_of(pt.child("idx"));
+    const auto at = idx ? strict_uint(*idx, 0xFFFFFFFFu) : std::nullopt;
+    if (!at) continue;
+    if (auto c = series_color(pt)) out.emplace_back(static_cast<std::uint32_t>(*at), *c);
+  }
+  std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return out;
+}
+
 Series read_series(const El& ser, std::size_t group, ChartKind kind, bool secondary) {
   Series s;
   if (const El* tx = ser.child("tx")) {
@@ -334,6 +351,23 @@ std::optional<Chart> read_groups(const El& root, bool stand_ins) {
 }  // namespace chart
 
 std::optional<Chart> read_chart(const El& root) { return chart::read_groups(root, false); }
+
+ChartLook read_chart_look(const El& root) {
+  ChartLook look;
+  const El* ch = root.child("chart");
+  if (!ch) return look;
+  // A boolean element without a value says true.
+  if (const El* deleted = ch->child("autoTitleDeleted")) {
+    const auto v = deleted->attr("val");
+    look.auto_title_deleted = !v || *v == "1" || *v == "true";
+  }
+  const El* plot = ch->child("plotArea");
+  if (!plot) return look;
+  // The series in the order the chart's reader takes them, plot group by plot group.
+  for (const auto& [group, kind] : chart::plot_groups(*plot, true))
+    for (const El& ser : group->kids("ser")) look.point_colors.push_back(chart::point_colors(ser));
+  return look;
+}
 
 std::optional<Chart> read_kept_chart(const El& root) { return chart::read_groups(root, true); }
 

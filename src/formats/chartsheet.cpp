@@ -55,7 +55,8 @@ std::optional<KeptChartsheet> keep_chartsheet(read::Import& imp, std::string_vie
 std::vector<ChartsheetOut> write_chartsheets(const Workbook& book, BookOut& out, write::Rels& wb_rels) {
   using namespace chart;
   std::vector<ChartsheetOut> placed;
-  for (const auto& sheet : book.chartsheets) {
+  for (std::size_t k = 0; k < book.chartsheets.size(); ++k) {
+    const auto& sheet = book.chartsheets[k];
     std::vector<PreservedPart> parts{sheet->part};
     for (const PreservedPart& p : sheet->reached) {
       parts.push_back(p);
@@ -72,6 +73,7 @@ std::vector<ChartsheetOut> write_chartsheets(const Workbook& book, BookOut& out,
     c.after = std::min(sheet->after, book.sheets.size());
     c.visibility = sheet->visibility;
     c.rid = wb_rels.add_raw(rel_chartsheet, "/" + target->second, false);
+    c.source = k;
     placed.push_back(std::move(c));
   }
   return placed;

@@ -3,8 +3,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
+#include "formats/chart_detail.h"
+#include "formats/kept_read.h"
 #include "formats/kept_vml.h"
+#include "formats/package.h"
 #include "formats/names.h"
 #include "formats/sheet_rules.h"
 #include "formats/sheet_text.h"
@@ -174,17 +178,31 @@ void read_note_visibility(const El& root, Sheet& sheet) {
   }
 }
 
-void read_note_shapes(std::string_view vml, Sheet& sheet) {
+void read_note_shapes(std::string_view vml, Sheet& sheet, const KeepNoteRels& keep) {
   if (xlsx_detail::utf8_first_fault(vml)) return;
+  std::set<CellRef> seen;  // the first shape of a cell is its note's
   for (const auto& [b, e] : kept::note_spans(vml)) {
     const std::string_view shape = vml.substr(b, e - b);
     const auto at = kept::note_cell(shape);
     if (!at) continue;
     const auto it = sheet.comments.find(CellRef{at->row, at->col});
-    if (it == sheet.comments.end()) continue;
+    if (it == sheet.comments.end() || !seen.insert(it->first).second) continue;
     Comment& c = it->second;
-    CommentAsRead read = c.origin.as_read ? *c.origin.as_read : CommentAsRead{c.author, c.text, {}, {}, {}, false};
-    if (!read.shape.empty()) continue;  // the first shape of a cell is its note's
+    CommentAsRead read;
+    if (c.origin.as_read) read = *c.origin.as_read;
+    else {
+      read.author = c.author;
+      read.text = c.text;
+    }
+    if (!read.shape.empty()) continue;
+    // A picture filling the box comes with it, or the box is drawn anew: a shape naming a
+    // relationship its drawing no longer has would show nothing.
+    if (const std::vector<std::string> ids = kept::rel_ids(shape); !ids.empty()) {
+      std::optional<NoteRels> named = keep ? keep(ids) : std::nullopt;
+      if (!named) continue;
+      read.rels = std::move(named->rels);
+      read.parts = std::move(named->parts);
+    }
     read.shape.assign(shape);
     read.cell = it->first;
     read.visible = c.visible;
@@ -293,6 +311,40 @@ std::string threaded_xml(const Sheet& sheet, const ThreadIds& ids, std::vector<s
 }  // namespace comments_part
 
 namespace read {
+namespace {
+
+// The relationships of a note drawing its shapes name, each with the parts it reaches, read once
+// however many notes name it.
+comments_part::KeepNoteRels note_rels_of(Import& imp, std::string vml) {
+  struct State {
+    std::optional<std::vector<PreservedRel>> rels;  // the drawing's, once read
+    std::map<std::string, std::optional<std::vector<PreservedPart>>> reached;
+  };
+  auto state = std::make_shared<State>();
+  return [&imp, vml = std::move(vml), state](const std::vector<std::string>& ids) -> std::optional<comments_part::NoteRels> {
+    if (!state->rels) {
+      auto rels = kept::raw_rels(imp.ctx.pkg, vml);
+      state->rels = rels ? std::move(*rels) : std::vector<PreservedRel>{};
+    }
+    comments_part::NoteRels out;
+    for (const std::string& id : ids) {
+      const auto r = std::find_if(state->rels->begin(), state->rels->end(), [&](const PreservedRel& x) { return x.id == id; });
+      if (r == state->rels->end()) continue;  // named as read, and missing as read
+      out.rels.push_back(*r);
+      auto [it, added] = state->reached.try_emplace(id);
+      if (added) it->second = chart::keep_reached(imp, vml, {*r}, {});
+      if (!it->second) return std::nullopt;
+      for (const PreservedPart& p : *it->second)
+        if (std::none_of(out.parts.begin(), out.parts.end(), [&](const PreservedPart& q) {
+              return package::normalize(q.name) == package::normalize(p.name);
+            }))
+          out.parts.push_back(p);
+    }
+    return out;
+  };
+}
+
+}  // namespace
 
 void read_comments(SheetIn& in) {
   auto read_kind = [&](std::string_view kind, auto&& apply) {
@@ -324,7 +376,7 @@ void read_comments(SheetIn& in) {
     auto root = in.imp.ctx.pkg.read_xml(rel.target);
     if (root && *root) comments_part::read_note_visibility(**root, in.sheet);
     if (auto bytes = in.imp.ctx.pkg.read(rel.target); bytes && *bytes)
-      comments_part::read_note_shapes(**bytes, in.sheet);
+      comments_part::read_note_shapes(**bytes, in.sheet, note_rels_of(in.imp, rel.target));
   }
 }
 

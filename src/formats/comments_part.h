@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,8 +28,17 @@ void read_notes(const El& root, Sheet& sheet, std::string_view text = {});
 void read_threads(const El& root, const std::map<std::string, std::string>& persons, Sheet& sheet);
 // Marks the notes that a note drawing shows permanently.
 void read_note_visibility(const El& root, Sheet& sheet);
-// Keeps with each note the shape a note drawing, read as text, draws its box with.
-void read_note_shapes(std::string_view vml, Sheet& sheet);
+// What a note's shape names beyond itself: the drawing's relationships of those ids and the parts
+// they reach; none when they cannot be kept.
+struct NoteRels {
+  std::vector<PreservedRel> rels;
+  std::vector<PreservedPart> parts;
+};
+using KeepNoteRels = std::function<std::optional<NoteRels>(const std::vector<std::string>& ids)>;
+// Keeps with each note the shape a note drawing, read as text, draws its box with, and what
+// `keep` gives for the relationships it names (a picture filling it); a shape naming
+// relationships that cannot be kept is not kept.
+void read_note_shapes(std::string_view vml, Sheet& sheet, const KeepNoteRels& keep = {});
 
 // Whether a date text may be written as a threaded comment's dT.
 bool iso_shaped(std::string_view date);

@@ -1,6 +1,7 @@
 // Drawing elements kept as written: a shape's element, a chart frame's properties, and whole
 // objects the model cannot hold, with the relationships they name, read and written back.
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "formats/chart_detail.h"
@@ -59,7 +60,8 @@ std::optional<Source> source_of(read::Import& imp, std::string_view part, const 
   return s;
 }
 
-std::optional<DrawnAsRead> drawn(read::Import& imp, const Source& src, const El& el) {
+std::optional<DrawnAsRead> drawn(read::Import& imp, const Source& src, const El& el,
+                                 std::span<const std::string_view> supplied) {
   const auto id = src.ids.find(&el);
   if (id == src.ids.end()) return std::nullopt;
   DrawnAsRead d;
@@ -67,7 +69,7 @@ std::optional<DrawnAsRead> drawn(read::Import& imp, const Source& src, const El&
   const std::string_view text = src.spans->source(id->second);
   std::set<std::string> named;
   if (!map_ids(text, d, [&](std::string_view rid) -> std::optional<std::string> {
-        named.emplace(rid);
+        if (std::find(supplied.begin(), supplied.end(), rid) == supplied.end()) named.emplace(rid);
         return std::string(rid);
       }))
     return std::nullopt;
@@ -81,15 +83,54 @@ std::optional<DrawnAsRead> drawn(read::Import& imp, const Source& src, const El&
   return d;
 }
 
-std::optional<std::string> place_drawn(BookOut& out, write::Rels& rels, const DrawnAsRead& d, std::string_view text) {
-  if (d.rels.empty()) return std::string(text);
+std::optional<std::string> place_drawn(BookOut& out, write::Rels& rels, const DrawnAsRead& d, std::string_view text,
+                                       const std::map<std::string, std::string>& given) {
+  if (d.rels.empty() && given.empty()) return std::string(text);
   const write::Renames renames = write::write_parts(out, d.parts);
-  const write::IdMap ids = write::attach(rels, d.rels, renames);
+  write::IdMap ids = write::attach(rels, d.rels, renames);
+  for (const auto& [from, to] : given) ids.insert_or_assign(from, to);
   return map_ids(text, d, [&](std::string_view rid) -> std::optional<std::string> {
     const auto it = ids.find(std::string(rid));
     if (it == ids.end()) return std::nullopt;
     return it->second;
   });
+}
+
+std::optional<std::uint32_t> element_id(std::string_view element) {
+  const auto t = xml::Spans::parse(element);
+  if (!t) return std::nullopt;
+  for (xml::Spans::Id k = 0; k < t->size(); ++k)
+    if (t->at(k).local() == "cNvPr") {
+      const auto v = t->attr(k, "id");
+      return v ? xml::parse_u32(*v) : std::nullopt;
+    }
+  return std::nullopt;
+}
+
+std::optional<std::string> picture_as_read(std::string_view element, std::uint32_t id, const Image& now,
+                                           const Image& read) {
+  const auto t = xml::Spans::parse(element);
+  if (!t) return std::nullopt;
+  xml::Splice splice(*t);
+  const auto nv = t->child(t->root(), "nvPicPr");
+  const auto props = nv ? t->child(*nv, "cNvPr") : std::nullopt;
+  if (!props) return std::nullopt;
+  splice.set_attr(*props, "id", std::to_string(id));
+  if (now.alt != read.alt) splice.set_attr(*props, "descr", xml::esc_attr(now.alt));
+  // The size a reader takes from the anchor is repeated in the shape's own frame.
+  if (now.anchor.width != read.anchor.width || now.anchor.height != read.anchor.height) {
+    const auto pr = t->child(t->root(), "spPr");
+    const auto frame = pr ? t->child(*pr, "xfrm") : std::nullopt;
+    if (const auto ext = frame ? t->child(*frame, "ext") : std::nullopt) {
+      const auto emu = [](float px) {
+        const double v = std::isfinite(px) && px > 0 ? std::round(static_cast<double>(px) * emu_per_px) : 0.0;
+        return std::to_string(static_cast<std::int64_t>(std::min(v, 9.0e15)));
+      };
+      splice.set_attr(*ext, "cx", emu(now.anchor.width));
+      splice.set_attr(*ext, "cy", emu(now.anchor.height));
+    }
+  }
+  return splice.result();
 }
 
 std::string reanchored(const Sheet& sheet, const KeptDrawingObject& kept) {

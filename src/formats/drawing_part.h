@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -60,6 +61,8 @@ struct Obj {
   struct Picture {
     const Image* image;
     std::string rid;
+    // The picture's element as read, its relationships renumbered, the bytes named by `rid`.
+    std::optional<std::string> element;
   };
   struct ChartFrame {
     const Chart* chart;
@@ -102,11 +105,34 @@ struct Source {
 // None when the part cannot be taken apart as its tree was.
 std::optional<Source> source_of(read::Import& imp, std::string_view part, const El& root);
 // An element as written, with the relationships it names and the parts those reach; none when
-// one of them cannot be kept.
-std::optional<DrawnAsRead> drawn(read::Import& imp, const Source& src, const El& el);
+// one of them cannot be kept. The relationships `supplied` names (a picture's bytes, which the
+// model holds) are left out, and so are their parts.
+std::optional<DrawnAsRead> drawn(read::Import& imp, const Source& src, const El& el,
+                                 std::span<const std::string_view> supplied = {});
 // `text` (an element kept as written) with its relationships added to the drawing's under this
-// save's ids and their parts written; none when one of them cannot be.
-std::optional<std::string> place_drawn(BookOut& out, write::Rels& rels, const DrawnAsRead& d, std::string_view text);
+// save's ids and their parts written; none when one of them cannot be. `given` maps the ids of
+// relationships the save made itself (a picture's bytes) to theirs.
+std::optional<std::string> place_drawn(BookOut& out, write::Rels& rels, const DrawnAsRead& d, std::string_view text,
+                                       const std::map<std::string, std::string>& given = {});
+// A picture's element as read under the drawing id `id`, with what the model holds of the picture
+// set where it is no longer as read; none when the element cannot be taken apart.
+std::optional<std::string> picture_as_read(std::string_view element, std::uint32_t id, const Image& now,
+                                           const Image& read);
+// The drawing id an element as written gives itself, if any.
+std::optional<std::uint32_t> element_id(std::string_view element);
+
+// Drawing order of a sheet's objects, bottom to top: `lists` holds, for each kind of object in
+// the order the kinds are drawn when nothing else decides (pictures, charts, shapes, kept
+// objects), the place each object of its list had in the drawing read (0 for none), in list
+// order. Each list keeps its own order; its objects take the places its objects read held, so a
+// drawing read and unchanged keeps its order and a reordered list swaps places among its own;
+// objects no file placed go on top, unless a placed one of their list follows them.
+struct DrawnObject {
+  std::size_t list = 0;
+  std::size_t index = 0;
+  bool operator==(const DrawnObject&) const = default;
+};
+std::vector<DrawnObject> drawing_order(std::span<const std::vector<std::uint32_t>> lists);
 // A kept object's element with its anchor's corners where the object stands now.
 std::string reanchored(const Sheet& sheet, const KeptDrawingObject& kept);
 

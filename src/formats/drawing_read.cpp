@@ -131,6 +131,9 @@ struct DrawingIn {
   Sheet& sheet;
   const std::vector<Rel>& rels;
   const Source* src;  // the part as written, when it could be taken apart
+  std::uint32_t placed = 0;  // objects taken so far, in drawing order
+
+  std::uint32_t next_place() { return placed == std::numeric_limits<std::uint32_t>::max() ? placed : ++placed; }
 };
 
 Result<void, IoError> read_picture(DrawingIn& in, const El& pic, const Anchor& anchor) {
@@ -157,6 +160,19 @@ Result<void, IoError> read_picture(DrawingIn& in, const El& pic, const Anchor& a
   img.alt = std::string(c_nv ? c_nv->attr("descr").value_or("") : "");
   img.anchor = anchor;
   img.id = take_id(in.imp);
+  // The element goes back as written (its name, title, crop, effects), naming the bytes the
+  // model holds.
+  if (in.src) {
+    const std::string_view embed[] = {*rid};
+    if (auto element = drawn(in.imp, *in.src, pic, embed)) {
+      auto read = std::make_shared<ImageAsRead>();
+      read->image = img;
+      read->element = std::move(*element);
+      read->embed = std::string(*rid);
+      img.origin.parts = std::move(read);
+    }
+  }
+  img.origin.drawn = in.next_place();
   in.sheet.images.push_back(std::move(img));
   return {};
 }
@@ -257,6 +273,7 @@ void read_shape(DrawingIn& in, const El& sp, const Anchor& anchor) {
       read->element = std::move(*element);
       s.origin.parts = std::move(read);
     }
+  s.origin.drawn = in.next_place();
   s.id = take_id(in.imp);
   in.sheet.shapes.push_back(std::move(s));
 }
@@ -301,7 +318,7 @@ void keep_object(DrawingIn& in, const El& a) {
   });
   if (!holds) return;
   if (auto element = drawn(in.imp, *in.src, a))
-    in.sheet.kept_drawing.push_back(KeptDrawingObject{*anchor, *anchor, std::move(*element)});
+    in.sheet.kept_drawing.push_back(KeptDrawingObject{*anchor, *anchor, std::move(*element), in.next_place()});
 }
 
 Result<void, IoError> read_frame(DrawingIn& in, const El& frame, const Anchor& anchor) {
@@ -335,6 +352,7 @@ Result<void, IoError> read_frame(DrawingIn& in, const El& frame, const Anchor& a
   }
   auto read = std::make_shared<ChartAsRead>();
   read->chart = *chart;
+  if (!extended) read->look = read_chart_look(**root);
   if (const El* props = frame.path({"nvGraphicFramePr", "cNvPr"}))
     for (const auto& [name, value] : props->attrs)
       if (name != "id") read->frame.emplace_back(name, value);
@@ -343,6 +361,7 @@ Result<void, IoError> read_frame(DrawingIn& in, const El& frame, const Anchor& a
     read->reached = std::move(kept->second);
   }
   chart->origin.parts = std::move(read);
+  chart->origin.drawn = in.next_place();
   chart->anchor = anchor;
   chart->id = take_id(in.imp);
   in.sheet.charts.push_back(std::move(*chart));

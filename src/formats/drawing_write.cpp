@@ -156,7 +156,7 @@ void text_body_xml(const Shape& sh, const Theme& theme, std::string& s) {
 }
 
 // A shape's element as read, under this drawing's id for it.
-bool shape_as_read(const std::string& element, std::uint32_t id, std::string& s) {
+bool shape_as_read(std::string_view element, std::uint32_t id, std::string& s) {
   const auto t = xml::Spans::parse(element);
   if (!t) return false;
   for (xml::Spans::Id k = 0; k < t->size(); ++k)
@@ -212,6 +212,36 @@ std::set<std::uint32_t> kept_ids(std::span<const Obj> objects) {
       if (t->at(id).local() == "cNvPr")
         if (const auto v = t->attr(id, "id"))
           if (const auto n = xml::parse_u32(*v)) out.insert(*n);
+  }
+  return out;
+}
+
+// The element an object is written as read from, if any.
+const std::optional<std::string>* element_of(const Obj& o) {
+  if (const auto* p = std::get_if<Obj::Picture>(&o.v)) return &p->element;
+  if (const auto* sh = std::get_if<Obj::ShapeItem>(&o.v)) return &sh->element;
+  return nullptr;
+}
+
+// The drawing id of each object: kept objects keep theirs, elements written as read theirs where
+// no object before took it (a connector names the shapes it joins by their ids), every other
+// object the next id free.
+std::vector<std::uint32_t> drawing_ids(std::span<const Obj> objects) {
+  std::set<std::uint32_t> taken = kept_ids(objects);
+  std::vector<std::optional<std::uint32_t>> own(objects.size());
+  for (std::size_t i = 0; i < objects.size(); ++i)
+    if (const auto* e = element_of(objects[i]); e && *e)
+      if (const auto id = element_id(**e); id && *id != 0 && taken.insert(*id).second) own[i] = id;
+  std::vector<std::uint32_t> out(objects.size(), 0);
+  std::uint32_t next = 2;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    if (std::holds_alternative<Obj::KeptItem>(objects[i].v)) continue;
+    if (own[i]) {
+      out[i] = *own[i];
+      continue;
+    }
+    while (taken.contains(next)) ++next;
+    out[i] = next++;
   }
   return out;
 }
@@ -273,20 +303,21 @@ std::string write_drawing(const Sheet& sheet, const Theme& theme, std::span<cons
   for (const auto& [prefix, uri] : namespaces)
     if (!prefix.empty() && declared.insert(prefix).second) s += " xmlns:" + prefix + "=\"" + uri + "\"";
   s += ">";
-  const std::set<std::uint32_t> taken = kept_ids(objects);
-  std::uint32_t next = 2;
+  const std::vector<std::uint32_t> ids = drawing_ids(objects);
   for (std::size_t i = 0; i < objects.size(); ++i) {
     const Obj& o = objects[i];
     if (const auto* k = std::get_if<Obj::KeptItem>(&o.v)) {
       s += k->xml;
       continue;
     }
-    while (taken.contains(next)) ++next;
-    const std::uint32_t id = next++;
+    const std::uint32_t id = ids[i];
     auto [open, close] = anchor_open(sheet, anchor_of(o));
     s += open;
     if (const auto* p = std::get_if<Obj::Picture>(&o.v)) {
-      picture_xml(*p, id, i, s);
+      const ImageAsRead* read = p->image->origin.parts.get();
+      const auto element = p->element && read ? picture_as_read(*p->element, id, *p->image, read->image) : std::nullopt;
+      if (element) s += *element;
+      else picture_xml(*p, id, i, s);
     } else if (const auto* c = std::get_if<Obj::ChartFrame>(&o.v)) {
       chart_xml(*c, id, i, s);
     } else {
@@ -384,7 +415,19 @@ void write_sheet_drawing(write::SheetOut& so, std::string& s) {
     return;
   const std::string n = std::to_string(++so.out.drawings);
   write::Rels rels;
-  std::vector<Obj> objects;
+  // The objects of each list, with the places they had in the drawing read.
+  std::vector<Obj> lists[4];
+  std::vector<std::uint32_t> places[4];
+  const auto add = [&](std::size_t list, std::uint32_t place) -> Obj& {
+    places[list].push_back(place);
+    return lists[list].emplace_back();
+  };
+  // Elements kept as read bring the namespaces the drawing declared for them.
+  std::vector<std::pair<std::string, std::string>> namespaces;
+  const auto declare = [&](const DrawnAsRead& d) {
+    for (const auto& n : d.namespaces)
+      if (std::find(namespaces.begin(), namespaces.end(), n) == namespaces.end()) namespaces.push_back(n);
+  };
   for (const Image& img : sheet.images) {
     const auto bytes = img.bytes();
     if (bytes.empty()) continue;  // nothing to store: the picture cannot be shown
@@ -394,18 +437,18 @@ void write_sheet_drawing(write::SheetOut& so, std::string& s) {
     const std::string name = "image" + m + "." + ext;
     so.out.part("xl/media/" + name, std::nullopt, std::string(bytes.begin(), bytes.end()));
     std::string rid = rels.add("image", "../media/" + name);
-    objects.emplace_back().v.emplace<Obj::Picture>(Obj::Picture{&img, std::move(rid)});
+    // A picture read goes back as its element was written, naming the bytes just stored.
+    std::optional<std::string> element;
+    if (const ImageAsRead* read = img.origin.parts.get(); read && read->element.xml) {
+      element = place_drawn(so.out, rels, read->element, *read->element.xml, {{read->embed, rid}});
+      if (element) declare(read->element);
+    }
+    add(0, img.origin.drawn).v.emplace<Obj::Picture>(Obj::Picture{&img, std::move(rid), std::move(element)});
   }
   for (const Chart& chart : sheet.charts) {
     std::string rid = chart_parts(so, chart, rels);
-    objects.emplace_back().v.emplace<Obj::ChartFrame>(Obj::ChartFrame{&chart, std::move(rid)});
+    add(1, chart.origin.drawn).v.emplace<Obj::ChartFrame>(Obj::ChartFrame{&chart, std::move(rid)});
   }
-  // Elements kept as read bring the namespaces the drawing declared for them.
-  std::vector<std::pair<std::string, std::string>> namespaces;
-  const auto declare = [&](const DrawnAsRead& d) {
-    for (const auto& n : d.namespaces)
-      if (std::find(namespaces.begin(), namespaces.end(), n) == namespaces.end()) namespaces.push_back(n);
-  };
   for (const Shape& shape : sheet.shapes) {
     std::optional<std::string> element;
     const ShapeAsRead* read = shape.origin.parts.get();
@@ -413,15 +456,17 @@ void write_sheet_drawing(write::SheetOut& so, std::string& s) {
       element = place_drawn(so.out, rels, read->element, *read->element.xml);
       if (element) declare(read->element);
     }
-    objects.emplace_back().v.emplace<Obj::ShapeItem>(Obj::ShapeItem{&shape, std::move(element)});
+    add(2, shape.origin.drawn).v.emplace<Obj::ShapeItem>(Obj::ShapeItem{&shape, std::move(element)});
   }
   for (const KeptDrawingObject& kept : sheet.kept_drawing) {
     if (!kept.element.xml) continue;
     auto text = place_drawn(so.out, rels, kept.element, reanchored(sheet, kept));
     if (!text) continue;
     declare(kept.element);
-    objects.emplace_back().v.emplace<Obj::KeptItem>(Obj::KeptItem{std::move(*text)});
+    add(3, kept.drawn).v.emplace<Obj::KeptItem>(Obj::KeptItem{std::move(*text)});
   }
+  std::vector<Obj> objects;
+  for (const DrawnObject& at : drawing_order(places)) objects.push_back(std::move(lists[at.list][at.index]));
   std::string text = write_drawing(sheet, so.book.theme, objects, namespaces);
   // Shapes kept as read (slicers, timelines) go after the model's own.
   if (const std::size_t end = text.rfind("</xdr:wsDr>"); end != std::string::npos) text.insert(end, so.kept_anchors);

@@ -25,11 +25,14 @@ std::optional<double> time_piece(std::string_view s) {
   return xml::parse_f64(s);
 }
 
-}  // namespace
+struct IsoText {
+  std::optional<double> serial;
+  bool outside = false;  // well formed, but a day the date system cannot hold
+};
 
-std::optional<double> parse_iso_datetime(std::string_view text, DateSystem sys) {
+IsoText parse_iso_text(std::string_view text, DateSystem sys) {
   while (!text.empty() && text.back() == 'Z') text.remove_suffix(1);
-  if (text.empty()) return 0.0;
+  if (text.empty()) return {0.0};
   std::string_view date, time;
   bool has_date = false, has_time = false;
   if (const std::size_t t = text.find('T'); t != std::string_view::npos) {
@@ -57,16 +60,16 @@ std::optional<double> parse_iso_datetime(std::string_view text, DateSystem sys) 
       if (dash == std::string_view::npos) break;
       start = dash + 1;
     }
-    if (count < 3) return std::nullopt;
+    if (count < 3) return {};
     const auto y = date_piece(pieces[0]), m = date_piece(pieces[1]), d = date_piece(pieces[2]);
-    if (!y || !m || !d || *m < 1 || *m > 12 || *d < 1 || *d > 31) return std::nullopt;
+    if (!y || !m || !d || *m < 1 || *m > 12 || *d < 1 || *d > 31) return {};
     // The last two days of 1899 are the days the application's day numbers count from: a time
-    // without a day is written on 1899-12-30, serial 0, in files that store dates as text.
-    // Other years before 1900 keep the two-digit reading of serial_from_ymd.
+    // without a day is written on 1899-12-30, serial 0, in files that store dates as text. Any
+    // other year before 1900 is a year of its own, never a two-digit year: 1582 is not 3482.
     std::optional<double> s;
     if (*y == 1899 && *m == 12 && *d >= 30) s = double(*d - 30);
-    else s = serial_from_ymd(sys, *y, *m, *d);
-    if (!s) return std::nullopt;
+    else if (*y >= 1900) s = serial_from_ymd(sys, *y, *m, *d);
+    if (!s) return {std::nullopt, true};
     serial = *s;
   }
   if (has_time) {
@@ -81,11 +84,24 @@ std::optional<double> parse_iso_datetime(std::string_view text, DateSystem sys) 
       start = colon + 1;
     }
     const auto h = time_piece(pieces[0]), mi = time_piece(pieces[1]), se = time_piece(pieces[2]);
-    if (!h || !mi || !se) return std::nullopt;
-    if (!(*h >= 0 && *h < 24) || !(*mi >= 0 && *mi < 60) || !(*se >= 0 && *se < 61)) return std::nullopt;
+    if (!h || !mi || !se) return {};
+    if (!(*h >= 0 && *h < 24) || !(*mi >= 0 && *mi < 60) || !(*se >= 0 && *se < 61)) return {};
     serial += (*h * 3600 + *mi * 60 + *se) / 86400;
   }
-  return serial;
+  return {serial};
+}
+
+}  // namespace
+
+std::optional<double> parse_iso_datetime(std::string_view text, DateSystem sys) { return parse_iso_text(text, sys).serial; }
+
+bool iso_date_outside_system(std::string_view text, DateSystem sys) {
+  // A day out of range ends the date part early: the time must read too.
+  const IsoText p = parse_iso_text(text, sys);
+  if (!p.outside) return false;
+  const std::size_t t = text.find('T');
+  if (t == std::string_view::npos) return true;
+  return parse_iso_text(text.substr(t), sys).serial.has_value();
 }
 
 }  // namespace quorvane

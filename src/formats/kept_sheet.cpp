@@ -2,6 +2,7 @@
 #include "formats/kept_sheet.h"
 
 #include <algorithm>
+#include <set>
 
 #include "formats/kept_read.h"
 #include "formats/kept_vml.h"
@@ -46,14 +47,66 @@ std::vector<std::uint32_t> note_blocks(const SheetOut& so, std::uint32_t first) 
   return blocks;
 }
 
+// The key that tells two relationships to one target apart from others.
+std::string rel_key(const PreservedRel& r) {
+  return r.rel_type + '\n' + (r.external ? "external:" + r.target : package::normalize(r.target));
+}
+
 }  // namespace
+
+std::map<CellRef, IdMap> note_fills(SheetOut& so, std::vector<PreservedRel>& rels, Renames& renames) {
+  std::map<CellRef, IdMap> out;
+  std::set<std::string> used;
+  std::map<std::string, std::string> by_key;
+  for (const PreservedRel& r : rels) {
+    used.insert(r.id);
+    by_key.try_emplace(rel_key(r), r.id);
+  }
+  // The parts first, once each: a part the kept drawing brings already is not written twice.
+  std::vector<PreservedPart> parts;
+  for (const auto& [at, c] : so.sheet.comments)
+    if (const CommentAsRead* read = note_as_read(at, c))
+      for (const PreservedPart& p : read->parts) {
+        const std::string key = package::normalize(p.name);
+        if (!renames.contains(key) &&
+            std::none_of(parts.begin(), parts.end(), [&](const PreservedPart& q) { return package::normalize(q.name) == key; }))
+          parts.push_back(p);
+      }
+  renames.merge(write_parts(so.out, parts));
+  std::uint32_t fresh = 0;
+  for (const auto& [at, c] : so.sheet.comments) {
+    const CommentAsRead* read = note_as_read(at, c);
+    if (!read || read->rels.empty()) continue;
+    IdMap& ids = out[at];
+    for (const PreservedRel& r : read->rels) {
+      auto [known, added] = by_key.try_emplace(rel_key(r));
+      if (added) {
+        std::string id = r.id;
+        while (!used.insert(id).second) id = "rId" + std::to_string(++fresh);
+        known->second = id;
+        rels.push_back(PreservedRel{id, r.rel_type, r.target, r.external});
+      }
+      ids[r.id] = known->second;
+    }
+  }
+  return out;
+}
 
 std::uint64_t note_shape_number(const std::vector<std::uint32_t>& blocks, std::size_t k) {
   const std::size_t b = std::min(k / notes_per_block, blocks.size() - 1);
   return static_cast<std::uint64_t>(blocks[b]) * 1024 + (k - b * notes_per_block) + 1;
 }
 
-std::string note_vml(const std::map<CellRef, Comment>& comments, const std::vector<std::uint32_t>& blocks) {
+const CommentAsRead* note_as_read(const CellRef& at, const Comment& c) {
+  const CommentAsRead* read = c.origin.as_read.get();
+  if (!read || read->shape.empty() || read->cell != at || read->visible != c.visible) return nullptr;
+  if (read->shape.find(" type=\"#") != std::string::npos && read->shape.find(" type=\"#_x0000_t202\"") == std::string::npos)
+    return nullptr;
+  return read;
+}
+
+std::string note_vml(const std::map<CellRef, Comment>& comments, const std::vector<std::uint32_t>& blocks,
+                     const std::map<CellRef, IdMap>& fill_ids) {
   std::string s =
       "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
       "xmlns:x=\"urn:schemas-microsoft-com:office:excel\"><o:shapelayout v:ext=\"edit\"><o:idmap v:ext=\"edit\" data=\"";
@@ -64,11 +117,10 @@ std::string note_vml(const std::map<CellRef, Comment>& comments, const std::vect
   std::size_t k = 0;
   for (const auto& [at, c] : comments) {
     // A note still in its cell, shown or hidden as read, keeps the box it was drawn with.
-    if (const CommentAsRead* read = c.origin.as_read.get();
-        read && !read->shape.empty() && read->cell == at && read->visible == c.visible &&
-        (read->shape.find(" type=\"#") == std::string::npos ||
-         read->shape.find(" type=\"#_x0000_t202\"") != std::string::npos)) {
-      s += kept::with_shape_number(read->shape, note_shape_number(blocks, k));
+    if (const CommentAsRead* read = note_as_read(at, c)) {
+      std::string shape = kept::with_shape_number(read->shape, note_shape_number(blocks, k));
+      if (const auto ids = fill_ids.find(at); ids != fill_ids.end()) shape = kept::with_rel_ids(shape, ids->second);
+      s += shape;
       ++k;
       continue;
     }
@@ -158,10 +210,8 @@ std::optional<std::uint32_t> SheetKept::merge_block() const {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(b, UINT32_MAX / 2));
 }
 
-std::string SheetKept::notes_vml(std::string_view notes, std::string_view vml_name,
-                                 const std::vector<std::uint32_t>& blocks, BookOut& out) const {
+std::string SheetKept::notes_vml(std::string_view notes, const std::vector<std::uint32_t>& blocks) const {
   if (!kept_ || !kept_->vml) return std::string(notes);
-  write_vml_rels(renames_, kept_->vml->rels, vml_name, out);
   const std::string k = xlsx_detail::lossy(kept_->vml->bytes ? std::string_view(*kept_->vml->bytes) : std::string_view());
   const auto end = last_xml_end(k);
   if (!end) return std::string(notes);
@@ -201,8 +251,14 @@ std::string SheetKept::note_drawing(SheetOut& so, std::uint32_t k) {
   so.out.default_type("vml", kept::ct_vml);
   const auto merge = merge_block();
   const std::vector<std::uint32_t> blocks = note_blocks(so, merge.value_or(k));
-  std::string text = note_vml(so.sheet.comments, blocks);
-  if (kept_ && kept_->vml) text = notes_vml(text, name, blocks, so.out);
+  // The drawing's relationships: the kept drawing's, ids as read, then those of the pictures
+  // filling notes drawn as read, each under an id the drawing leaves free.
+  std::vector<PreservedRel> rels = kept_ && kept_->vml ? kept_->vml->rels : std::vector<PreservedRel>{};
+  Renames renames = renames_;
+  const std::map<CellRef, IdMap> fill_ids = note_fills(so, rels, renames);
+  std::string text = note_vml(so.sheet.comments, blocks, fill_ids);
+  if (kept_ && kept_->vml) text = notes_vml(text, blocks);
+  write_vml_rels(renames, rels, name, so.out);
   so.out.part(name, std::nullopt, std::move(text));
   so.rels.add("comments", "../comments" + n + ".xml");
   return so.rels.add("vmlDrawing", "../drawings/vmlDrawing" + n + ".vml");

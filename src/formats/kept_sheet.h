@@ -35,11 +35,10 @@ class SheetKept {
   // "vmlDrawing" relationships in that order; returns the latter's id.
   std::string note_drawing(SheetOut& so, std::uint32_t k);
 
-  // The note drawing text merged with the kept drawing, whose relationships are written for the
-  // part `vml_name`; the note shapes take their numbers from `blocks`, the first of which is the
-  // kept drawing's next free block. `notes` unchanged without a kept drawing.
-  std::string notes_vml(std::string_view notes, std::string_view vml_name, const std::vector<std::uint32_t>& blocks,
-                        BookOut& out) const;
+  // The note drawing text merged with the kept drawing; the note shapes take their numbers from
+  // `blocks`, the first of which is the kept drawing's next free block. `notes` unchanged without
+  // a kept drawing.
+  std::string notes_vml(std::string_view notes, const std::vector<std::uint32_t>& blocks) const;
   // The first shape-id block free after the kept drawing's shapes, or none when notes cannot be
   // merged into it (no kept drawing, or one without "</xml>").
   std::optional<std::uint32_t> merge_block() const;
@@ -54,8 +53,18 @@ class SheetKept {
 };
 
 // The note drawing of a sheet's comments: shapes numbered from the first block of `blocks`, 1,023
-// to a block, and every block listed in the drawing's idmap.
-std::string note_vml(const std::map<CellRef, Comment>& comments, const std::vector<std::uint32_t>& blocks);
+// to a block, and every block listed in the drawing's idmap. A note drawn as read names the
+// drawing's relationships by the ids `fill_ids` gives for its cell.
+std::string note_vml(const std::map<CellRef, Comment>& comments, const std::vector<std::uint32_t>& blocks,
+                     const std::map<CellRef, IdMap>& fill_ids = {});
+// The note's shape as read, when it is written as read: the note is still in its cell, shown or
+// hidden as read, and drawn as a note.
+const CommentAsRead* note_as_read(const CellRef& at, const Comment& c);
+// The parts the notes drawn as read name (pictures filling them) written, their names added to
+// `renames`, and their relationships added to `rels` (the note drawing's, ids as read) once per
+// target, each under its id as read unless another took it; returns, per note, its ids as read
+// to the ids written.
+std::map<CellRef, IdMap> note_fills(SheetOut& so, std::vector<PreservedRel>& rels, Renames& renames);
 // The shape number of the k-th note (from 0) in those blocks.
 std::uint64_t note_shape_number(const std::vector<std::uint32_t>& blocks, std::size_t k);
 

@@ -1,6 +1,8 @@
 // VML drawings are handled as text: they are often not well-formed XML, and only shapes move.
 #include "formats/kept_vml.h"
 
+#include <algorithm>
+
 #include "formats/utf8.h"
 
 namespace quorvane::kept {
@@ -17,7 +19,78 @@ bool space_at(std::string_view s, std::size_t i) {
          cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x3000;
 }
 
+// Where a relationship id stands in a start tag: the value's first byte and its end.
+struct IdValue {
+  std::size_t begin;
+  std::size_t end;
+};
+
+// Whether an attribute names a relationship: VML writes o:relid, and may use the relationship
+// namespace's attributes under the prefix "r".
+bool names_rel(std::string_view qname) {
+  const std::size_t colon = qname.find(':');
+  if (colon == std::string_view::npos) return false;
+  const std::string_view local = qname.substr(colon + 1);
+  return local == "relid" || (qname.substr(0, colon) == "r" && (local == "id" || local == "pict" || local == "href"));
+}
+
+// The values of the attributes naming relationships in the start tags of a text, in order. VML
+// may repeat an attribute or quote with apostrophes, so the tags are read as text.
+std::vector<IdValue> id_values(std::string_view text) {
+  std::vector<IdValue> out;
+  std::size_t pos = 0;
+  while ((pos = text.find('<', pos)) != std::string_view::npos) {
+    ++pos;
+    if (pos >= text.size() || text[pos] == '/' || text[pos] == '!' || text[pos] == '?') continue;
+    // Past the tag's name, then one attribute at a time up to the end of the tag.
+    while (pos < text.size() && !space_at(text, pos) && text[pos] != '>' && text[pos] != '/') ++pos;
+    while (pos < text.size() && text[pos] != '>') {
+      if (space_at(text, pos) || text[pos] == '/') {
+        ++pos;
+        continue;
+      }
+      const std::size_t name = pos;
+      while (pos < text.size() && text[pos] != '=' && text[pos] != '>' && !space_at(text, pos)) ++pos;
+      const std::string_view qname = text.substr(name, pos - name);
+      while (pos < text.size() && space_at(text, pos)) ++pos;
+      if (pos >= text.size() || text[pos] != '=') continue;
+      ++pos;
+      while (pos < text.size() && space_at(text, pos)) ++pos;
+      if (pos >= text.size() || (text[pos] != '"' && text[pos] != '\'')) continue;
+      const char quote = text[pos++];
+      const std::size_t close = text.find(quote, pos);
+      if (close == std::string_view::npos) return out;
+      if (names_rel(qname)) out.push_back(IdValue{pos, close});
+      pos = close + 1;
+    }
+  }
+  return out;
+}
+
 }  // namespace
+
+std::vector<std::string> rel_ids(std::string_view shape) {
+  std::vector<std::string> out;
+  for (const IdValue& v : id_values(shape)) {
+    std::string id(shape.substr(v.begin, v.end - v.begin));
+    if (!id.empty() && std::find(out.begin(), out.end(), id) == out.end()) out.push_back(std::move(id));
+  }
+  return out;
+}
+
+std::string with_rel_ids(std::string_view shape, const std::map<std::string, std::string>& ids) {
+  std::string out;
+  std::size_t from = 0;
+  for (const IdValue& v : id_values(shape)) {
+    const auto it = ids.find(std::string(shape.substr(v.begin, v.end - v.begin)));
+    if (it == ids.end()) continue;
+    out.append(shape.substr(from, v.begin - from));
+    out += it->second;
+    from = v.end;
+  }
+  out.append(shape.substr(from));
+  return out;
+}
 
 std::vector<std::pair<std::size_t, std::size_t>> shape_spans(std::string_view vml) {
   static constexpr std::string_view open = "<v:shape";

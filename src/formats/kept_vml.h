@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,5 +28,10 @@ std::optional<NoteCell> note_cell(std::string_view shape);
 std::string with_shape_number(std::string_view shape, std::uint64_t number);
 // The numbers of the "_x0000_s" shape ids the text uses.
 std::vector<std::uint64_t> shape_numbers(std::string_view vml);
+// The relationship ids a shape names (o:relid of a fill or picture, r:id and the like), in order,
+// once each.
+std::vector<std::string> rel_ids(std::string_view shape);
+// The shape with each relationship id that `ids` maps replaced; the others stay.
+std::string with_rel_ids(std::string_view shape, const std::map<std::string, std::string>& ids);
 
 }  // namespace quorvane::kept

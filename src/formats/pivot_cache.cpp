@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "core/sheet_name.h"
 #include "core/text.h"
 #include "formats/xml.h"
 
@@ -212,15 +213,7 @@ std::optional<Resolved> resolve_source(const Workbook& book, std::string_view te
   std::optional<std::string> sheet_name;
   std::string_view range_text = t;
   if (const auto bang = t.rfind('!'); bang != std::string_view::npos) {
-    std::string_view raw = t.substr(0, bang);
-    while (raw.starts_with('\'')) raw.remove_prefix(1);
-    while (raw.ends_with('\'')) raw.remove_suffix(1);
-    std::string name;
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-      name += raw[i];
-      if (raw[i] == '\'' && i + 1 < raw.size() && raw[i + 1] == '\'') ++i;
-    }
-    sheet_name = std::move(name);
+    sheet_name = unquote_sheet(t.substr(0, bang));
     range_text = t.substr(bang + 1);
   }
   if (auto range = RangeRef::parse(range_text)) {

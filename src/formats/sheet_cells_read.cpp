@@ -125,6 +125,9 @@ struct RowState {
   bool over_limit = false;
   // Rows of no custom height at the default size the rows are read against (SheetIn).
   std::vector<RowsAtSize> rows_at_default;
+  // In a sheet whose rows are hidden by default, the height a row the file lists shows at when it
+  // states none: every such row keeps a size of its own, since the others take no room.
+  std::optional<float> listed_row_height;
 };
 
 // Whether a short text is the literal `lit`, compared without a call.
@@ -276,7 +279,7 @@ class SheetReader {
           info.size = h;
           info.custom = true;
           any = true;
-        } else if (std::fabs(h - sheet_.default_row_height) > 0.5) {
+        } else if (std::fabs(h - sheet_.default_row_height) > 0.5 || st.listed_row_height) {
           info.size = h;
           any = true;
         } else if (auto& runs = st.rows_at_default; !runs.empty() && runs.back().last + 1 == r && runs.back().size == h) {
@@ -287,6 +290,10 @@ class SheetReader {
       }
     }
     info.hidden = row_flag(row, "hidden", false);
+    if (!info.size && !info.hidden && st.listed_row_height) {
+      info.size = *st.listed_row_height;
+      any = true;
+    }
     info.outline = static_cast<std::uint8_t>(std::min<std::uint32_t>(row_u32(row, "outlineLevel").value_or(0), 7));
     info.collapsed = row_flag(row, "collapsed", false);
     if (row_flag(row, "customFormat", false))
@@ -329,10 +336,14 @@ class SheetReader {
     const std::string_view text = trim(*c.v);
     if (is(t, "b")) return Value::boolean(text == "true" || text == "TRUE" || text == "1");
     if (is(t, "d")) {
-      if (const auto serial = parse_iso_datetime(text, imp_.date1904 ? DateSystem::D1904 : DateSystem::D1900))
-        return Value::number(*serial);
-      // Nothing is lost: the text stays the cell's value.
-      imp_.ctx.warn("some date cells hold text that is not an ISO 8601 date or time; kept it as text");
+      const DateSystem sys = imp_.date1904 ? DateSystem::D1904 : DateSystem::D1900;
+      if (const auto serial = parse_iso_datetime(text, sys)) return Value::number(*serial);
+      // Nothing is lost: the text stays the cell's value, and no date is moved into the range.
+      if (iso_date_outside_system(text, sys))
+        imp_.ctx.warn(std::string("some date cells hold dates before ") + (imp_.date1904 ? "1904" : "1900") +
+                      " or after 9999, which the workbook's dates cannot hold; kept them as text");
+      else
+        imp_.ctx.warn("some date cells hold text that is not an ISO 8601 date or time; kept it as text");
       return Value::text(st.texts.get(xml::decode_xstring(*c.v), col));
     }
     if (is(t, "e")) return Value::error(cell_error_parse(text).value_or(CellError::Value));
@@ -484,7 +495,15 @@ class SheetReader {
       }
     }
     implied = at.col + 1;
-    if (cell.is_blank()) return;
+    if (cell.is_blank()) {
+      // A blank cell stored in the default format shows it where the row or column around it
+      // shows another; the model stores no blank cell in style 0, so it takes style 0's twin. One
+      // that names no format keeps naming none: some readers show the row's format there.
+      if (!styled_line(at)) return;
+      std::optional<StyleId>& twin = c.s ? imp_.blank_default : imp_.blank_unformatted;
+      if (!twin) twin = imp_.styles.append_apart(imp_.styles.get(0));
+      cell.style = *twin;
+    }
     if (++imp_.cells_stored > imp_.cell_limit) {
       st.over_limit = true;
       return;
@@ -494,18 +513,49 @@ class SheetReader {
     pending_.push_back(CellEntry{at.col, std::move(cell)});
   }
 
+  // Whether a cell the row leaves out shows a format other than the default: its row's, or
+  // when the row has none its column's.
+  bool styled_line(CellRef at) const {
+    if (auto it = sheet_.rows.find(at.row); it != sheet_.rows.end() && it->second.style) return *it->second.style != 0;
+    const auto after = std::upper_bound(styled_cols_.begin(), styled_cols_.end(), at.col,
+                                        [](std::uint32_t c, const auto& span) { return c < span.first; });
+    return after != styled_cols_.begin() && at.col <= std::prev(after)->second;
+  }
+
+ public:
+  // The columns of a format other than the default, from the sheet's column element as written
+  // (it comes before the rows).
+  void styled_cols(std::string_view cols) {
+    styled_cols_.clear();
+    auto root = xml::parse(cols);
+    if (!root) return;
+    for (const El& c : root->kids("col")) {
+      const auto min = c.attr_u32("min"), max = c.attr_u32("max"), s = c.attr_u32("style");
+      if (!min || !max || !s || *min < 1 || *max < *min || *s >= imp_.xf_styles.size() || imp_.xf_styles[*s] == 0)
+        continue;
+      styled_cols_.emplace_back(*min - 1, std::min<std::uint32_t>(*max - 1, Sheet::col_limit - 1));
+    }
+    std::sort(styled_cols_.begin(), styled_cols_.end());
+  }
+
+ private:
   Import& imp_;
   Sheet& sheet_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> styled_cols_;  // first and last column, by first
   std::vector<CellEntry> pending_;
   std::uint32_t pending_row_ = 0;
   std::vector<std::optional<std::size_t>> hashes_;  // a scanned row's inline strings, by cell
 };
 
 // The sheet's default row height, from its format defaults' start tag, as read_sheet_format_pr
-// reads it once the part is read.
-void set_row_default(Sheet& sheet, std::string_view tag) {
+// reads it once the part is read; and whether the rows it lists are the only ones shown.
+void set_row_default(Sheet& sheet, RowState& st, std::string_view tag) {
   const auto h = xml::parse_f64(trim(raw::attr(tag, "defaultRowHeight").value_or("")));
-  if (h && std::isfinite(*h) && *h > 0) sheet.default_row_height = static_cast<float>(std::min(*h, 409.5) * 4.0 / 3.0);
+  if (h && std::isfinite(*h) && *h > 0) {
+    sheet.default_row_height = static_cast<float>(std::min(*h, 409.5) * 4.0 / 3.0);
+    const auto zero = xml::parse_bool(trim(raw::attr(tag, "zeroHeight").value_or("")));
+    if (zero && *zero) st.listed_row_height = sheet.default_row_height;
+  }
 }
 
 // The saved values inside array blocks become the blocks' spilled values, as a calculation
@@ -564,14 +614,16 @@ Result<Sheet, IoError> read_sheet(Import& imp, std::string_view path, std::strin
     return xml::Taken{xml::Take::Read, scan.used()};
   };
   // What the model holds of these only in part is kept as written beside it.
-  static constexpr std::string_view kept_names[] = {"conditionalFormatting", "extLst", "ignoredErrors",
-                                                    "legacyDrawingHF", "sheetFormatPr"};
+  static constexpr std::string_view kept_names[] = {"cols", "conditionalFormatting", "extLst", "ignoredErrors",
+                                                    "legacyDrawingHF", "sheetFormatPr", "sheetViews"};
   text = SheetText{};
   const xml::KeepText keep{kept_names, [&](std::string_view el, std::string_view raw) {
                              if (el.empty()) return text.root_tag.assign(raw), void();
                              // The format defaults come before the rows: rows are measured against
                              // the sheet's own default height, as readers show them.
-                             if (el == "sheetFormatPr") return set_row_default(sheet, raw);
+                             if (el == "sheetFormatPr") return set_row_default(sheet, reader.st, raw);
+                             // The column formats come before the rows too, for their blank cells.
+                             if (el == "cols") return reader.styled_cols(raw);
                              text.elements.emplace_back(std::string(el), std::string(raw));
                            }};
   auto tree = xml::parse_streaming_nodes(refill, row_names, on_row, on_raw, keep);

@@ -33,7 +33,12 @@ struct Extra {
 class SheetWriter {
  public:
   SheetWriter(const Workbook& book, std::size_t index, BookOut& out)
-      : book_(book), index_(index), sheet_(book.sheet(index)), out_(out), style_count_(book.styles.size()) {}
+      : book_(book),
+        index_(index),
+        sheet_(book.sheet(index)),
+        out_(out),
+        style_count_(book.styles.size()),
+        unformatted_(book.unformatted_blank.value_or(0)) {}
 
   Result<void, IoError> run(const std::map<CellRef, std::string>& header_names, std::string& s, ZipDeflate* stream) {
     prepare(header_names);
@@ -167,7 +172,8 @@ class SheetWriter {
       }
     }
     StyleId style = stored ? stored->style : 0;
-    if (style >= style_count_) style = 0;
+    // Cells the file stored without a format of their own go back without one.
+    if (style >= style_count_ || style == unformatted_) style = 0;
     // The start of the element made in place; a plain number or shared text completes it there,
     // so that the cell is appended at once: this runs once per cell.
     char head[64 + xml::num_room];
@@ -341,6 +347,7 @@ class SheetWriter {
   const Sheet& sheet_;
   BookOut& out_;
   std::size_t style_count_;
+  StyleId unformatted_;  // 0 when the workbook has no such twin
   ZipDeflate* stream_ = nullptr;
   char row_text_[12] = {};  // the current row's number as written
   std::size_t row_digits_ = 0;

@@ -31,6 +31,7 @@ void apply_sheet_elements(SheetIn& in, const El& root) {
   cf_kept::ExtensionRules ext(in.text);
   const std::vector<std::string_view> cf_texts = in.text ? in.text->all("conditionalFormatting") : std::vector<std::string_view>{};
   std::size_t cf_seen = 0;
+  bool page_setup = false;
   for (const El& el : root.children) {
     const std::string_view name = el.name;
     if (name == "sheetPr") read_sheet_pr(in, el);
@@ -43,7 +44,10 @@ void apply_sheet_elements(SheetIn& in, const El& root) {
     else if (name == "hyperlinks") read_hyperlinks(in, el);
     else if (name == "printOptions") read_print_options(in, el);
     else if (name == "pageMargins") read_page_margins(in, el);
-    else if (name == "pageSetup") read_page_setup(in, el);
+    else if (name == "pageSetup") {
+      page_setup = true;
+      read_page_setup(in, el);
+    }
     else if (name == "headerFooter") read_header_footer(in, el);
     else if (name == "rowBreaks") read_breaks(in, el, true);
     else if (name == "colBreaks") read_breaks(in, el, false);
@@ -52,19 +56,22 @@ void apply_sheet_elements(SheetIn& in, const El& root) {
       const std::size_t k = cf_seen++;
       read_conditional_formatting(in, el, k < cf_texts.size() ? cf_texts[k] : std::string_view(), ext);
     }
-    else if (name == "dataValidations") read_data_validations(in, el);
+    else if (name == "dataValidations") read_data_validations(in, el, false);
     else if (name == "autoFilter") read_auto_filter(in, el);
     else if (name == "tableParts") read_table_parts(in, el);
     else if (name == "extLst") {
       for (const El& ext : el.children) {
         if (ext.name != "ext") continue;
         for (const El& c : ext.children) {
-          if (c.name == "dataValidations") read_data_validations(in, c);
-          else if (c.name == "sparklineGroups") read_sparkline_groups(in, c);
+          if (c.name == "dataValidations") read_data_validations(in, c, true);
+          else if (c.name == "sparklineGroups" && !in.text) read_sparkline_groups(in, c);
         }
       }
     }
   }
+  if (!page_setup && !root.children.empty()) read_without_page_setup(in);
+  // A damaged part leaves no tree, and nothing of it is applied.
+  if (!root.children.empty()) read_written_sparkline_groups(in);
   keep_extension_rules(in, ext);
   read_comments(in);
 }

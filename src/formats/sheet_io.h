@@ -41,6 +41,8 @@ struct SheetIn {
   // Rows whose stated height equalled the default size the rows were read against, before
   // sheetFormatPr, which follows them in the reading order, gave the sheet's own.
   std::span<const RowsAtSize> rows_at_default;
+  // The sheetViews elements applied so far.
+  std::size_t sheet_views_seen = 0;
 };
 
 // The sheet's top-level elements other than sheetData, then its comments; `root` is the element

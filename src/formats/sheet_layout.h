@@ -41,7 +41,15 @@ std::string row_height_text(double px);
 // "Budget.xlsx" or "../a.pdf" are external too.
 bool is_external_target(std::string_view target, const Workbook& book);
 
+// Names of a sheet's kept XML: the first view as written, the format defaults of a sheet whose
+// rows are hidden by default (the default height as written).
+inline constexpr std::string_view kept_sheet_view = "sheetView";
+inline constexpr std::string_view kept_zero_height = "zeroHeight";
+
 namespace read {
+
+// The view settings the model holds, from one sheetView element.
+void apply_sheet_view(Sheet& sh, const El& view);
 
 void read_sheet_pr(SheetIn& in, const El& el);
 void read_sheet_views(SheetIn& in, const El& el);
@@ -50,12 +58,16 @@ void read_cols(SheetIn& in, const El& el);
 void read_merge_cells(SheetIn& in, const El& el);
 void read_hyperlinks(SheetIn& in, const El& el);
 void read_sparkline_groups(SheetIn& in, const El& el);
+// The sparkline groups of the worksheet's extension list as written, each kept with its sparklines.
+void read_written_sparkline_groups(SheetIn& in);
 
 void read_sheet_protection(SheetIn& in, const El& el);
 void read_protected_ranges(SheetIn& in, const El& el);
 void read_print_options(SheetIn& in, const El& el);
 void read_page_margins(SheetIn& in, const El& el);
 void read_page_setup(SheetIn& in, const El& el);
+// A worksheet without a pageSetup element, once all its elements are read.
+void read_without_page_setup(SheetIn& in);
 void read_header_footer(SheetIn& in, const El& el);
 void read_breaks(SheetIn& in, const El& el, bool rows);
 

@@ -44,6 +44,19 @@ void read_sheet_protection(SheetIn& in, const El& el) {
   p.delete_rows = explicitly(el, "deleteRows", false);
   p.sort = explicitly(el, "sort", false);
   p.autofilter = explicitly(el, "autoFilter", false);
+  // What the record does not hold (objects, scenarios, insertHyperlinks, pivotTables, ...) goes
+  // back as it was read.
+  static constexpr std::string_view modelled[] = {
+      "sheet",         "formatCells", "formatColumns",     "formatRows",          "insertColumns",
+      "insertRows",    "deleteColumns", "deleteRows",      "sort",                "autoFilter",
+      "selectLockedCells", "selectUnlockedCells", "password", "algorithmName",    "hashValue",
+      "saltValue",     "spinCount"};
+  std::string attrs;
+  for (const auto& [name, value] : el.attrs)
+    if (std::find(std::begin(modelled), std::end(modelled), name) == std::end(modelled) &&
+        name.find(':') == std::string::npos && !name.starts_with("xmlns"))
+      attrs += " " + name + "=\"" + xml::esc_attr(value) + "\"";
+  p.origin.attrs = std::make_shared<const std::string>(std::move(attrs));
   in.sheet.protection = std::move(p);
 }
 
@@ -103,13 +116,23 @@ void read_page_setup(SheetIn& in, const El& el) {
       read->attrs += " " + name + "=\"" + xml::esc_attr(value) + "\"";
   read->paper = p.paper;
   if (read->paper_code || !read->attrs.empty()) p.origin.as_read = std::move(read);
-  if (const auto scale = el.attr_u32("scale")) p.scale = static_cast<std::uint16_t>(std::clamp<std::uint32_t>(*scale, 10, 400));
+  // A scale outside what printing knows says nothing: other programs write 0 for "not set", which
+  // clamped would print at 10%.
+  if (const auto scale = el.attr_u32("scale"); scale && *scale >= 10 && *scale <= 400)
+    p.scale = static_cast<std::uint16_t>(*scale);
   if (in.fit_to_page) {
     auto pages = [&](std::string_view name) {
       return static_cast<std::uint16_t>(std::min<std::uint32_t>(el.attr_u32(name).value_or(1), 32'767));
     };
     p.fit_to = std::pair{pages("fitToWidth"), pages("fitToHeight")};
   }
+}
+
+void read_without_page_setup(SheetIn& in) {
+  PrintSettings& p = in.sheet.print;
+  p.origin.without_page_setup = true;
+  // Fit to page holds without the element, one page each way.
+  if (in.fit_to_page) p.fit_to = std::pair<std::uint16_t, std::uint16_t>{1, 1};
 }
 
 void read_header_footer(SheetIn& in, const El& el) {

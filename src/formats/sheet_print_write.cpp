@@ -9,7 +9,10 @@ namespace quorvane::write {
 void sheet_protection_xml(const SheetOut& so, std::string& s) {
   if (!so.sheet.protection) return;
   const SheetProtection& p = *so.sheet.protection;
-  s += "<sheetProtection sheet=\"1\" objects=\"1\" scenarios=\"1\"";
+  // A protection read from a file keeps the rights it gave as written; one made here protects
+  // objects and scenarios too.
+  if (p.origin.attrs) s += "<sheetProtection sheet=\"1\"" + *p.origin.attrs;
+  else s += "<sheetProtection sheet=\"1\" objects=\"1\" scenarios=\"1\"";
   const std::pair<bool, const char*> allowed[] = {
       {p.format_cells, "formatCells"},     {p.format_columns, "formatColumns"}, {p.format_rows, "formatRows"},
       {p.insert_columns, "insertColumns"}, {p.insert_rows, "insertRows"},       {p.delete_columns, "deleteColumns"},
@@ -56,6 +59,12 @@ void page_margins_xml(const SheetOut& so, std::string& s) {
 
 void page_setup_xml(const SheetOut& so, const std::optional<std::string>& printer_rel, std::string& s) {
   const PrintSettings& p = so.sheet.print;
+  // A sheet read without the element stays without it, so that readers print it on their own
+  // default paper, while it says no more than the element's absence did.
+  const bool fits_one_page = !p.fit_to || *p.fit_to == std::pair<std::uint16_t, std::uint16_t>{1, 1};
+  if (p.origin.without_page_setup && !printer_rel && p.orientation == Orientation::Portrait && p.paper == "Letter" &&
+      p.scale == 100 && fits_one_page)
+    return;
   s += "<pageSetup";
   const PageSetupAsRead* read = p.origin.as_read.get();
   // A paper the record names by no name of its own stays the file's while the paper is unchanged.

@@ -63,6 +63,7 @@ Result<std::pair<std::string, write::Rels>, IoError> sheet_text(const Workbook& 
   s += kept.elements();
   write::table_parts_xml(so, s);
   std::string extensions = std::move(so.cf_extension);
+  write::validations_extension_xml(so, extensions);
   write::sparklines_xml(so, extensions);
   extensions += slicers;
   extensions += kept.extensions();

@@ -49,6 +49,16 @@ constexpr std::array<std::pair<std::uint32_t, std::string_view>, 36> builtin_for
     {49, "@"},
 }};
 
+// Built-in ids the file format gives no code: the date and time formats of East Asian locales
+// (eras, year and month names in the locale's script). Cells on them show this program's own
+// date or time, as readers in other locales show them, and go back to files under their ids.
+constexpr std::array<std::pair<std::uint32_t, std::string_view>, 19> locale_date_formats = {{
+    {27, "m/d/yyyy"}, {28, "m/d/yyyy"}, {29, "m/d/yyyy"}, {30, "m/d/yyyy"}, {31, "m/d/yyyy"},
+    {32, "h:mm"},     {33, "h:mm:ss"},  {34, "m/d/yyyy"}, {35, "m/d/yyyy"}, {36, "m/d/yyyy"},
+    {50, "m/d/yyyy"}, {51, "m/d/yyyy"}, {52, "m/d/yyyy"}, {53, "m/d/yyyy"}, {54, "m/d/yyyy"},
+    {55, "m/d/yyyy"}, {56, "m/d/yyyy"}, {57, "m/d/yyyy"}, {58, "m/d/yyyy"},
+}};
+
 template <class T, class F>
 std::vector<T> read_list(const El& root, std::string_view container, std::string_view item, F&& f) {
   std::vector<T> out;
@@ -112,6 +122,14 @@ BorderStyle border_style_of(std::string_view name) {
   return BorderStyle::None;
 }
 
+// ` rgb="FFRRGGBB"`.
+std::string rgb_attr(std::uint32_t value) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  std::string hex = "FF000000";
+  for (int i = 7, v = static_cast<int>(value & 0xFFFFFF); i >= 2; --i, v >>= 4) hex[static_cast<std::size_t>(i)] = digits[v & 0xF];
+  return " rgb=\"" + hex + "\"";
+}
+
 // A differential format's font element as written, its colours resolved through the palette
 // (which a save does not write); only flat elements belong in a font.
 std::string font_as_written(const El& font, std::span<const std::uint32_t> palette) {
@@ -119,12 +137,7 @@ std::string font_as_written(const El& font, std::span<const std::uint32_t> palet
   for (const El& c : font.children) {
     if (c.name == "color" && c.attr("indexed")) {
       const Color col = read_color(c, palette);
-      if (const auto* rgb = std::get_if<Color::Rgb>(&col.variant())) {
-        static constexpr char digits[] = "0123456789ABCDEF";
-        std::string hex = "FF000000";
-        for (int i = 7, v = static_cast<int>(rgb->value & 0xFFFFFF); i >= 2; --i, v >>= 4) hex[static_cast<std::size_t>(i)] = digits[v & 0xF];
-        out += "<color rgb=\"" + hex + "\"/>";
-      }
+      if (const auto* rgb = std::get_if<Color::Rgb>(&col.variant())) out += "<color" + rgb_attr(rgb->value) + "/>";
       continue;
     }
     out += "<" + c.name;
@@ -134,7 +147,82 @@ std::string font_as_written(const El& font, std::span<const std::uint32_t> palet
   return out + "</font>";
 }
 
+bool is_color_element(std::string_view name) { return name == "color" || name == "fgColor" || name == "bgColor"; }
+
+// The custom table styles, with the differential formats they use renumbered from 0 in order of
+// first use; nothing when the element holds no style and only the usual defaults.
+void read_table_styles(const El& root, StylesIn& in) {
+  const El* ts = root.child("tableStyles");
+  if (!ts) return;
+  const bool usual = ts->attr("defaultTableStyle").value_or("TableStyleMedium2") == "TableStyleMedium2" &&
+                     ts->attr("defaultPivotStyle").value_or("PivotStyleLight16") == "PivotStyleLight16";
+  if (ts->kids("tableStyle").empty() && usual) return;
+  std::vector<const El*> dxfs;
+  if (const El* dx = root.child("dxfs"))
+    for (const El& d : dx->kids("dxf")) dxfs.push_back(&d);
+  std::map<std::uint32_t, std::size_t> kept;  // file's dxf id -> position in table_dxfs
+  auto attrs = [](const El& e) {
+    std::string out;
+    for (const auto& [k, v] : e.attrs) out += " " + k + "=\"" + xml::esc_attr(v) + "\"";
+    return out;
+  };
+  std::string out = "<tableStyles" + attrs(*ts) + ">";
+  for (const El& style : ts->kids("tableStyle")) {
+    out += "<tableStyle" + attrs(style) + ">";
+    for (const El& element : style.kids("tableStyleElement")) {
+      out += "<tableStyleElement";
+      for (const auto& [k, v] : element.attrs) {
+        if (k != "dxfId") {
+          out += " " + k + "=\"" + xml::esc_attr(v) + "\"";
+          continue;
+        }
+        // A format the file lacks is no format: the element then styles nothing, as read.
+        const auto id = xml::parse_u32(v);
+        if (!id || *id >= dxfs.size()) continue;
+        auto [it, added] = kept.try_emplace(*id, in.table_dxfs.size());
+        if (added) in.table_dxfs.push_back(markup_as_written(*dxfs[*id], in.palette));
+        out += " dxfId=\"" + std::to_string(it->second) + "\"";
+      }
+      out += "/>";
+    }
+    out += "</tableStyle>";
+  }
+  in.table_styles = out + "</tableStyles>";
+}
+
 }  // namespace
+
+std::string markup_as_written(const El& el, std::span<const std::uint32_t> palette) {
+  // Depth-first with an explicit stack: each entry is an element and how many of its children
+  // are written. Style elements hold no text, and an extension list holds what no reader here
+  // reads, so neither is written.
+  std::string out;
+  std::vector<std::pair<const El*, std::size_t>> open;
+  auto start = [&](const El& e) {
+    out += "<" + e.name;
+    const bool resolve = is_color_element(e.name) && e.attr("indexed");
+    const Color indexed = resolve ? read_color(e, palette) : Color();
+    const auto* rgb = std::get_if<Color::Rgb>(&indexed.variant());
+    if (rgb) out += rgb_attr(rgb->value);
+    for (const auto& [k, v] : e.attrs)
+      if (!rgb || k == "tint") out += " " + k + "=\"" + xml::esc_attr(v) + "\"";
+    const bool inner = std::any_of(e.children.begin(), e.children.end(), [](const El& c) { return c.name != "extLst"; });
+    out += inner ? ">" : "/>";
+    return inner;
+  };
+  if (start(el)) open.emplace_back(&el, 0);
+  while (!open.empty()) {
+    auto& [e, next] = open.back();
+    if (next == e->children.size()) {
+      out += "</" + e->name + ">";
+      open.pop_back();
+      continue;
+    }
+    const El& child = e->children[next++];
+    if (child.name != "extLst" && start(child)) open.emplace_back(&child, 0);
+  }
+  return out;
+}
 
 const std::vector<std::uint32_t>& default_palette() {
   static const std::vector<std::uint32_t> palette = {
@@ -165,7 +253,10 @@ std::optional<std::string_view> file_format_code(std::uint32_t id, const std::ma
 }
 
 NumFmt num_fmt_code(std::uint32_t id, const std::map<std::uint32_t, std::string>& num_fmts) {
-  return NumFmt(file_format_code(id, num_fmts).value_or("General"));
+  if (const auto code = file_format_code(id, num_fmts)) return NumFmt(*code);
+  for (const auto& [i, code] : locale_date_formats)
+    if (i == id) return NumFmt::builtin(id, code);
+  return NumFmt();
 }
 
 Color read_color(const El& el, std::span<const std::uint32_t> palette) {
@@ -188,7 +279,9 @@ Font read_font(const El& el, std::span<const std::uint32_t> palette) {
   Font f;
   const El* name = el.child("name");
   if (!name) name = el.child("rFont");
-  f.name = "Calibri";
+  // A font without a face name is drawn in whatever face a reader falls back to: it stays
+  // without one rather than becoming a face the file never named.
+  f.name.clear();
   if (name)
     if (const auto v = name->attr("val")) f.name = std::string(*v);
   f.size = 11.0f;
@@ -219,6 +312,10 @@ Font read_font(const El& el, std::span<const std::uint32_t> palette) {
     // The theme's dark text colour is what automatic text shows anyway.
     if (f.color == Color::theme(1, 0)) f.color = Color::auto_();
   }
+  std::string flags;
+  for (const char* flag : {"outline", "shadow", "condense", "extend"})
+    if (flag_child(el, flag)) flags += std::string("<") + flag + "/>";
+  f.kept = KeptMarkup(flags);
   return f;
 }
 
@@ -235,12 +332,23 @@ Fill read_fill(const El& el, std::span<const std::uint32_t> palette, bool differ
       return Fill{PatternType::Solid, c, Color::auto_()};
     }
     if (const auto pat = pattern_of(type.value_or("none"))) return Fill{*pat, fg, bg};
+    // A rule's fill of no pattern clears the cell's own fill, which a rule without a fill leaves.
+    if (differential && type == "none") {
+      Fill cleared;
+      cleared.kept = std::make_shared<const FillMarkup>(
+          FillMarkup{PatternType::None, Color(), Color(), "<fill><patternFill patternType=\"none\"/></fill>"});
+      return cleared;
+    }
     return Fill{};
   }
   if (const El* g = el.child("gradientFill")) {
+    // Shown in the colour of its first stop; written back as the file wrote it.
+    Fill f;
     if (const El* stop = g->child("stop"))
-      if (const El* c = stop->child("color")) return Fill{PatternType::Solid, read_color(*c, palette), Color::auto_()};
-    return Fill{};
+      if (const El* c = stop->child("color")) f = Fill{PatternType::Solid, read_color(*c, palette), Color::auto_()};
+    const std::string xml = "<fill>" + markup_as_written(*g, palette) + "</fill>";
+    f.kept = std::make_shared<const FillMarkup>(FillMarkup{f.pattern, f.fg, f.bg, xml});
+    return f;
   }
   return Fill{};
 }
@@ -290,6 +398,11 @@ Alignment read_alignment(const El& el) {
     else if (*r >= 91 && *r <= 180) a.rotation = static_cast<std::int16_t>(90 - *r);
     else if (*r == 255) a.rotation = 255;
   }
+  std::string kept;
+  if (const auto order = el.attr_u32("readingOrder"); order == 1u || order == 2u)
+    kept += " readingOrder=\"" + std::to_string(*order) + "\"";
+  if (attr_true(el, "justifyLastLine")) kept += " justifyLastLine=\"1\"";
+  a.kept = KeptMarkup(kept);
   return a;
 }
 
@@ -353,6 +466,8 @@ StylesIn read_styles(const El& root, const std::vector<bool>& checkbox_flags) {
       std::string font_text;
       if (const El* f = d.child("font")) {
         s.font = read_font(*f, pal);
+        // A rule's font sets no face: without a name it keeps the default's.
+        if (s.font.name.empty()) s.font.name = Style::default_ref().font.name;
         if (!f->children.empty()) font_text = font_as_written(*f, pal);
       }
       in.dxf_fonts.push_back(std::move(font_text));
@@ -366,6 +481,7 @@ StylesIn read_styles(const El& root, const std::vector<bool>& checkbox_flags) {
       if (const El* p = d.child("protection")) s.protection = read_protection(*p);
       in.dxfs.push_back(std::move(s));
     }
+  read_table_styles(root, in);
   return in;
 }
 

@@ -28,12 +28,25 @@ struct StylesIn {
   std::vector<std::uint32_t> palette;
   std::vector<std::pair<std::string, Style>> cell_styles;
   std::map<std::uint32_t, std::string> num_fmts;
+  // The custom table styles as written (the tableStyles element), each dxfId naming a position in
+  // table_dxfs, which holds the differential formats they use as written: the model holds neither,
+  // and a table naming a style the file defines must find it again. Empty when the file defines
+  // none and keeps the usual defaults.
+  std::string table_styles;
+  std::vector<std::string> table_dxfs;
 };
+
+// Names of the table styles and their formats in the workbook's kept XML.
+inline constexpr std::string_view kept_table_styles = "tableStyles";
+inline constexpr std::string_view kept_table_dxf = "tableStyleDxf";
 
 // The 64 legacy indexed colours; 64 and 65 (system colours) are left out so they read as automatic.
 const std::vector<std::uint32_t>& default_palette();
 
 StylesIn read_styles(const El& root, const std::vector<bool>& checkbox_flags);
+// An element with everything inside it as the file wrote it, colours given by palette index
+// written out (a save does not write the palette).
+std::string markup_as_written(const El& el, std::span<const std::uint32_t> palette);
 Color read_color(const El& el, std::span<const std::uint32_t> palette);
 Font read_font(const El& el, std::span<const std::uint32_t> palette);
 Fill read_fill(const El& el, std::span<const std::uint32_t> palette, bool differential);

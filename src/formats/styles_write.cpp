@@ -9,6 +9,7 @@
 #include "formats/names.h"
 #include "formats/styles_read.h"
 #include "formats/xml.h"
+#include "model/preserved.h"
 #include "model/style_table.h"
 
 namespace quorvane {
@@ -63,6 +64,41 @@ std::uint32_t intern(std::vector<T>& list, const T& item) {
 bool has_alignment(const Alignment& a) { return !(a == Alignment{}); }
 bool has_protection(const Protection& p) { return !p.locked || p.hidden; }
 
+// A built-in format a file named by its id alone goes back under that id, with no code of its own.
+std::uint32_t format_id(NumFmts& num_fmts, const NumFmt& f) {
+  return f.file_id() != 0 ? f.file_id() : num_fmts.id(f.text());
+}
+
+// The kept custom table styles and the formats they use, these taking the ids from `first` on.
+struct TableStyles {
+  std::string element;
+  std::vector<std::string_view> dxfs;
+};
+
+TableStyles kept_table_styles_from(const Workbook& book, std::size_t first) {
+  TableStyles t;
+  if (!book.kept) return t;
+  std::string_view element;
+  for (const PreservedXml& x : book.kept->xml) {
+    if (x.name == kept_table_styles) element = x.xml;
+    else if (x.name == kept_table_dxf) t.dxfs.push_back(x.xml);
+  }
+  // Each dxfId was written by the reader as a position among the kept formats.
+  static constexpr std::string_view attr = " dxfId=\"";
+  std::size_t from = 0;
+  for (std::size_t at; (at = element.find(attr, from)) != std::string_view::npos;) {
+    const std::size_t digits = at + attr.size();
+    const std::size_t end = element.find('"', digits);
+    if (end == std::string_view::npos) break;
+    const auto n = xml::parse_u32(element.substr(digits, end - digits)).value_or(0);
+    t.element.append(element.substr(from, digits - from));
+    t.element += std::to_string(first + n);
+    from = end;
+  }
+  t.element.append(element.substr(from));
+  return t;
+}
+
 std::string protection_xml(const Protection& p) {
   return std::string("<protection locked=\"") + (p.locked ? "1" : "0") + "\" hidden=\"" + (p.hidden ? "1" : "0") + "\"/>";
 }
@@ -110,6 +146,7 @@ std::string font_xml(const Font& font, bool differential) {
   if (font.bold) s += "<b/>";
   if (font.italic) s += "<i/>";
   if (font.strike) s += "<strike/>";
+  s += font.kept.text();
   switch (font.underline) {
     case Underline::None: break;
     case Underline::Single: s += "<u/>"; break;
@@ -124,7 +161,8 @@ std::string font_xml(const Font& font, bool differential) {
   } else {
     s += "<sz val=\"" + xml::num(font.size) + "\"/>";
     s += font.color.is_auto() ? std::string("<color theme=\"1\"/>") : "<color " + color_attrs(font.color) + "/>";
-    s += "<name val=\"" + xml::esc_attr(font.name) + "\"/><family val=\"2\"/>";
+    // A face the file never named stays unnamed: readers draw their own fallback for it.
+    if (!font.name.empty()) s += "<name val=\"" + xml::esc_attr(font.name) + "\"/><family val=\"2\"/>";
   }
   s += "</font>";
   return s;
@@ -132,12 +170,13 @@ std::string font_xml(const Font& font, bool differential) {
 
 std::string dxf_font_xml(const Font& f) {
   if (f.bold || f.italic || f.strike || f.underline != Underline::None || !f.color.is_auto() ||
-      f.vert != VertAlign::Baseline)
+      f.vert != VertAlign::Baseline || !f.kept.empty())
     return font_xml(f, true);
   return {};
 }
 
 std::string fill_xml(const Fill& fill, bool differential) {
+  if (const std::string* kept = fill.kept_xml()) return *kept;
   if (fill.pattern == PatternType::None) return "<fill><patternFill patternType=\"none\"/></fill>";
   if (differential && fill.pattern == PatternType::Solid) {
     const std::string c = color_attrs(fill.fg);
@@ -188,6 +227,7 @@ std::string alignment_xml(const Alignment& a) {
   if (a.wrap) s += " wrapText=\"1\"";
   if (a.indent != 0) s += " indent=\"" + std::to_string(a.indent) + "\"";
   if (a.shrink) s += " shrinkToFit=\"1\"";
+  s += a.kept.text();
   s += "/>";
   return s;
 }
@@ -199,7 +239,12 @@ std::string write_styles(const Workbook& book, std::span<const Style> dxfs, NumF
   fills.add(fill_xml(Fill{PatternType::Gray125, Color(), Color()}, false));
   borders.add(border_xml(Borders{}));
   const auto& styles = book.styles.styles();
-  fonts.add(font_xml(styles.empty() ? Style::default_ref().font : styles[0].font, false));
+  // Font 0 and the Normal style name a face even where the default format's font names none:
+  // readers take the Normal style's face as the workbook's (column widths are measured in it),
+  // while the cells keep their unnamed font.
+  Style normal = styles.empty() ? Style::default_ref() : styles[0];
+  if (normal.font.name.empty()) normal.font.name = Style::default_ref().font.name;
+  fonts.add(font_xml(normal.font, false));
   auto ids = [&](const Style& st) {
     return std::array<std::uint32_t, 3>{fonts.add(font_xml(st.font, false)), fills.add(fill_xml(st.fill, false)),
                                         borders.add(border_xml(st.borders))};
@@ -209,7 +254,7 @@ std::string write_styles(const Workbook& book, std::span<const Style> dxfs, NumF
   for (const Style& st : styles) {
     const auto [font, fill, border] = ids(st);
     const bool checkbox = st.num_fmt.text() == "checkbox";
-    const std::uint32_t nf = checkbox ? 0 : num_fmts.id(st.num_fmt.text());
+    const std::uint32_t nf = checkbox ? 0 : format_id(num_fmts, st.num_fmt);
     xfs += "<xf numFmtId=\"" + std::to_string(nf) + "\" fontId=\"" + std::to_string(font) + "\" fillId=\"" +
            std::to_string(fill) + "\" borderId=\"" + std::to_string(border) + "\" xfId=\"0\"";
     if (nf != 0) xfs += " applyNumberFormat=\"1\"";
@@ -241,14 +286,13 @@ std::string write_styles(const Workbook& book, std::span<const Style> dxfs, NumF
   };
   // The Normal style is the workbook's default format, so that readers that take unstyled cells
   // (or measure columns) from it see what style 0 shows.
-  const Style& normal = styles.empty() ? Style::default_ref() : styles[0];
   std::string style_xfs =
-      style_xf(normal, normal.num_fmt.text() == "checkbox" ? 0 : num_fmts.id(normal.num_fmt.text()));
+      style_xf(normal, normal.num_fmt.text() == "checkbox" ? 0 : format_id(num_fmts, normal.num_fmt));
   std::string cell_styles = "<cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/>";
   std::size_t named = 1;
   for (const auto& [name, st] : book.cell_styles) {
     if (name.empty() || name == "Normal") continue;
-    style_xfs += style_xf(st, num_fmts.id(st.num_fmt.text()));
+    style_xfs += style_xf(st, format_id(num_fmts, st.num_fmt));
     cell_styles += "<cellStyle name=\"" + xml::esc_attr(name) + "\" xfId=\"" + std::to_string(named) +
                    "\" customBuiltin=\"1\"/>";
     ++named;
@@ -281,6 +325,9 @@ std::string write_styles(const Workbook& book, std::span<const Style> dxfs, NumF
     dxf_text += "</dxf>";
   }
   for (const std::string& code : extra_codes) num_fmts.id(code);
+  // The file's custom table styles follow the model's formats, with the formats they use.
+  const TableStyles table_styles = kept_table_styles_from(book, dxfs.size());
+  for (std::string_view d : table_styles.dxfs) dxf_text += d;
 
   std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<styleSheet xmlns=\"";
   s += names::ns_main;
@@ -297,9 +344,10 @@ std::string write_styles(const Workbook& book, std::span<const Style> dxfs, NumF
   s += "</borders><cellStyleXfs count=\"" + std::to_string(named) + "\">" + style_xfs + "</cellStyleXfs>";
   s += "<cellXfs count=\"" + std::to_string(styles.size()) + "\">" + xfs + "</cellXfs>";
   s += "<cellStyles count=\"" + std::to_string(named) + "\">" + cell_styles + "</cellStyles>";
-  s += "<dxfs count=\"" + std::to_string(dxfs.size()) + "\">" + dxf_text + "</dxfs>";
-  s += "<tableStyles count=\"0\" defaultTableStyle=\"TableStyleMedium2\" defaultPivotStyle=\"PivotStyleLight16\"/>"
-       "</styleSheet>";
+  s += "<dxfs count=\"" + std::to_string(dxfs.size() + table_styles.dxfs.size()) + "\">" + dxf_text + "</dxfs>";
+  if (!table_styles.element.empty()) s += table_styles.element;
+  else s += "<tableStyles count=\"0\" defaultTableStyle=\"TableStyleMedium2\" defaultPivotStyle=\"PivotStyleLight16\"/>";
+  s += "</styleSheet>";
   return s;
 }
 

@@ -8,8 +8,8 @@
 #include "formats/sheet_layout.h"
 #include "formats/sheet_rules.h"
 
-// The extension form (ranges and formulas in child elements) is read like the main one and never
-// written.
+// The extension form (ranges and formulas in child elements) is read like the main one and written
+// only for a validation over no cell, kept as the file wrote it.
 
 namespace quorvane {
 namespace validation_file {
@@ -29,6 +29,56 @@ std::string formula_text(const El& el, std::string_view name) {
   if (!f) return {};
   const El* inner = f->child("f");
   return std::string(trim(inner ? inner->text : f->text));
+}
+
+// The sheet's kept XML of validations over no cell, by the form they were written in.
+constexpr std::string_view kept_main = "dataValidation";
+constexpr std::string_view kept_extension = "x14:dataValidation";
+constexpr std::string_view ns_x14 = "http://schemas.microsoft.com/office/spreadsheetml/2009/9/main";
+constexpr std::string_view ns_xm = "http://schemas.microsoft.com/office/excel/2006/main";
+
+// The attributes of a validation element that a validation over no cell keeps.
+constexpr std::string_view kept_attrs[] = {"type",           "errorStyle",       "imeMode",          "operator",
+                                           "allowBlank",     "showDropDown",     "showInputMessage", "showErrorMessage",
+                                           "errorTitle",     "error",            "promptTitle",      "prompt"};
+
+// The sqref text of a validation element, main or extension form.
+std::optional<std::string_view> sqref_text(const El& el) {
+  if (const auto a = el.attr("sqref")) return a;
+  if (const El* c = el.child("sqref")) return std::string_view(c->text);
+  return std::nullopt;
+}
+
+// A validation over no cell (its cells deleted: "#REF!") as the file wrote it, in its own form:
+// the main form, or the extension form with the x14 and xm prefixes its list declares.
+std::string as_written(const El& el, std::string_view sqref, bool extension) {
+  const std::string el_name = extension ? "x14:dataValidation" : "dataValidation";
+  std::string s = "<" + el_name;
+  for (const std::string_view name : kept_attrs)
+    if (const auto v = el.attr(name)) s += " " + std::string(name) + "=\"" + xml::esc_attr(*v) + "\"";
+  if (!extension) s += " sqref=\"" + xml::esc_attr(sqref) + "\"";
+  s += ">";
+  for (const std::string_view f : {"formula1", "formula2"}) {
+    const El* c = el.child(f);
+    if (!c) continue;
+    const El* inner = c->child("f");
+    const std::string text = xml::esc(inner ? inner->text : c->text);
+    if (extension) s += "<x14:" + std::string(f) + "><xm:f>" + text + "</xm:f></x14:" + std::string(f) + ">";
+    else s += "<" + std::string(f) + ">" + text + "</" + std::string(f) + ">";
+  }
+  if (extension) s += "<xm:sqref>" + xml::esc(sqref) + "</xm:sqref>";
+  return s + "</" + el_name + ">";
+}
+
+std::string kept_named(const Sheet& sheet, std::string_view name, std::size_t& count) {
+  std::string s;
+  if (sheet.kept)
+    for (const PreservedXml& x : sheet.kept->xml)
+      if (x.name == name) {
+        s += x.xml;
+        ++count;
+      }
+  return s;
 }
 
 }  // namespace
@@ -72,8 +122,8 @@ std::string validation_formula(std::string_view text) {
   return xml::esc(fmla::text_to_file(text));
 }
 
-std::string validations_xml(std::span<const Validation> validations) {
-  std::size_t kept = 0;
+std::string validations_xml(std::span<const Validation> validations, std::string_view also, std::size_t also_count) {
+  std::size_t kept = also_count;
   for (const Validation& v : validations) kept += v.ranges.empty() ? 0 : 1;
   if (kept == 0) return {};
   std::string s = "<dataValidations count=\"" + std::to_string(kept) + "\">";
@@ -102,6 +152,7 @@ std::string validations_xml(std::span<const Validation> validations) {
     if (v.f2 && !v.f2->empty()) s += "<formula2>" + validation_formula(*v.f2) + "</formula2>";
     s += "</dataValidation>";
   }
+  s += also;
   return s + "</dataValidations>";
 }
 
@@ -109,16 +160,39 @@ std::string validations_xml(std::span<const Validation> validations) {
 
 namespace read {
 
-void read_data_validations(SheetIn& in, const El& el) {
-  for (const El& v : el.kids("dataValidation"))
-    if (auto val = validation_file::read_validation(v)) in.sheet.validations.push_back(std::move(*val));
+void read_data_validations(SheetIn& in, const El& el, bool extension) {
+  for (const El& v : el.kids("dataValidation")) {
+    if (auto val = validation_file::read_validation(v)) {
+      in.sheet.validations.push_back(std::move(*val));
+      continue;
+    }
+    // One whose cells were deleted still stands in the file; it goes back as written.
+    const auto sqref = validation_file::sqref_text(v);
+    if (!sqref || trim(*sqref).empty() || !in.text) continue;
+    const std::string_view name = extension ? validation_file::kept_extension : validation_file::kept_main;
+    in.text->set_aside.push_back(
+        PreservedXml{std::string(name), validation_file::as_written(v, trim(*sqref), extension)});
+  }
 }
 
 }  // namespace read
 
 namespace write {
 
-void validations_xml(SheetOut& so, std::string& s) { s += validation_file::validations_xml(so.sheet.validations); }
+void validations_xml(SheetOut& so, std::string& s) {
+  std::size_t count = 0;
+  const std::string kept = validation_file::kept_named(so.sheet, validation_file::kept_main, count);
+  s += validation_file::validations_xml(so.sheet.validations, kept, count);
+}
+
+void validations_extension_xml(const SheetOut& so, std::string& s) {
+  std::size_t count = 0;
+  const std::string kept = validation_file::kept_named(so.sheet, validation_file::kept_extension, count);
+  if (count == 0) return;
+  s += "<ext uri=\"{CCE6A557-97BC-4b89-ADB6-D9C93CAAB3DF}\" xmlns:x14=\"" + std::string(validation_file::ns_x14) +
+       "\"><x14:dataValidations count=\"" + std::to_string(count) + "\" xmlns:xm=\"" +
+       std::string(validation_file::ns_xm) + "\">" + kept + "</x14:dataValidations></ext>";
+}
 
 }  // namespace write
 }  // namespace quorvane

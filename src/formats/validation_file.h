@@ -15,7 +15,9 @@ namespace quorvane::validation_file {
 std::optional<Validation> read_validation(const El& el);
 // The element text of formula1 or formula2.
 std::string validation_formula(std::string_view text);
-// The dataValidations element of the validations that have a range; empty when none has.
-std::string validations_xml(std::span<const Validation> validations);
+// The dataValidations element of the validations that have a range, followed by `also` (`also_count`
+// more elements); empty when there is none.
+std::string validations_xml(std::span<const Validation> validations, std::string_view also = {},
+                            std::size_t also_count = 0);
 
 }  // namespace quorvane::validation_file

@@ -4,10 +4,10 @@
 #include "core/text.h"
 #include "formats/fmla.h"
 #include "formats/xlsx_read.h"
+#include "formula/parser.h"
 
 namespace quorvane {
 namespace {
-
 
 std::string_view trim_xml_space(std::string_view s) {
   while (!s.empty() && xml::is_xml_space(s.front())) s.remove_prefix(1);
@@ -44,9 +44,39 @@ std::optional<std::uint32_t> letters(std::string_view s) {
 
 }  // namespace
 
-std::optional<RangeRef> parse_print_area(std::string_view text) {
+std::vector<RangeRef> parse_print_areas(std::string_view text) {
+  // Read as the union the areas make, so a quoted sheet name may hold "," or "''".
+  std::vector<RangeRef> areas;
+  if (auto tree = parse("(" + std::string(trim_xml_space(text)) + ")")) {
+    std::vector<const Expr*> todo{&*tree};
+    bool refs_only = true;
+    while (!todo.empty() && refs_only) {
+      const Expr* e = todo.back();
+      todo.pop_back();
+      if (const auto* p = e->as<Expr::Paren>(); p && e == &*tree) {
+        todo.push_back(p->inner.get());
+      } else if (const auto* b = e->as<Expr::Binary>(); b && b->op == BinaryOp::Union) {
+        todo.push_back(b->rhs.get());
+        todo.push_back(b->lhs.get());
+      } else if (const auto* r = e->as<Expr::Ref>(); r && !r->ref.sheet.as_span()) {
+        areas.push_back(r->ref.range());
+      } else {
+        refs_only = false;
+      }
+    }
+    if (refs_only) return areas;
+  }
+  // Anything else: the first area, its sheet prefix unread.
+  areas.clear();
   if (const auto comma = text.find(','); comma != std::string_view::npos) text = text.substr(0, comma);
-  return RangeRef::parse(bare_ref(text));
+  if (const auto r = RangeRef::parse(bare_ref(text))) areas.push_back(*r);
+  return areas;
+}
+
+std::optional<RangeRef> parse_print_area(std::string_view text) {
+  const std::vector<RangeRef> areas = parse_print_areas(text);
+  if (areas.empty()) return std::nullopt;
+  return areas.front();
 }
 
 std::pair<std::optional<std::pair<std::uint32_t, std::uint32_t>>, std::optional<std::pair<std::uint32_t, std::uint32_t>>>
@@ -95,7 +125,10 @@ void read_defined_names(const El& root, std::span<const std::optional<std::size_
       Sheet* sheet = book.sheet_mut(*scope);
       if (!sheet) continue;
       if (key == "_xlnm.print_area") {
-        sheet->print.print_area = parse_print_area(text);
+        std::vector<RangeRef> areas = parse_print_areas(text);
+        sheet->print.print_area = areas.empty() ? std::nullopt : std::optional<RangeRef>(areas.front());
+        sheet->print.origin.print_areas.reset();
+        if (areas.size() > 1) sheet->print.origin.print_areas = std::make_shared<const std::vector<RangeRef>>(std::move(areas));
       } else {
         auto [rows, cols] = parse_print_titles(text);
         sheet->print.title_rows = rows;

@@ -4,6 +4,7 @@
 
 #include "formula/printer.h"
 #include "core/text.h"
+#include "formats/book_views.h"
 #include "formats/fmla.h"
 #include "formats/names.h"
 #include "formats/sheet_layout.h"
@@ -25,14 +26,6 @@ std::string first_chars(std::string_view s, std::size_t n) {
 
 }  // namespace
 
-std::size_t active_tab(const Workbook& book) {
-  if (book.active_sheet < book.sheets.size() && book.sheet(book.active_sheet).visibility == Visibility::Visible)
-    return book.active_sheet;
-  for (std::size_t i = 0; i < book.sheets.size(); ++i)
-    if (book.sheet(i).visibility == Visibility::Visible) return i;
-  return 0;
-}
-
 std::string abs_range(const RangeRef& r) {
   const auto row = [](std::uint32_t x) { return std::to_string(std::uint64_t(x) + 1); };
   if (r.start.col == 0 && r.end.col == CellRef::max_col) {
@@ -49,8 +42,9 @@ std::string abs_range(const RangeRef& r) {
 std::string workbook_xml(const Workbook& book, const std::vector<std::string>& sheet_rel_ids, const BookOut& out,
                          std::string_view kept_xml, std::string_view pivot_caches_xml, std::string_view extensions,
                          std::span<const ChartsheetOut> chartsheets) {
-  const std::size_t active = active_tab(book);
-  bool any_visible = false;
+  const ActiveTab active_as = active_tab(book);
+  const std::size_t active = active_as.sheet;
+  bool any_visible = active_as.chartsheet.has_value();  // the chart sheet shown first
   for (const auto& s : book.sheets) any_visible = any_visible || s->visibility == Visibility::Visible;
   // Chart sheets stand among the worksheets, so what names a sheet by its place counts them too.
   const auto place = [&](std::size_t i) {
@@ -100,9 +94,14 @@ std::string workbook_xml(const Workbook& book, const std::vector<std::string>& s
   for (std::size_t i = 0; i < book.sheets.size(); ++i) {
     const Sheet& sh = book.sheet(i);
     const std::string q = quote_sheet(sh.name);
-    if (sh.print.print_area)
+    if (sh.print.print_area) {
+      // The other areas a file gave stay while the first is the one the record holds.
+      std::string areas = q + "!" + abs_range(*sh.print.print_area);
+      if (const auto& read = sh.print.origin.print_areas; read && !read->empty() && read->front() == *sh.print.print_area)
+        for (std::size_t k = 1; k < read->size(); ++k) areas += "," + q + "!" + abs_range((*read)[k]);
       names += "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"" + std::to_string(place(i)) + "\">" +
-               xml::esc(q + "!" + abs_range(*sh.print.print_area)) + "</definedName>";
+               xml::esc(areas) + "</definedName>";
+    }
     std::string titles;
     if (const auto& c = sh.print.title_cols) titles = q + "!" + abs_range(RangeRef::cols(c->first, c->second));
     if (const auto& r = sh.print.title_rows) {
@@ -136,7 +135,11 @@ std::string workbook_xml(const Workbook& book, const std::vector<std::string>& s
   } else if (!protection.empty()) {
     s += "<workbookProtection" + protection + "/>";
   }
-  s += "<bookViews><workbookView activeTab=\"" + std::to_string(place(active)) + "\"/></bookViews>";
+  // A chart sheet shown first stands after the worksheets before it and the chart sheets before it.
+  std::size_t position = place(active);
+  for (std::size_t j = 0; j < chartsheets.size(); ++j)
+    if (active_as.chartsheet && chartsheets[j].source == *active_as.chartsheet) position = chartsheets[j].after + j;
+  s += book_views_xml(book, position, book.sheets.size() + chartsheets.size());
   s += "<sheets>" + sheets + "</sheets>";
   s += kept_xml;
   if (!names.empty()) s += "<definedNames>" + names + "</definedNames>";

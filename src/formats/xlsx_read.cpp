@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "core/text.h"
+#include "formats/book_views.h"
 #include "formats/chart_detail.h"
 #include "formats/feature_bags.h"
 #include "formats/richdata.h"
@@ -286,6 +287,8 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
     if (!el) return Err{std::move(el).error()};
     if (*el) checkbox_flags = feature_bags::checkbox_complements(**el);
   }
+  // The file's custom table styles with their formats, kept with the workbook's settings.
+  std::vector<PreservedXml> table_styles;
   if (const Rel* styles = find_rel(rels, "styles")) {
     auto el = ctx.optional_xml(styles->target);
     if (!el) return Err{std::move(el).error()};
@@ -302,6 +305,10 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
       imp.palette = std::move(in.palette);
       imp.num_fmts = std::move(in.num_fmts);
       book.cell_styles = std::move(in.cell_styles);
+      if (!in.table_styles.empty()) {
+        table_styles.push_back(PreservedXml{std::string(kept_table_styles), std::move(in.table_styles)});
+        for (std::string& d : in.table_dxfs) table_styles.push_back(PreservedXml{std::string(kept_table_dxf), std::move(d)});
+      }
     }
   } else {
     ctx.warn("no styles part");
@@ -372,12 +379,14 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
   }
   CachesIn pivot_caches(wb, rels);
   std::vector<std::optional<std::size_t>> positions;
+  std::vector<std::optional<std::size_t>> chartsheet_positions;  // by the file's sheet positions
   std::vector<std::string> sheet_parts;  // by model sheet
   TakenNames taken;
   if (const El* sheets = wb.child("sheets"))
     for (const El& s : sheets->kids("sheet")) {
       const std::size_t i = positions.size();
       positions.emplace_back();
+      chartsheet_positions.emplace_back();
       const std::string raw(s.attr("name").value_or(""));
       const Rel* rel = nullptr;
       if (const auto id = s.attr("id"))
@@ -395,6 +404,7 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
           kept->name = raw;
           kept->after = book.sheets.size();
           kept->visibility = visibility_of(s);
+          chartsheet_positions[i] = book.chartsheets.size();
           book.chartsheets.push_back(std::make_shared<const KeptChartsheet>(std::move(*kept)));
           continue;
         }
@@ -450,13 +460,15 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
   if (keeper.enabled()) slicer_kept::read_workbook(ctx, wb_name, wb, positions, sheet_parts, book);
   // A part whose read was stopped may have become a warning; the workbook is not whole then.
   if (work::stopped()) return Err{budget_stop()};
-  // Workbook settings the model does not hold, written back as read: the theme part, and the
-  // R1C1 reference style readers show formulas in.
-  std::vector<PreservedXml> settings;
+  // Workbook settings the model does not hold, written back as read: the custom table styles, the
+  // theme part, and the R1C1 reference style readers show formulas in.
+  std::vector<PreservedXml> settings = std::move(table_styles);
   if (theme_text) settings.push_back(PreservedXml{std::string(kept_theme), std::move(*theme_text)});
   if (theme_fonts) settings.push_back(PreservedXml{std::string(kept_theme_fonts), std::move(*theme_fonts)});
   if (const El* calc = wb.child("calcPr"); calc && calc->attr("refMode") == "R1C1")
     settings.push_back(PreservedXml{std::string(kept_ref_mode), "R1C1"});
+  for (PreservedXml& x : read::keep_book_view(wb, positions, chartsheet_positions, book))
+    settings.push_back(std::move(x));
   if (!settings.empty()) {
     auto kept = book.kept ? std::make_shared<Preserved>(*book.kept) : std::make_shared<Preserved>();
     for (PreservedXml& x : settings) kept->xml.push_back(std::move(x));
@@ -464,6 +476,7 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
   }
   book.apply_name_call_case();
   book.styles = std::move(imp.styles);
+  book.unformatted_blank = imp.blank_unformatted;
   if (!imp.runs.empty()) book.text_runs = std::make_shared<const TextRuns>(std::move(imp.runs));
   // What each PivotTable's source gave, now that every sheet is read: the table is saved as read
   // while its source still gives the same.

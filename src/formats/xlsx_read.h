@@ -42,6 +42,11 @@ struct Import {
   std::vector<std::uint32_t> palette;
   std::map<std::uint32_t, std::string> num_fmts;
   StyleTable styles;
+  // The twins of style 0 that blank cells showing the default format inside a row or column of
+  // another format take (StyleTable::append_apart), made when the first such cell is read: one
+  // for cells that name a format equal to the default, one for cells that name none.
+  std::optional<StyleId> blank_default;
+  std::optional<StyleId> blank_unformatted;
   std::vector<std::shared_ptr<const std::string>> shared_strings;
   TextRuns runs;  // the formatted texts of the string table and of inline strings
   std::map<std::string, std::string> persons;
@@ -74,7 +79,9 @@ std::string over_limit_text(std::uint64_t limit, std::string_view what);
 const Rel* find_rel(std::span<const Rel> rels, std::string_view kind);
 std::string unique_name(std::span<const std::shared_ptr<const Sheet>> existing, std::string_view raw, std::size_t index);
 
-// Built-in print names: the first area of a print-area text, and the title rows and columns.
+// Built-in print names: the areas of a print-area text, in order (a sheet name in quotes may hold
+// "," and doubled quotes), its first area, and the title rows and columns.
+std::vector<RangeRef> parse_print_areas(std::string_view text);
 std::optional<RangeRef> parse_print_area(std::string_view text);
 std::pair<std::optional<std::pair<std::uint32_t, std::uint32_t>>, std::optional<std::pair<std::uint32_t, std::uint32_t>>>
 parse_print_titles(std::string_view text);

@@ -90,7 +90,7 @@ Result<void, IoError> write_entries(const Workbook& book, XlsxKind kind, ZipOut&
   out.default_type("xml", names::ct_xml);
   if (book.text_runs) out.sst.seed_runs(*book.text_runs);
   write::Rels wb_rels;
-  const std::size_t active = active_tab(book);
+  const ActiveTab active = active_tab(book);
   std::vector<std::string> sheet_ids;
   PivotWriter pivots;
   out.slicers.decide(book, &pivot_saved_as_read);
@@ -106,7 +106,7 @@ Result<void, IoError> write_entries(const Workbook& book, XlsxKind kind, ZipOut&
   for (std::size_t i = 0; i < book.sheets.size(); ++i) {
     const std::string n = std::to_string(i + 1);
     ZipDeflate text = zip.deflate();
-    auto rels = write_sheet(book, i, i == active, out, text);
+    auto rels = write_sheet(book, i, !active.chartsheet && i == active.sheet, out, text);
     if (!rels) return Err{std::move(rels).error()};
     if (auto r = within_reach(text); !r) return r;
     pivots.add_sheet(book, i, out, *rels, &out.dxfs);

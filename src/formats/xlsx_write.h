@@ -73,6 +73,7 @@ struct ChartsheetOut {
   std::size_t after = 0;
   Visibility visibility = Visibility::Visible;
   std::string rid;
+  std::size_t source = 0;  // its index in Workbook::chartsheets
 };
 // Writes the chart sheets' parts and adds their relationships to the workbook's.
 std::vector<ChartsheetOut> write_chartsheets(const Workbook& book, BookOut& out, write::Rels& wb_rels);
@@ -80,8 +81,8 @@ std::vector<ChartsheetOut> write_chartsheets(const Workbook& book, BookOut& out,
 // The name of the workbook's kept XML that says formulas show in the R1C1 reference style.
 inline constexpr std::string_view kept_ref_mode = "refMode";
 
-// The workbook part: the active tab, the absolute A1 text of print ranges and the part's text.
-std::size_t active_tab(const Workbook& book);
+// The workbook part: the absolute A1 text of print ranges and the part's text (the active tab is
+// book_views.h's).
 std::string abs_range(const RangeRef& range);
 // `extensions` are the entries of the workbook's extension list.
 std::string workbook_xml(const Workbook& book, const std::vector<std::string>& sheet_rel_ids, const BookOut& out,

@@ -262,6 +262,16 @@ Expr delete_sheet(Expr expr, std::string_view deleted, std::span<const std::stri
     return std::nullopt;
   };
   return std::move(expr).map([&](Expr e) {
+    if (auto* lost = e.as_mut<Expr::Error>()) {
+      // A lost reference that named the deleted sheet, or a span ending on it, names none.
+      const SheetSel& sel = lost->sheet;
+      const auto* one = sel.as_sheet();
+      const auto* span = sel.as_span();
+      if ((one && iequals_ascii(one->name, deleted)) ||
+          (span && (iequals_ascii(span->first, deleted) || iequals_ascii(span->last, deleted))))
+        lost->sheet = SheetSel::none();
+      return e;
+    }
     auto* r = e.as_mut<Expr::Ref>();
     if (!r) return e;
     if (const auto* s = r->ref.sheet.as_sheet()) {
@@ -300,14 +310,19 @@ Expr rename_sheet(Expr expr, std::string_view old_name, std::string_view new_nam
   }
   quoted += "'!";
   const std::string replacement = quote_sheet(new_name) + "!";
+  const auto rename = [&](SheetSel& sel) {
+    if (auto* s = std::get_if<SheetSel::Sheet>(&sel.v)) {
+      if (iequals_ascii(s->name, old_name)) s->name = std::string(new_name);
+    } else if (auto* sp = std::get_if<SheetSel::Span>(&sel.v)) {
+      if (iequals_ascii(sp->first, old_name)) sp->first = std::string(new_name);
+      if (iequals_ascii(sp->last, old_name)) sp->last = std::string(new_name);
+    }
+  };
   return std::move(expr).map([&](Expr e) {
     if (auto* r = e.as_mut<Expr::Ref>()) {
-      if (auto* s = std::get_if<SheetSel::Sheet>(&r->ref.sheet.v)) {
-        if (iequals_ascii(s->name, old_name)) s->name = std::string(new_name);
-      } else if (auto* sp = std::get_if<SheetSel::Span>(&r->ref.sheet.v)) {
-        if (iequals_ascii(sp->first, old_name)) sp->first = std::string(new_name);
-        if (iequals_ascii(sp->last, old_name)) sp->last = std::string(new_name);
-      }
+      rename(r->ref.sheet);
+    } else if (auto* lost = e.as_mut<Expr::Error>()) {
+      rename(lost->sheet);
     } else if (auto* n = e.as_mut<Expr::Name>()) {
       // Names keep their sheet part as text, written quoted or bare.
       for (const std::string& prefix : {quoted, bare}) {

@@ -56,12 +56,13 @@ std::optional<Reference> adjust_ref(const Reference& ref, const Edit& edit);
 // A reference without a sheet points into own_sheet; 3-D spans are never changed.
 Expr adjust(Expr expr, std::string_view own_sheet, std::string_view edited_sheet, const Edit& edit);
 
-// References to the deleted sheet become "#REF!"; spans that end on it are narrowed.
+// References to the deleted sheet become "#REF!"; spans that end on it are narrowed. A lost
+// reference ("Sheet2!#REF!") that named the deleted sheet names none.
 // sheet_names is the workbook's sheet order with the deleted sheet still in it.
 Expr delete_sheet(Expr expr, std::string_view deleted, std::span<const std::string> sheet_names);
 
-// References and sheet-qualified names on `old_name` (ASCII case ignored, quoted or bare)
-// are moved to `new_name`.
+// References, lost references and sheet-qualified names on `old_name` (ASCII case ignored,
+// quoted or bare) are moved to `new_name`.
 Expr rename_sheet(Expr expr, std::string_view old_name, std::string_view new_name);
 
 // The formula copied by the offsets: relative coordinates move, a reference leaving the grid

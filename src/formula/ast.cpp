@@ -46,7 +46,7 @@ Expr rebuild(const Expr& shape, Expr* kids) {
     case Expr::Kind::Bool:
       return Expr::boolean(shape.as<Expr::Bool>()->value);
     case Expr::Kind::Error:
-      return Expr::error(shape.as<Expr::Error>()->value);
+      return Expr(*shape.as<Expr::Error>());
     case Expr::Kind::Ref:
       return Expr::ref(shape.as<Expr::Ref>()->ref);
     case Expr::Kind::Name:
@@ -96,7 +96,8 @@ bool same_payload(const Expr& a, const Expr& b) {
     case Expr::Kind::Bool:
       return a.as<Expr::Bool>()->value == b.as<Expr::Bool>()->value;
     case Expr::Kind::Error:
-      return a.as<Expr::Error>()->value == b.as<Expr::Error>()->value;
+      return a.as<Expr::Error>()->value == b.as<Expr::Error>()->value &&
+             a.as<Expr::Error>()->sheet == b.as<Expr::Error>()->sheet;
     case Expr::Kind::Array: {
       const auto& x = a.as<Expr::Array>()->rows;
       const auto& y = b.as<Expr::Array>()->rows;

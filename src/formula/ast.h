@@ -172,6 +172,9 @@ class Expr {
   };
   struct Error {
     CellError value = CellError::Ref;
+    // A lost reference keeps the sheet it named, as files write it ("Sheet2!#REF!"); a reference
+    // lost by an edit here, and every other error, names none.
+    SheetSel sheet;
   };
   struct Array {  // rows of equal length
     std::vector<std::vector<Expr>> rows;
@@ -226,7 +229,8 @@ class Expr {
   static Expr number(double x) { return Expr(Number{x}); }
   static Expr text(std::string_view s) { return Expr(Text{std::make_shared<const std::string>(s)}); }
   static Expr boolean(bool b) { return Expr(Bool{b}); }
-  static Expr error(CellError e) { return Expr(Error{e}); }
+  static Expr error(CellError e) { return Expr(Error{e, SheetSel::none()}); }
+  static Expr lost_ref(SheetSel sheet) { return Expr(Error{CellError::Ref, std::move(sheet)}); }
   static Expr array(std::vector<std::vector<Expr>> rows) { return Expr(Array{std::move(rows)}); }
   static Expr ref(Reference r) { return Expr(Ref{std::move(r)}); }
   static Expr name(std::string n) { return Expr(Name{std::move(n)}); }

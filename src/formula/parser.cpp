@@ -328,7 +328,7 @@ class Parser {
         SheetSel sel = t.second_sheet ? SheetSel::span(t.text, *t.second_sheet) : SheetSel::sheet(t.text);
         const Token& w = take();
         if (w.tok == Tok::Error && w.error == CellError::Ref) {
-          out.expr = Expr::error(CellError::Ref);
+          out.expr = Expr::lost_ref(std::move(sel));
           return true;
         }
         if (w.tok == Tok::Word) return reference_from_word(std::move(sel), w, out);

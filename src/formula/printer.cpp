@@ -380,6 +380,7 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
         out += e.as<Expr::Bool>()->value ? "TRUE" : "FALSE";
         break;
       case Expr::Kind::Error:
+        append_sheet_prefix(out, e.as<Expr::Error>()->sheet);
         out += cell_error_text(e.as<Expr::Error>()->value);
         break;
       case Expr::Kind::Array: {

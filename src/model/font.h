@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "model/color.h"
+#include "model/kept_markup.h"
 #include "model/style_hash.h"
 
 namespace quorvane {
@@ -19,7 +20,7 @@ enum class VertAlign : std::uint8_t { Baseline, Superscript, Subscript };
 inline constexpr std::array<std::string_view, 3> vert_align_names = {"Baseline", "Superscript", "Subscript"};
 
 struct Font {
-  std::string name = "Calibri";
+  std::string name = "Calibri";  // empty: the file named no face, and readers draw their own
   float size = 11.0f;  // points
   bool bold = false;
   bool italic = false;
@@ -27,6 +28,9 @@ struct Font {
   bool strike = false;
   Color color;
   VertAlign vert = VertAlign::Baseline;
+  // Flags a file set that the model does not hold (outline, shadow, condensed, extended), as their
+  // elements; they stay while the other fields change.
+  KeptMarkup kept;
 
   // Sizes compare as floats (11 and 11.0 are one size, 0 and -0 too); every NaN equals every
   // NaN so that a style with a broken size still finds itself in the style table.

@@ -15,6 +15,12 @@ NumFmt::NumFmt() : text_(general_text()) {}
 
 NumFmt::NumFmt(std::string_view code) : text_(std::make_shared<const std::string>(code)) {}
 
+NumFmt NumFmt::builtin(std::uint32_t id, std::string_view code) {
+  NumFmt f(code);
+  f.file_id_ = id;
+  return f;
+}
+
 const Style& Style::default_ref() {
   static const Style style;
   return style;
@@ -26,6 +32,7 @@ void Style::hash(StyleHasher& h) const {
   borders.hash(h);
   align.hash(h);
   h.text(num_fmt.text());
+  h.u32(num_fmt.file_id());
   protection.hash(h);
 }
 

@@ -23,13 +23,21 @@ class NumFmt {
  public:
   NumFmt();  // "General"
   explicit NumFmt(std::string_view code);
+  // A built-in format that a file names by its id alone, the id carrying no code of its own here
+  // (the date formats of East Asian locales): shown by `code`, and named by `id` in files again.
+  static NumFmt builtin(std::uint32_t id, std::string_view code);
 
   const std::string& text() const { return *text_; }
-  // Byte for byte: "General" and "general" differ.
-  bool operator==(const NumFmt& o) const { return text_ == o.text_ || *text_ == *o.text_; }
+  // The id a file named the format by, for such a built-in format; 0 for every other.
+  std::uint32_t file_id() const { return file_id_; }
+  // Byte for byte: "General" and "general" differ; a file's id counts too.
+  bool operator==(const NumFmt& o) const {
+    return file_id_ == o.file_id_ && (text_ == o.text_ || *text_ == *o.text_);
+  }
 
  private:
   std::shared_ptr<const std::string> text_;
+  std::uint32_t file_id_ = 0;
 };
 
 struct Style {

@@ -54,6 +54,14 @@ StyleId StyleTable::intern(Style style) {
   return id;
 }
 
+StyleId StyleTable::append_apart(Style style) {
+  if (data_->index.empty() && !data_->styles.empty()) rebuild_index();
+  Data& d = own();
+  QV_ASSERT(d.styles.size() <= std::numeric_limits<StyleId>::max(), "style table is full");
+  d.styles.push_back(std::move(style));
+  return static_cast<StyleId>(d.styles.size() - 1);
+}
+
 void StyleTable::rebuild_index() {
   Data& d = own();
   d.index = new_index(d.styles.size());

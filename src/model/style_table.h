@@ -47,6 +47,11 @@ class StyleTable {
     std::forward<F>(change)(copy);
     return intern(std::move(copy));
   }
+  // Appends a style that intern does not return for an equal one: a format that a file gave some
+  // cells apart from its equal. Blank cells that show the default format inside a row or column of
+  // another format take such a twin of style 0, so that they stay stored (a blank cell in style 0
+  // is not) and keep showing the default format. A later rebuild_index may index it.
+  StyleId append_apart(Style style);
   // Among equal styles in the list, the last position wins.
   void rebuild_index();
 

@@ -17,6 +17,17 @@ void raise_to_ids(std::uint32_t& top, const Objects& objects) {
   for (const auto& o : objects) top = std::max(top, o.id);
 }
 
+// Moves each kept chart sheet that stands after `from` worksheets or more one place on (+1) or
+// back (-1), copying only those that move.
+void shift_chartsheets(std::vector<std::shared_ptr<const KeptChartsheet>>& list, std::size_t from, int step) {
+  for (auto& kept : list) {
+    if (kept->after < from) continue;
+    auto moved = std::make_shared<KeptChartsheet>(*kept);
+    moved->after = step > 0 ? moved->after + 1 : moved->after - 1;
+    kept = std::move(moved);
+  }
+}
+
 }  // namespace
 
 std::string_view calc_mode_text(CalcMode m) { return calc_mode_names[static_cast<std::size_t>(m)]; }
@@ -85,6 +96,18 @@ std::optional<std::uint32_t> Workbook::next_object_id() const {
   }
   if (top == std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
   return top + 1;
+}
+
+void Workbook::insert_sheet(std::size_t pos, std::shared_ptr<const Sheet> sheet) {
+  pos = std::min(pos, sheets.size());
+  sheets.insert(sheets.begin() + static_cast<std::ptrdiff_t>(pos), std::move(sheet));
+  shift_chartsheets(chartsheets, pos, +1);
+}
+
+void Workbook::erase_sheet(std::size_t pos) {
+  QV_ASSERT(pos < sheets.size(), "a sheet erased past the last sheet");
+  sheets.erase(sheets.begin() + static_cast<std::ptrdiff_t>(pos));
+  shift_chartsheets(chartsheets, pos + 1, -1);
 }
 
 bool Workbook::chartsheet_named(std::string_view name) const {

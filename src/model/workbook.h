@@ -119,6 +119,11 @@ struct Workbook {
   // size, bold turned off): each with the format it belongs to, at most one per format. Never
   // edited, never saved in the JSON form.
   std::shared_ptr<const std::vector<std::pair<Style, std::string>>> dxf_fonts;
+  // The twin of style 0 (StyleTable::append_apart) that blank cells the file stored without a
+  // format of their own took inside formatted rows and columns: written without one again, since
+  // readers disagree on what such a cell shows (the default format, or its row's). Never edited,
+  // never saved in the JSON form.
+  std::optional<StyleId> unformatted_blank;
 
   // A new workbook with one sheet, "Sheet1".
   Workbook();
@@ -135,6 +140,12 @@ struct Workbook {
   std::optional<std::size_t> sheet_index(std::string_view name) const;
   // Whether a chart sheet kept from the file has that name (ASCII case ignored).
   bool chartsheet_named(std::string_view name) const;
+  // Puts a worksheet into the list at `pos` (at most the count, which appends it), and erases
+  // the one at `pos` (which must exist). Chart sheets kept from the file stay where they stood
+  // among the others: a new sheet comes right after the worksheet before it, ahead of a chart
+  // sheet that followed that worksheet. Defined names' scopes are the caller's to renumber.
+  void insert_sheet(std::size_t pos, std::shared_ptr<const Sheet> sheet);
+  void erase_sheet(std::size_t pos);
   // Write access, copying the sheet first when another snapshot shares it (or when it was not
   // added through share, so that no object made const is ever written); null when the index is
   // past the last sheet.

@@ -129,5 +129,35 @@ TEST(ChartCorpus, SampleTemplates) {
   EXPECT_TRUE(has_axis_line(draw("32readwriteStockChart5.xlsx", ChartKind::Stock)));
 }
 
+// A file that deletes its charts' automatic titles and colours its slices point by point is drawn
+// as its readers draw it: no title from the one series' name, the slices in the file's colours.
+TEST(ChartCorpus, DeletedTitlesAndColoursOfPoints) {
+  const std::filesystem::path file =
+      std::filesystem::path(QV_CORPUS_DIR) / "PhpSpreadsheet/tests/data/Reader/XLSX/issue.2506.xlsx";
+  if (!std::filesystem::exists(file)) QV_CORPUS_MISSING("no corpus");
+  auto read = read_xlsx(bytes_of(file));
+  ASSERT_TRUE(read);
+  const Workbook& wb = read->first;
+  std::size_t bars = 0, pies = 0;
+  for (const Chart& c : wb.sheet(0).charts) {
+    const render::PrimList prims = render::render(c, resolve(wb, 0, c), 480, 288, render::TestMeasure{});
+    std::vector<render::Rgba> fills;
+    for (const render::Prim& p : prims) {
+      if (const auto* t = std::get_if<render::Prim::Text>(&p.variant())) EXPECT_NE(t->text, "Series1");
+      if (const auto* w = std::get_if<render::Prim::Wedge>(&p.variant())) fills.push_back(w->fill);
+    }
+    if (c.kind == ChartKind::Pie) {
+      ++pies;
+      ASSERT_GE(fills.size(), 2u);
+      EXPECT_EQ(fills[0], render::Rgba::hex(0x004586));
+      EXPECT_EQ(fills[1], render::Rgba::hex(0xFF420E));
+    } else {
+      ++bars;
+    }
+  }
+  EXPECT_EQ(bars, 1u);
+  EXPECT_EQ(pies, 3u);
+}
+
 }  // namespace QV_UNITY_ID
 }  // namespace quorvane

@@ -60,7 +60,8 @@ const std::string cache = std::string("<pivotCacheDefinition xmlns=\"") + test::
                           "</pivotCacheDefinition>";
 
 std::string pivot_package(const std::string& table, const std::string& cache_definition, bool with_table = true,
-                          const std::string& num_fmts = "<numFmt numFmtId=\"170\" formatCode=\"0.0\"/>") {
+                          const std::string& num_fmts = "<numFmt numFmtId=\"170\" formatCode=\"0.0\"/>",
+                          const std::string& dxfs = "") {
   Parts p = test::book(
       "<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"Data\" sheetId=\"2\" r:id=\"rId2\"/></sheets>"
       "<pivotCaches><pivotCache cacheId=\"7\" r:id=\"rId4\"/></pivotCaches>",
@@ -79,7 +80,8 @@ std::string pivot_package(const std::string& table, const std::string& cache_def
                                  "<is><t>East</t></is></c><c r=\"B2\"><v>1</v></c></row><row r=\"3\"><c r=\"A3\" "
                                  "t=\"inlineStr\"><is><t>West</t></is></c><c r=\"B3\"><v>2</v></c></row>"));
   p.emplace_back("xl/styles.xml",
-                 std::string("<styleSheet xmlns=\"") + test::ns_main + "\"><numFmts>" + num_fmts + "</numFmts></styleSheet>");
+                 std::string("<styleSheet xmlns=\"") + test::ns_main + "\"><numFmts>" + num_fmts + "</numFmts>" + dxfs +
+                     "</styleSheet>");
   p.emplace_back("xl/pivotTables/pivotTable1.xml", table);
   p.emplace_back("xl/pivotTables/_rels/pivotTable1.xml.rels",
                  test::rels_xml({{"rId1", "pivotCacheDefinition", "../pivotCache/pivotCacheDefinition1.xml"}}));
@@ -191,6 +193,27 @@ TEST(CheckSource, PivotNumberFormatsComparedByCode) {
   }
 }
 
+// A pivot format names a differential format by its place in the styles part's list, which a save
+// that writes the formats it keeps in a list of its own renumbers: it is compared by the
+// formatting it holds.
+TEST(CheckSource, PivotFormatsComparedByTheirFormatting) {
+  const auto package = [](const std::string& id, const std::string& dxfs) {
+    return pivot_package(replaced(definition, "</dataFields>",
+                                  "</dataFields><formats count=\"1\"><format dxfId=\"" + id +
+                                      "\"><pivotArea type=\"all\" dataOnly=\"0\"/></format></formats>"),
+                         cache, true, "<numFmt numFmtId=\"170\" formatCode=\"0.0\"/>", "<dxfs>" + dxfs + "</dxfs>");
+  };
+  const std::string bold = "<dxf><font><b/></font></dxf>";
+  const std::string red = "<dxf><fill><patternFill><bgColor rgb=\"FFFF0000\"/></patternFill></fill></dxf>";
+  const std::string read = package("1", red + bold);
+  const Workbook wb = opened(read);
+  const Category same = category(diff_source(wb, read, package("0", bold), 20), "pivotParts");
+  EXPECT_EQ(same.diffs, 0u) << same.examples[0];
+  const Category other = category(diff_source(wb, read, package("0", red), 20), "pivotParts");
+  ASSERT_EQ(other.diffs, 1u);
+  EXPECT_EQ(other.examples[0].rfind("S: PivotTable Report, definition: <format dxfId=", 0), 0u) << other.examples[0];
+}
+
 // --- function names and prefixes -----------------------------------------------------------------
 
 std::string formula_package(const std::string& cells) {
@@ -213,6 +236,11 @@ TEST(CheckSource, FunctionPrefixesAsReadAndAsWritten) {
        "Sheet1!A1: SUM _xlfn.ANCHORARRAY OFFSET → SUM ANCHORARRAY OFFSET"},
       {"_xlfn.LET(_xlpm.x,1,_xlpm.x+1)", "_xlfn.LET(x,1,x+1)", "Sheet1!A1: _xlfn.LET _xlpm.x _xlpm.x → _xlfn.LET"},
       {"_xlfn._xlws.SORT(B1:B3)", "_xlfn.SORT(B1:B3)", "Sheet1!A1: _xlfn._xlws.SORT → _xlfn.SORT"},
+      // The prefix a function needs in files, added on save, is what readers look for; one a
+      // function has no need of is not.
+      {"MINIFS(B1:B2,C1:C2,1)", "_xlfn.MINIFS(B1:B2,C1:C2,1)", ""},
+      {"sort(B1:B3)", "_xlfn._xlws.SORT(B1:B3)", ""},
+      {"SUM(B1)", "_xlfn.SUM(B1)", "Sheet1!A1: SUM → _xlfn.SUM"},
       // Letter case, spacing, references and quoted texts are not this comparison's concern.
       {"sum(b1, b2)", "SUM(B1,B2)", ""},
       {"CONCATENATE(\"_xlfn.X(\",'_xlfn.S (2)'!A1,T[[#This Row],[a(b]])", "CONCATENATE(\"X(\",'S (2)'!A1,T[a(b])", ""},

@@ -86,7 +86,7 @@ TEST(ProgramFormat, MergesSizesAndHiddenLines) {
   ASSERT_TRUE(wb);
   const Sheet& sh = wb->sheet(0);
   EXPECT_EQ(sh.cols.at(2).size, 64.0f);
-  EXPECT_EQ(sh.cols.at(0).size, 15.0f);  // "a" as it prints, with room for the insets
+  EXPECT_EQ(sh.cols.at(0).size, 14.0f);  // "a": ceil(0.52 * 11 * 96 / 72 + 6)
   for (std::uint32_t r = 3; r <= 5; ++r) EXPECT_FALSE(sh.rows.at(r).hidden) << r;
   std::remove(out.c_str());
 

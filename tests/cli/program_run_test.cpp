@@ -156,6 +156,18 @@ TEST(ProgramRun, NullAnswersPrintNothingAndQuietPrintsNoStepLines) {
   EXPECT_EQ(run_program(quiet).out, "");
 }
 
+// A word a step takes without knowing it is done as the command's rows say, and told on
+// standard error; the step still succeeds.
+TEST(ProgramRun, AWordTakenAsTheDefaultIsTold) {
+  auto o = run_program({"run", "--cmd", R"(range.setValues={"range":"A1","values":[[3],[1],[2]]})", "--cmd",
+                        R"(data.sort={"range":"A1:A3","keys":[{"column":"A","order":"descending"}]})", "--cmd",
+                        R"(pageLayout.orientation={"orientation":"sideways"})", "--print", "A1:A3", "--quiet"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "1\n2\n3\n");
+  EXPECT_EQ(o.err, "Warning: unknown order `descending`: sorted ascending (asc, desc)\n"
+                   "Warning: unknown orientation `sideways`: used portrait (portrait, landscape)\n");
+}
+
 TEST(ProgramRun, PrintUsedRangeTwiceAndSheetOfTheTables) {
   const std::string book = three_sheet_book("print_used.json");
   auto o = run_program({"run", "--in", book, "--print", "used", "--print", "", "--sheet", "Data"});
@@ -314,12 +326,15 @@ TEST(ProgramFunctions, ListsTheCatalogue) {
   auto o = run_program({"functions", "ignored", "--search", "ISOWEEKNUM"});
   EXPECT_EQ(o.out.rfind("ISOWEEKNUM(", 0), 0u) << o.out;
   EXPECT_NE(o.out.find("\n    DateTime: "), std::string::npos) << o.out;
-  EXPECT_EQ(o.err, "1 functions\n");
+  EXPECT_EQ(o.err, "1 function\n");
   EXPECT_EQ(o.status, 0);
 
+  // A category it does not know lists nothing, and says so.
   auto none = run_program({"functions", "--category", "Math"});
   EXPECT_EQ(none.out, "");
-  EXPECT_EQ(none.err, "0 functions\n");
+  EXPECT_EQ(none.err, "Warning: unknown category `Math`: listed no function (Financial, Logical, Text, DateTime, "
+                      "Lookup, MathTrig, Statistical, Engineering, Information, Database, Compatibility, Web, Cube, "
+                      "AddIn)\n0 functions\n");
 
   auto json = run_program({"functions", "--json", "--search", "isoweeknum"});
   EXPECT_EQ(json.out.rfind("[\n  {\n    \"category\": \"DateTime\",\n", 0), 0u) << json.out;

@@ -97,7 +97,7 @@ TEST(Program, ConvertRefusesAnUnknownOutputKindBeforeReading) {
     SCOPED_TRACE(out);
     auto o = run_program({"convert", "/nonexistent/input.xlsx", out, "--sheet="});
     EXPECT_EQ(o.err, "quorvane-cli: " + std::string(out) +
-                         ": unknown output format (use .xlsx, .csv, .tsv, .json or .html)\n");
+                         ": unknown output format (use .xlsx, .xlsm, .csv, .tsv, .json, .html or .pdf)\n");
     EXPECT_EQ(o.status, 1);
   }
 }
@@ -165,7 +165,9 @@ TEST(Program, CommandsSearchIgnoresCaseAndCountsOnStandardError) {
   auto upper = run_program({"commands", "ignored", "--search", "UNDO"});
   EXPECT_EQ(lower.out, upper.out);
   EXPECT_EQ(lower.err, upper.err);
+  EXPECT_EQ(lower.err, "2 commands\n");
   EXPECT_EQ(lower.status, 0);
+  EXPECT_EQ(run_program({"commands", "edit.undo"}).err, "1 command\n");
 }
 
 TEST(Program, BrokenPipeEndsQuietlyWithStatusZero) {

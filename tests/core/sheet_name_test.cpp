@@ -42,5 +42,34 @@ TEST(SheetName, OneRuleWithEachReadersCases) {
   }
 }
 
+TEST(SheetName, UnquotedAsFormulasReadIt) {
+  struct Case {
+    std::string_view text, name;
+  };
+  const Case cases[] = {
+      {"'Bob''s'", "Bob's"},
+      {"'a''''b'", "a''b"},
+      // Bare text is the name as it stands: its apostrophes are its own.
+      {"a''b", "a''b"},
+      {"Sheet1", "Sheet1"},
+      {"'My Sheet'", "My Sheet"},
+      {"'x!y, z'", "x!y, z"},
+      {"''", ""},
+      // One apostrophe, or apostrophes at one end only, quote nothing.
+      {"'", "'"},
+      {"'abc", "'abc"},
+      {"abc'", "abc'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(unquote_sheet(c.text), c.name);
+  }
+  // Whatever a name holds, its quoted form reads back as the name.
+  for (std::string_view name : {"a''b", "it's a, b!", "'x'", "My Sheet", "A1", "Sheet1"}) {
+    SCOPED_TRACE(name);
+    for (SheetQuoting rule : {SheetQuoting::Link, SheetQuoting::Formula}) EXPECT_EQ(unquote_sheet(quote_sheet(name, rule)), name);
+  }
+}
+
 }  // namespace
 }  // namespace quorvane

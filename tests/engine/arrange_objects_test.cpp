@@ -51,6 +51,7 @@ TEST_F(Arrange, StackingOrderMovesOneStepOrToTheEnd) {
     const char* id;
     const char* params;
     const char* order;
+    const char* answer = "null";
   };
   const Case cases[] = {
       {"arrange.bringForward", R"({"id":1})", "213"},
@@ -65,13 +66,14 @@ TEST_F(Arrange, StackingOrderMovesOneStepOrToTheEnd) {
       // Another kind's list holds no such id.
       {"arrange.bringForward", R"({"kind":"chart","id":1})", "123"},
       {"arrange.bringForward", R"({"kind":"image","id":1,"toFront":true})", "123"},
-      {"arrange.bringForward", R"({"kind":"Chart","id":1})", "213"},
+      {"arrange.bringForward", R"({"kind":"Chart","id":1})", "213",
+       R"x({"warnings":["unknown kind `Chart`: used shape (chart, image, shape)"]})x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.id) + c.params);
     shapes({shape_at(1, {0, 0}, 0), shape_at(2, {1, 1}, 0), shape_at(3, {2, 2}, 0)});
     const std::size_t steps = doc().undo.size();
-    EXPECT_EQ(outcome(c.id, c.params), "null");
+    EXPECT_EQ(outcome(c.id, c.params), c.answer);
     EXPECT_EQ(order(), c.order);
     // A step is pushed even when nothing moved.
     EXPECT_EQ(doc().undo.size(), steps + 1);
@@ -104,6 +106,7 @@ TEST_F(Arrange, AlignToTheRectangleThatHoldsThemAll) {
     const char* id;
     const char* params;
     const char* positions;
+    const char* answer = "null";
   };
   const Case cases[] = {
       {"arrange.align", R"({"ids":[2,1],"align":"right"})", "70,4;100,24;"},
@@ -112,7 +115,8 @@ TEST_F(Arrange, AlignToTheRectangleThatHoldsThemAll) {
       {"arrange.align", R"({"ids":[1,2],"align":"top"})", "10,4;100,4;"},
       {"arrange.align", R"({"ids":[1,2],"align":"bottom"})", "10,4;100,24;"},
       {"arrange.align", R"({"ids":[1,2],"align":"middle"})", "10,4;100,14;"},
-      {"arrange.align", R"({"ids":[1,2],"align":"Left"})", "10,4;100,14;"},
+      {"arrange.align", R"({"ids":[1,2],"align":"Left"})", "10,4;100,14;",
+       R"x({"warnings":["unknown align `Left`: used middle (left, center, right, top, middle, bottom)"]})x"},
       {"arrange.align", R"({"ids":[1,9],"align":"right"})", "10,4;100,24;"},
       {"arrange.align", R"({"kind":"chart","ids":[1,2],"align":"right"})", "10,4;100,24;"},
       // Grouping lines the left edges up, whatever `align` says.
@@ -123,7 +127,7 @@ TEST_F(Arrange, AlignToTheRectangleThatHoldsThemAll) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.id) + c.params);
     shapes(two);
-    EXPECT_EQ(outcome(c.id, c.params), "null");
+    EXPECT_EQ(outcome(c.id, c.params), c.answer);
     EXPECT_EQ(positions(), c.positions);
   }
   // The new corner's cell and what remains of it: x 70 is 6 pixels into column B.

@@ -79,6 +79,7 @@ TEST_F(ChartDesign, ElementsSwitchOnAndOff) {
     const char* params;
     std::string (*read)(const Chart&);
     const char* expected;
+    const char* answer = R"({"chart":3})";
   };
   const auto title = [](const Chart& c) { return c.title ? "'" + *c.title + "'" : std::string("none"); };
   const auto legend = [](const Chart& c) { return std::to_string(static_cast<int>(c.legend)); };
@@ -96,7 +97,8 @@ TEST_F(ChartDesign, ElementsSwitchOnAndOff) {
       {R"({"on":false})", title, "''"},
       {"{}", title, "'Chart Title'"},
       {R"({"element":"legend","position":"left"})", legend, left.c_str()},
-      {R"({"element":"legend","position":"Top"})", legend, bottom.c_str()},
+      {R"({"element":"legend","position":"Top"})", legend, bottom.c_str(),
+       R"x({"chart":3,"warnings":["unknown position `Top`: used bottom (bottom, top, left, right)"]})x"},
       {R"({"element":"legend","position":"left"})", legend, left.c_str()},
       {R"({"element":"legend","position":"bottom"})", legend, bottom.c_str()},
       {R"({"element":"legend","on":false})", legend, none.c_str()},
@@ -109,7 +111,7 @@ TEST_F(ChartDesign, ElementsSwitchOnAndOff) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.params);
-    EXPECT_EQ(outcome("chart.addElement", c.params), R"({"chart":3})");
+    EXPECT_EQ(outcome("chart.addElement", c.params), c.answer);
     EXPECT_EQ(c.read(chart()), c.expected);
   }
   // Axis titles switched on keep the texts they have, an empty one too.
@@ -206,6 +208,7 @@ TEST_F(ChartDesign, PalettesAndColourLists) {
     std::size_t series;
     const char* params;
     const char* expected;
+    const char* answer = R"({"chart":3})";
   };
   const Case cases[] = {
       {8, R"({"palette":"monochrome"})",
@@ -216,7 +219,9 @@ TEST_F(ChartDesign, PalettesAndColourLists) {
       {1, R"({"palette":"accent"})", R"({"Theme":[4,-500]};)"},
       {1, R"({"palette":"accent0"})", R"({"Theme":[4,-500]};)"},
       // A palette the chart does not know gives the automatic colours.
-      {1, R"({"palette":"accent256"})", "auto;"},
+      {1, R"({"palette":"accent256"})", "auto;",
+       R"x({"chart":3,"warnings":["unknown palette `accent256`: used colorful (colorful, monochrome, accent1, accent2, )x"
+       R"x(accent3, accent4, accent5, accent6)"]})x"},
       {3, R"({"colors":["#FF0000","nope",7,"00FF00"],"palette":"accent2"})",
        R"({"Rgb":16711680};{"Rgb":65280};{"Rgb":16711680};)"},
       {2, R"({"colors":[]})", "auto;auto;"},
@@ -227,7 +232,7 @@ TEST_F(ChartDesign, PalettesAndColourLists) {
     Chart before = chart_with(3, c.series);
     for (Series& s : before.series) s.color = Color::rgb(0x123456);
     set_chart(before);
-    ASSERT_EQ(outcome("chart.changeColors", c.params), R"({"chart":3})");
+    ASSERT_EQ(outcome("chart.changeColors", c.params), c.answer);
     EXPECT_EQ(colours(), c.expected);
   }
 }
@@ -316,7 +321,8 @@ TEST_F(ChartDesign, FormatSelectionAndTheTypeChange) {
   EXPECT_EQ(outcome("chart.formatSelection", R"({"series":1})"), R"({"chart":3})");
   EXPECT_EQ(colours(), "auto;auto;");
   // The shape command without `kind` "shape" colours a series the same way.
-  EXPECT_EQ(outcome("chart.shapeFill", R"({"kind":"Shape","color":"0000FF"})"), R"({"chart":3})");
+  EXPECT_EQ(outcome("chart.shapeFill", R"({"kind":"Shape","color":"0000FF"})"),
+            R"x({"chart":3,"warnings":["unknown kind `Shape`: used chart (chart, shape)"]})x");
   EXPECT_EQ(colours(), R"({"Rgb":255};auto;)");
 
   EXPECT_EQ(outcome("chart.changeType", R"({"type":"line"})"), "null");

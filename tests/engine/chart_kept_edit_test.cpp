@@ -107,5 +107,45 @@ TEST_F(KeptCharts, ADrawingObjectKeptAsReadMovesWithItsCells) {
   EXPECT_NE(drawing.find("r:link=\"rId1\""), std::string::npos) << drawing;
 }
 
+// The tabs in the order a save writes them: every sheet's name in the workbook part.
+std::string tab_order(const std::string& workbook_xml) {
+  std::string out;
+  const std::string tag = "<sheet name=\"";
+  for (std::size_t at = workbook_xml.find(tag); at != std::string::npos; at = workbook_xml.find(tag, at + 1)) {
+    const std::size_t from = at + tag.size();
+    out += (out.empty() ? "" : ",") + workbook_xml.substr(from, workbook_xml.find('"', from) - from);
+  }
+  return out;
+}
+
+// A chart sheet the model does not hold keeps its place among the worksheets whatever is
+// inserted, deleted or moved around it; a new sheet comes right after the worksheet before it.
+TEST_F(KeptCharts, AChartSheetKeepsItsPlaceAmongTheTabs) {
+  // A worksheet after the chart sheet, as a file could have it.
+  Workbook book = wb();
+  book.sheets.push_back(Workbook::share(Sheet("Tail")));
+  reload(std::move(book));
+  ASSERT_EQ(tab_order(saved("xl/workbook.xml")), "Sheet1,Chart,Tail");
+  struct Step {
+    const char* command;
+    const char* params;
+    const char* tabs;
+  };
+  const Step steps[] = {
+      {"home.insertSheet", R"({"name":"First","before":0})", "First,Sheet1,Chart,Tail"},
+      {"home.deleteSheet", R"({"sheet":"Sheet1"})", "First,Chart,Tail"},
+      {"sheet.activate", R"({"sheet":"First"})", "First,Chart,Tail"},
+      {"home.insertSheet", R"({"name":"Next"})", "First,Next,Chart,Tail"},
+      {"sheet.move", R"({"sheet":"Tail","to":0})", "Tail,First,Next,Chart"},
+      {"sheet.move", R"({"sheet":"Tail","to":2})", "First,Next,Tail,Chart"},
+      {"sheet.move", R"({"sheet":"Next","to":0,"copy":true})", "Next (2),First,Next,Tail,Chart"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::string(s.command) + " " + s.params);
+    ASSERT_TRUE(run(s.command, s.params));
+    EXPECT_EQ(tab_order(saved("xl/workbook.xml")), s.tabs);
+  }
+}
+
 }  // namespace
 }  // namespace quorvane::test

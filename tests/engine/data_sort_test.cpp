@@ -242,6 +242,23 @@ TEST_F(Sort, RowEntriesPicturesAndObjects) {
   EXPECT_EQ(sheet().images.at(1).anchor.cell, (CellRef{2, 1}));
 }
 
+// A sort a file recorded for the filter says how the rows lay when it was read: a sort of the
+// filtered rows drops it, a sort elsewhere on the sheet leaves it.
+TEST_F(Sort, ASortOfTheFilteredRowsDropsTheRecordedSort) {
+  values("A1", R"([["H"],[3],[1],[2]])");
+  values("C1", R"([[3],[1],[2]])");
+  prepare([&](Workbook& wb) {
+    AutoFilter f{*RangeRef::parse("A1:A4"), {}, {}};
+    f.origin.as_read = std::make_shared<const AutoFilterAsRead>(
+        AutoFilterAsRead{f.range, {}, "<sortState ref=\"A2:A4\"/>", {}});
+    wb.sheet_mut(0)->autofilter = f;
+  });
+  ASSERT_EQ(run("data.sort", R"({"range":"C1:C3","header":false,"keys":[{"column":"C"}]})"), R"({"sorted":"C1:C3"})");
+  EXPECT_TRUE(sheet().autofilter->origin.as_read);
+  ASSERT_EQ(run("data.sort", R"({"range":"A1:A4","header":true,"keys":[{"column":"A"}]})"), R"({"sorted":"A2:A4"})");
+  EXPECT_FALSE(sheet().autofilter->origin.as_read);
+}
+
 // Columns put in order by a key row, against a plain stable sort of the columns: numbers, texts,
 // blanks, style-only cells and formulas (a reference into their own column follows it, an
 // absolute one stays) land in their column's new place; the cells beside the block and a merge

@@ -107,7 +107,9 @@ TEST_F(FormatAlign, OrientationFromAngleNumbersAndWords) {
   for (std::string_view word : {"Vertical", "45"}) {
     SCOPED_TRACE(word);
     ASSERT_EQ(run("home.orientation", R"({"angle":15})"), "null");
-    EXPECT_EQ(run("home.orientation", R"({"angle":")" + std::string(word) + R"("})"), "null");
+    EXPECT_EQ(run("home.orientation", R"({"angle":")" + std::string(word) + R"("})"),
+              R"({"warnings":["unknown angle `)" + std::string(word) +
+                  R"x(`: set horizontal text (up, down, counterclockwise, clockwise, vertical)"]})x");
     EXPECT_EQ(style_at("A1").align.rotation, 0);
   }
 }

@@ -97,14 +97,18 @@ TEST_F(FormatBorders, LineStylesAndColours) {
   EXPECT_EQ(sides(style_at("A1").borders), "t");
   // Names are matched exactly and another text is never refused: a style not listed (the one
   // style without a name among them) is thin, a preset not listed draws no line.
-  for (std::string_view unlisted : {R"({"style":"Thick"})", R"({"style":"mediumDashDotDot"})"}) {
-    SCOPED_TRACE(unlisted);
+  for (std::string_view word : {"Thick", "mediumDashDotDot"}) {
+    SCOPED_TRACE(word);
     ASSERT_EQ(run("home.borders", R"({"style":"double"})"), "null");
-    EXPECT_EQ(run("home.borders", unlisted), "null");
+    EXPECT_EQ(run("home.borders", R"({"style":")" + std::string(word) + R"("})"),
+              R"({"warnings":["unknown style `)" + std::string(word) +
+                  R"x(`: used thin (thin, medium, thick, dashed, dotted, double, hair, dashDot, dashDotDot, )x"
+                  R"x(mediumDashed, mediumDashDot, slantDashDot, none)"]})x");
     EXPECT_EQ(style_at("A1").borders.bottom, thin);
   }
   ASSERT_EQ(run("home.borders", R"({"preset":"none"})"), "null");
-  EXPECT_EQ(run("home.borders", R"({"preset":"Outside"})"), "null");
+  EXPECT_EQ(run("home.borders", R"({"preset":"Outside"})").rfind(R"({"warnings":["unknown preset `Outside`: drew no border (bottom, )", 0),
+            0u);
   EXPECT_EQ(sides(style_at("A1").borders), "");
 }
 

@@ -94,7 +94,7 @@ TEST_F(FormatLines, AutoFitColumnWidthMeasuresShownText) {
   put("B2", Value(), b);
   put("A1", Value::text("a"));
   ASSERT_EQ(run("home.autofitColumnWidth", R"({"cols":"A:C"})"), "null");
-  EXPECT_EQ(col_size(sheet(), 0), 15.0f);  // ceil(0.556 * 11 * 96 / 72 + 6): "a" as it prints
+  EXPECT_EQ(col_size(sheet(), 0), 14.0f);  // ceil(0.52 * 11 * 96 / 72 + 6): "a" in Calibri 11
   EXPECT_FALSE(sheet().cols.contains(1));
 
   Style indented;
@@ -104,9 +104,10 @@ TEST_F(FormatLines, AutoFitColumnWidthMeasuresShownText) {
   put("D1", Value::text("aa"));
   put("D2", Value::number(0.25));
   ASSERT_EQ(run("home.autofitColumnWidth", R"({"cols":"C:D"})"), "null");
-  // The widest line: "WW" in the bold face, 0.944 * 2 * 11 * 96 / 72 + 6.
-  EXPECT_EQ(col_size(sheet(), 2), 34.0f);
-  EXPECT_EQ(col_size(sheet(), 3), 35.0f);  // "0.25": (0.556 * 3 + 0.278) * 11 * 96 / 72 + 6
+  // The widest line: "WW" in bold, 0.85 * 2 * 11 * 1.07 * 96 / 72 + 6, wider than the indented
+  // "a" (2 * 9 + 0.52 * 11 * 96 / 72 + 6).
+  EXPECT_EQ(col_size(sheet(), 2), 33.0f);
+  EXPECT_EQ(col_size(sheet(), 3), 35.0f);  // "0.25": (0.56 * 3 + 0.28) * 11 * 96 / 72 + 6
   EXPECT_FALSE(sheet().cols.at(2).hidden);
 }
 
@@ -121,7 +122,7 @@ TEST_F(FormatLines, AutoFitColumnWidthSkipsMergesAndAllowsForFilterButtons) {
     std::uint16_t zoom;
     float width;
   };
-  for (const Case& c : {Case{100, 31}, Case{50, 48}, Case{10, 181}, Case{5, 181}}) {
+  for (const Case& c : {Case{100, 31}, Case{50, 47}, Case{10, 181}, Case{5, 181}}) {
     SCOPED_TRACE(c.zoom);
     on_sheet([&](Sheet& sh) { sh.zoom = c.zoom; });
     ASSERT_EQ(run("home.autofitColumnWidth", R"({"cols":"A:C"})"), "null");
@@ -151,7 +152,7 @@ TEST_F(FormatLines, AutoFitColumnWidthOfShownFormulas) {
   });
   ASSERT_EQ(run("home.autofitColumnWidth", R"({"cols":"B:B"})"), "null");
   EXPECT_GT(shown, *col_size(sheet(), 1));  // "=A1*1000" is wider than "2000"
-  EXPECT_EQ(*col_size(sheet(), 1), 39.0f);  // "2000": 0.556 * 4 * 11 * 96 / 72 + 6
+  EXPECT_EQ(*col_size(sheet(), 1), 39.0f);  // "2000": 0.56 * 4 * 11 * 96 / 72 + 6
 }
 
 TEST_F(FormatLines, AutoFitRowHeightShowsAndRefitsRows) {

@@ -57,7 +57,9 @@ TEST_F(Calculation, ModeAndTheRecalculationRule) {
   EXPECT_EQ(options(Json::object()), R"x({"iterative":false,"maxChange":0.001,"maxIterations":100,"mode":"Automatic"})x");
   EXPECT_EQ(calc_->full, 0);
   EXPECT_EQ(doc().undo.size(), undo);
-  EXPECT_EQ(options(obj({{"mode", "Manual"}})), R"x({"iterative":false,"maxChange":0.001,"maxIterations":100,"mode":"Automatic"})x");
+  EXPECT_EQ(options(obj({{"mode", "Manual"}})),
+            R"x({"iterative":false,"maxChange":0.001,"maxIterations":100,"mode":"Automatic","warnings":["unknown mode )x"
+            R"x(`Manual`: left the mode as it was (automatic, automaticExceptTables, manual)"]})x");
   // Iteration turned on in Automatic mode recalculates everything.
   options(obj({{"iterative", true}}));
   EXPECT_EQ(calc_->full, 1);

@@ -33,7 +33,8 @@ TEST_F(PageLayout, OrientationAndPaperAreForgiving) {
   // The words the page setup takes: the orientation command takes another spelling as portrait,
   // the page setup refuses it in the text its callers compare and changes nothing.
   run("pageLayout.orientation", view_testing::json(R"({"orientation":"landscape"})"));
-  EXPECT_TRUE(run("pageLayout.orientation", view_testing::json(R"({"orientation":"Landscape"})")).is_null());
+  EXPECT_EQ(run("pageLayout.orientation", view_testing::json(R"({"orientation":"Landscape"})")).dump(),
+            R"x({"warnings":["unknown orientation `Landscape`: used portrait (portrait, landscape)"]})x");
   EXPECT_EQ(print().orientation, Orientation::Portrait);
   run("pageLayout.orientation", view_testing::json(R"({"orientation":"landscape"})"));
   EXPECT_EQ(fail("pageLayout.pageSetup", R"({"orientation":"Landscape"})"),
@@ -146,6 +147,37 @@ TEST_F(PageLayout, BreaksStaySortedWithoutDuplicates) {
   run("pageLayout.breaks");
   EXPECT_EQ(print().row_breaks, V{6});
   EXPECT_EQ(fail("pageLayout.breaks", R"({"cell":"B"})"), "invalid parameters for `cell`: invalid cell reference `B` for `cell`");
+}
+
+// A sheet read without a page setup element, or with a print area of several areas, is saved so
+// while no command sets its paper, orientation, scaling or print area.
+TEST_F(PageLayout, CommandsThatSetThePageSetupEndWhatAFileLeftOut) {
+  struct Case {
+    const char* id;
+    const char* params;
+    bool page_setup_set, print_area_set;
+  } cases[] = {
+      {"pageLayout.orientation", R"({"orientation":"portrait"})", true, false},
+      {"pageLayout.size", R"({"paper":"Letter"})", true, false},
+      {"pageLayout.scaleToFit", R"({"scale":100})", true, false},
+      {"pageLayout.scaleToFit", R"({"width":1})", true, false},
+      {"pageLayout.pageSetup", R"({"paper":"Letter"})", true, false},
+      {"pageLayout.margins", R"({"preset":"wide"})", false, false},
+      {"pageLayout.scaleToFit", R"({})", false, false},
+      {"pageLayout.printArea", R"({"range":"A1:B2"})", false, true},
+      {"pageLayout.pageSetup", R"({"printArea":"A1:B2"})", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.id) + " " + c.params);
+    auto copy = std::make_shared<Workbook>(*doc().wb);
+    PrintOrigin& origin = copy->sheet_mut(0)->print.origin;
+    origin.without_page_setup = true;
+    origin.print_areas = std::make_shared<const std::vector<RangeRef>>(std::vector{RangeRef(0, 0, 1, 1), RangeRef(4, 0, 5, 1)});
+    doc().wb = copy;
+    run(c.id, view_testing::json(c.params));
+    EXPECT_EQ(print().origin.without_page_setup, !c.page_setup_set);
+    EXPECT_EQ(print().origin.print_areas == nullptr, c.print_area_set);
+  }
 }
 
 TEST_F(PageLayout, UndoRestoresTheSettings) {

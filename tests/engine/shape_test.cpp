@@ -29,7 +29,13 @@ TEST_F(Shapes, KindsAreReadExactly) {
   };
   std::uint32_t id = 0;
   for (const auto& [params, kind] : cases) {
-    EXPECT_EQ(outcome("insert.shape", params), R"({"shape":)" + std::to_string(++id) + "}");
+    const std::string answer = outcome("insert.shape", params);
+    const std::string made = R"({"shape":)" + std::to_string(++id);
+    // A kind it does not know makes a rectangle, and says so.
+    if (std::string_view(params) == R"({"kind":"Oval"})" || std::string_view(params) == R"({"kind":"star"})")
+      EXPECT_EQ(answer.rfind(made + R"(,"warnings":["unknown kind `)", 0), 0u) << answer;
+    else
+      EXPECT_EQ(answer, made + "}");
     EXPECT_EQ(last().kind, kind) << params;
   }
   EXPECT_EQ(doc().undo.back().label, "Shapes");

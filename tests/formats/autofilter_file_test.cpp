@@ -247,6 +247,44 @@ TEST(AutoFilterFile, RoundTripsAndYieldsToTables) {
             std::string::npos);
 }
 
+// The sort a file recorded for the sheet's filter (by value, and by a cell colour that names a
+// differential format) goes back while the filter stays as read.
+TEST(AutoFilterFile, SortStateKeptWhileTheFilterIsAsRead) {
+  const std::string sort =
+      "<sortState ref=\"A2:C9\"><sortCondition descending=\"1\" ref=\"B2:B9\"/><sortCondition sortBy=\"cellColor\" "
+      "ref=\"C2:C9\" dxfId=\"1\"/></sortState>";
+  const Workbook wb = test::open_book(test::zip_parts(test::sheet_package(
+      "<autoFilter ref=\"A1:C9\"><filterColumn colId=\"1\"><filters><filter val=\"x\"/></filters></filterColumn>" +
+          sort + "</autoFilter>",
+      "<dxfs count=\"2\"><dxf><font><i/></font></dxf><dxf><fill><patternFill patternType=\"solid\"><bgColor "
+      "rgb=\"FFFFFF00\"/></patternFill></fill></dxf></dxfs>")));
+  ASSERT_TRUE(wb.sheet(0).autofilter);
+  const std::string saved = test::save_book(wb);
+  // The colour's format is the save's first differential format.
+  EXPECT_NE(test::part_of(saved, "xl/worksheets/sheet1.xml")
+                .find("<filterColumn colId=\"1\"><filters><filter val=\"x\"/></filters></filterColumn><sortState "
+                      "ref=\"A2:C9\"><sortCondition descending=\"1\" ref=\"B2:B9\"/><sortCondition "
+                      "sortBy=\"cellColor\" ref=\"C2:C9\" dxfId=\"0\"/></sortState></autoFilter>"),
+            std::string::npos)
+      << test::part_of(saved, "xl/worksheets/sheet1.xml");
+  EXPECT_NE(test::part_of(saved, "xl/styles.xml").find("<dxfs count=\"1\"><dxf><fill>"), std::string::npos);
+  struct Case {
+    const char* what;
+    void (*change)(Workbook&);
+  };
+  const Case changed[] = {
+      {"criteria", [](Workbook& w) { w.sheet_mut(0)->autofilter->criteria.clear(); }},
+      {"range", [](Workbook& w) { w.sheet_mut(0)->autofilter->range = *RangeRef::parse("A1:C10"); }},
+      {"sorted", [](Workbook& w) { w.sheet_mut(0)->autofilter->origin = {}; }},
+  };
+  for (const Case& c : changed) {
+    SCOPED_TRACE(c.what);
+    Workbook w = wb;
+    c.change(w);
+    EXPECT_EQ(test::part_of(test::save_book(w), "xl/worksheets/sheet1.xml").find("sortState"), std::string::npos);
+  }
+}
+
 TEST(AutoFilterFile, LastSheetFilterWins) {
   const Workbook wb = test::open_book(test::zip_parts(
       test::sheet_package("<autoFilter ref=\"A1:B2\"/><autoFilter ref=\"C1:D9\"/>")));

@@ -467,6 +467,42 @@ TEST(ChartPart, ReaderFields) {
   EXPECT_EQ(sc->y_title, "Y");
 }
 
+// What the part says of the look beyond the model: a deleted automatic title, and the colours of
+// single points, series by series in the order the chart reads them.
+TEST(ChartPart, LookOfTitlesAndPoints) {
+  const std::string point = "<c:dPt><c:idx val=\"{i}\"/><c:spPr><a:solidFill><a:srgbClr val=\"{rgb}\"/></a:solidFill>"
+                            "</c:spPr></c:dPt>";
+  const auto dpt = [&](const std::string& i, const std::string& rgb) {
+    std::string out = point;
+    out.replace(out.find("{i}"), 3, i);
+    out.replace(out.find("{rgb}"), 5, rgb);
+    return out;
+  };
+  const ChartLook look = read_chart_look(part(
+      "<c:pieChart><c:ser>" + dpt("2", "FF420E") + dpt("0", "004586") + dpt("x", "000000") +
+          "<c:dPt><c:idx val=\"1\"/></c:dPt></c:ser><c:ser/></c:pieChart>",
+      "<c:autoTitleDeleted val=\"1\"/>"));
+  EXPECT_TRUE(look.auto_title_deleted);
+  ASSERT_EQ(look.point_colors.size(), 2u);
+  // By point, a point without a colour or an index of its own left out.
+  ASSERT_EQ(look.point_colors[0].size(), 2u);
+  EXPECT_EQ(look.point_colors[0][0].first, 0u);
+  EXPECT_EQ(look.point_colors[0][0].second, Color::rgb(0x004586));
+  EXPECT_EQ(look.point_colors[0][1].first, 2u);
+  EXPECT_EQ(look.point_colors[0][1].second, Color::rgb(0xFF420E));
+  EXPECT_TRUE(look.point_colors[1].empty());
+
+  struct Deleted {
+    std::string el;
+    bool want;
+  };
+  for (const Deleted& d : {Deleted{"", false}, Deleted{"<c:autoTitleDeleted val=\"0\"/>", false},
+                           Deleted{"<c:autoTitleDeleted/>", true}, Deleted{"<c:autoTitleDeleted val=\"true\"/>", true}}) {
+    SCOPED_TRACE(d.el);
+    EXPECT_EQ(read_chart_look(part("<c:barChart><c:ser/></c:barChart>", d.el)).auto_title_deleted, d.want);
+  }
+}
+
 TEST(ChartPart, TrendlineReaderEdgeCases) {
   struct Case {
     std::string inner;

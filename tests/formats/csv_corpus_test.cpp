@@ -142,10 +142,30 @@ TEST(CsvCorpus, PackagesShowTheValuesOfTheirTextExports) {
       if (underscore != std::string::npos) found = packages.find(source.substr(underscore + 1));
     }
     if (found == packages.end()) continue;
+    // A package with a text export opened once: one that stops opening, or loses the sheet the
+    // export shows, is a fault, not a package to pass over.
     auto book = read_xlsx(test::read_file(found->second.string()));
-    if (!book) continue;
-    const std::size_t index = std::stoul(index_text);
-    if (index >= book->first.sheets.size()) continue;
+    if (!book) {
+      ADD_FAILURE() << fs::relative(found->second, root).generic_string() << " no longer opens: " << book.error().text();
+      continue;
+    }
+    // The exports count chart sheets among the sheets; the model keeps those apart, each after
+    // the number of worksheets that stood before it in the file.
+    const std::size_t place = std::stoul(index_text);
+    const auto& charts = book->first.chartsheets;
+    std::size_t index = 0;
+    std::size_t chart = 0;
+    bool chart_sheet = false;
+    for (std::size_t at = 0; at <= place; ++at) {
+      chart_sheet = chart < charts.size() && charts[chart]->after == index;
+      if (at == place) break;
+      chart_sheet ? ++chart : ++index;
+    }
+    if (chart_sheet) continue;
+    if (index >= book->first.sheets.size()) {
+      ADD_FAILURE() << fs::relative(path, root).generic_string() << " shows a sheet its package no longer has";
+      continue;
+    }
     CsvOptions options;
     options.delimiter = ',';
     options.typed = false;

@@ -109,5 +109,74 @@ TEST(DrawingKept, AChangedShapeIsWrittenFromTheModel) {
   EXPECT_NE(drawing.find(control), std::string::npos);
 }
 
+// A named, cropped picture with a title, a description, a hidden flag, an effect and a layer of its
+// own, drawn over a chart and under a text box: the order no list of one kind gives.
+const std::string cropped_picture =
+    "<xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"5\" name=\"Picture 2\" descr=\"logo\" title=\"Brand\" hidden=\"1\"/>"
+    "<xdr:cNvPicPr><a:picLocks noChangeAspect=\"1\"/></xdr:cNvPicPr></xdr:nvPicPr><xdr:blipFill><a:blip "
+    "r:embed=\"rId5\"><a:extLst><a:ext uri=\"{BEBA8EAE-BF5A-486C-A8C5-ECC9F3942E4B}\"><a14:imgProps><a14:imgLayer "
+    "r:embed=\"rId6\"/></a14:imgProps></a:ext></a:extLst></a:blip><a:srcRect l=\"10000\" t=\"5000\" r=\"20000\"/>"
+    "<a:stretch><a:fillRect/></a:stretch></xdr:blipFill><xdr:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext "
+    "cx=\"1219200\" cy=\"381000\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:effectLst>"
+    "<a:softEdge rad=\"31750\"/></a:effectLst></xdr:spPr></xdr:pic>";
+const std::string layer_png = std::string("\x89PNG\r\n\x1a\n", 8) + "layer bytes";
+
+std::string stacked_package() {
+  return test::drawing_package(chart_frame + test::drawing_anchor(18, 1, cropped_picture, "oneCell") +
+                                   test::drawing_anchor(19, 2, styled_element),
+                               {{"rId4", "chart", "../charts/chart1.xml"},
+                                {"rId5", "image", "../media/image1.png"},
+                                {"rId6", "image", "../media/image2.png"}},
+                               {{"xl/media/image1.png", png},
+                                {"xl/media/image2.png", layer_png},
+                                {"xl/charts/chart1.xml", test::formatted_chart}},
+                               test::chart_sheet_data);
+}
+
+TEST(DrawingKept, APictureComesBackAsReadInItsPlace) {
+  const Workbook wb = test::open_book(stacked_package());
+  ASSERT_EQ(wb.sheet(0).images.size(), 1u);
+  EXPECT_EQ(wb.sheet(0).images[0].alt, "logo");
+  const std::string saved = test::save_book(wb);
+  const std::string drawing = test::part_of(saved, "xl/drawings/drawing1.xml");
+  const std::string rels = test::part_of(saved, "xl/drawings/_rels/drawing1.xml.rels");
+  // Its element as written, under its own id; its bytes and its layer under this save's names.
+  for (const std::string& want :
+       {std::string("<xdr:cNvPr id=\"5\" name=\"Picture 2\" descr=\"logo\" title=\"Brand\" hidden=\"1\"/>"),
+        std::string("<a:srcRect l=\"10000\" t=\"5000\" r=\"20000\"/>"), std::string("<a:softEdge rad=\"31750\"/>")})
+    EXPECT_NE(drawing.find(want), std::string::npos) << want << "\n" << drawing;
+  const std::string picture = target_of(rels, attr_after(drawing, "name=\"Picture 2\"", "r:embed"));
+  const std::string layer = target_of(rels, attr_after(drawing, "<a14:imgLayer", "r:embed"));
+  ASSERT_TRUE(picture.starts_with("../media/")) << rels;
+  ASSERT_TRUE(layer.starts_with("/xl/media/")) << rels;
+  EXPECT_EQ(test::part_of(saved, "xl/" + picture.substr(3)), png);
+  EXPECT_EQ(test::part_of(saved, layer.substr(1)), layer_png);
+  // Chart, picture, text box: the order read.
+  const std::size_t chart = drawing.find("name=\"Sales chart\"");
+  const std::size_t pic = drawing.find("name=\"Picture 2\"");
+  const std::size_t box = drawing.find("name=\"TextBox 2\"");
+  EXPECT_LT(chart, pic);
+  EXPECT_LT(pic, box);
+  // Read again, the same; a second save gives the same drawing.
+  EXPECT_EQ(test::part_of(test::save_book(test::open_book(saved)), "xl/drawings/drawing1.xml"), drawing);
+
+  // Moved, resized and described anew (as the object and accessibility commands do), it keeps its
+  // name, crop and effects, and its frame takes the new size.
+  Workbook moved = wb;
+  Image& img = moved.sheet_mut(0)->images[0];
+  img.anchor.cell = CellRef{2, 4};
+  img.anchor.width = 200;
+  img.alt = "new logo";
+  const std::string after = test::part_of(test::save_book(moved), "xl/drawings/drawing1.xml");
+  EXPECT_NE(after.find("<xdr:cNvPr id=\"5\" name=\"Picture 2\" descr=\"new logo\" title=\"Brand\" hidden=\"1\"/>"),
+            std::string::npos)
+      << after;
+  EXPECT_NE(after.find("<a:srcRect l=\"10000\" t=\"5000\" r=\"20000\"/>"), std::string::npos);
+  EXPECT_NE(after.find("<a:ext cx=\"1905000\" cy=\"381000\"/>"), std::string::npos) << after;
+  EXPECT_NE(after.find("<xdr:from><xdr:col>4</xdr:col>"), std::string::npos);
+  EXPECT_LT(after.find("name=\"Sales chart\""), after.find("name=\"Picture 2\""));
+  EXPECT_LT(after.find("name=\"Picture 2\""), after.find("name=\"TextBox 2\""));
+}
+
 }  // namespace
 }  // namespace quorvane

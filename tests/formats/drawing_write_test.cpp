@@ -187,6 +187,32 @@ TEST(DrawingWrite, ShapeText) {
   EXPECT_TRUE(has(shape_xml(nan_size), "<a:rPr lang=\"en-US\"/><a:t>n</a:t>"));
 }
 
+// Lists of places read (0: no file placed the object), pictures, charts, shapes and kept objects,
+// to the order written as (list, index) pairs.
+TEST(DrawingWrite, DrawingOrderFollowsThePlacesRead) {
+  using Order = std::vector<std::pair<std::size_t, std::size_t>>;
+  struct Case {
+    const char* what;
+    std::vector<std::vector<std::uint32_t>> lists;
+    Order want;
+  };
+  const Case cases[] = {
+      {"nothing placed: pictures, charts, shapes", {{0, 0}, {0}, {0}, {}}, {{0, 0}, {0, 1}, {1, 0}, {2, 0}}},
+      {"as read", {{2}, {4}, {1, 5}, {3}}, {{2, 0}, {0, 0}, {3, 0}, {1, 0}, {2, 1}}},
+      // A shape sent to the back swaps places with the shape that was there; the picture stays between.
+      {"reordered within a list", {{2}, {}, {3, 1}, {}}, {{2, 0}, {0, 0}, {2, 1}}},
+      // New objects go on top, unless a placed object of their list follows them: then they lie
+      // just above the placed one before them, or at the back.
+      {"new objects", {{0, 2}, {0}, {1, 0, 3}, {}}, {{0, 0}, {2, 0}, {2, 1}, {0, 1}, {2, 2}, {1, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Order got;
+    for (const drawing::DrawnObject& o : drawing::drawing_order(c.lists)) got.emplace_back(o.list, o.index);
+    EXPECT_EQ(got, c.want);
+  }
+}
+
 TEST(DrawingWrite, PictureExtensionsAndContentTypes) {
   struct Case {
     const char* mime;

@@ -28,11 +28,14 @@ TEST(IsoDatetime, Table) {
       {"2024-13-01", std::nullopt},
       {"2024-01-32", std::nullopt},
       {"2024-1-5", 45296},
-      {"0099-06-01", 36312},   // 1 June 1999
+      {"0099-06-01", std::nullopt},  // year 99, not 1999: the system holds no such day
       {"1899-12-30T00:00:00", 0},  // the day numbers' own start: a time of no day
       {"1899-12-30T18:00:00", 0.75},
       {"1899-12-31", 1},
-      {"1899-12-29", 693960},  // other years before 1900 read as two-digit years: 29 December 3799
+      {"1899-12-29", std::nullopt},  // before the days the system counts from, never moved past them
+      {"1582-10-15T00:00:00", std::nullopt},
+      {"1903-12-31", std::nullopt, DateSystem::D1904},
+      {"1904-01-01", 0, DateSystem::D1904},
       {"1900-01-01", 1},
       {"10000-01-01", std::nullopt},
       {"2024-01-15", 43844, DateSystem::D1904},
@@ -55,6 +58,23 @@ TEST(IsoDatetime, Table) {
     if (got) {
       EXPECT_DOUBLE_EQ(*got, *c.want);
     }
+  }
+}
+
+// Well-formed dates outside the system's days, told apart from texts that are no date at all.
+TEST(IsoDatetime, DatesOutsideTheSystem) {
+  struct Case {
+    const char* text;
+    bool outside;
+    DateSystem sys = DateSystem::D1900;
+  } cases[] = {
+      {"1582-10-15T00:00:00", true}, {"0099-06-01", true},       {"10000-01-01", true},
+      {"1900-01-01", false},         {"1582-10-15T25:00", false}, {"15820-1x-15", false},
+      {"1903-06-01", true, DateSystem::D1904},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(iso_date_outside_system(c.text, c.sys), c.outside);
   }
 }
 

@@ -419,5 +419,31 @@ TEST(KeptHelpers, StripNotesKeepsOtherShapes) {
   EXPECT_EQ(kept::shape_numbers("_x0000_s1025 _x0000_sX _x0000_s0002049"), (std::vector<std::uint64_t>{1025, 2049}));
 }
 
+// The relationship ids a note's shape names, read from its tags as text: VML repeats attributes,
+// quotes with apostrophes, and may hold anything in its text.
+TEST(KeptHelpers, RelationshipIdsOfAShape) {
+  struct Case {
+    const char* what;
+    std::string shape;
+    std::vector<std::string> ids;
+    std::string renamed;  // rId1 -> rId9, rId2 -> rId8
+  };
+  const Case cases[] = {
+      {"a fill naming its picture three times", "<v:fill o:relid=\"rId1\" o:relid=\"rId1\" o:relid='rId1'/>", {"rId1"},
+       "<v:fill o:relid=\"rId9\" o:relid=\"rId9\" o:relid='rId9'/>"},
+      {"picture data and another prefix", "<v:imagedata r:id=\"rId2\" x:relid = \"rId1\" o:title=\"a>b\"/>",
+       {"rId2", "rId1"}, "<v:imagedata r:id=\"rId8\" x:relid = \"rId9\" o:title=\"a>b\"/>"},
+      {"text and other attributes are not ids",
+       "<v:shape id=\"rId1\" style='x'><div>o:relid=\"rId2\"</div><v:fill relid=\"rId1\" r:ids=\"rId2\"/></v:shape>", {},
+       "<v:shape id=\"rId1\" style='x'><div>o:relid=\"rId2\"</div><v:fill relid=\"rId1\" r:ids=\"rId2\"/></v:shape>"},
+      {"cut short", "<v:fill o:relid=\"rId1", {}, "<v:fill o:relid=\"rId1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(kept::rel_ids(c.shape), c.ids);
+    EXPECT_EQ(kept::with_rel_ids(c.shape, {{"rId1", "rId9"}, {"rId2", "rId8"}}), c.renamed);
+  }
+}
+
 }  // namespace
 }  // namespace quorvane

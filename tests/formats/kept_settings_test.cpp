@@ -59,7 +59,8 @@ TEST(KeptSettings, WhatTheModelDoesNotHoldSurvivesASave) {
   const std::string saved = test::save_book(wb);
   const std::string sheet = sheet_of(saved);
   for (const std::string& want : std::vector<std::string>{
-           "<pane xSplit=\"2400\" ySplit=\"1800\" topLeftCell=\"D7\" activePane=\"bottomRight\" state=\"split\"/>",
+           // The view as written, split window and all.
+           "<pane xSplit=\"2400\" ySplit=\"1800\" topLeftCell=\"D7\" activePane=\"bottomRight\"/>",
            // 15 points is no default on a sheet of 14.4: the row keeps it.
            "<row r=\"1\" ht=\"15\">",
            "paperSize=\"10\"", "blackAndWhite=\"1\"", "draft=\"1\"", "firstPageNumber=\"3\"", "useFirstPageNumber=\"1\"",
@@ -83,10 +84,15 @@ TEST(KeptSettings, WhatTheModelDoesNotHoldSurvivesASave) {
   const std::string changed = sheet_of(test::save_book(a4));
   EXPECT_NE(changed.find("paperSize=\"9\""), std::string::npos) << changed;
   EXPECT_NE(changed.find("blackAndWhite=\"1\""), std::string::npos) << changed;
-  // A freeze replaces the split.
+  // A changed view is written from the model, the split as read; a freeze replaces the split.
+  Workbook zoomed = wb;
+  zoomed.sheet_mut(0)->zoom = 150;
+  EXPECT_NE(sheet_of(test::save_book(zoomed)).find("<pane xSplit=\"2400\" ySplit=\"1800\" topLeftCell=\"D7\" "
+                                                   "activePane=\"bottomRight\" state=\"split\"/>"),
+            std::string::npos);
   Workbook frozen = wb;
   frozen.sheet_mut(0)->freeze = std::pair<std::uint32_t, std::uint32_t>{1, 0};
-  EXPECT_EQ(sheet_of(test::save_book(frozen)).find("state=\"split\""), std::string::npos);
+  EXPECT_EQ(sheet_of(test::save_book(frozen)).find("xSplit=\"2400\""), std::string::npos);
 }
 
 // A note whose author begins its text in bold, drawn as a rounded rectangle of its own size.
@@ -144,6 +150,82 @@ TEST(KeptSettings, NotesKeepTheirRunsAndBoxesWhileUnchanged) {
     EXPECT_EQ(vml.find("4, 5, 2, 7, 9, 20, 8, 1") != std::string::npos, c.box) << vml;
     EXPECT_EQ(vml.find("ObjectType=\"Note\""), vml.rfind("ObjectType=\"Note\"")) << "one shape per note\n" << vml;
   }
+}
+
+// Two notes filled with pictures, written as an application writes them (the fill naming its
+// picture three times over), and a third without a fill.
+std::string note_fills_package() {
+  std::string comments = std::string("<comments xmlns=\"") + test::ns_main +
+                         "\"><authors><author>Ann</author></authors><commentList>";
+  for (const char* at : {"A2", "A3", "B5"})
+    comments += std::string("<comment ref=\"") + at + "\" authorId=\"0\"><text><t>look</t></text></comment>";
+  comments += "</commentList></comments>";
+  const auto shape = [](int id, int row, int col, const std::string& fill) {
+    return "<v:shape id=\"_x0000_s" + std::to_string(id) + "\" type=\"#_x0000_t202\" style='position:absolute;"
+           "width:129.75pt;height:119.25pt;z-index:1;visibility:hidden'>" + fill +
+           "<x:ClientData ObjectType=\"Note\"><x:Anchor>1, 15, 9, 27, 2, 0, 17, 3</x:Anchor><x:Row>" +
+           std::to_string(row) + "</x:Row><x:Column>" + std::to_string(col) + "</x:Column></x:ClientData></v:shape>";
+  };
+  const auto fill = [](const std::string& rid) {
+    return "<v:fill o:relid=\"" + rid + "\" o:relid=\"" + rid + "\" o:relid=\"" + rid + "\" o:title=\"photo\" "
+           "recolor=\"t\" rotate=\"t\" type=\"frame\"/>";
+  };
+  const std::string vml =
+      "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+      "xmlns:x=\"urn:schemas-microsoft-com:office:excel\"><o:shapelayout v:ext=\"edit\"><o:idmap v:ext=\"edit\" "
+      "data=\"2\"/></o:shapelayout><v:shapetype id=\"_x0000_t202\" coordsize=\"21600,21600\" o:spt=\"202\" "
+      "path=\"m,l,21600r21600,l21600,xe\"/>" + shape(2049, 1, 0, fill("rId3")) + shape(2050, 2, 0, fill("rId7")) +
+      shape(2051, 4, 1, "") + "</xml>";
+  return test::zip_parts(test::sheet_package(
+      "<legacyDrawing r:id=\"rId2\"/>", "",
+      {{"rId1", "comments", "../comments1.xml"}, {"rId2", "vmlDrawing", "../drawings/vmlDrawing1.vml"}},
+      {{"[Content_Types].xml", types},
+       {"xl/comments1.xml", comments},
+       {"xl/drawings/vmlDrawing1.vml", vml},
+       {"xl/drawings/_rels/vmlDrawing1.vml.rels",
+        test::rels_xml({{"rId3", "image", "../media/image16.png"}, {"rId7", "image", "../media/image17.png"}})},
+       {"xl/media/image16.png", "\x89PNG first"},
+       {"xl/media/image17.png", "\x89PNG second"}}));
+}
+
+// The picture a relationship of the saved note drawing names, by the id of a fill.
+std::string fill_picture(const std::string& saved, const std::string& shape_start) {
+  const std::string vml = test::part_of(saved, "xl/drawings/vmlDrawing1.vml");
+  const std::size_t at = vml.find(shape_start);
+  if (at == std::string::npos) return "(no shape)";
+  const std::size_t id = vml.find("o:relid=\"", at);
+  if (id == std::string::npos || id > vml.find("</v:shape>", at)) return "(no fill)";
+  const std::string rid = vml.substr(id + 9, vml.find('"', id + 9) - id - 9);
+  const std::string rels = test::part_of(saved, "xl/drawings/_rels/vmlDrawing1.vml.rels");
+  const std::size_t r = rels.find("Id=\"" + rid + "\"");
+  if (r == std::string::npos) return "(no relationship " + rid + ")";
+  const std::size_t t = rels.find("Target=\"", r) + 8;
+  const std::string target = rels.substr(t, rels.find('"', t) - t);
+  return test::part_of(saved, target.starts_with("/") ? target.substr(1) : "xl/drawings/" + target);
+}
+
+TEST(KeptSettings, NotesKeepThePicturesTheyAreFilledWith) {
+  const Workbook wb = test::open_book(note_fills_package());
+  ASSERT_EQ(wb.sheet(0).comments.size(), 3u);
+  const std::string saved = test::save_book(wb);
+  const std::string vml = test::part_of(saved, "xl/drawings/vmlDrawing1.vml");
+  // Each box keeps its fill as written, naming a relationship to its own picture.
+  EXPECT_NE(vml.find("o:title=\"photo\" recolor=\"t\" rotate=\"t\" type=\"frame\"/>"), std::string::npos) << vml;
+  EXPECT_EQ(fill_picture(saved, "<v:shape id=\"_x0000_s1025\""), "\x89PNG first") << vml;
+  EXPECT_EQ(fill_picture(saved, "<v:shape id=\"_x0000_s1026\""), "\x89PNG second") << vml;
+  EXPECT_EQ(fill_picture(saved, "<v:shape id=\"_x0000_s1027\""), "(no fill)");
+  // Saved twice, the same.
+  const std::string again = test::save_book(test::open_book(saved));
+  EXPECT_EQ(fill_picture(again, "<v:shape id=\"_x0000_s1026\""), "\x89PNG second");
+  // A note moved to another cell is drawn anew, without the picture.
+  Workbook moved = wb;
+  auto& cs = moved.sheet_mut(0)->comments;
+  Comment c = cs.begin()->second;
+  cs.erase(cs.begin());
+  cs[CellRef{9, 9}] = c;
+  const std::string after = test::save_book(moved);
+  EXPECT_EQ(test::part_of(after, "xl/drawings/vmlDrawing1.vml").find("o:relid=\"rId3\""), std::string::npos);
+  EXPECT_EQ(fill_picture(after, "<v:shape id=\"_x0000_s1025\""), "\x89PNG second");
 }
 
 TEST(KeptSettings, TablesGoBackAsTheirPartWasWritten) {

@@ -19,13 +19,15 @@ TEST(SheetLayoutRead, FormatDefaults) {
   const Case cases[] = {
       {"defaultRowHeight=\"15\"", 20, 64},
       {"defaultRowHeight=\"18.75\"", 25, 64},
-      {"defaultRowHeight=\"0\"", 20, 64},
+      {"defaultRowHeight=\"0\"", 0, 64},
+      // Rows hidden by default take no room; the ones the file lists get sizes of their own.
+      {"defaultRowHeight=\"13\" zeroHeight=\"1\"", 0, 64},
       {"defaultRowHeight=\"-3\"", 20, 64},
       {"defaultRowHeight=\" 900 \"", 546, 64},
       {"defaultColWidth=\"9.140625\"", 20, 64},
       {"baseColWidth=\"10\"", 20, 80},
       {"baseColWidth=\"0\"", 20, 8},
-      {"defaultColWidth=\"0\" baseColWidth=\"10\"", 20, 64},
+      {"defaultColWidth=\"0\" baseColWidth=\"10\"", 20, 0},
       {"defaultColWidth=\"x\" baseColWidth=\"10\"", 20, 80},
   };
   for (const Case& c : cases) {
@@ -284,7 +286,7 @@ TEST(SheetLayoutRead, PageSetup) {
   EXPECT_TRUE(p.center_v);
   EXPECT_EQ(p.margins, (std::array<float, 6>{0.0f, 0.7f, 50.0f, 1.5f, 0.3f, 0.3f}));
   EXPECT_EQ(p.paper, "A4");
-  EXPECT_EQ(p.scale, 10);
+  EXPECT_EQ(p.scale, 100);  // outside 10 to 400 a scale says nothing
   EXPECT_EQ(p.orientation, Orientation::Landscape);
   EXPECT_FALSE(p.fit_to);
 
@@ -292,7 +294,7 @@ TEST(SheetLayoutRead, PageSetup) {
   s = open_sheet("", "<pageSetup paperSize=\"2\" scale=\"900\" fitToWidth=\"1\" fitToHeight=\"0\"/>"
                      "<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr>");
   EXPECT_EQ(s.print.paper, "Letter");
-  EXPECT_EQ(s.print.scale, 400);
+  EXPECT_EQ(s.print.scale, 100);
   EXPECT_EQ(s.print.fit_to, (std::optional<std::pair<std::uint16_t, std::uint16_t>>(std::pair{1, 0})));
   s = open_sheet("<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr>", "<pageSetup fitToHeight=\"99999\"/>");
   EXPECT_EQ(s.print.fit_to, (std::optional<std::pair<std::uint16_t, std::uint16_t>>(std::pair{1, 32767})));

@@ -141,13 +141,187 @@ TEST(SheetLayoutRoundTrip, FromFile) {
   EXPECT_EQ(s.hyperlinks.at(CellRef{2, 3}).target, "file:///C:/data/a.xlsx#S!B2");
   EXPECT_EQ(s.print.margins[0], 0.0f);
   EXPECT_EQ(s.print.margins[2], 50.0f);
-  EXPECT_EQ(s.print.scale, 400);
+  EXPECT_EQ(s.print.scale, 100);  // 1000 says nothing
   EXPECT_EQ(s.print.row_breaks, (std::vector<std::uint32_t>{7}));
   ASSERT_TRUE(s.protection);
   EXPECT_EQ(s.protection->password, PasswordHash(PasswordHash::Legacy{0xCC3D}));
   const Workbook second = reopen(first);
   expect_same_layout(first, second, "file");
   expect_same_layout(second, reopen(second), "file twice");
+}
+
+// The worksheet text of a one-sheet package saved after `change`.
+template <class F>
+std::string saved_sheet(const Workbook& wb, F&& change) {
+  Workbook w = wb;
+  change(w);
+  return test::sheet_text(w, 0, true).first;
+}
+
+std::string sheet_with(const std::string& before, const std::string& data, const std::string& after = "") {
+  test::Parts p = test::layout_package(before, after);
+  for (auto& [name, text] : p)
+    if (name == "xl/worksheets/sheet1.xml")
+      text.replace(text.find("<sheetData/>"), 12, "<sheetData>" + data + "</sheetData>");
+  return test::zip_parts(p);
+}
+
+// A sheet frozen below row 4 whose top rows are scrolled to column I: the view goes back as
+// written while the model's view settings stay as read, and is written from the model otherwise.
+TEST(SheetLayoutRoundTrip, ViewsAsWrittenWhileUnchanged) {
+  const std::string view =
+      "<sheetViews><sheetView tabSelected=\"1\" zoomScaleNormal=\"85\" topLeftCell=\"I1\" workbookViewId=\"0\">"
+      "<pane ySplit=\"4\" topLeftCell=\"I5\" activePane=\"bottomLeft\" state=\"frozen\"/><selection "
+      "activeCell=\"I1\" sqref=\"I1\"/><selection pane=\"bottomLeft\" activeCell=\"J6\" sqref=\"J6 K7:K9\"/>"
+      "</sheetView></sheetViews>";
+  const Workbook wb = test::open_book(test::layout_package(view));
+  ASSERT_EQ(wb.sheets.size(), 1u);
+  EXPECT_EQ(wb.sheet(0).freeze, (std::optional<std::pair<std::uint32_t, std::uint32_t>>(std::pair{4u, 0u})));
+  EXPECT_EQ(wb.sheet(0).view_top_left, (CellRef{4, 8}));
+  const std::string as_read = view.substr(12, view.size() - 25);  // the sheetView element
+  EXPECT_NE(saved_sheet(wb, [](Workbook&) {}).find("<sheetViews>" + as_read + "</sheetViews>"), std::string::npos);
+  expect_same_layout(wb, reopen(wb), "frozen and scrolled");
+  // Not the active tab: no longer selected.
+  EXPECT_NE(test::sheet_text(wb, 0, false).first.find("<sheetView tabSelected=\"0\" zoomScaleNormal=\"85\" "
+                                                      "topLeftCell=\"I1\""),
+            std::string::npos);
+  struct Case {
+    const char* what;
+    void (*change)(Workbook&);
+  };
+  const Case changed[] = {
+      {"zoom", [](Workbook& w) { w.sheet_mut(0)->zoom = 120; }},
+      {"unfrozen", [](Workbook& w) { w.sheet_mut(0)->freeze.reset(); }},
+      {"gridlines", [](Workbook& w) { w.sheet_mut(0)->show_gridlines = false; }},
+      {"active cell", [](Workbook& w) { w.sheet_mut(0)->view_active = CellRef{0, 0}; }},
+  };
+  for (const Case& c : changed) {
+    SCOPED_TRACE(c.what);
+    const std::string text = saved_sheet(wb, c.change);
+    EXPECT_EQ(text.find("zoomScaleNormal=\"85\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("K7:K9"), std::string::npos) << text;
+  }
+}
+
+// Rows hidden by default and default sizes of 0 stay so: the rows the file lists keep the height
+// they show at, and unlisted rows and columns take no room.
+TEST(SheetLayoutRoundTrip, RowsHiddenByDefaultAndZeroDefaultSizes) {
+  const std::string bytes = sheet_with(
+      "<sheetFormatPr baseColWidth=\"10\" defaultColWidth=\"0\" defaultRowHeight=\"13\" zeroHeight=\"1\"/>"
+      "<cols><col min=\"1\" max=\"2\" width=\"12\" customWidth=\"1\"/></cols>",
+      "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\" ht=\"30\" customHeight=\"1\"/>"
+      "<row r=\"3\" hidden=\"1\"/><row r=\"4\" ht=\"13\"/>");
+  const Workbook wb = test::open_book(bytes);
+  ASSERT_EQ(wb.sheets.size(), 1u);
+  const Sheet& s = wb.sheet(0);
+  EXPECT_EQ(s.default_row_height, 0.0f);
+  EXPECT_EQ(s.default_col_width, 0.0f);
+  EXPECT_FLOAT_EQ(s.row_height(0), 13.0f * 4 / 3);
+  EXPECT_FLOAT_EQ(s.row_height(1), 40.0f);
+  EXPECT_EQ(s.row_height(2), 0.0f);
+  EXPECT_FLOAT_EQ(s.row_height(3), 13.0f * 4 / 3);
+  EXPECT_EQ(s.row_height(4), 0.0f);
+  EXPECT_EQ(s.col_width(2), 0.0f);
+  const std::string text = test::sheet_text(wb).first;
+  for (const std::string want : {"<sheetFormatPr defaultColWidth=\"0\" defaultRowHeight=\"13\" customHeight=\"1\" "
+                                 "zeroHeight=\"1\"/>",
+                                 "<row r=\"1\" ht=\"13\">", "<row r=\"4\" ht=\"13\"/>", "<row r=\"3\" hidden=\"1\"/>"})
+    EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
+  expect_same_layout(wb, reopen(wb), "hidden by default");
+  // A height the model gives the default again shows every row.
+  EXPECT_EQ(saved_sheet(wb, [](Workbook& w) { w.sheet_mut(0)->default_row_height = 20; }).find("zeroHeight"),
+            std::string::npos);
+  // A default height of 0 without the flag is written as it was read.
+  const Workbook flat = test::open_book(sheet_with("<sheetFormatPr defaultRowHeight=\"0\" customHeight=\"1\"/>", ""));
+  EXPECT_NE(test::sheet_text(flat).first.find("<sheetFormatPr defaultRowHeight=\"0\" customHeight=\"1\"/>"),
+            std::string::npos);
+}
+
+// A link with neither an address nor a place still shows its screen tip.
+TEST(SheetLayoutRoundTrip, LinkWithATipAlone) {
+  const Workbook wb = test::open_book(test::layout_package(
+      "", "<hyperlinks><hyperlink ref=\"N3\" tooltip=\"Open A100\" display=\"View\"/>"
+          "<hyperlink ref=\"N4\" display=\"Nothing\"/></hyperlinks>"));
+  ASSERT_EQ(wb.sheets.size(), 1u);
+  ASSERT_EQ(wb.sheet(0).hyperlinks.size(), 1u);
+  EXPECT_EQ(wb.sheet(0).hyperlinks.at(CellRef{2, 13}), (Hyperlink{"", "Open A100"}));
+  const auto [text, rels] = test::sheet_text(wb);
+  EXPECT_NE(text.find("<hyperlinks><hyperlink ref=\"N3\" tooltip=\"Open A100\"/></hyperlinks>"),
+            std::string::npos)
+      << text;
+  EXPECT_TRUE(rels.empty());
+  expect_same_layout(wb, reopen(wb), "tip alone");
+}
+
+// A column group of three with its settings (axis, marker and point colours) and a line group of
+// one: each goes back as written while its sparklines are as read; a changed group keeps its
+// settings, and a sparkline whose look changed leaves it.
+TEST(SheetLayoutRoundTrip, SparklineGroupsKeepTheirSettings) {
+  std::string three;
+  for (const char* at : {"F1", "F2", "F3"}) {
+    const std::string row = std::string(at).substr(1);
+    three += "<x14:sparkline><xm:f>S!A" + row + ":E" + row + "</xm:f><xm:sqref>" + at + "</xm:sqref></x14:sparkline>";
+  }
+  const std::string columns =
+      "<x14:sparklineGroup manualMin=\"0\" type=\"column\" displayEmptyCellsAs=\"zero\" high=\"1\" negative=\"1\" "
+      "minAxisType=\"custom\" displayXAxis=\"1\"><x14:colorSeries theme=\"5\"/><x14:colorNegative rgb=\"FFD00000\"/>"
+      "<x14:colorAxis rgb=\"FF000000\"/><x14:colorMarkers rgb=\"FF00B050\"/><x14:colorHigh rgb=\"FF0070C0\"/>"
+      "<x14:sparklines>" + three + "</x14:sparklines></x14:sparklineGroup>";
+  const std::string line =
+      "<x14:sparklineGroup displayEmptyCellsAs=\"span\" markers=\"1\"><x14:colorSeries rgb=\"FF7030A0\"/>"
+      "<x14:sparklines><x14:sparkline><xm:f>S!A5:E5</xm:f><xm:sqref>F5</xm:sqref></x14:sparkline></x14:sparklines>"
+      "</x14:sparklineGroup>";
+  const std::string ext =
+      "<extLst><ext uri=\"{05C60535-1F16-4fd2-B633-F4F36F0B64E0}\" "
+      "xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\"><x14:sparklineGroups "
+      "xmlns:xm=\"http://schemas.microsoft.com/office/excel/2006/main\">" + columns + line +
+      "</x14:sparklineGroups></ext></extLst>";
+  const Workbook wb = test::open_book(test::layout_package("", ext));
+  ASSERT_EQ(wb.sheets.size(), 1u);
+  ASSERT_EQ(wb.sheet(0).sparklines.size(), 4u);
+  const auto groups = [](const std::string& text) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find("<x14:sparklineGroup "); at != std::string::npos;
+         at = text.find("<x14:sparklineGroup ", at + 1))
+      ++n;
+    return n;
+  };
+  // The groups as written, less the declarations a kept element carries of the prefixes it uses.
+  const auto plain = [](std::string text) {
+    for (const std::string decl : {" xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\"",
+                                   " xmlns:xm=\"http://schemas.microsoft.com/office/excel/2006/main\""})
+      for (std::size_t at = text.find(decl); at != std::string::npos; at = text.find(decl)) text.erase(at, decl.size());
+    return text;
+  };
+  const std::string as_read = plain(saved_sheet(wb, [](Workbook&) {}));
+  EXPECT_NE(as_read.find(columns + line), std::string::npos) << as_read;
+  expect_same_layout(wb, reopen(wb), "sparkline groups");
+
+  // One sparkline of the three gone: the group keeps its settings and the other two.
+  const std::string fewer = saved_sheet(wb, [](Workbook& w) {
+    auto& list = w.sheet_mut(0)->sparklines;
+    list.erase(list.begin() + 1);
+  });
+  EXPECT_EQ(groups(fewer), 2u) << fewer;
+  EXPECT_NE(fewer.find("<x14:colorHigh rgb=\"FF0070C0\"/><x14:sparklines><x14:sparkline><xm:f>S!A1:E1</xm:f>"
+                       "<xm:sqref>F1</xm:sqref></x14:sparkline><x14:sparkline><xm:f>S!A3:E3</xm:f>"
+                       "<xm:sqref>F3</xm:sqref></x14:sparkline></x14:sparklines></x14:sparklineGroup>"),
+            std::string::npos)
+      << fewer;
+  // One turned into a line: it leaves the group for one of its own.
+  const std::string turned =
+      saved_sheet(wb, [](Workbook& w) { w.sheet_mut(0)->sparklines[2].kind = SparklineKind::Line; });
+  EXPECT_EQ(groups(turned), 3u) << turned;
+  EXPECT_NE(turned.find("displayEmptyCellsAs=\"gap\"><x14:colorSeries theme=\"5\"/><x14:sparklines><x14:sparkline>"
+                        "<xm:f>S!A3:E3</xm:f>"),
+            std::string::npos)
+      << turned;
+  // A new sparkline takes a group of its own; the groups read stay as written.
+  const std::string added = saved_sheet(wb, [](Workbook& w) {
+    w.sheet_mut(0)->sparklines.push_back(Sparkline{CellRef{6, 5}, "A7:E7", SparklineKind::Line, Color(), false, {}});
+  });
+  EXPECT_EQ(groups(added), 3u) << added;
+  EXPECT_NE(plain(added).find(columns + line), std::string::npos) << added;
 }
 
 TEST(SheetLayoutRoundTrip, CorpusFilesKeepTheirLayout) {

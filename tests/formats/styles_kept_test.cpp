@@ -11,74 +11,14 @@
 #include "formats/xml.h"
 #include "formats/xlsx_read.h"
 #include "formats/xlsx_write.h"
+#include "styles_fixture.h"
 #include "xlsx_fixture.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 using test::Parts;
-
-// One sheet "S" of the given worksheet body (after sheetData's rows), with a styles part and
-// optional shared strings and theme.
-struct Book {
-  std::string rows;
-  std::string after_rows;  // worksheet elements after sheetData
-  std::string styles;      // inside styleSheet
-  std::string sst;         // inside sst; none when empty
-  std::string theme;       // the whole theme part; none when empty
-  std::string workbook_extra;
-
-  std::string bytes() const {
-    std::vector<std::vector<std::string>> rels = {{"rId1", "worksheet", "worksheets/sheet1.xml"},
-                                                  {"rId2", "styles", "styles.xml"}};
-    if (!sst.empty()) rels.push_back({"rId3", "sharedStrings", "sharedStrings.xml"});
-    if (!theme.empty()) rels.push_back({"rId4", "theme", "theme/theme1.xml"});
-    Parts p = test::book("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>" + workbook_extra, rels);
-    p.emplace_back("xl/worksheets/sheet1.xml", std::string("<worksheet xmlns=\"") + test::ns_main + "\"><sheetData>" +
-                                                   rows + "</sheetData>" + after_rows + "</worksheet>");
-    p.emplace_back("xl/styles.xml", std::string("<styleSheet xmlns=\"") + test::ns_main + "\">" + styles + "</styleSheet>");
-    if (!sst.empty())
-      p.emplace_back("xl/sharedStrings.xml", std::string("<sst xmlns=\"") + test::ns_main + "\">" + sst + "</sst>");
-    if (!theme.empty()) p.emplace_back("xl/theme/theme1.xml", theme);
-    return test::zip_parts(p);
-  }
-};
-
-Workbook read(const std::string& bytes) {
-  auto r = read_xlsx(bytes);
-  EXPECT_TRUE(r) << (r ? "" : r.error().text());
-  return r ? std::move(r->first) : Workbook();
-}
-
-std::string saved(const Workbook& wb) {
-  auto r = write_xlsx(wb, XlsxKind::Workbook);
-  EXPECT_TRUE(r) << (r ? "" : r.error().text());
-  return r ? *r : std::string();
-}
-
-std::string part(const std::string& bytes, const std::string& name) {
-  auto pkg = Package::open(bytes);
-  if (!pkg) return "(no package)";
-  auto text = pkg->read(name);
-  return text && *text ? **text : "(missing)";
-}
-
-// The text between the first `open` and the `close` after it, both included.
-std::string between(const std::string& text, const std::string& open, const std::string& close) {
-  const auto from = text.find(open);
-  if (from == std::string::npos) return "(no " + open + ")";
-  const auto to = text.find(close, from);
-  return to == std::string::npos ? "(unclosed)" : text.substr(from, to + close.size() - from);
-}
-
-const Cell* cell_at(const Workbook& wb, const char* a1) {
-  const auto at = CellRef::parse(a1);
-  return at ? wb.sheet(0).cells.get(at->row, at->col) : nullptr;
-}
-
-const std::string fills = "<fills><fill><patternFill patternType=\"none\"/></fill>"
-                          "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
-                          "<borders><border/></borders>";
+using namespace test::styles;
 
 // A file whose default format is Arial 10, centred vertically, with a Calibri 11 format beside it
 // that the model's built-in default would have swallowed.
@@ -97,7 +37,7 @@ Book arial_book() {
 }
 
 TEST(DefaultFormat, ComesFromTheFileAndSurvivesASave) {
-  Workbook wb = read(arial_book().bytes());
+  Workbook wb = opened(arial_book().bytes());
   const Style& def = wb.styles.get(0);
   EXPECT_EQ(def.font.name, "Arial");
   EXPECT_EQ(def.font.size, 10.0f);
@@ -123,13 +63,13 @@ TEST(DefaultFormat, ComesFromTheFileAndSurvivesASave) {
   EXPECT_EQ(between(styles, "<cellXfs", "</xf>"),
             "<cellXfs count=\"3\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
             "applyAlignment=\"1\"><alignment vertical=\"center\"/></xf>");
-  const Workbook back = read(bytes);
+  const Workbook back = opened(bytes);
   EXPECT_EQ(back.styles.styles(), wb.styles.styles());
   EXPECT_EQ(cell_at(back, "A2")->style, 0u);
 }
 
 TEST(DefaultFormat, NewWorkbookKeepsTheBuiltInDefault) {
-  const Workbook back = read(saved(Workbook()));
+  const Workbook back = opened(saved(Workbook()));
   EXPECT_EQ(back.styles.get(0), Style{});
   EXPECT_EQ(back.styles.size(), 1u);
 }
@@ -142,7 +82,7 @@ TEST(NumberFormats, RedefinedBuiltInIdsKeepTheirCodes) {
              "<cellXfs><xf/><xf numFmtId=\"14\"/><xf numFmtId=\"43\"/><xf numFmtId=\"22\"/></cellXfs>";
   b.rows = "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>0.5</v></c><c r=\"B1\" s=\"2\"><v>1</v></c>"
            "<c r=\"C1\" s=\"3\"><v>1</v></c></row>";
-  const Workbook wb = read(b.bytes());
+  const Workbook wb = opened(b.bytes());
   EXPECT_EQ(wb.styles.get(cell_at(wb, "A1")->style).num_fmt.text(), "0.00%");
   EXPECT_EQ(wb.styles.get(cell_at(wb, "B1")->style).num_fmt.text(), minus43);
   EXPECT_EQ(wb.styles.get(cell_at(wb, "C1")->style).num_fmt.text(), "m/d/yyyy h:mm");
@@ -152,7 +92,7 @@ TEST(NumberFormats, RedefinedBuiltInIdsKeepTheirCodes) {
   EXPECT_EQ(styles.find("numFmtId=\"14\""), std::string::npos) << styles;
   EXPECT_NE(styles.find("<numFmt numFmtId=\"164\" formatCode=\"" + xml::esc_attr(minus43) + "\"/>"), std::string::npos)
       << styles;
-  const Workbook back = read(bytes);
+  const Workbook back = opened(bytes);
   for (const char* at : {"A1", "B1", "C1"}) {
     SCOPED_TRACE(at);
     EXPECT_EQ(back.styles.get(cell_at(back, at)->style).num_fmt, wb.styles.get(cell_at(wb, at)->style).num_fmt);
@@ -194,7 +134,7 @@ TEST(DifferentialFormats, KeepTheirFontsAsWritten) {
              std::to_string(i) + "\" priority=\"" + std::to_string(i + 1) + "\"><formula>TRUE</formula></cfRule>"
              "</conditionalFormatting>";
   b.after_rows = rules;
-  const Workbook wb = read(b.bytes());
+  const Workbook wb = opened(b.bytes());
   ASSERT_EQ(wb.sheet(0).cond_formats.size(), 5u);
   const std::string styles = part(saved(wb), "xl/styles.xml");
   // A size, and bold turned off (its palette colour written out), as the file wrote them; a
@@ -221,7 +161,7 @@ const std::string theme_part =
 TEST(Theme, KeptAsReadWhileTheModelsThemeIsUnchanged) {
   Book b = arial_book();
   b.theme = theme_part;
-  Workbook wb = read(b.bytes());
+  Workbook wb = opened(b.bytes());
   EXPECT_EQ(wb.theme.major_font, "Aptos Narrow");
   EXPECT_EQ(part(saved(wb), "xl/theme/theme1.xml"), theme_part);
   wb.theme.minor_font = "Cambria";
@@ -244,7 +184,7 @@ TEST(Theme, FontSchemeKeptWhenThePartNeedsOthers) {
   }
   p.emplace_back("xl/theme/_rels/theme1.xml.rels", test::rels_xml({{"rId1", "image", "../media/image1.png"}}));
   p.emplace_back("xl/media/image1.png", "png");
-  const Workbook wb = read(test::zip_parts(p));
+  const Workbook wb = opened(test::zip_parts(p));
   const std::string written = part(saved(wb), "xl/theme/theme1.xml");
   EXPECT_EQ(written.find("gradFill"), std::string::npos);
   EXPECT_NE(written.find("<a:font script=\"Jpan\" typeface=\"Yu Gothic\"/>"), std::string::npos) << written;
@@ -291,7 +231,7 @@ TEST(TextRuns, KeptForTheCellsThatStillHoldTheirText) {
   b.sst = "<si>" + rich + "</si><si><t>bold plain &amp; _x0041_</t></si><si><t>other</t></si>";
   b.rows = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c><c r=\"C1\" t=\"s\"><v>0</v></c>"
            "<c r=\"D1\" t=\"inlineStr\"><is><r><rPr><i/></rPr><t>in</t></r><r><t>line</t></r></is></c></row>";
-  Workbook wb = read(b.bytes());
+  Workbook wb = opened(b.bytes());
   EXPECT_EQ(wb.sheet(0).value(0, 0).as_text(), "bold plain & A");
   // C1 holds the rich text no longer.
   wb.sheet_mut(0)->set_value(0, 2, Value::text("bold plain & A"));
@@ -309,9 +249,9 @@ TEST(TextRuns, KeptForTheCellsThatStillHoldTheirText) {
 TEST(WorkbookSettings, ReferenceStyleKept) {
   Book b = arial_book();
   b.workbook_extra = "<calcPr calcId=\"191029\" refMode=\"R1C1\"/>";
-  const std::string workbook = part(saved(read(b.bytes())), "xl/workbook.xml");
+  const std::string workbook = part(saved(opened(b.bytes())), "xl/workbook.xml");
   EXPECT_NE(workbook.find(" refMode=\"R1C1\""), std::string::npos) << workbook;
-  const std::string plain = part(saved(read(arial_book().bytes())), "xl/workbook.xml");
+  const std::string plain = part(saved(opened(arial_book().bytes())), "xl/workbook.xml");
   EXPECT_EQ(plain.find("refMode"), std::string::npos);
 }
 

@@ -146,5 +146,36 @@ TEST(ValidationFile, ExtensionValidationsFollowMainOnes) {
       << sheet;
 }
 
+// A validation whose cells were deleted (over "#REF!") is no model validation, but it goes back as
+// the file wrote it, in its own form, beside the others.
+TEST(ValidationFile, ValidationsOverDeletedCellsGoBackAsWritten) {
+  const std::string xm = "http://schemas.microsoft.com/office/excel/2006/main";
+  const std::string x14 =
+      "<x14:dataValidation type=\"list\" allowBlank=\"1\" showErrorMessage=\"1\"><x14:formula1><xm:f>#REF!</xm:f>"
+      "</x14:formula1><xm:sqref>#REF!</xm:sqref></x14:dataValidation>";
+  const std::string ext =
+      "<extLst><ext uri=\"{CCE6A557-97BC-4b89-ADB6-D9C93CAAB3DF}\" xmlns:x14=\"http://schemas.microsoft.com/office/"
+      "spreadsheetml/2009/9/main\"><x14:dataValidations count=\"1\" xmlns:xm=\"" + xm + "\">" + x14 +
+      "</x14:dataValidations></ext></extLst>";
+  const std::string main =
+      "<dataValidation type=\"whole\" operator=\"greaterThan\" sqref=\"#REF!\"><formula1>3</formula1></dataValidation>";
+  const Workbook wb = test::open_book(test::zip_parts(test::sheet_package(
+      "<dataValidations count=\"2\"><dataValidation type=\"whole\" sqref=\"A1\"><formula1>3</formula1>"
+      "</dataValidation>" + main + "</dataValidations>" + ext)));
+  ASSERT_EQ(wb.sheet(0).validations.size(), 1u);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const Workbook w = round == 0 ? wb : test::round_trip(wb);
+    const std::string sheet = test::part_of(test::save_book(w), "xl/worksheets/sheet1.xml");
+    EXPECT_NE(sheet.find("<dataValidations count=\"2\"><dataValidation type=\"whole\" sqref=\"A1\">"
+                         "<formula1>3</formula1></dataValidation>" + main + "</dataValidations>"),
+              std::string::npos)
+        << sheet;
+    EXPECT_NE(sheet.find("<x14:dataValidations count=\"1\" xmlns:xm=\"" + xm + "\">" + x14 + "</x14:dataValidations>"),
+              std::string::npos)
+        << sheet;
+  }
+}
+
 }  // namespace
 }  // namespace quorvane

@@ -90,22 +90,57 @@ std::string sheet_text(const Workbook& wb, const Sheet& sheet) {
   return out;
 }
 
+// The legacy workbooks the reader refuses, each with the reason; every other one must open.
+constexpr std::string_view biff5 = "a BIFF5 workbook, refused with the message to save it anew";
+constexpr std::string_view encrypted_xls = "an encrypted legacy workbook, refused by name";
+constexpr std::string_view damaged_xls = "a fuzzer's damaged compound file";
+constexpr test::KnownRefusal xls_refusals[] = {
+    {"PhpSpreadsheet/samples/templates/30templatebiff5.xls", biff5},
+    {"PhpSpreadsheet/tests/data/Reader/XLS/maccentraleurope.biff5.xls", biff5},
+    {"PhpSpreadsheet/tests/data/Reader/XLS/pwtest2.xls", encrypted_xls},
+    {"poi/test-data/spreadsheet/35897-type4.xls", encrypted_xls},
+    {"poi/test-data/spreadsheet/59074.xls", biff5},
+    {"poi/test-data/spreadsheet/clusterfuzz-testcase-minimized-POIHSSFFuzzer-4651309315719168.xls", damaged_xls},
+    {"poi/test-data/spreadsheet/clusterfuzz-testcase-minimized-POIHSSFFuzzer-4657005060816896.xls", damaged_xls},
+    {"poi/test-data/spreadsheet/clusterfuzz-testcase-minimized-POIHSSFFuzzer-5436547081830400.xls", damaged_xls},
+    {"poi/test-data/spreadsheet/clusterfuzz-testcase-minimized-POIHSSFFuzzer-5889658057523200.xls", damaged_xls},
+    {"poi/test-data/spreadsheet/xor-encryption-abc.xls", encrypted_xls},
+    {"test_files/artifacts/quattro/write_57.xls", biff5},
+    {"test_files/biff5/NumberFormatCondition.xls", biff5},
+    {"test_files/biff5/RkNumber.xls", biff5},
+    {"test_files/biff5/custom_properties.xls", biff5},
+    {"test_files/biff5/defined_names_simple.xls", biff5},
+    {"test_files/biff5/hyperlink_stress_test_2011.xls", biff5},
+    {"test_files/biff5/number_format_greek.xls", biff5},
+    {"test_files/biff5/number_format_vietnamese.xls", biff5},
+    {"test_files/biff5/numfmt_1_russian.xls", biff5},
+    {"test_files/biff5/phonetic_text.xls", biff5},
+    {"test_files/biff5/text_and_numbers.xls", biff5},
+    {"test_files/password_2002_128_enhrsa.xls", encrypted_xls},
+    {"test_files/password_2002_128_enhrsasc.xls", encrypted_xls},
+    {"test_files/password_2002_40_972000.xls", encrypted_xls},
+    {"test_files/password_2002_40_dss.xls", encrypted_xls},
+};
+
 TEST(XlsCorpus, EveryFileOpensOrIsRefused) {
   const auto files = indexed_xls();
   if (files.empty()) QV_CORPUS_MISSING("corpus not present");
   std::size_t opened = 0, refused = 0, sheets = 0, matched = 0;
   std::vector<std::string> differing;
+  test::RefusalLedger ledger(xls_refusals);
   for (const std::string& rel : files) {
     SCOPED_TRACE(rel);
     const std::string bytes = test::read_file((fs::path(QV_CORPUS_DIR) / rel).string());
     auto r = read_xls(bytes);
     if (!r) {
       ++refused;
+      ledger.refused(rel, r.error().text());
       // Encrypted workbooks are refused as such, every other refusal names the reader.
       if (r.error().kind != IoError::Encrypted) EXPECT_EQ(r.error().detail.rfind("XLS: ", 0), 0u) << r.error().detail;
       continue;
     }
     ++opened;
+    ledger.opened(rel);
     const Workbook& wb = r->first;
     ASSERT_FALSE(r->second.warnings().empty());
     EXPECT_EQ(r->second.warnings()[0].rfind("Imported from an Rediz 97-2003 (.xls) workbook", 0), 0u);
@@ -127,6 +162,7 @@ TEST(XlsCorpus, EveryFileOpensOrIsRefused) {
               sheets);
   for (const std::string& d : differing) std::printf("  differs: %s\n", d.c_str());
   EXPECT_EQ(opened + refused, files.size());
+  ledger.expect_every_refusal_met();
   // The rest differ by the exporter's own rendering (two-digit years, nine significant digits,
   // line breaks dropped) or by cells the exporter recalculated.
   EXPECT_GE(matched, 150u);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string_view>
 
 #include "common/corpus.h"
 #include "test_files.h"
@@ -37,21 +38,44 @@ void expect_same_cells(const Workbook& a, const Workbook& b, const std::string& 
   }
 }
 
+// The packages that do not open, each with the reason; every other package must open.
+using test::KnownRefusal;
+constexpr std::string_view encrypted = "an encrypted package: the reader is given the plain package only";
+constexpr std::string_view damaged_zip = "a fuzzer's package whose archive is damaged";
+constexpr KnownRefusal known_refusals[] = {
+    {"libreoffice_test-files/calc/xlsx-import/encryption/simple-encryption-2010.xlsx", encrypted},
+    {"poi/test-data/poifs/protect.xlsx", encrypted},
+    {"poi/test-data/poifs/protected_sha512.xlsx", encrypted},
+    {"poi/test-data/spreadsheet/clusterfuzz-testcase-minimized-POIXSSFFuzzer-5089447305609216.xlsx", damaged_zip},
+    {"poi/test-data/spreadsheet/clusterfuzz-testcase-minimized-POIXSSFFuzzer-5185049589579776.xlsx", damaged_zip},
+    {"poi/test-data/spreadsheet/clusterfuzz-testcase-minimized-POIXSSFFuzzer-5265527465181184.xlsx", damaged_zip},
+    {"poi/test-data/spreadsheet/clusterfuzz-testcase-minimized-POIXSSFFuzzer-6419366255919104.xlsx", damaged_zip},
+    {"poi/test-data/spreadsheet/clusterfuzz-testcase-minimized-XLSX2CSVFuzzer-6504225896792064.xlsx", damaged_zip},
+    {"xlnt/tests/data/6_encrypted_libre.xlsx", encrypted},
+    {"xlnt/tests/data/7_encrypted_standard.xlsx", encrypted},
+};
+
 TEST(XlsxCorpus, EveryPackageOpensAndRoundTrips) {
   const std::filesystem::path root = QV_CORPUS_DIR;
   if (!std::filesystem::exists(root)) QV_CORPUS_MISSING("no corpus");
+  const char* only = std::getenv("QV_CORPUS_ONLY");
   std::vector<std::filesystem::path> files;
   for (const auto& e : std::filesystem::recursive_directory_iterator(root))
-    if (e.is_regular_file() && is_package(e.path()) && e.path().string().find(std::getenv("QV_CORPUS_ONLY") ? std::getenv("QV_CORPUS_ONLY") : "") != std::string::npos) files.push_back(e.path());
+    if (e.is_regular_file() && is_package(e.path()) && e.path().string().find(only ? only : "") != std::string::npos)
+      files.push_back(e.path());
   std::sort(files.begin(), files.end());
-  std::size_t opened = 0;
+  test::RefusalLedger ledger(known_refusals);
   for (const auto& path : files) {
     SCOPED_TRACE(path.string());
     if (std::getenv("QV_CORPUS_VERBOSE")) fprintf(stderr, "%s\n", path.c_str());
+    const std::string rel = std::filesystem::relative(path, root).generic_string();
     const std::string bytes = test::read_file(path.string());
     auto first = read_xlsx(bytes);
-    if (!first) continue;
-    ++opened;
+    if (!first) {
+      ledger.refused(rel, first.error().text());
+      continue;
+    }
+    ledger.opened(rel);
     const Workbook& book = first->first;
     auto saved = write_xlsx(book, XlsxKind::Workbook);
     ASSERT_TRUE(saved) << path << ": " << saved.error().text();
@@ -60,7 +84,8 @@ TEST(XlsxCorpus, EveryPackageOpensAndRoundTrips) {
     expect_same_cells(book, second->first, path.string());
     EXPECT_EQ(book.names, second->first.names) << path;
   }
-  EXPECT_GT(opened, files.size() / 2);
+  if (!only) ledger.expect_every_refusal_met();
+  EXPECT_FALSE(files.empty());
 }
 
 }  // namespace

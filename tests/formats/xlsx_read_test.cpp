@@ -245,10 +245,13 @@ TEST(XlsxRead, StrictDateCellsReadAsTheirTransitionalTwin) {
   const std::string strict_row =
       "<c r=\"A1\" t=\"d\"><v>1899-12-30T00:00:00</v></c><c r=\"B1\" t=\"d\"><v>1900-01-01T00:00:00</v></c>"
       "<c r=\"C1\" t=\"d\"><v>2024-01-15T12:00:00</v></c><c r=\"D1\" t=\"d\"><v>1899-12-30T06:00:00</v></c>"
-      "<c r=\"E1\" t=\"d\"><f>C1+1</f><v>2024-01-16T12:00:00</v></c><c r=\"F1\" t=\"d\"><v>13/01/1900</v></c>";
+      "<c r=\"E1\" t=\"d\"><f>C1+1</f><v>2024-01-16T12:00:00</v></c><c r=\"F1\" t=\"d\"><v>13/01/1900</v></c>"
+      "<c r=\"G1\" t=\"d\"><v>1582-10-15T00:00:00</v></c>";
+  // A day before 1900 is never moved into the system's days (1582 is not 3482): it stays text.
   const std::string transitional_row =
       "<c r=\"A1\"><v>0</v></c><c r=\"B1\"><v>1</v></c><c r=\"C1\"><v>45306.5</v></c><c r=\"D1\"><v>0.25</v></c>"
-      "<c r=\"E1\"><f>C1+1</f><v>45307.5</v></c><c r=\"F1\" t=\"str\"><v>13/01/1900</v></c>";
+      "<c r=\"E1\"><f>C1+1</f><v>45307.5</v></c><c r=\"F1\" t=\"str\"><v>13/01/1900</v></c>"
+      "<c r=\"G1\" t=\"str\"><v>1582-10-15T00:00:00</v></c>";
   auto strict = read_xlsx(package(strict_main, strict_rel, strict_row));
   auto twin = read_xlsx(package(test::ns_main, test::rel_ns, transitional_row));
   ASSERT_TRUE(strict) << strict.error().text();
@@ -256,7 +259,7 @@ TEST(XlsxRead, StrictDateCellsReadAsTheirTransitionalTwin) {
   const Sheet& a = strict->first.sheet(0);
   const Sheet& b = twin->first.sheet(0);
   EXPECT_EQ(a.value(0, 0), Value::number(0));
-  for (std::uint32_t col = 0; col < 6; ++col) {
+  for (std::uint32_t col = 0; col < 7; ++col) {
     SCOPED_TRACE(col);
     EXPECT_EQ(a.value(0, col), b.value(0, col));
   }
@@ -265,6 +268,10 @@ TEST(XlsxRead, StrictDateCellsReadAsTheirTransitionalTwin) {
   const auto& said = strict->second.warnings();
   EXPECT_NE(std::find(said.begin(), said.end(),
                       "some date cells hold text that is not an ISO 8601 date or time; kept it as text"),
+            said.end());
+  EXPECT_NE(std::find(said.begin(), said.end(),
+                      "some date cells hold dates before 1900 or after 9999, which the workbook's dates cannot hold; "
+                      "kept them as text"),
             said.end());
 }
 

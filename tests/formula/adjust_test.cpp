@@ -102,7 +102,8 @@ TEST(Adjust, DeleteSheet) {
   const Case cases[] = {
       {"=B!A1", "#REF!"},   {"=A:C!A1", "A:C!A1"}, {"=A:B!A1", "A!A1"}, {"=B:C!A1", "C!A1"},
       {"=B:B!A1", "#REF!"}, {"=C:B!A1", "C!A1"},   {"=B:A!A1", "A!A1"}, {"=b!A1+A1", "#REF!+A1"},
-      {"=B!Rate", "B!Rate"}, {"=B:X!A1", "B:X!A1"},
+      {"=B!Rate", "B!Rate"}, {"=B:X!A1", "B:X!A1"}, {"=B!#REF!+C!#REF!", "#REF!+C!#REF!"},
+      {"=A:B!#REF!", "#REF!"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.before);
@@ -123,6 +124,7 @@ TEST(Adjust, RenameSheet) {
       {"='Sheet2'!Rate*2", "'New Data'!Rate*2"},
       {"=Sheet3!A1+A1+Rate", "Sheet3!A1+A1+Rate"},
       {"=Sheet22!Rate", "Sheet22!Rate"},
+      {"=SUM(Sheet2!#REF!,Sheet3!#REF!)", "SUM('New Data'!#REF!,Sheet3!#REF!)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.before);

@@ -20,7 +20,7 @@ constexpr std::string_view atoms[] = {
     "'A1'!B2",   "'$'!A",    "F(1)",     "1:5",        "A:C",       "A1:B2",     "A1.:B2",  "A:.C",
     "1.:.5",     ".",        "x.",       "SINGLE(p)",  "A1.:.B2",   "'x y'!A1",  "XFD1",    "Sheet1!A:C",
     "$A$1:$B$2", "R1C1",     "C",        "$A",         "{1,2}",     "-1",        "1E+20",   "0.5",
-    "T[[#This Row],[a]]",
+    "T[[#This Row],[a]]", "Sheet1!#REF!", "'x y'!#REF!",
 };
 
 // Forms with one or two holes ("~" each), filled by smaller formulas.
@@ -63,8 +63,9 @@ std::string fill(std::string_view form, std::mt19937& rng, int depth) {
   return out;
 }
 
-// A trim over anything but a range comes back as the TRIMRANGE call by design: such trees change
-// on the first print and are left out.
+// A trim over anything but a range comes back as the TRIMRANGE call by design, and one over an
+// error ("_TRO_ALL(Jan:Mar!#REF!)") as the error alone: such trees change on the first print and
+// are left out.
 bool trims_only_ranges(const Expr& tree) {
   bool only_ranges = true;
   tree.walk([&only_ranges](const Expr& e) {
@@ -73,8 +74,7 @@ bool trims_only_ranges(const Expr& tree) {
     const Expr& operand = *u->operand;
     const auto* r = operand.as<Expr::Ref>();
     const auto* b = operand.as<Expr::Binary>();
-    if (!(r && !std::holds_alternative<RefKind::Cell>(r->ref.kind.v)) && !(b && b->op == BinaryOp::Range) &&
-        operand.kind() != Expr::Kind::Error)
+    if (!(r && !std::holds_alternative<RefKind::Cell>(r->ref.kind.v)) && !(b && b->op == BinaryOp::Range))
       only_ranges = false;
   });
   return only_ranges;

@@ -65,7 +65,10 @@ TEST(Printer, CanonicalText) {
       {"='Sheet2'!Rate", "Sheet2!Rate"},
       {"='Jan 2024:Mar 2024'!A1", "'Jan 2024:Mar 2024'!A1"},
       {"=Jan:Mar!A1", "Jan:Mar!A1"},
-      {"=Sheet2!#REF!", "#REF!"},
+      {"=Sheet2!#REF!", "Sheet2!#REF!"},
+      {"=SUM('Old'!#REF!,'Bob''s'!#REF!)", "SUM(Old!#REF!,'Bob''s'!#REF!)"},
+      {"=A1:Sheet2!#REF!", "A1 :Sheet2!#REF!"},
+      {"=p:Sheet2!#REF!", "p:Sheet2!#REF!"},  // a span of sheets
       {"=_xlfn.concat(\"a\",\"b\")", "CONCAT(\"a\",\"b\")"},
   };
   for (const auto& c : cases) {

@@ -44,6 +44,7 @@ constexpr std::string_view examples[] = {
     "='It''s'!A1", "='x y'!A1:.B2", "='2024'!1:2", "=IF(A1>0,\"pos\",IF(A1<0,\"neg\",0))",
     "=VLOOKUP($A2,Sheet2!$A:$D,4,FALSE)", "=SUMPRODUCT((A1:A9>0)*(B1:B9))", "=-(-(1))", "=+A1", "=@F(1)",
     "=\u00e91+\u00e9t\u00e9!A1", "='\u00e9 t'!Rate", "=#CALC!+#getting_data", "=1e16+1.5e-5",
+    "='Load Sheet'!#REF!", "=SUM(Sheet2!#REF!,A1)", "=Jan:Mar!#REF! A1", "=A1:'x y'!#REF!",
 };
 
 // Texts whose tree changes on the first print by design: digits beyond 15 and the file

@@ -20,7 +20,8 @@ bool is_password_key(std::string_view key) {
 
 // A row's run: its parameters read and checked, its needs checked, then its handler. A parameter
 // fault keeps the subject it names (a shared reader's `sheet`, a lookup's `chart`); a service
-// that names none reports for the row's subject.
+// that names none reports for the row's subject. What reading took without refusing (a word it
+// did not know, taken as the row says) goes into the result's "warnings".
 Reply run_command(Session& s, const CommandSpec& spec, const Json& params) {
   auto args = read_params(s, spec, params);
   if (!args) return Err{std::move(args).error()};
@@ -31,6 +32,7 @@ Reply run_command(Session& s, const CommandSpec& spec, const Json& params) {
     e.first = std::string(spec.subject());
     return Err{std::move(e)};
   }
+  if (out && !args->warnings().empty()) return with_warnings(std::move(out).value(), args->warnings());
   return out;
 }
 

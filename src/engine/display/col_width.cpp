@@ -1,4 +1,4 @@
-// Automatic column widths from the widths of the texts cells show, measured as the page prints them.
+// Automatic column widths from the estimated widths of the texts cells show.
 #include "engine/display/col_width.h"
 
 #include <algorithm>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/display/display.h"
-#include "engine/display/text_measure.h"
+#include "engine/display/approx_width.h"
 
 namespace quorvane {
 namespace {
@@ -19,7 +19,7 @@ constexpr float indent_width = 9;
 constexpr float cell_padding = 6;
 
 // Widens `widest` to the widest line of a cell's text.
-void measure_lines(std::string_view text, float& widest, float lead, render::Font face, float size, float trail) {
+void measure_lines(std::string_view text, float& widest, float lead, float size, bool bold, float trail) {
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
@@ -28,7 +28,7 @@ void measure_lines(std::string_view text, float& widest, float lead, render::Fon
     std::size_t stop = end;
     if (stop > start && end < text.size() && text[stop - 1] == '\r') --stop;
     float w = lead;
-    w += text_width_px(text.substr(start, stop - start), face, size);
+    w += approx_text_width(text.substr(start, stop - start), size, bold);
     w += cell_padding;
     w += trail;
     widest = std::max(widest, w);
@@ -67,8 +67,8 @@ void auto_col_widths(Workbook& wb, std::size_t sheet_index, std::span<const Colu
     const std::string text = sh.show_formulas && cell.formula && !display::formula_hidden(wb, sh, at.row, at.col)
                                  ? "=" + cell.formula->text()
                                  : display::value_text(wb, sh, at.row, at.col);
-    measure_lines(text, widest[at.col], static_cast<float>(st.align.indent) * indent_width, printed_face(st.font),
-                  st.font.size, sh.filter_button_space(at.row, at.col));
+    measure_lines(text, widest[at.col], static_cast<float>(st.align.indent) * indent_width, st.font.size,
+                  st.font.bold, sh.filter_button_space(at.row, at.col));
   });
   Sheet* out = nullptr;
   for (std::uint32_t col = low; col <= high; ++col) {

@@ -14,10 +14,11 @@ namespace quorvane {
 using ColumnSpan = std::pair<std::uint32_t, std::uint32_t>;
 
 // Fits the columns of the runs (in any order, overlaps allowed) to the widest text their cells
-// show, measured in the face each cell prints with (text_measure.h), within 8 to 1,785 pixels,
-// and shows them; the room left beside the text covers the page's insets, so the page prints it
-// whole. Cells of merged blocks are not measured, and a column without a measured cell keeps its
-// width. Nothing for a bad sheet index.
+// show, estimated from the fixed character widths (approx_width.h) at each cell's font size and
+// weight, with 6 pixels beside the text and 9 per indent level, within 8 to 1,785 pixels, and
+// shows them. The font's name does not count: a column fits alike in every face. Cells of
+// merged blocks are not measured, and a column without a measured cell keeps its width. Nothing
+// for a bad sheet index.
 void auto_col_widths(Workbook& wb, std::size_t sheet, std::span<const ColumnSpan> runs);
 
 }  // namespace quorvane

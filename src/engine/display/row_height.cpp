@@ -45,6 +45,9 @@ void auto_row_height(Workbook& wb, std::size_t sheet_index, std::uint32_t row) {
   const Sheet& sheet = wb.sheet(sheet_index);
   const auto entry = sheet.rows.find(row);
   if (entry != sheet.rows.end() && entry->second.custom) return;
+  // Rows that take no room by default (hidden unless listed) have no height to fit back to: each
+  // keeps the size it has, and a row without one stays out of sight.
+  if (!(sheet.default_row_height > 0)) return;
   const auto cells = sheet.cells.row(row, 0, CellRef::max_col);
 
   const float base = default_points(wb);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/sheet_name.h"
 #include "core/text.h"
 #include "formula/parser.h"
 #include "functions/registry.h"
@@ -27,19 +28,10 @@ namespace {
 bool reads_sheet_names(std::string_view function) { return function == "SHEET" || function == "CELL"; }
 
 // The sheet part of a sheet-qualified name ("'My Sheet'!Rate"), quotes undone; empty without one.
-std::string_view name_sheet(std::string_view name, std::string& unquoted) {
+std::string name_sheet(std::string_view name) {
   const auto bang = name.rfind('!');
   if (bang == std::string_view::npos) return {};
-  std::string_view part = name.substr(0, bang);
-  if (part.size() >= 2 && part.front() == '\'' && part.back() == '\'') {
-    unquoted.clear();
-    for (std::size_t i = 1; i + 1 < part.size(); ++i) {
-      unquoted += part[i];
-      if (part[i] == '\'' && i + 2 < part.size() && part[i + 1] == '\'') ++i;
-    }
-    return unquoted;
-  }
-  return part;
+  return unquote_sheet(name.substr(0, bang));
 }
 
 // The walk of mentioned_names, which with `wide` also files what mentioned_keys adds.
@@ -48,9 +40,8 @@ void mentions(const Expr& tree, std::vector<std::string>& out, bool wide) {
     const Expr* e = &node;
     if (const auto* n = e->as<Expr::Name>()) {
       out.push_back(name_key(n->name));
-      std::string unquoted;
-      if (const std::string_view sheet = name_sheet(n->name, unquoted); wide && !sheet.empty())
-        out.push_back(sheet_key(sheet));
+      if (wide)
+        if (const std::string sheet = name_sheet(n->name); !sheet.empty()) out.push_back(sheet_key(sheet));
     } else if (const auto* r = wide ? e->as<Expr::Ref>() : nullptr) {
       if (const auto* one = r->ref.sheet.as_sheet()) out.push_back(sheet_key(one->name));
       if (const auto* span = r->ref.sheet.as_span()) {

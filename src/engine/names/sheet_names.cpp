@@ -18,18 +18,8 @@ std::optional<std::pair<std::string, std::string>> parse_chart_link(std::string_
   }
   const auto bang = text.rfind('!');
   if (bang == std::string_view::npos) return std::nullopt;
-  std::string_view sheet = trim(text.substr(0, bang));
+  std::string sheet_name = unquote_sheet(trim(text.substr(0, bang)));
   const std::string_view name = trim(text.substr(bang + 1));
-  std::string sheet_name;
-  if (sheet.size() >= 2 && sheet.front() == '\'' && sheet.back() == '\'') {
-    sheet = sheet.substr(1, sheet.size() - 2);
-    for (std::size_t i = 0; i < sheet.size(); ++i) {
-      sheet_name += sheet[i];
-      if (sheet[i] == '\'' && i + 1 < sheet.size() && sheet[i + 1] == '\'') ++i;
-    }
-  } else {
-    sheet_name = std::string(sheet);
-  }
   if (sheet_name.empty() || name.empty()) return std::nullopt;
   return std::make_pair(std::move(sheet_name), std::string(name));
 }

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/sheet_name.h"
 #include "core/text.h"
 #include "engine/display/display.h"
 
@@ -27,19 +28,6 @@ std::string_view bare(std::string_view text) {
   text = trim(text);
   while (!text.empty() && text.front() == '=') text.remove_prefix(1);
   return trim(text);
-}
-
-// "'It''s'" -> "It's": outer quotes dropped (as many as there are), inner pairs undoubled.
-std::string unquote_sheet(std::string_view s) {
-  while (!s.empty() && s.front() == '\'') s.remove_prefix(1);
-  while (!s.empty() && s.back() == '\'') s.remove_suffix(1);
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    out.push_back(s[i]);
-    if (s[i] == '\'' && i + 1 < s.size() && s[i + 1] == '\'') ++i;
-  }
-  return out;
 }
 
 std::optional<std::size_t> sheet_named(const Workbook& wb, std::string_view name) {

@@ -80,12 +80,17 @@ std::optional<std::string> remap_name(std::string_view formula, const ExprMap& f
 
 bool mentions_sheet(const Expr& tree, std::string_view sheet) {
   bool found = false;
+  const auto names = [&](const SheetSel& sel) {
+    if (const auto* one = sel.as_sheet()) return iequals_ascii(one->name, sheet);
+    if (const auto* span = sel.as_span()) return iequals_ascii(span->first, sheet) || iequals_ascii(span->last, sheet);
+    return false;
+  };
   tree.walk([&](const Expr& e) {
     if (found) return;
     if (const auto* r = e.as<Expr::Ref>()) {
-      if (const auto* one = r->ref.sheet.as_sheet()) found = iequals_ascii(one->name, sheet);
-      if (const auto* span = r->ref.sheet.as_span())
-        found = iequals_ascii(span->first, sheet) || iequals_ascii(span->last, sheet);
+      found = names(r->ref.sheet);
+    } else if (const auto* lost = e.as<Expr::Error>()) {
+      found = names(lost->sheet);  // "Sheet2!#REF!"
     } else if (const auto* n = e.as<Expr::Name>()) {
       // A sheet-qualified name keeps "Sheet!" or "'Sheet'!" in its text.
       found = n->name.find('!') != std::string::npos;

@@ -11,7 +11,7 @@ namespace quorvane::cmd {
 
 std::size_t add_sheet(Ctx& c, std::string name, std::size_t pos) {
   pos = std::min(pos, c.wb.sheets.size());
-  c.wb.sheets.insert(c.wb.sheets.begin() + static_cast<std::ptrdiff_t>(pos), Workbook::share(Sheet(std::move(name))));
+  c.wb.insert_sheet(pos, Workbook::share(Sheet(std::move(name))));
   for (DefinedName& n : c.wb.names)
     if (n.scope && *n.scope >= pos) ++*n.scope;
   c.wb.active_sheet = pos;

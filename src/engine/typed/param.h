@@ -157,6 +157,9 @@ struct Param {
   std::int64_t ignored_code = 0;       // Word, Unknown::Ignored: the enumerator an unknown text stands for
   std::span<const Synonym> synonyms{};  // Word: other spellings, each standing for one of the words
   WordRefusal refusal{};               // Word, Unknown::Refused: the command's own refusal text, if any
+  // Word, Unknown::Default or Ignored: what the command does instead with an unknown text, as its
+  // warning tells it ("sorted ascending"); empty: said from the policy ("used asc").
+  std::string_view told{};
   std::string_view fallback{};     // Word, Text: the value when absent
   double number_fallback = std::numeric_limits<double>::quiet_NaN();  // Whole, Number
   bool has_number_fallback = false;
@@ -271,6 +274,14 @@ struct Param {
   constexpr Param refusing(std::string_view text, Quote quote = Quote::Given) const {
     Param p = *this;
     p.refusal = WordRefusal{text, quote};
+    return p;
+  }
+  // A Word whose unknown texts are taken (as the default, or as doing nothing), with what the
+  // command then does in the caller's words, for the warning that names the text it did not know:
+  // `telling("sorted ascending")` gives "unknown order `descending`: sorted ascending (asc, desc)".
+  constexpr Param telling(std::string_view instead) const {
+    Param p = *this;
+    p.told = instead;
     return p;
   }
   // A Word that takes other spellings of its words.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -134,6 +135,11 @@ class Params {
   // The first of ranges(), or A1 when there is none.
   RangeRef first_range() const;
 
+  // What reading took without refusing it and the caller should hear of: each word of a row that
+  // takes unknown words that was none of its words (words.h, `taken_word`), once each, in the
+  // order read, those of records' items included. The bus adds them to the result's "warnings".
+  std::span<const std::string> warnings() const { return warnings_; }
+
   // "invalid parameters for `{subject}`: {message}".
   EngineError bad(std::string_view message) const;
   // Word: the row's refusal of `given` (its command's own text, or the one wording), for a handler
@@ -172,7 +178,13 @@ class Params {
   std::optional<bool> sheet_switch_;
   bool range_given_ = false;
   bool sheet_written_ = false;
+  std::vector<std::string> warnings_;
 };
+
+// A command's result with warnings added to its "warnings" list (made when it has none): null
+// becomes an object holding only the list, and a result that is neither an object nor null is
+// held as {"result": value, "warnings": [...]}. Without warnings the result is unchanged.
+Json with_warnings(Json result, std::span<const std::string> warnings);
 
 // What reading takes of a command's row: its id, the subject its faults are reported for, its
 // parameter rows, and the groups of keys of which a call must give one.

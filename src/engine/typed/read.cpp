@@ -309,6 +309,13 @@ class ParamsReader {
     return std::to_string(x);
   }
 
+  // A warning for the caller, each text once; a long list of records says its first ones.
+  static void warn(Params& a, std::string text) {
+    constexpr std::size_t max_warnings = 100;
+    if (a.warnings_.size() >= max_warnings) return;
+    if (std::find(a.warnings_.begin(), a.warnings_.end(), text) == a.warnings_.end()) a.warnings_.push_back(std::move(text));
+  }
+
   static bool has_fallback(const Param& p) { return p.fallback.data() != nullptr || p.has_number_fallback; }
 
   // A word of the row (a synonym standing for its word), or none. The given text is folded
@@ -389,7 +396,7 @@ class ParamsReader {
   }
 
   // The items of a Records value; each item's members are read like the command's own values.
-  Result<std::vector<Params>, EngineError> record_items(const Params& a, const Param& p, const Json& v) const {
+  Result<std::vector<Params>, EngineError> record_items(Params& a, const Param& p, const Json& v) const {
     std::vector<Params> out;
     auto read_one = [&](const Json& item) -> Result<void, EngineError> {
       Params entry = empty();
@@ -406,6 +413,8 @@ class ParamsReader {
         for (std::size_t i = 0; i < p.members.size(); ++i)
           if (auto done = slot_value(entry, p.members[i], entry.slots_[i], i == 0 ? &item : nullptr); !done) return done;
       }
+      for (std::string& w : entry.warnings_) warn(a, std::move(w));
+      entry.warnings_.clear();
       out.push_back(std::move(entry));
       return {};
     };
@@ -540,6 +549,8 @@ class ParamsReader {
           std::optional<std::size_t> i = find_word(p, *v->as_string());
           if (!i && p.unknown == Unknown::Refused)
             return Err{bad(unknown_word(p.name, *v->as_string(), p.words, p.refusal))};
+          // Taken all the same, as the row says: the caller hears what was done instead.
+          if (!i) warn(a, taken_word(p, *v->as_string()));
           if (!i && !p.unknown_means.empty()) i = find_word(p, p.unknown_means);
           if (!i && p.unknown == Unknown::Ignored) i = p.words.size();
           if (i) out = {true, Params::Choice{*i, std::string_view(*v->as_string())}};

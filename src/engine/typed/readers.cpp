@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "core/sheet_name.h"
 #include "core/text.h"
 #include "engine/state/session_state.h"
 
@@ -55,15 +56,7 @@ EngineError bad(std::string_view what, std::string_view message) { return Engine
 SheetSplit split_sheet(std::string_view text) {
   const auto bang = text.rfind('!');
   if (bang == std::string_view::npos) return SheetSplit{std::nullopt, text};
-  std::string_view name = text.substr(0, bang);
-  while (!name.empty() && name.front() == '\'') name.remove_prefix(1);
-  while (!name.empty() && name.back() == '\'') name.remove_suffix(1);
-  std::string out;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    out += name[i];
-    if (name[i] == '\'' && i + 1 < name.size() && name[i + 1] == '\'') ++i;
-  }
-  return SheetSplit{std::move(out), text.substr(bang + 1)};
+  return SheetSplit{unquote_sheet(text.substr(0, bang)), text.substr(bang + 1)};
 }
 
 Result<std::optional<CellRef>, EngineError> cell_param_on(const SessionState& s, const Json& params, std::string_view key,

@@ -32,6 +32,22 @@ std::string unknown_word(std::string_view name, std::string_view given, std::spa
          join_words(words, ", ") + ")";
 }
 
+std::string taken_word(const Param& p, std::string_view given) {
+  std::string instead;
+  if (!p.told.empty()) instead = p.told;
+  else if (p.unknown == Unknown::Ignored) instead = "ignored";
+  else if (!p.unknown_means.empty()) instead = "used " + std::string(p.unknown_means);
+  else if (p.fallback.data() != nullptr) instead = "used " + std::string(p.fallback);
+  else instead = "taken as not given";
+  return taken_text(p.name, given, p.words, instead);
+}
+
+std::string taken_text(std::string_view name, std::string_view given, std::span<const std::string_view> words,
+                       std::string_view instead) {
+  return "unknown " + std::string(name) + " `" + std::string(given) + "`: " + std::string(instead) + " (" +
+         join_words(words, ", ") + ")";
+}
+
 Result<std::size_t, std::string> match_word(std::string_view name, std::string_view given,
                                             std::span<const std::string_view> words, const WordRefusal& own) {
   for (std::size_t i = 0; i < words.size(); ++i)

@@ -18,6 +18,16 @@ namespace quorvane {
 std::string unknown_word(std::string_view name, std::string_view given, std::span<const std::string_view> words,
                          const WordRefusal& own = {});
 
+// The warning that a row took `given`, a text that is none of its words, as its policy says (the
+// default, a word of its list, or nothing): "unknown order `descending`: sorted ascending (asc,
+// desc)". What was done is the row's own phrase (`telling`), else said from the policy: "used
+// asc" for a default or a word of the list, "taken as not given" where nothing stands for the
+// text, "ignored" for a text the command does nothing for.
+std::string taken_word(const Param& p, std::string_view given);
+// The same warning for a text read otherwise than by a word row (a paper name stored as given).
+std::string taken_text(std::string_view name, std::string_view given, std::span<const std::string_view> words,
+                       std::string_view instead);
+
 // A refusal text with the caller's text in place of its "{}" (a text without one is shown as it is).
 std::string fill_refusal(std::string_view text, std::string_view given, Quote quote = Quote::Given);
 

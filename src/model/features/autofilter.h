@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,6 +15,7 @@
 #include "core/cell_ref.h"
 #include "json/json.h"
 #include "model/color.h"
+#include "model/style.h"
 
 namespace quorvane {
 
@@ -102,11 +104,30 @@ class FilterCriterion {
 // A column offset from the first column of the owning range, and its criterion; [col, criterion].
 using FilterEntry = std::pair<std::uint32_t, FilterCriterion>;
 
+struct AutoFilterAsRead;
+
+// Where a sheet's AutoFilter came from. It is no part of what the filter is.
+struct AutoFilterOrigin {
+  std::shared_ptr<const AutoFilterAsRead> as_read;
+  bool operator==(const AutoFilterOrigin&) const { return true; }
+};
+
 struct AutoFilter {
   RangeRef range;  // header row first
   std::vector<FilterEntry> criteria;
+  AutoFilterOrigin origin;
 
   bool operator==(const AutoFilter&) const = default;
+};
+
+// An AutoFilter as a file wrote it, with what the model does not hold: the sort its rows were
+// last put in. A save writes that sort back while the filter stays as read and no sort has moved
+// the rows since (a sort drops the origin).
+struct AutoFilterAsRead {
+  RangeRef range;
+  std::vector<FilterEntry> criteria;
+  std::string sort_state;  // the sortState element, its differential formats numbered from 0 in `sort_dxfs`
+  std::vector<Style> sort_dxfs;
 };
 
 JsonStatus read_json(JsonReader& r, FilterCriterion& out);

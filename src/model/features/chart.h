@@ -11,6 +11,7 @@
 #include "json/json.h"
 #include "model/features/anchor.h"
 #include "model/features/chart_kind.h"
+#include "model/color.h"
 #include "model/features/series.h"
 #include "model/preserved.h"
 
@@ -18,10 +19,12 @@ namespace quorvane {
 
 struct ChartAsRead;
 
-// The chart part a chart was read from, if any. It is no part of what the chart is: charts equal
-// in all else are equal whatever their origins.
+// The chart part a chart was read from, if any, and its frame's place among the drawing's objects
+// (counted from 1 in drawing order; 0 for a chart no file placed). It is no part of what the chart
+// is: charts equal in all else are equal whatever their origins.
 struct ChartOrigin {
   std::shared_ptr<const ChartAsRead> parts;
+  std::uint32_t drawn = 0;
   bool operator==(const ChartOrigin&) const { return true; }
 };
 
@@ -47,6 +50,15 @@ struct Chart {
   bool same_part(const Chart& other) const;
 };
 
+// What a chart part says of the chart's look beyond the model, read so that the chart is drawn as
+// the file's readers draw it: a title left out on purpose (no automatic title from the one
+// series' name), and colours the part gives single points of a series (a pie's slices).
+struct ChartLook {
+  bool auto_title_deleted = false;
+  // Per series, in the order of the chart's series: (point index, colour), ascending by index.
+  std::vector<std::vector<std::pair<std::uint32_t, Color>>> point_colors;
+};
+
 // A chart as read from its part, with the part itself and the parts it reaches (none when the
 // part could not be kept). While the chart stays as it was read the part
 // is saved as read; a changed chart is written over it, so that what the model does not hold
@@ -60,6 +72,7 @@ struct ChartAsRead {
   std::vector<std::pair<std::string, std::string>> frame;
   // An extended chart's part names its data by workbook names: those it uses, with their formulas.
   std::vector<std::pair<std::string, std::string>> names;
+  ChartLook look;
 };
 
 // All fourteen keys are written; an array may leave off the last, "pivot".

@@ -9,6 +9,7 @@
 
 #include "core/cell_ref.h"
 #include "json/json.h"
+#include "model/preserved.h"
 
 namespace quorvane {
 
@@ -22,6 +23,10 @@ struct CommentAsRead {
   std::string shape;  // the note's shape of the drawing, as written; or ""
   CellRef cell;       // the cell the shape is bound to
   bool visible = false;
+  // The drawing's relationships the shape names (a picture filling the box), ids as read, and the
+  // parts they reach.
+  std::vector<PreservedRel> rels;
+  std::vector<PreservedPart> parts;
 };
 
 // Where a note came from. It is no part of what the comment is.

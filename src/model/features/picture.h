@@ -22,12 +22,23 @@ using ImageBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
 
 ImageBytes make_image_bytes(std::vector<std::uint8_t> bytes);
 
+struct ImageAsRead;
+
+// The drawing element a picture was read from, if any, and its place among the drawing's objects
+// (counted from 1 in drawing order, the first at the back; 0 for a picture no file placed). It is
+// no part of what the picture is.
+struct ImageOrigin {
+  std::shared_ptr<const ImageAsRead> parts;
+  std::uint32_t drawn = 0;
+};
+
 struct Image {
   std::uint32_t id = 0;
   Anchor anchor;
   ImageBytes data = make_image_bytes({});  // never null
   std::string mime;                        // "image/png", "image/jpeg", ...
   std::string alt;
+  ImageOrigin origin;
 
   std::span<const std::uint8_t> bytes() const;
   // Equal content, whether or not the bytes are shared.
@@ -79,10 +90,12 @@ struct DrawnAsRead {
 
 struct ShapeAsRead;
 
-// The drawing element a shape was read from, if any. It is no part of what the shape is: shapes
-// equal in all else are equal whatever their origins.
+// The drawing element a shape was read from, if any, and its place among the drawing's objects
+// (as for pictures). It is no part of what the shape is: shapes equal in all else are equal
+// whatever their origins.
 struct ShapeOrigin {
   std::shared_ptr<const ShapeAsRead> parts;
+  std::uint32_t drawn = 0;
   bool operator==(const ShapeOrigin&) const { return true; }
 };
 
@@ -108,6 +121,17 @@ struct ShapeAsRead {
   DrawnAsRead element;
 };
 
+// A picture as read with its element, which a save writes as read (its name, title, hidden flag,
+// crop, effects and the parts they name) whatever becomes of the picture: what the model holds
+// of it (the bytes, the alternative text, the size) is set into the element where it changed.
+struct ImageAsRead {
+  Image image;  // as read, without an origin
+  // The xdr:pic element; its relationships leave out `embed`, the one naming the picture's bytes,
+  // which the model holds.
+  DrawnAsRead element;
+  std::string embed;
+};
+
 // A drawing object the model holds no record for (a group, a picture linked rather than embedded,
 // a diagram, the shape of a control): its anchor element as read, written back into the sheet's
 // drawing and moved with the cells it hangs from.
@@ -115,6 +139,7 @@ struct KeptDrawingObject {
   Anchor anchor;  // where it stands now
   Anchor placed;  // where its element says it stands
   DrawnAsRead element;
+  std::uint32_t drawn = 0;  // its place among the drawing's objects as read, from 1
 };
 
 // "data" is base64 text; "invalid base64" when it does not decode.

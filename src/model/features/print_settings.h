@@ -32,6 +32,12 @@ struct PageSetupAsRead {
 // Where a page setup came from. It is no part of what the settings are.
 struct PrintOrigin {
   std::shared_ptr<const PageSetupAsRead> as_read;
+  // The file gave the sheet no page setup element, so readers print it on their own default
+  // paper; the commands that set the paper, orientation or scaling clear it.
+  bool without_page_setup = false;
+  // Every area of a print area as read, when there were more than one; the record holds the
+  // first, and the others stay while it is unchanged.
+  std::shared_ptr<const std::vector<RangeRef>> print_areas;
   bool operator==(const PrintOrigin&) const { return true; }
 };
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,16 @@
 #include "model/password_hash.h"
 
 namespace quorvane {
+
+// Where a sheet protection came from. A file's protection keeps the attributes the record does
+// not hold (objects, scenarios, insertHyperlinks, pivotTables, ...) as written, each with a
+// leading space, so that a save takes no right from anybody the file's author allowed; one made
+// by a command has none and is written from the record alone. It is no part of what the
+// protection is.
+struct ProtectionOrigin {
+  std::shared_ptr<const std::string> attrs;
+  bool operator==(const ProtectionOrigin&) const { return true; }
+};
 
 struct SheetProtection {
   std::optional<PasswordHash> password;  // none: protected without a password
@@ -31,6 +42,7 @@ struct SheetProtection {
   bool delete_rows = false;
   bool sort = false;
   bool autofilter = false;
+  ProtectionOrigin origin;
 
   // Checks a password against password_hash, for records that carry only that older form.
   // False when there is no such hash.

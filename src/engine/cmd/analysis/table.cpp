@@ -109,7 +109,7 @@ constexpr Param args[] = {
     param::word("groupedBy", groupings).or_(Grouping::Columns).folded().with_synonyms(grouping_spellings).unknown_as_default(),
     param::text("output").alias("outputRange"),
     // Any other word leaves the choice to `output`.
-    param::word("outputTo", output_places).folded().unknown_as_default(),
+    param::word("outputTo", output_places).folded().unknown_as_default().telling("left the place to `output`"),
     param::text("newSheet"),
     param::flag("overwrite").lenient(),
     param::number("alpha").lenient(),

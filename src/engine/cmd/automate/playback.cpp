@@ -16,6 +16,8 @@ constexpr std::string_view script_group = "automate.";
 // cheap command not much more.
 constexpr std::size_t memory_every = 64;
 
+constexpr std::size_t max_step_warnings = 100;
+
 // The stop of the work's budget, if it says to stop now.
 std::optional<EngineError> budget_stop(std::size_t index) {
   WorkBudget* budget = work::current;
@@ -61,6 +63,12 @@ Result<Played, Stopped> play(Session& s, std::string_view run_command, std::stri
     auto r = s.execute(id, std::move(params));
     if (!r) return Err{Stopped{i, std::move(r).error()}};
     ++out.ran;
+    // What a step took without refusing it (a word it did not know) is told with its place; a
+    // long script tells its first hundred.
+    if (const Json* told = r->is_object() ? r->get("warnings") : nullptr; told && told->is_array())
+      for (const Json& w : *told->as_array())
+        if (w.is_string() && out.warnings.size() < max_step_warnings)
+          out.warnings.push_back("step " + std::to_string(i + 1) + " (`" + std::string(id) + "`): " + *w.as_string());
   }
   if (auto stop = budget_stop(0)) return Err{Stopped{std::nullopt, std::move(*stop)}};
   // The steps past the limit are never looked at, but the caller must not think they ran.

@@ -127,11 +127,14 @@ inline constexpr auto legend_places = choices<LegendPos>({
 inline std::string_view subtype_word(ChartSubtype subtype) {
   return subtype == ChartSubtype::Plain ? std::string_view() : chart_subtypes[subtype];
 }
+// What an unknown type or subtype makes, as the warning naming it says.
+inline constexpr std::string_view unlisted_type = "made a clustered column chart";
+inline constexpr std::string_view plain_subtype = "used the type's plain kind";
 // The chart property command's parameters, which the Chart Design tab's type change passes on.
 // A `title` written as anything but a text removes the title, null included.
 inline constexpr Param chart_set_args[] = {param::whole("chart"),
-                                           param::word("type", chart_types).unknown_ignored(ChartType::Unlisted),
-                                           param::word("subtype", chart_subtypes).unknown_as_default(),
+                                           param::word("type", chart_types).unknown_ignored(ChartType::Unlisted).telling(unlisted_type),
+                                           param::word("subtype", chart_subtypes).unknown_as_default().telling(plain_subtype),
                                            param::text("title"),     param::text("xTitle"),   param::text("yTitle"),
                                            param::word("legend", legend_places).unknown_as(LegendPos::Bottom),
                                            param::flag("dataLabels"), param::flag("gridlines"),

@@ -21,16 +21,16 @@ constexpr auto neither = Record::Neither;
 constexpr Needs objects = Need::EditObjects;
 
 // An unknown chart type is a clustered column chart; an unknown anchor mode leaves the chart's own.
-constexpr Param chart_args[] = {param::word("type", chart_types).or_(ChartType::Column).unknown_ignored(ChartType::Unlisted),
-                                param::word("subtype", chart_subtypes).unknown_as_default(),
+constexpr Param chart_args[] = {param::word("type", chart_types).or_(ChartType::Column).unknown_ignored(ChartType::Unlisted).telling(unlisted_type),
+                                param::word("subtype", chart_subtypes).unknown_as_default().telling(plain_subtype),
                                 param::text("title"),   param::cell("at"),         param::number("width"),
                                 param::number("height"), insert::anchor_mode_arg,          param::targets()};
 constexpr Param block_args[] = {param::targets()};
 constexpr Param chart_args_only[] = {param::whole("chart")};
 // The pivot table is named by name, id or a cell of its report.
 constexpr Param pivot_chart_args[] = {param::any("pivot"),
-                                      param::word("type", chart_types).or_(ChartType::Column).unknown_ignored(ChartType::Unlisted),
-                                      param::word("subtype", chart_subtypes).unknown_as_default(),
+                                      param::word("type", chart_types).or_(ChartType::Column).unknown_ignored(ChartType::Unlisted).telling(unlisted_type),
+                                      param::word("subtype", chart_subtypes).unknown_as_default().telling(plain_subtype),
                                       param::text("title"),
                                       param::text("at"),
                                       param::number("width"),

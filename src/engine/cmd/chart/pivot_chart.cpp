@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/sheet_name.h"
 #include "core/text.h"
 #include "engine/cmd/chart/charts.h"
 #include "engine/cmd/insert/objects.h"
@@ -27,17 +28,7 @@ std::optional<Result<PivotAt, EngineError>> by_cell(const Workbook& wb, std::str
   std::size_t sheet = wb.active_sheet;
   std::string_view cell_part = text;
   if (const auto bang = text.rfind('!'); bang != std::string_view::npos) {
-    std::string_view name = trim(text.substr(0, bang));
-    std::string unquoted(name);
-    if (name.size() > 1 && name.front() == '\'' && name.back() == '\'') {
-      unquoted.clear();
-      const std::string_view inner = name.substr(1, name.size() - 2);
-      for (std::size_t i = 0; i < inner.size(); ++i) {
-        unquoted += inner[i];
-        if (inner[i] == '\'' && i + 1 < inner.size() && inner[i + 1] == '\'') ++i;
-      }
-    }
-    auto found = wb.sheet_index(unquoted);
+    auto found = wb.sheet_index(unquote_sheet(trim(text.substr(0, bang))));
     if (!found) return std::nullopt;
     sheet = *found;
     cell_part = text.substr(bang + 1);

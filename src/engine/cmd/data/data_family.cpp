@@ -68,14 +68,14 @@ constexpr auto subtotal_functions = choices<SubtotalFn>({
 // its order ("desc", any other word ascending), what it sorts by and a custom list.
 constexpr Param sort_key_members[] = {param::column("column"),
                                       param::whole("row"),
-                                      param::word("order", sort_orders).or_(SortOrder::Asc).unknown_as_default(),
-                                      param::word("by", sort_bys).or_(SortBy::Values).unknown_as(SortBy::None),
+                                      param::word("order", sort_orders).or_(SortOrder::Asc).unknown_as_default().telling("sorted ascending"),
+                                      param::word("by", sort_bys).or_(SortBy::Values).unknown_as(SortBy::None).telling("the key decides nothing"),
                                       param::texts("customList")};
 // A custom filter's two conditions, and a top-ten filter; an unknown operator passes every cell
 // (the condition keeps the operator as it was written).
-constexpr Param custom_filter_members[] = {param::word("op", custom_operators).or_(CustomOp::Equal).unknown_ignored(CustomOp::Unlisted),
+constexpr Param custom_filter_members[] = {param::word("op", custom_operators).or_(CustomOp::Equal).unknown_ignored(CustomOp::Unlisted).telling("the condition passes every cell"),
                                            param::any("value"),
-                                           param::word("op2", custom_operators).unknown_ignored(CustomOp::Unlisted),
+                                           param::word("op2", custom_operators).unknown_ignored(CustomOp::Unlisted).telling("the condition passes every cell"),
                                            param::any("value2"), param::flag("and")};
 constexpr Param top_filter_members[] = {param::whole("count"), param::flag("bottom"), param::flag("percent")};
 
@@ -109,8 +109,8 @@ constexpr Param validation_args[] = {param::word("type", validation_types).unkno
                                      param::targets()};
 constexpr Param validate_args[] = {param::cell("cell"), param::text("input")};
 // A `rows` or `cols` text that is not a range is passed over: the selection decides.
-constexpr Param outline_args[] = {param::text("rows"), param::text("cols"), param::word("by", line_kinds).unknown_as_default()};
-constexpr Param detail_args[] = {param::text("rows"), param::text("cols"), param::word("by", line_kinds).unknown_as_default(),
+constexpr Param outline_args[] = {param::text("rows"), param::text("cols"), param::word("by", line_kinds).unknown_as_default().telling("the selection's shape decides")};
+constexpr Param detail_args[] = {param::text("rows"), param::text("cols"), param::word("by", line_kinds).unknown_as_default().telling("the selection's shape decides"),
                                  param::whole("level")};
 constexpr Param levels_args[] = {param::whole("rows"), param::whole("cols")};
 // Unknown `function` words give the sum; `header` is accepted and not read (the first row is

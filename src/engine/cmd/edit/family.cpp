@@ -86,7 +86,8 @@ constexpr Param paste_args[] = {param::cell("at"), param::text("text"), param::t
 constexpr Param paste_special_args[] = {param::word("what", clipboard::paste_kinds).refusing("unknown `what`: {}"),
                                         param::word("operation", clipboard::operations)
                                             .or_(clipboard::Operation::None)
-                                            .unknown_as(clipboard::Operation::Other),
+                                            .unknown_as(clipboard::Operation::Other)
+                                            .telling("pasted without arithmetic"),
                                         param::flag("skipBlanks"), param::flag("transpose"),
                                         param::flag("link"), param::cell("at"), param::sheet()};
 constexpr Param auto_fill_args[] = {param::text("source"), param::text("target"),
@@ -98,11 +99,11 @@ constexpr Param series_args[] = {param::word("direction", series_directions).unk
                                  param::word("dateUnit", date_units).or_(fill::DateUnit::Day).unknown_as_default(),
                                  param::targets()};
 constexpr Param find_args[] = {param::text("what"),      param::flag("matchCase"), param::flag("wholeCell"),
-                               param::word("lookIn", look_in_words).unknown_as_default(), param::flag("byColumns"),
-                               param::flag("all"),       param::word("within", within_words).unknown_as_default()};
+                               param::word("lookIn", look_in_words).unknown_as_default().telling("searched formulas"), param::flag("byColumns"),
+                               param::flag("all"),       param::word("within", within_words).unknown_as_default().telling("searched the sheet")};
 constexpr Param replace_args[] = {param::text("what"),      param::text("with"), param::flag("matchCase"),
                                   param::flag("wholeCell"), param::flag("all"),
-                                  param::word("within", within_words).unknown_as_default()};
+                                  param::word("within", within_words).unknown_as_default().telling("searched the sheet")};
 constexpr Param painter_args[] = {param::flag("sticky"), param::text("apply")};
 
 // The longer parameter texts, as callers have always read them.

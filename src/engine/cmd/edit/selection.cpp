@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/sheet_name.h"
 #include "engine/cmd/edit/handlers.h"
 #include "engine/state/selection.h"
 #include "engine/bus/session.h"
@@ -266,7 +267,7 @@ Reply go_to(Session& s, const Params& p) {
   } else if (auto at = wb.table(*given)) {
     const Sheet& sheet = wb.sheet(at->sheet);
     const Table& table = sheet.tables[at->table];
-    text = "'" + sheet.name + "'!" + table.data_range().value_or(table.range).a1();
+    text = quote_sheet(sheet.name) + "!" + table.data_range().value_or(table.range).a1();
   } else {
     return Err{EngineError::message("Reference isn't valid.")};
   }

@@ -149,7 +149,7 @@ std::size_t build_sheet(cmd::Ctx& c, const SheetPlan& plan) {
   sheet.tables.push_back(std::move(table));
   sheet.charts.push_back(make_chart(plan, k, last_row));
 
-  c.wb.sheets.insert(c.wb.sheets.begin() + static_cast<std::ptrdiff_t>(pos), Workbook::share(std::move(sheet)));
+  c.wb.insert_sheet(pos, Workbook::share(std::move(sheet)));
   for (DefinedName& name : c.wb.names)
     if (name.scope && *name.scope >= pos) ++*name.scope;
   c.wb.active_sheet = pos;

@@ -30,14 +30,14 @@ constexpr Param font_name_args[] = {param::text("name").needed(), param::targets
 constexpr Param font_size_args[] = {param::number("size").needed().within(1, 409, "The number must be between 1 and 409."), param::targets()};
 constexpr Param color_args[] = {param::colour("color").needed(), param::targets()};
 // A preset not listed changes no line (the cells are still rewritten); a style not listed is thin.
-constexpr Param border_args[] = {param::word("preset", border_presets).or_(BorderPreset::Bottom).unknown_ignored(BorderPreset::Unlisted),
+constexpr Param border_args[] = {param::word("preset", border_presets).or_(BorderPreset::Bottom).unknown_ignored(BorderPreset::Unlisted).telling("drew no border"),
                                  param::word("style", border_lines).or_(BorderStyle::Thin).unknown_as_default(),
                                  param::colour("color"), param::targets()};
 constexpr Param format_cells_args[] = {param::style("style"), param::targets()};
 // `on` counts by its presence alone: any value makes the command set its alignment.
 constexpr Param halign_args[] = {param::any("on"), param::targets()};
 // Any other text means horizontal text, as no angle does.
-constexpr Param angle_args[] = {param::word("angle", angle_words).or_number().clamped(-90, 90).unknown_as_default(),
+constexpr Param angle_args[] = {param::word("angle", angle_words).or_number().clamped(-90, 90).unknown_as_default().telling("set horizontal text"),
                                 param::targets()};
 constexpr Param number_format_args[] = {param::text("format"), param::text("code"), param::targets()};
 constexpr Param accounting_args[] = {param::text("symbol"), param::targets()};

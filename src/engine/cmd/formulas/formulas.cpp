@@ -38,7 +38,7 @@ constexpr auto categories = choices<Category>({
     {Category::Cube, "Cube"},
     {Category::AddIn, "AddIn"},
 });
-constexpr Param category_arg = param::word("category", categories).folded().unknown_ignored(no_category);
+constexpr Param category_arg = param::word("category", categories).folded().unknown_ignored(no_category).telling("listed no function");
 constexpr Param functions_args[] = {category_arg, param::text("search")};
 constexpr Param define_name_args[] = {param::text("name"),    param::text("refersTo"), param::text("scope"),
                                       param::text("comment"), param::text("oldName"),  param::text("oldScope")};
@@ -56,7 +56,7 @@ constexpr auto calc_modes = choices<CalcMode>({
     {CalcMode::AutomaticExceptTables, "automaticExceptTables"},
     {CalcMode::Manual, "manual"},
 });
-constexpr Param calc_options_args[] = {param::word("mode", calc_modes).unknown_as_default(), param::flag("iterative"), param::number("maxIterations"),
+constexpr Param calc_options_args[] = {param::word("mode", calc_modes).unknown_as_default().telling("left the mode as it was"), param::flag("iterative"), param::number("maxIterations"),
                                        param::number("maxChange")};
 
 // The longer parameter texts, as callers have always read them.

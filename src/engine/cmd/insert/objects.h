@@ -54,7 +54,8 @@ inline constexpr auto placements = choices<Placement>({{Placement::Cell, "cell"}
 
 // `mode`, else `anchorMode`: any other text leaves the object its own default mode.
 inline constexpr Param anchor_mode_arg =
-    param::word("mode", anchor_modes).alias("anchorMode").loosely().with_synonyms(anchor_spellings).unknown_as_default();
+    param::word("mode", anchor_modes).alias("anchorMode").loosely().with_synonyms(anchor_spellings).unknown_as_default().telling(
+        "kept the object's own anchoring");
 
 // A number parameter as the 32-bit float an anchor stores; none when missing. A number that no
 // 32-bit float holds (1e300) is refused as invalid parameters, naming the key.

@@ -31,7 +31,7 @@ constexpr Param on_args[] = {param::flag("on")};
 constexpr Param orientation_args[] = {
     param::word("orientation", ::quorvane::print::page_orientations).or_(Orientation::Portrait).unknown_as_default()};
 constexpr Param paper_args[] = {param::text("paper").or_("Letter")};
-constexpr Param margin_args[] = {param::word("preset", margin_presets).unknown_as_default(),
+constexpr Param margin_args[] = {param::word("preset", margin_presets).unknown_as_default().telling("applied no preset"),
                                  param::number("left").clamped(0, 20),
                                  param::number("right").clamped(0, 20),
                                  param::number("top").clamped(0, 20),
@@ -102,7 +102,7 @@ constexpr Param background_args[] = {
     param::number("height").within(0, 100'000),
     param::word("placement", placement_words),
     // Read as the picture reads it: any other text leaves the picture's own mode.
-    param::word("anchorMode", insert::anchor_modes).loosely().with_synonyms(insert::anchor_spellings).unknown_as_default(),
+    param::word("anchorMode", insert::anchor_modes).loosely().with_synonyms(insert::anchor_spellings).unknown_as_default().telling("kept the object's own anchoring"),
     param::text("alt"),
     param::text("at"),
 };

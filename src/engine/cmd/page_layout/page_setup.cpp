@@ -165,6 +165,9 @@ Result<Setup, EngineError> read_setup(const Params& args) {
 }
 
 void apply(const Setup& u, PrintSettings& ps) {
+  // A sheet read without a page setup element gets one once its paper or scaling is set here.
+  if (u.orientation || u.paper || u.scale || u.fit_width || u.fit_height || u.fit_to_page)
+    ps.origin.without_page_setup = false;
   if (u.orientation) ps.orientation = *u.orientation;
   if (u.paper) ps.paper = *u.paper;
   for (std::size_t i = 0; i < u.margins.size(); ++i)
@@ -192,7 +195,10 @@ void apply(const Setup& u, PrintSettings& ps) {
   if (u.headings) ps.headings = *u.headings;
   if (u.header) ps.header = *u.header;
   if (u.footer) ps.footer = *u.footer;
-  if (u.print_area.given()) ps.print_area = u.print_area.range;
+  if (u.print_area.given()) {
+    ps.print_area = u.print_area.range;
+    ps.origin.print_areas.reset();
+  }
   if (u.title_rows.given()) {
     ps.title_rows.reset();
     if (u.title_rows.range) ps.title_rows = std::pair{u.title_rows.range->start.row, u.title_rows.range->end.row};

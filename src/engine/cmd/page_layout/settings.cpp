@@ -10,7 +10,9 @@
 #include "core/num.h"
 #include "engine/edit/edit.h"
 #include "engine/bus/session.h"
+#include "engine/print/options.h"
 #include "engine/typed/params.h"
+#include "engine/typed/words.h"
 
 namespace quorvane::cmd::page_layout {
 namespace {
@@ -64,13 +66,23 @@ void insert_sorted(std::vector<std::uint32_t>& list, std::uint32_t at) {
 
 Reply orientation(Session& s, const Params& p) {
   const Orientation o = *p.choice<Orientation>("orientation");
-  return with_print(s, [&](PrintSettings& ps) { ps.orientation = o; });
+  return with_print(s, [&](PrintSettings& ps) {
+    ps.orientation = o;
+    ps.origin.without_page_setup = false;
+  });
 }
 
 Reply paper(Session& s, const Params& p) {
-  // Stored as given: the printer resolves the name, and an unknown one prints as Letter.
+  // Stored as given: the printer resolves the name, and an unknown one prints as Letter, which
+  // the caller is told.
   const std::string name(*p.text("paper"));
-  return with_print(s, [&](PrintSettings& ps) { ps.paper = name; });
+  auto done = with_print(s, [&](PrintSettings& ps) {
+    ps.paper = name;
+    ps.origin.without_page_setup = false;
+  });
+  if (!done || ::quorvane::print::known_paper(name)) return done;
+  const std::string warning = taken_text("paper", name, ::quorvane::print::paper_names, "stored as given, printed as Letter");
+  return with_warnings(std::move(done).value(), std::span(&warning, 1));
 }
 
 Reply margins(Session& s, const Params& p) {
@@ -88,6 +100,7 @@ Reply print_area(Session& s, const Params& p) {
   const bool clear = p.flag("clear").value_or(false);
   const std::vector<RangeRef>& ranges = p.ranges();
   return with_print(s, [&](PrintSettings& ps) {
+    ps.origin.print_areas.reset();  // the areas a file gave beside the first go with it
     if (clear)
       ps.print_area.reset();
     else if (!ranges.empty())
@@ -107,6 +120,7 @@ Reply print_titles(Session& s, const Params& p) {
 // `width` and `height` count by their presence, a null one too.
 Reply scale_fit(Session& s, const Params& p) {
   return with_print(s, [&](PrintSettings& ps) {
+    if (p.number("scale") || p.written("width") || p.written("height")) ps.origin.without_page_setup = false;
     if (const auto scale = p.number("scale")) {
       ps.scale = saturating_cast<std::uint16_t>(std::trunc(*scale));
       ps.fit_to.reset();

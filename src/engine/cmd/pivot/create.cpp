@@ -157,8 +157,7 @@ Reply create(Session& s, const CreateSpec& spec) {
     std::size_t sheet = dest->sheet;
     if (dest->new_sheet) {
       sheet = std::min(c.wb.active_sheet, c.wb.sheets.size());
-      c.wb.sheets.insert(c.wb.sheets.begin() + static_cast<std::ptrdiff_t>(sheet),
-                         Workbook::share(Sheet(c.wb.next_sheet_name())));
+      c.wb.insert_sheet(sheet, Workbook::share(Sheet(c.wb.next_sheet_name())));
       for (DefinedName& n : c.wb.names)
         if (n.scope && *n.scope >= sheet) ++*n.scope;
     }

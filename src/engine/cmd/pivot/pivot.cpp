@@ -71,8 +71,8 @@ constexpr std::string_view missing_area = "missing `area` (rows|columns|values|f
 // An entry of an area's list: a field name, or {field, func?, name?, group?}; a function or a
 // grouping it does not know leaves the entry's default.
 constexpr Param field_members[] = {
-    param::text("field"), param::word("func", func_words).folded().with_synonyms(func_spellings).unknown_as_default(),
-    param::text("name"), param::word("group", group_words).folded().with_synonyms(group_spellings).unknown_as_default()};
+    param::text("field"), param::word("func", func_words).folded().with_synonyms(func_spellings).unknown_as_default().telling("kept the field's default"),
+    param::text("name"), param::word("group", group_words).folded().with_synonyms(group_spellings).unknown_as_default().telling("kept the field's default")};
 constexpr Param rows_arg = param::records("rows", field_members).or_one();
 constexpr Param columns_arg = param::records("columns", field_members).or_one();
 constexpr Param values_arg = param::records("values", field_members).or_one();

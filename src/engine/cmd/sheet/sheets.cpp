@@ -38,7 +38,7 @@ Reply insert_sheet(Session& s, const Params& p) {
 
   auto placed = commit(doc, [&](Ctx& c) -> Result<std::size_t, EngineError> {
     const std::size_t pos = std::min<std::size_t>(wanted ? *wanted : c.wb.active_sheet + 1, c.wb.sheets.size());
-    c.wb.sheets.insert(c.wb.sheets.begin() + static_cast<std::ptrdiff_t>(pos), Workbook::share(Sheet(name)));
+    c.wb.insert_sheet(pos, Workbook::share(Sheet(name)));
     for (DefinedName& n : c.wb.names)
       if (n.scope && *n.scope >= pos) ++*n.scope;
     c.wb.active_sheet = pos;
@@ -72,7 +72,7 @@ Reply delete_sheet(Session& s, const Params& p) {
   for (const auto& sh : before.sheets) order.push_back(sh->name);
 
   auto done = commit(doc, [&](Ctx& c) -> Result<void, EngineError> {
-    c.wb.sheets.erase(c.wb.sheets.begin() + static_cast<std::ptrdiff_t>(gone));
+    c.wb.erase_sheet(gone);
     const ExprMap rule = [&](Expr e) { return quorvane::delete_sheet(std::move(e), deleted, order); };
     remap_cell_formulas(c, rule, [&](const Expr& e) { return mentions_sheet(e, deleted); });
     remap_feature_texts(c, rule, FeatureTexts{.charts = true, .sparklines = true, .rules = false});

@@ -110,7 +110,7 @@ Result<void, EngineError> copy_sheet(Ctx& c, std::size_t src, std::uint32_t to) 
     if (name.scope && *name.scope >= pos) ++*name.scope;
   for (DefinedName& name : scoped) c.wb.names.push_back(std::move(name));
 
-  c.wb.sheets.insert(c.wb.sheets.begin() + static_cast<std::ptrdiff_t>(pos), Workbook::share(std::move(copy)));
+  c.wb.insert_sheet(pos, Workbook::share(std::move(copy)));
   c.wb.active_sheet = pos;
   // The copy's cells hold what its formulas compute: each reads the cells its source formula
   // read, or their copies, which hold the same. So the copy counts as a sheet inserted, whose
@@ -122,9 +122,9 @@ Result<void, EngineError> copy_sheet(Ctx& c, std::size_t src, std::uint32_t to) 
 
 void move_to(Ctx& c, std::size_t src, std::uint32_t to) {
   const std::size_t dest = std::min<std::size_t>(to, c.wb.sheets.size() - 1);
-  auto moving = std::move(c.wb.sheets[src]);
-  c.wb.sheets.erase(c.wb.sheets.begin() + static_cast<std::ptrdiff_t>(src));
-  c.wb.sheets.insert(c.wb.sheets.begin() + static_cast<std::ptrdiff_t>(dest), std::move(moving));
+  auto moving = c.wb.sheets[src];
+  c.wb.erase_sheet(src);
+  c.wb.insert_sheet(dest, std::move(moving));
   for (DefinedName& name : c.wb.names) {
     if (!name.scope) continue;
     std::size_t& at = *name.scope;
