@@ -11,8 +11,9 @@ namespace quorvane {
 namespace {
 
 // Extension list entries kept as written, by the local name of the element they carry: protected
-// ranges and ignored-error marks of the later form, and web add-ins shown on the sheet.
-constexpr std::string_view kept_entries[] = {"protectedRanges", "ignoredErrors", "webExtensions"};
+// ranges and ignored-error marks of the later form, web add-ins shown on the sheet, and the page
+// layout view of the Macintosh edition.
+constexpr std::string_view kept_entries[] = {"protectedRanges", "ignoredErrors", "webExtensions", "PLV"};
 // How many unknown entries a warning names.
 constexpr std::size_t max_named_entries = 3;
 
