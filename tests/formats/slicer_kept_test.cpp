@@ -309,7 +309,8 @@ TEST(SlicerKept, PivotSlicersGoWhenTheirPivotTableNoLongerHoldsTheCacheRead) {
 }
 
 // A cache or a slicer part written back is written as it was read: one whose document type
-// declaration declares entities (a bomb, an outside file) is not kept, and its slicers go with it.
+// declaration declares entities (a bomb, an outside file) is not kept, and its slicers go with it;
+// nor is anything of a drawing that declares them (its anchors would carry the references).
 TEST(SlicerKept, APartDeclaringEntitiesIsNotWrittenBack) {
   const std::string doctype =
       "<!DOCTYPE d [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
@@ -327,7 +328,8 @@ TEST(SlicerKept, APartDeclaringEntitiesIsNotWrittenBack) {
     return out;
   };
   for (const char* part : {"xl/slicerCaches/slicerCache1.xml", "xl/slicerCaches/slicerCache2.xml",
-                           "xl/timelineCaches/timelineCache1.xml", "xl/slicers/slicer1.xml", "xl/timelines/timeline1.xml"}) {
+                           "xl/timelineCaches/timelineCache1.xml", "xl/slicers/slicer1.xml", "xl/timelines/timeline1.xml",
+                           "xl/drawings/drawing1.xml"}) {
     SCOPED_TRACE(part);
     std::vector<std::string> warnings;
     const Saved s{test::save_book(test::open_book(package_with(part, declare), &warnings))};
