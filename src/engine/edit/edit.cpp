@@ -145,8 +145,9 @@ bool CellBudget::look() {
 
 namespace {
 
-// About what a written cell costs, with its share of the graph: what an edit notes per cell.
-constexpr std::uint64_t cell_bytes = 64;
+// About what a written cell costs with its share of the graph (a formula's node and links take
+// about as much as its cell): what an edit notes per cell, before and after its recalculation.
+constexpr std::uint64_t cell_bytes = 128;
 
 // Notes `cells` written against the memory budget; false when the work is past it.
 bool note_cells(std::uint64_t cells, const char* what) {
