@@ -157,7 +157,7 @@ for name in extlst table rowitems; do
   if [[ $last_status == 0 && $last_peak -ge 200 ]]; then
     echo "hostile_packages: $name.xlsx opened at $last_peak MB; it must stop or open under 200 MB" >&2
     status=1
-  elif [[ $last_status != 0 && $last_message != *"calculation stopped after "* ]]; then
+  elif [[ $last_status != 0 && $last_message != *" stopped after "* ]]; then
     echo "hostile_packages: $name.xlsx failed without the budget's message" >&2
     status=1
   fi

@@ -131,8 +131,13 @@ FileReport check_inner(const std::string& path, std::string_view bytes, double t
 // Time one file's check may take before it is given up and reported. The whole corpus of
 // real files checks in well under a second per file, so only a runaway evaluation meets it.
 inline constexpr double file_time_limit_ms = 120'000;
-// Address space one file's check may use.
+// Address space one file's check may use at least: the memory budget bounds the work, and an
+// address space of twice the budget (no less than this) catches what escapes it.
 inline constexpr u64 file_memory_limit = u64{8} << 30;
+
+// "too large for the memory budget (more than N MB needed)": a file whose check the memory
+// budget stopped, N being the budget.
+std::string too_large_text();
 
 // check_bytes in a child process, so that a crash, a runaway evaluation or exhausted memory
 // in one file becomes that file's error; falls back to check_bytes in this process when no
@@ -141,8 +146,9 @@ FileReport check_isolated(const std::string& path, std::string_view bytes, doubl
                           double time_limit_ms = file_time_limit_ms);
 
 // The isolation under check_isolated: `work` runs in a child process given `time_limit_ms`
-// (measured on the project clock) and the address space file_memory_limit; a child that
-// crashes, runs out of time or answers nothing readable gives a report with an error.
+// (measured on the project clock) and an address space of twice the memory budget (at least
+// file_memory_limit); a child that crashes, runs out of time or answers nothing readable gives a
+// report with an error, and one that runs out of memory the report of a file too large.
 FileReport run_isolated(const std::string& path, double time_limit_ms, const std::function<FileReport()>& work);
 
 // The report of a file that could not be read.

@@ -2,9 +2,11 @@
 // values straight from its XML, shared strings resolved, nothing recomputed or left out.
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "cli/check_package.h"
 #include "formats/iso_datetime.h"
+#include "formats/read_budget.h"
 #include "formats/xml.h"
 
 namespace quorvane::check {
@@ -51,27 +53,36 @@ std::optional<std::size_t> large_entry(const ZipReader& zip, std::span<const std
   return std::nullopt;
 }
 
-// Streams the named elements of a listed part to `on`. A part past the size read whole is
-// scanned as it inflates, as the workbook reader reads it, so that a large valid part is neither
-// cut short nor held whole.
+// Streams the named elements of a listed part to `on`, each as nodes valid during the call (no
+// tree is built per element). A part past the size read whole is scanned as it inflates, as the
+// workbook reader reads it, so that a large valid part is neither cut short nor held whole.
 Result<void, std::string> scan_listed(const ZipReader& zip, std::span<const std::string> names, std::string_view path,
-                                      std::span<const std::string_view> streamed, const xml::OnElement& on) {
+                                      std::span<const std::string_view> streamed, const xml::OnNode& on) {
+  std::optional<ZipEntryStream> stream;
+  std::string whole;
   if (const auto entry = large_entry(zip, names, path)) {
     auto data = zip.open_entry(*entry);
     if (!data) return Err{std::string(path) + ": " + data.error().text};
-    ZipEntryStream stream(zip.entry(*entry), *data);
-    const xml::Refill refill = [&](std::string& piece, std::size_t want) -> Result<bool, IoError> {
-      auto n = stream.read(piece, want);
+    stream.emplace(zip.entry(*entry), *data);
+  } else {
+    auto bytes = read_listed(zip, names, path);
+    if (!bytes) return Err{bytes.error()};
+    whole = std::move(*bytes);
+  }
+  std::size_t at = 0;
+  const xml::Refill refill = [&](std::string& piece, std::size_t want) -> Result<bool, IoError> {
+    if (stream) {
+      auto n = stream->read(piece, want);
       if (!n) return Err{IoError::zip(std::move(n).error())};
       return *n > 0;
-    };
-    auto done = xml::parse_streaming(refill, streamed, on);
-    if (!done) return Err{std::string(path) + ": " + done.error().text()};
-    return {};
-  }
-  auto bytes = read_listed(zip, names, path);
-  if (!bytes) return Err{bytes.error()};
-  auto done = xml::parse_streaming(*bytes, streamed, on);
+    }
+    if (at >= whole.size()) return false;
+    const std::size_t n = std::min(want, whole.size() - at);
+    piece.append(whole, at, n);
+    at += n;
+    return true;
+  };
+  auto done = xml::parse_streaming_nodes(refill, streamed, on);
   if (!done) return Err{std::string(path) + ": " + done.error().text()};
   return {};
 }
@@ -81,21 +92,27 @@ class SheetScan {
   SheetScan(const std::vector<Value>& strings, DateSystem dates) : strings_(strings), dates_(dates) {}
 
   Result<void, std::string> run(const ZipReader& zip, std::span<const std::string> names, std::string_view path,
-                                std::vector<RawCell>& out) {
+                                RawSheet& sheet) {
+    std::deque<RawCell>& out = sheet.cells;
+    TextBlocks& texts = sheet.texts;
     static constexpr std::string_view streamed[] = {"row"};
-    return scan_listed(zip, names, path, streamed, [&](El row) -> Result<void, IoError> {
-      if (row.name == "row") this->row(row, out);
+    return scan_listed(zip, names, path, streamed, [&](const xml::Node& row) -> Result<void, IoError> {
+      if (row.name() != "row") return {};
+      this->row(row, out, texts);
+      // What is gathered here grows with the sheet: the check's budgets are looked at as it goes.
+      if (++rows_ % rows_per_look == 0 && work::check_all()) return Err{budget_stop()};
       return {};
     });
   }
 
  private:
-  void row(const El& row, std::vector<RawCell>& out) {
+  void row(const xml::Node& row, std::deque<RawCell>& out, TextBlocks& texts) {
     const auto r = row.attr_u32("r");
     row_ = r && *r >= 1 ? *r - 1 : row_ + (first_ ? 0 : 1);
     first_ = false;
     std::uint32_t col = 0;
-    for (const El& c : row.kids("c")) {
+    for (xml::Node c = row.first_child(); c; c = c.next_sibling()) {
+      if (c.name() != "c") continue;
       CellRef at{row_, col};
       if (const auto ref = c.attr("r")) {
         if (const auto parsed = CellRef::parse(trim(*ref))) at = *parsed;
@@ -105,28 +122,28 @@ class SheetScan {
       cell.at = at;
       cell.value = value(c);
       if (const auto vm = c.attr("vm")) cell.vm = xml::parse_u32(trim(*vm));
-      if (const El* f = c.child("f")) {
+      if (const xml::Node f = c.child("f")) {
         cell.formula = true;
-        const std::string_view kind = f->attr("t").value_or("normal");
-        cell.empty_formula = trim(f->text).empty() && kind != "shared";
-        cell.text = std::string(trim(f->text));
-        if (kind == "shared") cell.shared = f->attr_u32("si");
-        if (kind == "array") cell.block = RangeRef::parse(trim(f->attr("ref").value_or("")));
+        const std::string_view kind = f.attr("t").value_or("normal");
+        cell.empty_formula = trim(f.text()).empty() && kind != "shared";
+        cell.text = texts.keep(trim(f.text()));
+        if (kind == "shared") cell.shared = f.attr_u32("si");
+        if (kind == "array") cell.block = RangeRef::parse(trim(f.attr("ref").value_or("")));
       }
       if (cell.formula || !cell.value.is_empty()) out.push_back(std::move(cell));
     }
   }
 
-  Value value(const El& c) const {
+  Value value(const xml::Node& c) const {
     const std::string_view t = c.attr("t").value_or("n");
     if (t == "inlineStr") {
-      const El* is = c.child("is");
-      return is ? Value::text(xml::rich_text(*is)) : Value();
+      const xml::Node is = c.child("is");
+      return is ? Value::text(xml::rich_text(is)) : Value();
     }
-    const El* v = c.child("v");
+    const xml::Node v = c.child("v");
     if (!v) return Value();
-    if (t == "str") return Value::text(xml::decode_xstring(v->text));
-    const std::string_view text = trim(v->text);
+    if (t == "str") return Value::text(xml::decode_xstring(v.text()));
+    const std::string_view text = trim(v.text());
     if (t == "s") {
       const auto i = xml::parse_u32(text);
       return i && *i < strings_.size() ? strings_[*i] : Value();
@@ -142,10 +159,12 @@ class SheetScan {
     return x ? Value::number(*x == 0 ? 0.0 : *x) : Value::text(std::string(text));
   }
 
+  static constexpr std::uint64_t rows_per_look = 4096;
   const std::vector<Value>& strings_;  // shared by every cell that refers to one
   DateSystem dates_;
   std::uint32_t row_ = 0;
   bool first_ = true;
+  std::uint64_t rows_ = 0;
 };
 
 }  // namespace
@@ -173,6 +192,21 @@ Relations relations(const ZipReader& zip, std::span<const std::string> names, st
   return out;
 }
 
+std::string_view TextBlocks::keep(std::string_view text) {
+  if (text.empty()) return {};
+  if (text.size() > room_ - used_) {
+    // A text longer than a block takes one of its own.
+    const std::size_t size = std::max(block_size, text.size());
+    blocks_.push_back(std::unique_ptr<char[]>(new char[size]));
+    used_ = 0;
+    room_ = size;
+  }
+  char* at = blocks_.back().get() + used_;
+  std::copy(text.begin(), text.end(), at);
+  used_ += text.size();
+  return {at, text.size()};
+}
+
 Result<std::vector<RawSheet>, std::string> raw_sheets(std::string_view bytes) {
   auto zip = open_zip(bytes);
   if (!zip) return Err{"not a zip package: " + zip.error().text};
@@ -190,8 +224,8 @@ Result<std::vector<RawSheet>, std::string> raw_sheets(std::string_view bytes) {
   for (const auto& [id, rel] : rels) {
     if (rel.first != "sharedStrings") continue;
     static constexpr std::string_view streamed[] = {"si"};
-    auto done = scan_listed(*zip, names, rel.second, streamed, [&](El si) -> Result<void, IoError> {
-      if (si.name == "si") strings.push_back(Value::text(xml::rich_text(si)));
+    auto done = scan_listed(*zip, names, rel.second, streamed, [&](const xml::Node& si) -> Result<void, IoError> {
+      if (si.name() == "si") strings.push_back(Value::text(xml::rich_text(si)));
       return {};
     });
     if (!done) return Err{done.error()};
@@ -208,8 +242,8 @@ Result<std::vector<RawSheet>, std::string> raw_sheets(std::string_view bytes) {
     if (e.name != "sheet") continue;
     const auto rel = rels.find(std::string(attr(e.attrs, "id").value_or("")));
     if (rel == rels.end() || rel->second.first != "worksheet") continue;
-    RawSheet sheet{std::string(attr(e.attrs, "name").value_or("")), rel->second.second, {}};
-    auto scanned = SheetScan(strings, dates).run(*zip, names, rel->second.second, sheet.cells);
+    RawSheet sheet{std::string(attr(e.attrs, "name").value_or("")), rel->second.second, {}, {}};
+    auto scanned = SheetScan(strings, dates).run(*zip, names, rel->second.second, sheet);
     if (!scanned) return Err{scanned.error()};
     out.push_back(std::move(sheet));
   }

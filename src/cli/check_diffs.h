@@ -42,4 +42,9 @@ Category diff_cached(const Workbook& wb, const Result<std::vector<RawSheet>, std
 std::vector<Category> diff_source(const Workbook& wb, std::string_view source, std::string_view written,
                                   const std::vector<RawSheet>* written_sheets, u64 max_report);
 
+// Per sheet, the tables, drawings, slicers and timelines and the shapes showing those that the
+// package read holds and the package written holds ("sheetParts"): what opening dropped shows
+// here, since no save writes it.
+Category diff_dropped(std::string_view source, std::string_view written, u64 max_report);
+
 }  // namespace quorvane::check

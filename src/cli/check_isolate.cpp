@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -189,17 +190,22 @@ FileReport run_isolated(const std::string& path, double time_limit_ms, const std
   }
   if (pid == 0) {
     ::close(fds[0]);
-    // The child's memory is bounded twice: by the memory budget, which the places where input
-    // decides sizes check, and by an address-space limit for everything else. A sanitizer build
-    // reserves terabytes of address space for its shadow memory, so there only the budget holds.
-    if (memory_budget::limit() > file_memory_limit) memory_budget::set_limit(file_memory_limit);
+    // The child's memory is bounded twice: by the memory budget every command has, which the
+    // places where input decides sizes check, and by an address-space limit of twice that for
+    // everything else (address space runs ahead of the memory in use: reserved heap, stacks).
+    // A sanitizer build reserves terabytes of address space for its shadow memory, so there only
+    // the budget holds.
     if constexpr (!sanitized_build) {
-      rlimit limit{file_memory_limit, file_memory_limit};
+      const u64 budget = memory_budget::limit();
+      const u64 room = std::max(file_memory_limit, budget > UINT64_MAX / 2 ? UINT64_MAX : 2 * budget);
+      rlimit limit{room, room};
       ::setrlimit(RLIMIT_AS, &limit);
     }
     std::string text;
     try {
       text = encode_report(work());
+    } catch (const std::bad_alloc&) {
+      text = encode_report(failed_report(path, too_large_text()));
     } catch (...) {
       text.clear();  // the parent reports an empty answer
     }

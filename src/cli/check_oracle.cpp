@@ -6,10 +6,12 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "calc/calc_state.h"
 #include "core/clock.h"
+#include "core/work_budget.h"
 #include "cli/check.h"
 #include "cli/check_package.h"
 #include "cli/steps.h"
@@ -140,8 +142,7 @@ bool reads_outside_source(const Expr& tree, const Producer& producer) {
   return found;
 }
 
-std::vector<std::string> functions_of(const Formula& f) {
-  auto tree = f.expr_arc();
+std::vector<std::string> functions_of(const Expr* tree) {
   if (!tree) return {"(unparsed)"};
   std::vector<std::string> names = tree->functions();
   std::sort(names.begin(), names.end());
@@ -149,6 +150,50 @@ std::vector<std::string> functions_of(const Formula& f) {
   if (names.empty()) names.emplace_back("(no function)");
   return names;
 }
+
+// What the oracle asks of a formula's tree: its functions, names and sheets, which a copy of a
+// formula shares with the formula it was copied from, wherever it stands. A copy is answered from
+// its shape, asked once (a moved tree is never made for it); a formula of its own from its tree.
+struct TreeFacts {
+  bool is_volatile = false;
+  bool outside = false;     // reads something the check cannot reproduce (reads_outside_source)
+  bool other_book = false;  // refers to another workbook
+  std::vector<std::string> functions;
+};
+
+class FormulaFacts {
+ public:
+  FormulaFacts(const std::unordered_set<std::string>& volatile_names, const Producer& producer)
+      : names_(volatile_names), producer_(producer) {}
+
+  const TreeFacts& of(const Formula& f) {
+    if (f.shape_tree && f.is_moved()) {
+      auto [it, fresh] = shapes_.try_emplace(f.shape_tree.get());
+      if (fresh) it->second = make(f.shape_tree.get());
+      return it->second;
+    }
+    const std::shared_ptr<const Expr> tree = f.expr_arc();
+    own_ = make(tree.get());
+    return own_;
+  }
+
+ private:
+  TreeFacts make(const Expr* tree) const {
+    TreeFacts t;
+    if (tree) {
+      t.is_volatile = is_volatile(*tree, names_);
+      t.outside = reads_outside_source(*tree, producer_);
+      t.other_book = refers_to_other_book(*tree);
+    }
+    t.functions = functions_of(tree);
+    return t;
+  }
+
+  const std::unordered_set<std::string>& names_;
+  const Producer& producer_;
+  std::unordered_map<const Expr*, TreeFacts> shapes_;
+  TreeFacts own_;
+};
 
 Value reduce(const Value& v) {
   if (!v.is_array()) return v;
@@ -277,7 +322,8 @@ FileReport check_inner(const std::string& path, std::string_view bytes, double t
   }
 
   Workbook copy = wb;
-  calc::Calc calc;
+  std::optional<calc::Calc> oracle(std::in_place);
+  calc::Calc& calc = *oracle;
   {
     // Computed as of the time the producer saved the file, so a result that reads the clock
     // without being volatile (a date typed without its year, "Feb-01") is the one it cached.
@@ -285,15 +331,17 @@ FileReport check_inner(const std::string& path, std::string_view bytes, double t
     if (producer.saved_ms) clock.emplace(producer.saved_ms);
     calc.recalc_all(copy);
   }
+  // A recalculation its budget stopped computed nothing to compare (check_bytes reports why).
+  if (work::stopped()) return report;
 
   const std::unordered_set<std::string> vnames = volatile_names(wb);
+  FormulaFacts facts(vnames, producer);
   std::set<CellKey> volatile_cells;
   for (std::size_t s = 0; s < wb.sheets.size(); ++s) {
     wb.sheet(s).cells.for_each([&](CellRef at, const Cell& c) {
       if (!c.formula) return;
       r.formulaCells = sat_add(r.formulaCells, 1);
-      auto tree = c.formula->expr_arc();
-      if (tree && is_volatile(*tree, vnames)) volatile_cells.insert(CellKey{s, at});
+      if (facts.of(*c.formula).is_volatile) volatile_cells.insert(CellKey{s, at});
     });
   }
   // Everything downstream of a volatile cell has no reproducible saved value; downstream of a call
@@ -319,9 +367,7 @@ FileReport check_inner(const std::string& path, std::string_view bytes, double t
   std::set<CellKey> outside_cells;
   for (std::size_t s = 0; s < wb.sheets.size(); ++s) {
     wb.sheet(s).cells.for_each([&](CellRef at, const Cell& c) {
-      if (!c.formula) return;
-      auto tree = c.formula->expr_arc();
-      if (tree && reads_outside_source(*tree, producer)) outside_cells.insert(CellKey{s, at});
+      if (c.formula && facts.of(*c.formula).outside) outside_cells.insert(CellKey{s, at});
     });
   }
   spread(outside_cells, [](const CellKey&) { return true; });
@@ -337,9 +383,8 @@ FileReport check_inner(const std::string& path, std::string_view bytes, double t
   std::set<CellKey> linked_cells;
   for (std::size_t s = 0; s < wb.sheets.size(); ++s) {
     wb.sheet(s).cells.for_each([&](CellRef at, const Cell& c) {
-      if (!c.formula) return;
-      auto tree = c.formula->expr_arc();
-      if (tree && refers_to_other_book(*tree) && shows_ref_error(CellKey{s, at})) linked_cells.insert(CellKey{s, at});
+      if (c.formula && facts.of(*c.formula).other_book && shows_ref_error(CellKey{s, at}))
+        linked_cells.insert(CellKey{s, at});
     });
   }
   spread(linked_cells, shows_ref_error);
@@ -373,7 +418,7 @@ FileReport check_inner(const std::string& path, std::string_view bytes, double t
         return;
       }
       r.checked = sat_add(r.checked, 1);
-      std::vector<std::string> fns = functions_of(*c.formula);
+      const std::vector<std::string>& fns = facts.of(*c.formula).functions;
       const Value real = rich != rich_errors.end() ? Value::error(*rich->second) : Value();
       const Value& expected = rich != rich_errors.end() ? real : c.value;
       const bool ok = values_match(expected, actual, tolerance);
@@ -389,7 +434,7 @@ FileReport check_inner(const std::string& path, std::string_view bytes, double t
       r.mismatched = sat_add(r.mismatched, 1);
       u64& sig = r.signatures[kind_name(expected) + " → " + kind_name(actual)];
       sig = sat_add(sig, 1);
-      mismatches.push_back(Found{key, std::move(fns), true});
+      mismatches.push_back(Found{key, fns, true});
     });
   }
 
@@ -425,8 +470,19 @@ FileReport check_inner(const std::string& path, std::string_view bytes, double t
     r.mismatches.push_back(std::move(out));
   }
 
+  // The oracle's graph and sets are done with: the round trip (a second workbook, the packages'
+  // cells) runs without them beside it.
+  oracle.reset();
+  volatile_cells.clear();
+  outside_cells.clear();
+  linked_cells.clear();
+  memory_budget::release_unused();
   report.roundTrip = round_trip(copy, max_report, bytes);
   return report;
+}
+
+std::string too_large_text() {
+  return "too large for the memory budget (more than " + std::to_string(memory_budget::limit() >> 20) + " MB needed)";
 }
 
 FileReport check_bytes(const std::string& path, std::string_view bytes, double tolerance, u64 max_report) {
@@ -436,9 +492,21 @@ FileReport check_bytes(const std::string& path, std::string_view bytes, double t
     r.error = "internal error while checking: " + message;
     return r;
   };
+  // The file is checked inside the memory budget every command works in (--max-memory, or the
+  // default): past it the work stops where it is, and the file is reported too large, in those
+  // words, whatever part of the check met the budget. Its time is bounded by the run's limit for
+  // one file (check_isolated).
+  WorkBudget budget(0);
+  const WorkScope scope(budget);
+  const auto over = [&] { return budget.stopped() == StopReason::Memory; };
   try {
-    return check_inner(path, bytes, tolerance, max_report);
+    FileReport r = check_inner(path, bytes, tolerance, max_report);
+    if (over()) return failed_report(path, too_large_text());
+    return r;
+  } catch (const std::bad_alloc&) {
+    return failed_report(path, too_large_text());
   } catch (const std::exception& e) {
+    if (over()) return failed_report(path, too_large_text());
     return aborted(e.what());
   } catch (...) {
     return aborted("");

@@ -2,7 +2,9 @@
 // targets, the full-recalculation flag and the structural validation of a written package.
 #pragma once
 
+#include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -79,17 +81,40 @@ struct RawCell {
   bool formula = false;
   bool empty_formula = false;    // a formula element with no text that belongs to no shared group
   std::optional<RangeRef> block;  // the range of an array formula anchored here
-  std::string text;               // the formula's stored text, references undone; "" for a follower
+  std::string_view text;          // the formula's stored text, references undone; "" for a follower
+                                  // (held by its sheet's RawSheet::texts)
   std::optional<std::uint32_t> shared;  // the shared group a formula belongs to
   std::optional<std::uint32_t> vm;      // the value-metadata record (1-based) of a rich value
 };
 
 // A worksheet as a reader that does not calculate sees it; cells in document order, those with
 // neither a value nor a formula left out.
+// The formula texts of a sheet's cells, kept end to end in blocks: millions of texts cost their
+// bytes, not an allocation each. A text kept stays where it is while the sheet lives.
+class TextBlocks {
+ public:
+  TextBlocks() = default;
+  TextBlocks(TextBlocks&&) noexcept = default;
+  TextBlocks& operator=(TextBlocks&&) noexcept = default;
+  // The cells' views point into the blocks: a copy would leave them pointing into the original.
+  TextBlocks(const TextBlocks&) = delete;
+  TextBlocks& operator=(const TextBlocks&) = delete;
+
+  std::string_view keep(std::string_view text);
+
+ private:
+  static constexpr std::size_t block_size = std::size_t{1} << 20;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t used_ = 0, room_ = 0;  // in the last block
+};
+
 struct RawSheet {
   std::string name;
   std::string part;  // the worksheet part's path in the package
-  std::vector<RawCell> cells;
+  // A deque: a sheet of millions of cells grows without copying what it holds (nor holding it
+  // twice while a vector's room doubles).
+  std::deque<RawCell> cells;
+  TextBlocks texts;
 };
 
 // Relationship id -> (type's last segment, target resolved to a package path) of one part.

@@ -136,15 +136,28 @@ struct CellDiffs {
   Diffs& values;
   Diffs& formulas;
   Diffs& num_fmts;
+  // Where the texts of formula copies are written to be compared: a copy's text is made for the
+  // comparison and not kept, so comparing two workbooks of millions of copies leaves no second
+  // copy of every formula's text behind.
+  std::string scratch_a, scratch_b;
 };
+
+// Whether two cells hold the same formula, as formula_text shows them.
+bool same_formula(CellDiffs& d, const Cell* a, const Cell* b) {
+  const Formula* fa = a && a->formula ? a->formula.get() : nullptr;
+  const Formula* fb = b && b->formula ? b->formula.get() : nullptr;
+  if (!fa || !fb) return !fa && !fb;
+  if (fa->array.has_value() != fb->array.has_value()) return false;
+  return fa->text_in(d.scratch_a) == fb->text_in(d.scratch_b);
+}
 
 void compare_cell(CellDiffs& d, const std::string& label, CellRef at, const Workbook& wa, const Cell* a,
                   const Workbook& wb, const Cell* b) {
   const Value va = comparable(a), vb = comparable(b);
   if (!same_value(va, vb))
     d.values.push_with([&] { return label + "!" + at.a1() + ": " + value_show(va) + " → " + value_show(vb); });
-  std::string fa = formula_text(a), fb = formula_text(b);
-  if (fa != fb) d.formulas.push_with([&] { return label + "!" + at.a1() + ": " + fa + " → " + fb; });
+  if (!same_formula(d, a, b))
+    d.formulas.push_with([&] { return label + "!" + at.a1() + ": " + formula_text(a) + " → " + formula_text(b); });
   const std::string& na = wa.styles.get(a ? a->style : 0).num_fmt.text();
   const std::string& nb = wb.styles.get(b ? b->style : 0).num_fmt.text();
   if (na != nb) d.num_fmts.push_with([&] { return label + "!" + at.a1() + ": " + na + " → " + nb; });
@@ -216,7 +229,7 @@ std::vector<Category> diff_workbooks(const Workbook& a, const Workbook& b, u64 m
   for (const auto& s : a.sheets) sa.push_back(s->name);
   for (const auto& s : b.sheets) sb.push_back(s->name);
   if (sa != sb) sheets.push_with([&] { return list_form(sa) + " → " + list_form(sb); });
-  CellDiffs cd{values, formulas, num_fmts};
+  CellDiffs cd{values, formulas, num_fmts, {}, {}};
   const std::size_t n = std::min(a.sheets.size(), b.sheets.size());
   for (std::size_t i = 0; i < n; ++i) {
     const Sheet& x = a.sheet(i);
@@ -269,28 +282,51 @@ Category diff_cached(const Workbook& wb, const Result<std::vector<RawSheet>, std
       d.push(label + ": no worksheet part");
       continue;
     }
-    std::map<CellRef, const Value*> cached;
-    for (const RawCell& c : part->cells) cached[c.at] = &c.value;
+    // Sorted lists rather than trees: a sheet of millions of cells costs a few bytes a cell here.
+    const auto before = [](CellRef a, CellRef b) { return a.row != b.row ? a.row < b.row : a.col < b.col; };
+    std::vector<std::pair<CellRef, const Value*>> cached;
+    cached.reserve(part->cells.size());
+    for (const RawCell& c : part->cells) cached.emplace_back(c.at, &c.value);
+    // The last of a cell written twice counts, as it did in a map.
+    std::stable_sort(cached.begin(), cached.end(), [&](const auto& a, const auto& b) { return before(a.first, b.first); });
+    const auto find_cached = [&](CellRef at) -> const Value* {
+      auto it = std::upper_bound(cached.begin(), cached.end(), at,
+                                 [&](CellRef x, const auto& e) { return before(x, e.first); });
+      if (it == cached.begin() || std::prev(it)->first != at) return nullptr;
+      return std::prev(it)->second;
+    };
     // A cell picture's cached error is what readers without the rich-data parts show.
     const auto compare = [&](CellRef at, const Value& shown) {
       if (sheet.cell_pictures.count(at)) return;
-      const auto it = cached.find(at);
-      const Value seen = it == cached.end() ? Value() : comparable(*it->second);
+      const Value* it = find_cached(at);
+      const Value seen = it ? comparable(*it) : Value();
       if (!same_value(shown, seen))
         d.push_with([&] { return label + "!" + at.a1() + ": " + value_show(shown) + " → " + value_show(seen); });
     };
-    std::set<CellRef> shown;
+    std::vector<CellRef> shown;
+    shown.reserve(sheet.cells.len());
     sheet.cells.for_each([&](CellRef at, const Cell& c) {
       if (c.value.is_empty() && !c.formula && sheet.spilled_values.count(at)) return;  // formatting under a spill
-      shown.insert(at);
+      shown.push_back(at);
       compare(at, comparable(&c));
     });
+    std::sort(shown.begin(), shown.end(), before);
+    const auto is_shown = [&](CellRef at) { return std::binary_search(shown.begin(), shown.end(), at, before); };
+    std::vector<CellRef> spilled;
     for (const auto& [at, v] : sheet.spilled_values) {
-      if (!shown.insert(at).second) continue;
+      if (is_shown(at)) continue;
+      spilled.push_back(at);
       compare(at, comparable(v));
     }
-    for (const auto& [at, v] : cached)
-      if (!shown.count(at)) compare(at, Value());
+    if (!spilled.empty()) {
+      shown.insert(shown.end(), spilled.begin(), spilled.end());
+      std::sort(shown.begin(), shown.end(), before);
+    }
+    for (std::size_t i = 0; i < cached.size(); ++i) {
+      const CellRef at = cached[i].first;
+      if (i + 1 < cached.size() && cached[i + 1].first == at) continue;  // compared once, as the last
+      if (!is_shown(at)) compare(at, Value());
+    }
   }
   return std::move(d).done();
 }
@@ -309,17 +345,22 @@ RoundTrip round_trip(const Workbook& wb, u64 max_report, std::string_view source
   } else {
     for (std::string& p : *problems) package.push(std::move(p));
   }
-  auto back = io::open_bytes("roundtrip.xlsx", *bytes);
-  if (!back) {
-    rt.categories.push_back(std::move(package).done());
-    rt.error = "reading the written file failed: " + back.error().text();
-    return rt;
+  {
+    // The workbook read back goes once it is compared: what follows reads the packages' cells.
+    auto back = io::open_bytes("roundtrip.xlsx", *bytes);
+    if (!back) {
+      rt.categories.push_back(std::move(package).done());
+      rt.error = "reading the written file failed: " + back.error().text();
+      return rt;
+    }
+    rt.categories = diff_workbooks(wb, back->wb, max_report);
   }
-  rt.categories = diff_workbooks(wb, back->wb, max_report);
+  memory_budget::release_unused();
   const auto written = raw_sheets(*bytes);
   rt.categories.push_back(diff_cached(wb, written, max_report));
   for (Category& c : diff_source(wb, source, *bytes, written ? &*written : nullptr, max_report))
     rt.categories.push_back(std::move(c));
+  rt.categories.push_back(diff_dropped(source, *bytes, max_report));
   rt.categories.push_back(std::move(package).done());
   return rt;
 }

@@ -250,20 +250,27 @@ std::string joined(const std::vector<std::string_view>& names) {
   return out;
 }
 
-// Each formula cell's stored text, a shared group's followers given their first cell's text.
-std::map<CellRef, std::string_view> stored_texts(const RawSheet& sheet) {
+bool cell_before(CellRef a, CellRef b) { return a.row != b.row ? a.row < b.row : a.col < b.col; }
+
+// Each formula cell's stored text, a shared group's followers given their first cell's text, in
+// cell order (the first of a cell written twice). A sorted list: a sheet of millions of formulas
+// costs a few bytes a formula here.
+std::vector<std::pair<CellRef, std::string_view>> stored_texts(const RawSheet& sheet) {
   std::map<std::uint32_t, std::string_view> groups;
   for (const RawCell& c : sheet.cells)
     if (c.shared && !c.text.empty()) groups.emplace(*c.shared, c.text);
-  std::map<CellRef, std::string_view> out;
+  std::vector<std::pair<CellRef, std::string_view>> out;
   for (const RawCell& c : sheet.cells) {
     if (!c.formula) continue;
     if (!c.text.empty()) {
-      out.emplace(c.at, c.text);
+      out.emplace_back(c.at, c.text);
     } else if (c.shared) {
-      if (auto it = groups.find(*c.shared); it != groups.end()) out.emplace(c.at, it->second);
+      if (auto it = groups.find(*c.shared); it != groups.end()) out.emplace_back(c.at, it->second);
     }
   }
+  std::stable_sort(out.begin(), out.end(), [](const auto& x, const auto& y) { return cell_before(x.first, y.first); });
+  out.erase(std::unique(out.begin(), out.end(), [](const auto& x, const auto& y) { return x.first == y.first; }),
+            out.end());
   return out;
 }
 
@@ -271,10 +278,11 @@ void diff_prefixes(Diffs& d, const std::vector<RawSheet>& read, const std::vecto
   for (const RawSheet& a : read) {
     const RawSheet* b = sheet_named(written, a.name);
     if (!b) continue;
-    const std::map<CellRef, std::string_view> was = stored_texts(a), now = stored_texts(*b);
+    const auto was = stored_texts(a), now = stored_texts(*b);
     for (const auto& [at, text] : was) {
-      const auto it = now.find(at);
-      if (it == now.end() || text == it->second) continue;
+      const auto it = std::lower_bound(now.begin(), now.end(), at,
+                                       [](const auto& e, CellRef x) { return cell_before(e.first, x); });
+      if (it == now.end() || it->first != at || text == it->second) continue;
       const std::vector<std::string_view> x = called_names(text), y = called_names(it->second);
       if (!same_names(x, y))
         d.push_with([&] { return quote_sheet(a.name) + "!" + at.a1() + ": " + joined(x) + " → " + joined(y); });
@@ -291,15 +299,22 @@ void diff_saved(Diffs& d, const Workbook& wb, const std::vector<RawSheet>& read,
     const RawSheet* a = sheet_named(read, sheet.name);
     const RawSheet* b = sheet_named(written, sheet.name);
     if (!a || !b) continue;
-    std::map<CellRef, const Value*> was, now;
-    for (const RawCell& c : a->cells) was.emplace(c.at, &c.value);
-    for (const RawCell& c : b->cells) now.emplace(c.at, &c.value);
+    // Looked up only once a formula of the sheet calls a function nothing here computes: most
+    // sheets have none, and a sheet of millions of cells is then not indexed at all.
+    std::optional<std::map<CellRef, const Value*>> was, now;
+    const auto index = [&] {
+      was.emplace();
+      now.emplace();
+      for (const RawCell& c : a->cells) was->emplace(c.at, &c.value);
+      for (const RawCell& c : b->cells) now->emplace(c.at, &c.value);
+    };
     const std::string label = quote_sheet(sheet.name);
     const auto compare = [&](CellRef at) {
-      const auto saved = was.find(at);
-      if (saved == was.end() || saved->second->is_empty()) return;
-      const auto it = now.find(at);
-      const Value kept = it == now.end() ? Value() : *it->second;
+      if (!was) index();
+      const auto saved = was->find(at);
+      if (saved == was->end() || saved->second->is_empty()) return;
+      const auto it = now->find(at);
+      const Value kept = it == now->end() ? Value() : *it->second;
       if (!same_value(*saved->second, kept))
         d.push_with([&] { return label + "!" + at.a1() + ": " + value_show(*saved->second) + " → " + value_show(kept); });
     };

@@ -12,6 +12,9 @@
 #include <cstdio>
 #include <optional>
 
+#include "core/block_pool.h"
+#include "core/platform/memory.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #define QV_ASAN_HEAP 1
 #elif defined(__has_feature)
@@ -42,7 +45,10 @@ WorkBudget::WorkBudget(double max_seconds) : start_ns_(monotonic_ns()) {
 
 void WorkBudget::stop(StopReason why) {
   StopReason none = StopReason::None;
-  stopped_.compare_exchange_strong(none, why, std::memory_order_relaxed);
+  if (stopped_.compare_exchange_strong(none, why, std::memory_order_relaxed)) {
+    what_.store(work::doing, std::memory_order_relaxed);
+    stopped_ns_.store(monotonic_ns(), std::memory_order_relaxed);
+  }
 }
 
 bool WorkBudget::check() {
@@ -88,13 +94,19 @@ std::string WorkBudget::stop_message() const {
       why = "regular expressions used up their share of " + seconds_text(regex_seconds) + " s";
       break;
   }
-  return "calculation stopped after " + seconds_text(elapsed_seconds()) + " s: " + why;
+  // The time of the stop itself, not of the message: what the work did after it (letting go of
+  // what it had made) is no part of it.
+  const char* what = what_.load(std::memory_order_relaxed);
+  const std::int64_t at = stopped_ns_.load(std::memory_order_relaxed);
+  const double after = at != 0 ? static_cast<double>(at - start_ns_) / 1e9 : elapsed_seconds();
+  return std::string(what ? what : "calculation") + " stopped after " + seconds_text(after) + " s: " + why;
 }
 
 namespace work {
 
 constinit thread_local WorkBudget* current = nullptr;
 constinit thread_local std::uint32_t countdown = check_every;
+constinit thread_local const char* doing = "calculation";
 
 bool check_now() {
   if (!current) {
@@ -111,8 +123,7 @@ bool check_now() {
 
 bool check_all() {
   if (!current) return false;
-  if (current->stopped() == StopReason::None && memory_budget::in_use() > memory_budget::limit())
-    current->stop(StopReason::Memory);
+  if (current->stopped() == StopReason::None && memory_budget::over(0)) current->stop(StopReason::Memory);
   return check_now();
 }
 
@@ -136,12 +147,17 @@ std::atomic<std::uint64_t> chosen{0};
 std::atomic<std::uint64_t> noted{0};
 constexpr std::uint64_t measure_every = std::uint64_t{1} << 20;
 
+// Taken once, at the first look: half the machine, but no more than three quarters of what it
+// could give then (what other processes hold is not ours to count on, and a quarter stays for
+// them to grow), nor half an address-space limit. So the default budget ends a hostile file's
+// open with its own message before the system's out-of-memory killer ends the process.
 std::uint64_t default_limit() {
   static const std::uint64_t value = [] {
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long page = ::sysconf(_SC_PAGESIZE);
     std::uint64_t half = pages > 0 && page > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page) / 2
                                                : std::uint64_t{4} << 30;
+    if (const auto available = platform::memory_available()) half = std::min(half, *available / 4 * 3);
     rlimit as{};
     if (::getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY)
       half = std::min<std::uint64_t>(half, static_cast<std::uint64_t>(as.rlim_cur) / 2);
@@ -192,6 +208,19 @@ std::uint64_t in_use() {
 #endif
 }
 
+bool over(std::uint64_t extra) {
+  const std::uint64_t cap = limit();
+  if (extra >= cap) return true;
+  if (in_use() + extra <= cap) return false;  // extra < cap, so neither side wraps
+#ifndef QV_ASAN_HEAP
+  // The resident set counts the heap kept for reuse: it is the machine's memory all the same. But
+  // memory freed and not yet reused (the old room of a buffer that grew, an edit dropped) does
+  // not stop the work: the heap gives back what it holds unused, and is measured again.
+  ::malloc_trim(0);
+#endif
+  return in_use() + extra > cap;
+}
+
 bool allow(std::uint64_t bytes) {
   const std::uint64_t cap = limit();
   bool over = bytes >= cap;
@@ -199,7 +228,7 @@ bool allow(std::uint64_t bytes) {
     const std::uint64_t before = noted.fetch_add(bytes, std::memory_order_relaxed);
     if (before + bytes >= measure_every || bytes >= measure_every) {
       noted.store(0, std::memory_order_relaxed);
-      over = in_use() + bytes > cap;  // bytes < cap, so neither side wraps
+      over = memory_budget::over(bytes);
     }
   }
   if (over && work::current) work::current->stop(StopReason::Memory);
@@ -209,6 +238,14 @@ bool allow(std::uint64_t bytes) {
 
 std::string exceeded_text() {
   return "the memory budget of " + std::to_string(limit() >> 20) + " MB was reached";
+}
+
+void release_unused() {
+  block_pool::trim();
+#ifndef QV_ASAN_HEAP
+  ::malloc_trim(0);
+#endif
+  noted.store(0, std::memory_order_relaxed);
 }
 
 }  // namespace memory_budget

@@ -36,7 +36,8 @@ class WorkBudget {
   // Adds time spent in regular expressions; stops the work once their share is used.
   void add_regex_time(std::int64_t ns);
 
-  // "calculation stopped after N s: why" (none when the work was not stopped).
+  // "WHAT stopped after N s: why", WHAT naming the work the stop met ("calculation", "reading",
+  // "the PDF export"; see work::Doing); none when the work was not stopped.
   std::string stop_message() const;
 
  private:
@@ -46,6 +47,8 @@ class WorkBudget {
   std::int64_t regex_ns_ = 0;
   std::atomic<bool> cancel_{false};
   std::atomic<StopReason> stopped_{StopReason::None};
+  std::atomic<const char*> what_{nullptr};  // what the work was doing when it stopped
+  std::atomic<std::int64_t> stopped_ns_{0};  // when it stopped
 };
 
 // Monotonic nanoseconds.
@@ -70,6 +73,23 @@ inline bool step() {
 
 // True when the calling thread's work was stopped.
 inline bool stopped() { return current && current->stopped() != StopReason::None; }
+
+// What the calling thread's work is doing, for the words of a stop: "calculation" unless a
+// Doing says otherwise.
+extern constinit thread_local const char* doing;
+
+// While alive, the calling thread's work is `what` ("reading", "the PDF export", "the edit"), so
+// that a stop meeting it says what stopped. Scopes nest; the innermost wins.
+class Doing {
+ public:
+  explicit Doing(const char* what) : prev_(doing) { doing = what; }
+  ~Doing() { doing = prev_; }
+  Doing(const Doing&) = delete;
+  Doing& operator=(const Doing&) = delete;
+
+ private:
+  const char* prev_;
+};
 
 // A look at every budget at once, for work that moves in large steps (a printed page, a block of
 // records, a block of cells): the clock, a stop request and the heap against the memory budget.
@@ -96,18 +116,26 @@ class WorkScope {
 // texts built by formulas, parts of files), against what the heap holds.
 namespace memory_budget {
 
-// Sets the budget in bytes; 0 restores the default (half the machine's memory, and at most half
-// an address-space limit).
+// Sets the budget in bytes; 0 restores the default: half the machine's memory, but no more than
+// three quarters of what the machine could give when the process started (others' work
+// included), nor half an address-space limit.
 void set_limit(std::uint64_t bytes);
 std::uint64_t limit();
-// Bytes the heap holds now.
+// Bytes the process holds now (its resident set).
 std::uint64_t in_use();
+// Whether what the process holds and `extra` bytes more pass the budget; memory the heap holds
+// unused is given back to the system before the answer is yes.
+bool over(std::uint64_t extra);
 // Notes that `bytes` are about to be allocated for something input sized; false (and the calling
 // thread's work stopped for Memory) when the heap would pass the budget. Cheap for small sizes:
 // the heap is measured once per megabyte noted.
 bool allow(std::uint64_t bytes);
 // "the memory budget of N MB was reached"
 std::string exceeded_text();
+// Gives what the heap and the block pool hold unused back to the system, after work that made
+// and dropped much (an edit refused at the budget), so that the work after it is measured by
+// what is alive.
+void release_unused();
 
 }  // namespace memory_budget
 

@@ -38,8 +38,10 @@ std::optional<std::vector<PreservedPart>> keep_reached(read::Import& imp, std::s
   Package& pkg = imp.ctx.pkg;
   std::uint64_t total = 0;
   std::vector<PreservedPart> reached;
-  std::set<std::string> seen{package::normalize(from)};
+  const std::string self = package::normalize(from);
+  std::set<std::string> seen{self};
   std::deque<std::pair<std::string, std::size_t>> queue;
+  bool circular = false;
   // What the part reaches is copied, except parts a save makes itself from the model (but those
   // named, which belong to the part alone): a copy of those would stand beside them, related to
   // nothing that uses it.
@@ -48,9 +50,18 @@ std::optional<std::vector<PreservedPart>> keep_reached(read::Import& imp, std::s
       if (r.external) continue;
       const auto own = [&](std::string_view k) { return kept::is_kind(r, {k}); };
       if (kept::rewritten(r) && std::none_of(regenerated.begin(), regenerated.end(), own)) return false;
-      if (seen.insert(package::normalize(r.target)).second) queue.emplace_back(r.target, depth + 1);
+      const std::string key = package::normalize(r.target);
+      // A relationship leading back to the part itself is not copied: a save gives the part a new
+      // name, so the relationship would lead nowhere.
+      if (key == self) circular = true;
+      if (seen.insert(key).second) queue.emplace_back(r.target, depth + 1);
     }
     return true;
+  };
+  // The part is then saved as the model holds it, and the import says why.
+  const auto not_kept = [&](const std::string& why) {
+    imp.ctx.warn(std::string(from) + " is saved as read into the model, not as it came: " + why);
+    return std::nullopt;
   };
   if (!follow(rels, 0)) return std::nullopt;
   while (!queue.empty()) {
@@ -60,7 +71,9 @@ std::optional<std::vector<PreservedPart>> keep_reached(read::Import& imp, std::s
     const auto type = content_types(imp).of(target);
     if (!type) return std::nullopt;
     auto got = pkg.read_limited(target, max_reached_bytes);
-    if (!got || !*got) return std::nullopt;
+    if (!got && got.error().kind == IoError::Stopped) return std::nullopt;
+    if (got && !*got) return not_kept("it refers to " + target + ", which is missing");
+    if (!got) return not_kept(target + " could not be read (" + got.error().text() + ")");
     // A copy as read would carry its declarations into the saved file: what reaches it is saved
     // as the model holds it instead.
     if (kept::unsafe_doctype(**got)) {
@@ -75,6 +88,8 @@ std::optional<std::vector<PreservedPart>> keep_reached(read::Import& imp, std::s
     reached.push_back(PreservedPart{std::move(target), *type, std::move(*own),
                                     std::make_shared<const std::string>(std::move(**got))});
   }
+  if (circular)
+    imp.ctx.warn(std::string(from) + ": a relationship leading back to the part itself was dropped");
   return reached;
 }
 

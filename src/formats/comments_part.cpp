@@ -364,7 +364,11 @@ void read_comments(SheetIn& in) {
     // Read again as written, for the notes' runs.
     auto bytes = in.imp.ctx.pkg.read(part);
     std::string storage;
-    const std::string_view text = bytes && *bytes ? xml::to_utf8(**bytes, storage) : std::string_view();
+    // Runs kept as written would carry references to the entities a part declares, without the
+    // declaration: such a part's notes are read as plain text.
+    const bool unsafe = bytes && *bytes && kept::unsafe_doctype(**bytes);
+    if (unsafe) in.imp.ctx.warn("notes of " + part + " were read as plain text: " + kept::unsafe_doctype_reason(part));
+    const std::string_view text = bytes && *bytes && !unsafe ? xml::to_utf8(**bytes, storage) : std::string_view();
     comments_part::read_notes(root, in.sheet, text);
   });
   read_kind("threadedComment", [&](const El& root, const std::string&) {
@@ -375,8 +379,13 @@ void read_comments(SheetIn& in) {
     if (rel.kind != "vmlDrawing" || rel.external) continue;
     auto root = in.imp.ctx.pkg.read_xml(rel.target);
     if (root && *root) comments_part::read_note_visibility(**root, in.sheet);
-    if (auto bytes = in.imp.ctx.pkg.read(rel.target); bytes && *bytes)
+    if (auto bytes = in.imp.ctx.pkg.read(rel.target); bytes && *bytes) {
+      if (kept::unsafe_doctype(**bytes)) {
+        in.imp.ctx.warn("note shapes of " + rel.target + " were drawn anew: " + kept::unsafe_doctype_reason(rel.target));
+        continue;
+      }
       comments_part::read_note_shapes(**bytes, in.sheet, note_rels_of(in.imp, rel.target));
+    }
   }
 }
 

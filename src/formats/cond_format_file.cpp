@@ -64,9 +64,16 @@ std::optional<CfRule> read_rule(read::Import& imp, const El& el) {
   }
   if (type == "timePeriod")
     return CfRule::TimePeriod{std::string(el.attr("timePeriod").value_or("today")), std::move(style)};
+  // A scale, bar or icon rule without the element that says how to draw it shows nothing: it is
+  // dropped, and the import says so once per kind.
+  const auto without = [&](std::string_view what) -> std::optional<CfRule> {
+    imp.ctx.warn("conditional format rules of type \"" + std::string(type) + "\" without their " + std::string(what) +
+                 " were dropped");
+    return std::nullopt;
+  };
   if (type == "colorScale") {
     const El* cs = el.child("colorScale");
-    if (!cs) return std::nullopt;
+    if (!cs) return without("color scale");
     std::vector<CfValueKind> th = cfvos(*cs);
     std::vector<Color> colors;
     for (const El& c : cs->kids("color")) colors.push_back(read_color(c, imp.palette));
@@ -76,7 +83,7 @@ std::optional<CfRule> read_rule(read::Import& imp, const El& el) {
   }
   if (type == "dataBar") {
     const El* db = el.child("dataBar");
-    if (!db) return std::nullopt;
+    if (!db) return without("data bar");
     std::vector<CfValueKind> th = cfvos(*db);
     CfRule::DataBar bar;
     bar.min = th.empty() ? CfValueKind(CfValueKind::Min{}) : th[0];
@@ -88,7 +95,7 @@ std::optional<CfRule> read_rule(read::Import& imp, const El& el) {
   }
   if (type == "iconSet") {
     const El* is = el.child("iconSet");
-    if (!is) return std::nullopt;
+    if (!is) return without("icon set");
     CfRule::IconSet icons;
     icons.set = std::string(is->attr("iconSet").value_or("3TrafficLights1"));
     icons.thresholds = cfvos(*is);

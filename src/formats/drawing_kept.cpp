@@ -45,6 +45,14 @@ std::optional<std::string> map_ids(std::string_view xml, const DrawnAsRead& d, c
 std::optional<Source> source_of(read::Import& imp, std::string_view part, const El& root) {
   auto bytes = imp.ctx.pkg.read_limited(part, Package::max_part);
   if (!bytes || !*bytes) return std::nullopt;
+  // What is kept as written would carry the references to the entities the part declares, and
+  // not the declaration: nothing of such a part is kept as written, and the model's objects are
+  // written as the model holds them.
+  if (kept::unsafe_doctype(**bytes)) {
+    imp.ctx.warn("drawing " + std::string(part) + " is saved as read into the model, not as it came: " +
+                 kept::unsafe_doctype_reason(part));
+    return std::nullopt;
+  }
   auto rels = kept::raw_rels(imp.ctx.pkg, part);
   if (!rels) return std::nullopt;
   Source s;

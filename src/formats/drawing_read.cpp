@@ -387,6 +387,8 @@ Result<void, IoError> read_drawing(read::Import& imp, std::string_view part, She
   if (!rels) return Err{std::move(rels).error()};
   const std::optional<Source> src = source_of(imp, part, **root);
   DrawingIn in{imp, sheet, *rels, src ? &*src : nullptr};
+  // Groups give the model nothing: an anchor holding one is kept as written when it can be.
+  std::uint64_t groups_kept = 0, groups_dropped = 0;
   for (const El& a : (*root)->children) {
     const std::size_t before = objects_of(sheet);
     const auto anchor = read_anchor(a, sheet);
@@ -394,6 +396,7 @@ Result<void, IoError> read_drawing(read::Import& imp, std::string_view part, She
       keep_object(in, a);
       continue;
     }
+    std::uint64_t groups = 0;
     for (const El* obj : anchor_objects(a)) {
       const std::string_view name = obj->name;
       if (name == "pic") {
@@ -403,10 +406,22 @@ Result<void, IoError> read_drawing(read::Import& imp, std::string_view part, She
       } else if (name == "graphicFrame") {
         if (auto r = read_frame(in, *obj, *anchor); !r) return r;
       } else if (name == "grpSp") {
-        imp.ctx.warn("grouped shapes are not supported and were skipped");
+        ++groups;
       }
     }
-    if (objects_of(sheet) == before) keep_object(in, a);
+    if (objects_of(sheet) == before) {
+      const std::size_t kept = sheet.kept_drawing.size();
+      keep_object(in, a);
+      (sheet.kept_drawing.size() > kept ? groups_kept : groups_dropped) += groups;
+    } else {
+      groups_dropped += groups;
+    }
+  }
+  if (groups_kept + groups_dropped != 0) {
+    std::string what;
+    if (groups_kept != 0) what = std::to_string(groups_kept) + " kept as written for saving";
+    if (groups_dropped != 0) what += (what.empty() ? "" : ", ") + std::to_string(groups_dropped) + " dropped";
+    imp.ctx.warn("grouped shapes are not shown: " + what);
   }
   return {};
 }

@@ -11,8 +11,11 @@ namespace quorvane {
 namespace {
 
 // Extension list entries kept as written, by the local name of the element they carry: protected
-// ranges and ignored-error marks of the later form, and web add-ins shown on the sheet.
-constexpr std::string_view kept_entries[] = {"protectedRanges", "ignoredErrors", "webExtensions"};
+// ranges and ignored-error marks of the later form, web add-ins shown on the sheet, and the page
+// layout view of the Macintosh edition.
+constexpr std::string_view kept_entries[] = {"protectedRanges", "ignoredErrors", "webExtensions", "PLV"};
+// How many unknown entries a warning names.
+constexpr std::size_t max_named_entries = 3;
 
 }  // namespace
 
@@ -41,6 +44,7 @@ void KeptReader::sheet_extensions(read::Ctx& ctx, std::string_view sheet_name, c
       if (!data) return Err{data.error().kind == IoError::TooLarge ? std::string("it is too large") : data.error().text()};
       if (!*data) return Err{r->target + " is missing"};
       byte_budget_ = byte_budget_ > (*data)->size() ? byte_budget_ - (*data)->size() : 0;
+      if (kept::unsafe_doctype(**data)) return Err{kept::unsafe_doctype_reason(r->target)};
       auto own = keep_vml_closure(ctx, dest, r->target, known);
       if (!own) return Err{std::move(own).error()};
       dest.parts.push_back(PreservedPart{r->target, std::string(kept::ct_vml), std::move(*own),
@@ -54,15 +58,25 @@ void KeptReader::sheet_extensions(read::Ctx& ctx, std::string_view sheet_name, c
     break;  // one drawing serves every header and footer
   }
 
+  // Entries nothing here reads or keeps are dropped, and the sheet says which (by their uri).
+  std::vector<std::string> unknown;
+  std::size_t unknown_count = 0;
   for (const std::string_view list : text.all("extLst")) {
     std::vector<raw::NsDecl> scope = root;
     for (raw::NsDecl& d : raw::ns_decls(raw::start_tag(list))) scope.push_back(std::move(d));
     for (const raw::Child& ext : raw::children(list)) {
       if (ext.local != "ext") continue;
       const auto inner = raw::children(ext.text);
-      if (inner.empty()) continue;
-      const std::string_view what = inner.front().local;
-      if (std::find(std::begin(kept_entries), std::end(kept_entries), what) == std::end(kept_entries)) continue;
+      const std::string_view what = inner.empty() ? std::string_view() : inner.front().local;
+      const bool kept_here = std::find(std::begin(kept_entries), std::end(kept_entries), what) != std::end(kept_entries);
+      if (!kept_here) {
+        const std::string_view uri = raw::attr(ext.start_tag, "uri").value_or("");
+        if (!inner.empty() && !xml::is_read_extension(uri) && !slicer_kept::names_sheet_parts(uri)) {
+          if (unknown.size() < max_named_entries) unknown.emplace_back(uri.empty() ? "no uri" : uri);
+          ++unknown_count;
+        }
+        continue;
+      }
       const std::string entry = raw::self_contained(ext.text, scope);
       auto keep_entry = [&]() -> Result<void, std::string> {
         std::vector<PreservedRel> used;
@@ -77,6 +91,13 @@ void KeptReader::sheet_extensions(read::Ctx& ctx, std::string_view sheet_name, c
       if (auto ok = keep_entry()) dest.xml.push_back(PreservedXml{"ext", entry});
       else ctx.warn(sheet_q + std::string(what) + " were dropped: " + ok.error());
     }
+  }
+  if (unknown_count != 0) {
+    std::string named;
+    for (const std::string& u : unknown) named += (named.empty() ? "" : ", ") + u;
+    if (unknown_count > unknown.size()) named += ", …";
+    ctx.warn(sheet_q + std::to_string(unknown_count) + (unknown_count == 1 ? " extension entry" : " extension entries") +
+             " this program does not know " + (unknown_count == 1 ? "was" : "were") + " dropped (" + named + ")");
   }
   slicer_kept::read_sheet(ctx, sheet_name, rels, text, dest);
 }

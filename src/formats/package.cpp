@@ -3,6 +3,7 @@
 #include "core/text.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "formats/read_budget.h"
 
@@ -319,10 +320,19 @@ Result<std::vector<Rel>, IoError> Package::rels(std::string_view name, ReadRepor
     report.warn("skipped " + part + ": " + IoError::xml(part + ": " + tree.error().detail).text());
     return out;
   }
+  // Every reader takes the first relationship of an id: a later one of the same id leads nowhere,
+  // and the part it names is lost. One warning per relationships part says so.
+  std::unordered_set<std::string_view> ids;
+  bool warned = false;
   for (const El& r : tree->kids("Relationship")) {
     const auto id = r.attr("Id");
     const auto target = r.attr("Target");
     if (!id || !target) continue;
+    if (!ids.insert(*id).second && !warned) {
+      warned = true;
+      report.warn(part + " gives the relationship id " + std::string(*id) +
+                  " to more than one part; only the first was read, and what the others lead to was dropped");
+    }
     Rel rel;
     rel.id = std::string(*id);
     if (const auto type = r.attr("Type")) {

@@ -197,6 +197,8 @@ Read read_encrypted(std::string_view bytes, std::string_view name, std::optional
 
 Result<WorkbookRead, ReadError> read_workbook(std::string_view bytes, std::string_view name,
                                               std::optional<std::string_view> password) {
+  // A budget that stops the read says it stopped reading.
+  const work::Doing doing("reading");
   const Sniffed sniffed = sniff(bytes);
   auto read = sniffed == Sniffed::Encrypted ? read_encrypted(bytes, name, password) : read_plain(bytes, sniffed, name);
   // A reader that turned a stopped part into a warning went on with nothing more to read; what it

@@ -318,7 +318,7 @@ class SheetReader {
       if (c.is && raw_hash && c.is_raw.find("_x") == std::string_view::npos)
         return Value::text(st.texts.get(c.is_raw, *raw_hash, col));
       if (c.is && c.is_node) {
-        std::string text = xml::rich_text(c.is_node);
+        std::string text = xml::take_rich_text(c.is_node);
         if (auto runs = runs_xml(c.is_node, imp_.palette)) {
           // A text of its own, which no plain cell of the same text shares.
           auto own = std::make_shared<const std::string>(std::move(text));

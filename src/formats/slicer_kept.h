@@ -57,6 +57,9 @@ struct KeptSlicers {
 
 namespace slicer_kept {
 
+// Whether a worksheet's extension-list entry of that uri names slicer or timeline parts.
+bool names_sheet_parts(std::string_view uri);
+
 // One worksheet's slicer and timeline parts, from the extension-list entries that name them, and
 // the shapes of its drawing that show them; set on `dest` when there is any.
 void read_sheet(read::Ctx& ctx, std::string_view sheet_name, const std::vector<PreservedRel>& rels,

@@ -33,13 +33,15 @@ std::optional<List> list_of(std::span<const Entry> entries, std::string_view uri
   return std::nullopt;
 }
 
-// A part's text, when it is there, within its bound and UTF-8.
-Result<std::string, std::string> part_text(read::Ctx& ctx, const PreservedRel& rel) {
+// A part's text, when it is there, within its bound (`limit`), UTF-8, and free of a document type
+// declaration that declares entities or points outside: the part is written back as it is.
+Result<std::string, std::string> part_text(read::Ctx& ctx, const PreservedRel& rel, std::uint64_t limit = max_part) {
   if (rel.external || kept::unusable_name(rel.target)) return Err{std::string("it has no part")};
-  auto bytes = ctx.pkg.read_limited(rel.target, max_part);
+  auto bytes = ctx.pkg.read_limited(rel.target, limit);
   if (!bytes) return Err{bytes.error().kind == IoError::TooLarge ? std::string("it is too large") : bytes.error().text()};
   if (!*bytes) return Err{rel.target + " is missing"};
   if (xlsx_detail::utf8_first_fault(**bytes)) return Err{std::string("it is not UTF-8")};
+  if (kept::unsafe_doctype(**bytes)) return Err{kept::unsafe_doctype_reason(rel.target)};
   return std::move(**bytes);
 }
 
@@ -55,12 +57,14 @@ std::string_view first_tag(std::string_view text, std::string_view local) {
   }
 }
 
-// The drawing's anchors that show a slicer or a timeline.
-void read_shapes(read::Ctx& ctx, const std::vector<PreservedRel>& rels, KeptSlicers& into) {
+// The drawing's anchors that show a slicer or a timeline. The drawing is read under the cap of
+// any part read whole (it may be far larger than a slicer's own parts); one that cannot be read
+// gives the reason, and the sheet's slicers go whole rather than without their shapes.
+Result<void, std::string> read_shapes(read::Ctx& ctx, const std::vector<PreservedRel>& rels, KeptSlicers& into) {
   for (const PreservedRel& r : rels) {
     if (!kept::is_kind(r, {"drawing"})) continue;
-    auto text = part_text(ctx, r);
-    if (!text) return;
+    auto text = part_text(ctx, r, Package::max_part);
+    if (!text) return Err{"their drawing could not be read: " + text.error()};
     const std::string_view root = raw::start_tag(*text);
     const std::vector<raw::NsDecl> scope = raw::ns_decls(root);
     const std::size_t at = text->find(root);
@@ -74,8 +78,9 @@ void read_shapes(read::Ctx& ctx, const std::vector<PreservedRel>& rels, KeptSlic
       if (!name) continue;
       into.shapes.push_back(KeptSlicers::Shape{std::string(*name), timeline, raw::self_contained(anchor.text, scope)});
     }
-    return;
+    return {};
   }
+  return {};
 }
 
 struct FileTable {
@@ -108,6 +113,8 @@ std::map<std::uint32_t, FileTable> file_tables(read::Ctx& ctx, std::span<const s
 
 }  // namespace
 
+bool names_sheet_parts(std::string_view uri) { return list_of(sheet_entries, uri).has_value(); }
+
 void read_sheet(read::Ctx& ctx, std::string_view sheet_name, const std::vector<PreservedRel>& rels,
                 const SheetText& text, Preserved& dest) {
   auto kept = std::make_shared<KeptSlicers>();
@@ -126,7 +133,10 @@ void read_sheet(read::Ctx& ctx, std::string_view sheet_name, const std::vector<P
         }
     }
   if (kept->parts.empty()) return;
-  read_shapes(ctx, rels, *kept);
+  if (auto shown = read_shapes(ctx, rels, *kept); !shown) {
+    ctx.warn("sheet " + kept::quoted(sheet_name) + ": slicers were dropped: " + shown.error());
+    return;
+  }
   dest.slicers = std::move(kept);
 }
 

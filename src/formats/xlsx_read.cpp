@@ -240,6 +240,7 @@ std::string over_limit_text(std::uint64_t limit, std::string_view what) {
 }
 
 Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view bytes, ReadLimits limits) {
+  const work::Doing doing("reading");
   auto pkg = Package::open(bytes);
   if (!pkg) return Err{std::move(pkg).error()};
   read::Ctx ctx(std::move(*pkg));

@@ -35,6 +35,7 @@ class Node {
 
  private:
   friend class NodePool;
+  friend std::string take_rich_text(const Node& el);
   Node(const NodePool* pool, std::uint32_t index) : pool_(pool), index_(index) {}
   const NodePool* pool_ = nullptr;
   std::uint32_t index_ = 0;
@@ -42,11 +43,16 @@ class Node {
 
 // The plain text of a string item held as nodes, as rich_text gives it for an El.
 std::string rich_text(const Node& el);
+// The same for a caller that keeps the text: a lone text of a megabyte or more is moved out of
+// the pool rather than copied (the node reads it empty afterwards), so that one huge string is
+// held once, not twice, while its cell is made.
+std::string take_rich_text(const Node& el);
 
 // The nodes of the streamed element being built. Names, texts and attribute strings keep their
 // capacity when the pool is cleared, so a long run of similar elements allocates nothing.
 class NodePool {
  public:
+  friend std::string take_rich_text(const Node& el);
   static constexpr std::uint32_t none = UINT32_MAX;
 
   // Starts an element inside the innermost open one (or as a root); returns its index.
@@ -70,6 +76,9 @@ class NodePool {
     attrs_used_ = 0;
     open_.clear();
   }
+  // Lets go of the room of texts that grew past a megabyte: one huge string read once is not
+  // kept as room for every later element. Called rarely, after clear.
+  void release_large();
 
  private:
   friend class Node;

@@ -90,6 +90,12 @@ std::optional<std::string_view> repeated_attribute(std::string_view body);
 
 inline bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// A qualified name's local name: everything after its last ":".
+inline std::string_view local_name(std::string_view qname) {
+  const std::size_t colon = qname.rfind(':');
+  return colon == std::string_view::npos ? qname : qname.substr(colon + 1);
+}
+
 // The namespace bindings in force at one point of a document, for readers that match names by
 // namespace URI rather than by prefix. The caller walks the tags: every declaration of an element
 // is made at that element's depth (0 for the root) before its own names are resolved, and the

@@ -32,6 +32,7 @@ Headless::Headless(std::unique_ptr<Session> session) : session_(std::move(sessio
 std::string Headless::describe() const { return "headless (in-process engine, no window)"; }
 
 Result<Json, std::string> Headless::execute(std::string_view id, Json params) {
+  if (work::stopped()) return Err{work::current->stop_message()};
   auto result = session_->execute_headless(id, std::move(params));
   // Work stopped by its budget (or a cancel) left error values where it stopped; the caller
   // learns why instead of a result that looks whole.
@@ -67,7 +68,8 @@ Result<Json, std::string> Headless::call(std::string_view method, Json params) {
       if (!p->is_null() && !p->is_object()) {
         return Err{"engine.execute: `params` of `" + id + "` must be an object"};
       }
-      inner = *p;
+      // Taken over rather than copied: the call owns its parameters.
+      if (Json* taken = params.as_object()->find("params"); taken && !taken->is_null()) inner = std::move(*taken);
     }
     return execute(id, std::move(inner));
   }

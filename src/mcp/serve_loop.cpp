@@ -25,6 +25,15 @@ constexpr std::size_t line_slack = 4096;
 // The worker's stack: as large as the program's own work stack, for the same deep work.
 constexpr std::size_t worker_stack_bytes = std::size_t{64} << 20;
 
+// A request costs memory before any command looks at the budget: its parsed form and what the
+// tools make of it, about this many times its text. A request that would take the work past the
+// memory budget is refused before it runs, with the budget's message, and the server goes on.
+constexpr std::uint64_t request_cost = 16;
+void note_request(std::size_t bytes) {
+  const work::Doing doing("the request");
+  static_cast<void>(memory_budget::allow(std::uint64_t{bytes} * request_cost));
+}
+
 using Clock = std::chrono::steady_clock;
 
 // One line read, waiting for its turn.
@@ -125,6 +134,7 @@ class Loop {
       } else {
         WorkBudget budget(server_.options().max_seconds);
         WorkScope scope(budget);
+        note_request(line.size());
         reply = server_.handle_line(line);
       }
       if (!reply) continue;
@@ -230,6 +240,7 @@ class Loop {
         }
         {
           WorkScope scope(budget);
+          note_request(item->text.size());
           reply = server_.reply_to(item->message, item->text);
         }
         std::lock_guard lk(m_);

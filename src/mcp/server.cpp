@@ -68,13 +68,15 @@ Json initialize(const Backend& backend, const Json& params) {
 Result<Json, RpcError> tools_call(Backend& backend, const Json& params) {
   const Json* name = params.get("name");
   if (!name || !name->is_string()) return Err{rpc(-32602, "missing tool `name`")};
-  Json arguments = Json::object();
+  // The arguments are read where they lie: a block of a million values is not copied to be read.
+  static const Json none = Json::object();
+  const Json* arguments = &none;
   if (const Json* a = params.get("arguments"); a && !a->is_null()) {
     if (!a->is_object()) return Err{rpc(-32602, "tool `arguments` must be an object")};
-    arguments = *a;
+    arguments = a;
   }
-  if (auto ok = check_arguments(*name->as_string(), arguments); !ok) return Err{rpc(-32602, ok.error())};
-  return call_tool(backend, *name->as_string(), arguments).to_value();
+  if (auto ok = check_arguments(*name->as_string(), *arguments); !ok) return Err{rpc(-32602, ok.error())};
+  return call_tool(backend, *name->as_string(), *arguments).to_value();
 }
 
 Json resource_list() {

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "core/work_budget.h"
 #include "mcp/command_names.h"
 #include "mcp/catalogue.h"
 
@@ -183,7 +184,10 @@ ToolResult call_tool(Backend& backend, std::string_view name, const Json& argume
   if (!arguments.is_object() && !arguments.is_null()) {
     return ToolResult::failure("tool arguments must be a JSON object");
   }
-  const Json args = arguments.is_null() ? Json::object() : arguments;
+  // A request the memory budget refused before it ran does nothing.
+  if (work::stopped()) return ToolResult::failure(std::string(name) + ": " + work::current->stop_message());
+  static const Json none = Json::object();
+  const Json& args = arguments.is_null() ? none : arguments;
   auto result = dispatch(backend, name, args);
   if (!result) return ToolResult::failure(std::string(name) + ": " + result.error());
   if (compact_result(name, args)) return ToolResult{result->dump(), false};

@@ -7,6 +7,7 @@
 
 #include "check_fixture.h"
 #include "cli/check.h"
+#include "core/work_budget.h"
 
 namespace quorvane::check {
 namespace {
@@ -40,7 +41,7 @@ TEST(CheckOracle, TwoFormulasPrimaryAndDownstream) {
   EXPECT_EQ(c.signatures.at("number → number"), 2u);
   ASSERT_TRUE(r.roundTrip);
   EXPECT_FALSE(r.roundTrip->error);
-  EXPECT_EQ(r.roundTrip->categories.size(), 18u);
+  EXPECT_EQ(r.roundTrip->categories.size(), 19u);
 }
 
 TEST(CheckOracle, DownstreamOrderedAfterPrimaryAcrossSheets) {
@@ -371,7 +372,7 @@ TEST(CheckOracle, DelimitedTextIsComparedAndRoundTripped) {
   EXPECT_FALSE(r.calc.staleCache);
   EXPECT_EQ(r.calc.formulaCells, 0u);
   ASSERT_TRUE(r.roundTrip);
-  EXPECT_EQ(r.roundTrip->categories.size(), 18u);
+  EXPECT_EQ(r.roundTrip->categories.size(), 19u);
 }
 
 TEST(CheckOracle, UnopenableBytes) {
@@ -379,6 +380,29 @@ TEST(CheckOracle, UnopenableBytes) {
   ASSERT_TRUE(r.error);
   EXPECT_FALSE(r.roundTrip);
   EXPECT_EQ(r.calc.formulaCells, 0u);
+}
+
+// A file is checked inside the memory budget of every command: one that does not fit is reported
+// in plain words, whatever part of the check met the budget, and the next file is checked anew.
+TEST(CheckOracle, AFileLargerThanTheMemoryBudgetIsReportedSo) {
+  std::string rows;
+  for (int r = 1; r <= 300'000; ++r)
+    rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" + std::to_string(r) +
+            "</v></c>" + testing::fcell("B" + std::to_string(r), "A" + std::to_string(r) + "*2", std::to_string(2 * r)) +
+            "</row>";
+  const std::string package = testing::workbook_package(rows);
+  memory_budget::release_unused();
+  memory_budget::set_limit(memory_budget::in_use() + (std::uint64_t{8} << 20));
+  const FileReport r = check_bytes("large.xlsx", package, 1e-9, 20);
+  memory_budget::set_limit(0);
+  ASSERT_TRUE(r.error);
+  EXPECT_TRUE(r.error->starts_with("too large for the memory budget (more than ")) << *r.error;
+  EXPECT_TRUE(r.error->ends_with(" MB needed)")) << *r.error;
+  EXPECT_FALSE(r.roundTrip);
+  // Within the budget the same file checks through.
+  const FileReport whole = check_bytes("large.xlsx", package, 1e-9, 20);
+  ASSERT_FALSE(whole.error) << *whole.error;
+  EXPECT_EQ(whole.calc.matched, 300'000u);
 }
 
 TEST(CheckIsolation, TransportKeepsTheReport) {

@@ -226,7 +226,7 @@ TEST(CheckRawSheets, ASheetPartPastTheWholeReadSize) {
   auto sheets = raw_sheets(zip_parts(p));
   ASSERT_TRUE(sheets) << sheets.error();
   ASSERT_EQ(sheets->size(), 1u);
-  const std::vector<RawCell>& cells = (*sheets)[0].cells;
+  const auto& cells = (*sheets)[0].cells;
   ASSERT_EQ(cells.size(), 2u);
   EXPECT_EQ(cells[1].at.a1(), "B500000");
   EXPECT_EQ(cells[1].value, Value::number(2));

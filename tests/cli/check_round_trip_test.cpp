@@ -3,6 +3,7 @@
 
 #include "check_fixture.h"
 #include "cli/check.h"
+#include "cli/check_diffs.h"
 
 namespace quorvane::check {
 namespace {
@@ -72,13 +73,52 @@ TEST(CheckRoundTrip, PlainWorkbookSurvives) {
   wb.sheet_mut(0)->set_value(0, 1, Value::text("text"));
   const RoundTrip rt = round_trip(wb, 20);
   EXPECT_FALSE(rt.error);
-  ASSERT_EQ(rt.categories.size(), 18u);
+  ASSERT_EQ(rt.categories.size(), 19u);
   EXPECT_EQ(rt.categories.back().name, "package");
   EXPECT_TRUE(rt.differing().empty()) << rt.differing().front();
 }
 
 // A legacy array block whose other cells the package leaves out reads back the same here (the
 // next calculation fills them) but shows blanks to every reader that does not calculate.
+// What opening dropped is written by no save, so the model compares equal; the counts of what
+// each sheet shows beside its cells tell: here a table lost to a relationship id given twice, and
+// a drawing whose one anchor the reader could not keep.
+TEST(CheckRoundTrip, WhatOpeningDroppedIsADifference) {
+  const auto table = [](const std::string& id, const std::string& name, const std::string& ref, const std::string& column) {
+    return std::string("<table xmlns=\"") + test::ns_main + "\" id=\"" + id + "\" name=\"" + name + "\" displayName=\"" +
+           name + "\" ref=\"" + ref + "\"><tableColumns count=\"1\"><tableColumn id=\"1\" name=\"" + column +
+           "\"/></tableColumns></table>";
+  };
+  test::Parts p = test::book("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>",
+                             {{"rId1", "worksheet", "worksheets/sheet1.xml"}});
+  p.insert(p.begin(), {"[Content_Types].xml", testing::content_types});
+  p.emplace_back("xl/worksheets/sheet1.xml",
+                 std::string("<worksheet xmlns=\"") + test::ns_main + "\" xmlns:r=\"" + test::rel_ns +
+                     "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a</t></is></c><c r=\"B1\" t=\"inlineStr\">"
+                     "<is><t>b</t></is></c></row><row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"B2\"><v>2</v></c></row></sheetData>"
+                     "<drawing r:id=\"rId3\"/><tableParts count=\"2\"><tablePart r:id=\"rId1\"/><tablePart "
+                     "r:id=\"rId2\"/></tableParts></worksheet>");
+  p.emplace_back("xl/worksheets/_rels/sheet1.xml.rels",
+                 test::rels_xml({{"rId1", "table", "../tables/table1.xml"},
+                                 {"rId1", "table", "../tables/table2.xml"},
+                                 {"rId3", "drawing", "../drawings/drawing1.xml"}}));
+  p.emplace_back("xl/tables/table1.xml", table("1", "Sales", "A1:A2", "a"));
+  p.emplace_back("xl/tables/table2.xml", table("2", "Costs", "B1:B2", "b"));
+  p.emplace_back("xl/drawings/drawing1.xml",
+                 "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\">"
+                 "<xdr:twoCellAnchor><xdr:from><xdr:col>1</xdr:col><xdr:row>1</xdr:row></xdr:from><xdr:to>"
+                 "<xdr:col>2</xdr:col><xdr:row>2</xdr:row></xdr:to><xdr:clientData/></xdr:twoCellAnchor></xdr:wsDr>");
+  const std::string bytes = test::zip_parts(p);
+  const FileReport r = check_bytes("dropped.xlsx", bytes, 1e-9, 20);
+  ASSERT_FALSE(r.error) << *r.error;
+  ASSERT_TRUE(r.roundTrip);
+  const Category& parts = category(r.roundTrip->categories, "sheetParts");
+  EXPECT_EQ(parts.examples, (std::vector<std::string>{"S: tables 2 → 1", "S: drawings 1 → 0"}));
+  EXPECT_EQ(category(r.roundTrip->categories, "tables").diffs, 0u);
+  // A package compared with itself differs in nothing.
+  EXPECT_EQ(diff_dropped(bytes, bytes, 20).diffs, 0u);
+}
+
 TEST(CheckRoundTrip, CachedValuesOfThePackage) {
   Workbook wb;
   Sheet* s = wb.sheet_mut(0);

@@ -340,7 +340,7 @@ TEST(Budgets, AnOpenBuildsNoTreeOfWhatItSkipsAndStopsAtTheMemoryBudget) {
   EXPECT_EQ(o.status, 0) << o.err;
   o = run_program({"info", dir / "table.xlsx", "--max-memory", "128M", "--max-seconds", "0"});
   EXPECT_EQ(o.status, 1);
-  EXPECT_TRUE(o.err.starts_with("quorvane-cli: calculation stopped after ")) << o.err;
+  EXPECT_TRUE(o.err.starts_with("quorvane-cli: reading stopped after ")) << o.err;
   EXPECT_TRUE(o.err.ends_with(": the memory budget of 128 MB was reached (--max-memory)\n")) << o.err;
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -67,6 +68,38 @@ TEST(WorkBudget, CancelFromAnotherThreadAndTheFirstReasonStays) {
   budget.stop(StopReason::Time);
   EXPECT_EQ(budget.stopped(), StopReason::Cancelled);
   EXPECT_TRUE(budget.stop_message().ends_with(": the request was cancelled")) << budget.stop_message();
+}
+
+// A stop names the work it met: what the innermost Doing says when the stop is recorded, and
+// calculation outside of any; what runs after the stop does not change it.
+TEST(WorkBudget, AStopNamesWhatItStopped) {
+  const struct {
+    const char* doing;  // null: no Doing
+    const char* message;
+  } cases[] = {
+      {nullptr, "calculation stopped after "},
+      {"reading", "reading stopped after "},
+      {"the PDF export", "the PDF export stopped after "},
+  };
+  for (const auto& c : cases) {
+    WorkBudget budget(0);
+    WorkScope scope(budget);
+    {
+      std::optional<work::Doing> doing;
+      if (c.doing) doing.emplace(c.doing);
+      const work::Doing inner_done_first("writing cells");
+    }
+    {
+      std::optional<work::Doing> doing;
+      if (c.doing) doing.emplace(c.doing);
+      budget.cancel();
+      EXPECT_TRUE(work::check_now());
+    }
+    const work::Doing later("something else");
+    EXPECT_TRUE(budget.stop_message().starts_with(c.message)) << budget.stop_message();
+    EXPECT_TRUE(budget.stop_message().ends_with(" s: the request was cancelled")) << budget.stop_message();
+  }
+  EXPECT_STREQ(work::doing, "calculation");
 }
 
 TEST(WorkBudget, RegularExpressionsShareAPartOfIt) {

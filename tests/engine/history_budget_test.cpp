@@ -51,21 +51,27 @@ TEST(UndoHistory, OneCellEditsShareTheStyleTable) {
 }
 
 TEST(UndoHistory, LargeStepsPushOutTheOldestWithinTheByteBudget) {
-  memory_budget::set_limit(std::uint64_t{64} << 20);  // a history budget of 16 MB
+  // A memory budget with room for the fills beside what the process holds: the history keeps a
+  // quarter of it.
+  memory_budget::release_unused();
+  memory_budget::set_limit(memory_budget::in_use() + (std::uint64_t{256} << 20));
   const std::uint64_t budget = history_budget();
-  EXPECT_EQ(budget, std::uint64_t{16} << 20);
+  EXPECT_EQ(budget, memory_budget::limit() / 4);
   Session s;
   s.new_workbook();
-  // Each fill replaces 200,000 values: each step keeps megabytes of cells the next one replaced.
-  for (int i = 0; i < 12; ++i) run(s, "range.fill", obj({{"range", "A1:A200000"}, {"input", std::to_string(i)}}));
+  // Each fill replaces 400,000 values: each step keeps megabytes of cells the next one replaced,
+  // until the oldest steps go.
   const DocState& d = s.documents[0];
+  int fills = 0;
+  while (fills < 60 && d.undo.size() == static_cast<std::size_t>(fills))
+    run(s, "range.fill", obj({{"range", "A1:A400000"}, {"input", std::to_string(fills++)}}));
   memory_budget::set_limit(0);
-  EXPECT_LT(d.undo.size(), 12u);
+  EXPECT_LT(d.undo.size(), static_cast<std::size_t>(fills));
   EXPECT_GE(d.undo.size(), 1u);
   EXPECT_LE(history_total(d), budget);
   // The newest steps are the ones kept: undo goes back one fill at a time.
   run(s, "edit.undo", Json::object());
-  EXPECT_EQ(d.wb->sheet(0).value(199'999, 0), Value::number(10));
+  EXPECT_EQ(d.wb->sheet(0).value(399'999, 0), Value::number(fills - 2));
 
   // The newest step stays even when it alone is larger than the budget.
   std::vector<HistoryEntry> entries(3);

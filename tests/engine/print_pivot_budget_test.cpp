@@ -55,8 +55,9 @@ class BudgetOfLongWork : public engine_testing::SessionFixture {
   std::string folder() const { return ::testing::TempDir(); }
 };
 
-void expect_stopped(const std::string& out, std::string_view why) {
-  EXPECT_TRUE(out.starts_with("error: calculation stopped after ")) << out;
+// `what`: the work the stop names.
+void expect_stopped(const std::string& out, std::string_view why, std::string_view what = "calculation") {
+  EXPECT_TRUE(out.starts_with("error: " + std::string(what) + " stopped after ")) << out;
   EXPECT_TRUE(out.ends_with(why)) << out;
 }
 
@@ -70,21 +71,22 @@ TEST_F(BudgetOfLongWork, PrintingStopsWithTheBudgetsMessageAndWritesNothing) {
     const char* id;
     std::string params;
     std::string written;  // the file the call makes when it runs to its end
+    const char* what;     // the work a stop names
   } cases[] = {
-      {"file.exportPdf", path_pdf, pdf},
-      {"file.exportPdf", R"({"fitToPage":true})", ""},
-      {"file.print", path_pdf, pdf},
-      {"file.printPreview", R"({"sheets":"all"})", ""},
-      {"file.save", path_pdf, pdf},
-      {"file.exportHtml", path_html, html},
+      {"file.exportPdf", path_pdf, pdf, "the PDF export"},
+      {"file.exportPdf", R"({"fitToPage":true})", "", "the PDF export"},
+      {"file.print", path_pdf, pdf, "the PDF export"},
+      {"file.printPreview", R"({"sheets":"all"})", "", "the print preview"},
+      {"file.save", path_pdf, pdf, "the PDF export"},
+      {"file.exportHtml", path_html, html, "the HTML export"},
   };
   const auto undo = doc().undo.size();
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.id) + " " + c.params);
     std::filesystem::remove(pdf);
     std::filesystem::remove(html);
-    expect_stopped(cancelled(c.id, c.params), ": the request was cancelled");
-    expect_stopped(over_memory(c.id, c.params), ": the memory budget of 1 MB was reached (--max-memory)");
+    expect_stopped(cancelled(c.id, c.params), ": the request was cancelled", c.what);
+    expect_stopped(over_memory(c.id, c.params), ": the memory budget of 1 MB was reached (--max-memory)", c.what);
     if (!c.written.empty()) EXPECT_FALSE(std::filesystem::exists(c.written));
     // Without the stop the same call does its work.
     EXPECT_FALSE(run(c.id, c.params).starts_with("error")) << run(c.id, c.params);

@@ -98,14 +98,23 @@ TEST(CondFormatFile, ReadsRangesPrioritiesAndDrops) {
   EXPECT_EQ(three[2].priority, 0u);
   EXPECT_FALSE(three[2].stop_if_true);
 
-  // No ranges, or a scale without its element: dropped without a word.
+  // No ranges: dropped without a word (the rule covers nothing).
   EXPECT_TRUE(read_one(env, "<cfRule type=\"containsBlanks\"/>", "zz").empty());
   std::vector<CondFormat> none;
   cf_file::read_cf(env.imp, parse_el("<conditionalFormatting><cfRule type=\"containsBlanks\"/></conditionalFormatting>"),
                    none);
   EXPECT_TRUE(none.empty());
-  EXPECT_TRUE(read_one(env, "<cfRule type=\"colorScale\"/><cfRule type=\"dataBar\"/><cfRule type=\"iconSet\"/>").empty());
   EXPECT_TRUE(env.warnings().empty());
+  // A scale, bar or icon rule without the element that draws it: dropped, once said per kind.
+  EXPECT_TRUE(read_one(env, "<cfRule type=\"colorScale\"/><cfRule type=\"dataBar\"/><cfRule type=\"iconSet\"/>"
+                            "<cfRule type=\"iconSet\"/>")
+                  .empty());
+  EXPECT_EQ(env.warnings(),
+            (std::vector<std::string>{
+                "conditional format rules of type \"colorScale\" without their color scale were dropped",
+                "conditional format rules of type \"dataBar\" without their data bar were dropped",
+                "conditional format rules of type \"iconSet\" without their icon set were dropped"}));
+  env.ctx.report.truncate(0);
 
   // Unknown kinds warn once per distinct text.
   EXPECT_TRUE(read_one(env, "<cfRule type=\"foo\"/><cfRule type=\"bar\"/><cfRule type=\"foo\"/><cfRule/>").empty());

@@ -3,6 +3,8 @@
 // as its element was written; a chart frame keeps its alternative text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "chart_package.h"
 #include "rules_fixture.h"
 
@@ -98,6 +100,38 @@ TEST(DrawingKept, ObjectsTheModelCannotHoldComeBackAsRead) {
   const Workbook back = test::open_book(saved);
   EXPECT_EQ(back.sheet(0).kept_drawing.size(), 3u);
   EXPECT_EQ(test::part_of(test::save_book(back), "xl/drawings/drawing1.xml"), drawing);
+}
+
+// Kept as written, an anchor would carry references to the entities its part declares, without
+// the declaration: a drawing that declares any keeps nothing as written, and says so.
+TEST(DrawingKept, ADrawingDeclaringEntitiesKeepsNothingAsWritten) {
+  const std::string bytes_read = package();  // a package borrows its bytes
+  auto pkg = Package::open(bytes_read);
+  ASSERT_TRUE(pkg);
+  test::Parts parts;
+  for (const std::string& name : pkg->entry_names()) {
+    auto bytes = pkg->read(name);
+    ASSERT_TRUE(bytes && *bytes) << name;
+    std::string text = std::move(**bytes);
+    if (name == "xl/drawings/drawing1.xml") {
+      text.insert(0, "<!DOCTYPE d [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>");
+      text.replace(text.find("name=\"Group 6\""), 14, "name=\"Group &x;\"");
+    }
+    parts.emplace_back(name, std::move(text));
+  }
+  std::vector<std::string> warnings;
+  const std::string saved = test::save_book(test::open_book(test::zip_parts(parts), &warnings));
+  EXPECT_NE(std::find(warnings.begin(), warnings.end(),
+                      "drawing xl/drawings/drawing1.xml is saved as read into the model, not as it came: "
+                      "xl/drawings/drawing1.xml declares XML entities or an outside definition in a <!DOCTYPE>"),
+            warnings.end())
+      << ::testing::PrintToString(warnings);
+  auto out = Package::open(saved);
+  ASSERT_TRUE(out);
+  for (const std::string& name : out->entry_names()) {
+    auto text = out->read(name);
+    if (text && *text) EXPECT_EQ((*text)->find("&x;"), std::string::npos) << name;
+  }
 }
 
 TEST(DrawingKept, AChangedShapeIsWrittenFromTheModel) {

@@ -219,7 +219,7 @@ TEST(DrawingRead, FramesGroupsAndAlternatives) {
   EXPECT_EQ(r.warnings, (std::vector<std::string>{
                             "an embedded object (SmartArt, OLE…) was skipped",
                             "a histogram, waterfall, treemap… chart without its chart part was skipped",
-                            "grouped shapes are not supported and were skipped",
+                            "grouped shapes are not shown: 1 kept as written for saving",
                         }));
 }
 

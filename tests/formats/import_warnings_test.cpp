@@ -92,6 +92,50 @@ TEST(ImportWarnings, MissingCellFormatFallsBackToTheDefaultStyle) {
                             "some cells or rows refer to a cell format that does not exist; they have the default style"}));
 }
 
+// What the reader drops, it says, once for each kind: a part whose relationship id another
+// relationship holds already, extension entries nothing here reads or keeps, and a rule drawn by
+// an element that is missing.
+TEST(ImportWarnings, WhatTheReaderDropsItSays) {
+  const std::string table = std::string("<table xmlns=\"") + test::ns_main +
+                            "\" id=\"ID\" name=\"NAME\" displayName=\"NAME\" ref=\"REF\"><tableColumns count=\"1\">"
+                            "<tableColumn id=\"1\" name=\"a\"/></tableColumns></table>";
+  const auto table_part = [&](const std::string& id, const std::string& name, const std::string& ref) {
+    std::string t = table;
+    t.replace(t.find("ID"), 2, id);
+    for (std::size_t at = t.find("NAME"); at != std::string::npos; at = t.find("NAME")) t.replace(at, 4, name);
+    t.replace(t.find("REF"), 3, ref);
+    return t;
+  };
+  const std::string uri = "{ABCDEF01-2345-6789-ABCD-EF0123456789}";
+  Parts p = book("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>",
+                 {{"rId1", "worksheet", "worksheets/sheet1.xml"}});
+  p.emplace_back("xl/worksheets/sheet1.xml",
+                 std::string("<worksheet xmlns=\"") + test::ns_main + "\" xmlns:r=\"" + test::rel_ns +
+                     "\"><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c></row></sheetData>"
+                     "<conditionalFormatting sqref=\"A1:A2\"><cfRule type=\"iconSet\" priority=\"1\"/>"
+                     "</conditionalFormatting><tableParts count=\"2\"><tablePart r:id=\"rId1\"/><tablePart "
+                     "r:id=\"rId2\"/></tableParts><extLst><ext uri=\"" + uri + "\" xmlns:y=\"urn:y\"><y:data "
+                     "v=\"1\"/></ext></extLst></worksheet>");
+  p.emplace_back("xl/worksheets/_rels/sheet1.xml.rels",
+                 test::rels_xml({{"rId1", "table", "../tables/table1.xml"}, {"rId1", "table", "../tables/table2.xml"}}));
+  p.emplace_back("[Content_Types].xml",
+                 "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default "
+                 "Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default "
+                 "Extension=\"xml\" ContentType=\"application/xml\"/></Types>");
+  p.emplace_back("xl/tables/table1.xml", table_part("1", "T1", "A1:A2"));
+  p.emplace_back("xl/tables/table2.xml", table_part("2", "T2", "B1:B2"));
+  const auto r = read(p);
+  ASSERT_EQ(r.wb.sheets.size(), 1u);
+  EXPECT_EQ(r.wb.sheet(0).tables.size(), 1u);
+  for (const std::string_view w : {
+           "xl/worksheets/_rels/sheet1.xml.rels gives the relationship id rId1 to more than one part; only the first "
+           "was read, and what the others lead to was dropped",
+           "sheet \"S\": 1 extension entry this program does not know was dropped ({ABCDEF01-2345-6789-ABCD-EF0123456789})",
+           "conditional format rules of type \"iconSet\" without their icon set were dropped",
+       })
+    EXPECT_TRUE(has(r.warnings, w)) << w << "\n" << testing::PrintToString(r.warnings);
+}
+
 TEST(ImportWarnings, FormulaPastTheParserLimitsKeepsItsTextAndCachedValue) {
   const std::string nested = std::string(300, '(') + "1" + std::string(300, ')');
   std::string chain = "1";

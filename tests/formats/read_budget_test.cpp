@@ -26,7 +26,12 @@ using test::Parts;
 // For one test, the memory budget `headroom` bytes above what the process holds now.
 class Headroom {
  public:
-  explicit Headroom(std::uint64_t headroom) { memory_budget::set_limit(memory_budget::in_use() + headroom); }
+  // Measured from what is alive: the heap first gives back what it holds unused, as the budget
+  // does before it refuses anything.
+  explicit Headroom(std::uint64_t headroom) {
+    memory_budget::release_unused();
+    memory_budget::set_limit(memory_budget::in_use() + headroom);
+  }
   ~Headroom() { memory_budget::set_limit(0); }
   Headroom(const Headroom&) = delete;
   Headroom& operator=(const Headroom&) = delete;
@@ -107,7 +112,7 @@ TEST(ReadBudget, ContentOnlySkippedCostsNoTreeAndTheRestStopsAtTheMemoryBudget) 
     } else {
       ASSERT_FALSE(r);
       EXPECT_EQ(r.error().kind, IoError::Stopped);
-      EXPECT_TRUE(r.error().text().starts_with("calculation stopped after ")) << r.error().text();
+      EXPECT_TRUE(r.error().text().starts_with("reading stopped after ")) << r.error().text();
       EXPECT_TRUE(ends_with(r.error().text(), " MB was reached (--max-memory)")) << r.error().text();
       EXPECT_EQ(budget.stopped(), StopReason::Memory);
     }

@@ -389,7 +389,9 @@ TEST(RichData, ReaderWarningsAndFallbacks) {
          rels.replace(rels.find("Id=\"rId2\""), 10, "Id=\"rId1\"");
        },
        {false, false},
-       {"a cell picture has an external or invalid image relationship; kept its scalar fallback",
+       {"xl/richData/_rels/richValueRel.xml.rels gives the relationship id rId1 to more than one part; only the first "
+        "was read, and what the others lead to was dropped",
+        "a cell picture has an external or invalid image relationship; kept its scalar fallback",
         "some rich values are unsupported or malformed; their scalar fallbacks were retained (cell pictures may be "
         "missing)"}},
       {"missing future metadata",

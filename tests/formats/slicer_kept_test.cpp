@@ -2,6 +2,9 @@
 // cleanly, every reference with them, once it does not.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "rules_fixture.h"
 
 namespace quorvane {
@@ -53,7 +56,7 @@ const std::string sheet_ns = std::string(" xmlns=\"") + test::ns_main + "\" xmln
 
 // Sheet "Data" holds the table Sales (A1:B3) and a slicer on its Region column; sheet "Report"
 // holds the PivotTable PT over that block, a slicer on its Region field and a timeline.
-std::string package() {
+test::Parts package_parts() {
   test::Parts p;
   p.emplace_back("[Content_Types].xml",
                  "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
@@ -162,6 +165,16 @@ std::string package() {
                      "sourceName=\"Sales\"><pivotTables><pivotTable tabId=\"9\" name=\"PT\"/></pivotTables><state "
                      "minimalRefreshVersion=\"6\" lastRefreshVersion=\"6\" pivotCacheId=\"2\" filterType=\"unknown\"/>"
                      "</timelineCacheDefinition>");
+  return p;
+}
+
+std::string package() { return test::zip_parts(package_parts()); }
+
+// The package with one part's text changed by `change`.
+std::string package_with(const std::string& name, const std::function<std::string(const std::string&)>& change) {
+  test::Parts p = package_parts();
+  for (auto& [part, text] : p)
+    if (part == name) text = change(text);
   return test::zip_parts(p);
 }
 
@@ -293,6 +306,64 @@ TEST(SlicerKept, PivotSlicersGoWhenTheirPivotTableNoLongerHoldsTheCacheRead) {
     EXPECT_NE(book.find("Slicer_Region1"), std::string::npos);
     EXPECT_EQ(count_of(s.part("xl/drawings/drawing1.xml"), "<sle:slicer "), 1u);
   }
+}
+
+// A cache or a slicer part written back is written as it was read: one whose document type
+// declaration declares entities (a bomb, an outside file) is not kept, and its slicers go with it;
+// nor is anything of a drawing that declares them (its anchors would carry the references).
+TEST(SlicerKept, APartDeclaringEntitiesIsNotWrittenBack) {
+  const std::string doctype =
+      "<!DOCTYPE d [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+      "<!ENTITY x SYSTEM \"file:///etc/passwd\"><!ENTITY j \"&b;&x;\">]>";
+  // Right after the declaration, and the caption made a reference to the bomb.
+  const auto declare = [&](const std::string& text) {
+    std::string out = text;
+    out.insert(decl.size(), doctype);
+    if (const std::size_t caption = out.find(" caption=\""); caption != std::string::npos) {
+      const std::size_t value = caption + 10;
+      out.replace(value, out.find('"', value) - value, "&j;");
+    } else {
+      out.insert(out.find(" name=\""), " caption=\"&j;\"");
+    }
+    return out;
+  };
+  for (const char* part : {"xl/slicerCaches/slicerCache1.xml", "xl/slicerCaches/slicerCache2.xml",
+                           "xl/timelineCaches/timelineCache1.xml", "xl/slicers/slicer1.xml", "xl/timelines/timeline1.xml",
+                           "xl/drawings/drawing1.xml"}) {
+    SCOPED_TRACE(part);
+    std::vector<std::string> warnings;
+    const Saved s{test::save_book(test::open_book(package_with(part, declare), &warnings))};
+    const std::string why = std::string(part) + " declares XML entities or an outside definition in a <!DOCTYPE>";
+    EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [&](const std::string& w) { return w.ends_with(why); }))
+        << testing::PrintToString(warnings);
+    auto saved = Package::open(s.bytes);
+    ASSERT_TRUE(saved);
+    for (const std::string& name : saved->entry_names()) {
+      const std::string text = s.part(name);
+      EXPECT_EQ(text.find("<!DOCTYPE"), std::string::npos) << name;
+      EXPECT_EQ(text.find("&j;"), std::string::npos) << name;
+    }
+  }
+}
+
+// The drawing that shows the slicers is read for their shapes however large it is (within what a
+// part read whole may be): a slicer is never written without its shape.
+TEST(SlicerKept, ALargeDrawingKeepsItsSlicerShapes) {
+  const std::string pad = "<!--" + std::string(std::size_t{17} << 20, ' ') + "-->";
+  const std::string bytes = package_with("xl/drawings/drawing1.xml", [&](const std::string& text) {
+    std::string out = text;
+    out.insert(out.find("<xdr:twoCellAnchor"), pad);
+    return out;
+  });
+  std::vector<std::string> warnings;
+  const Saved s{test::save_book(test::open_book(bytes, &warnings))};
+  for (const std::string& w : warnings) EXPECT_EQ(w.find("dropped"), std::string::npos) << w;
+  const std::string data = s.part("xl/worksheets/sheet1.xml");
+  const std::string data_rels = s.part("xl/worksheets/_rels/sheet1.xml.rels");
+  EXPECT_NE(s.part(from_sheet(target(data_rels, entry_id(data, "{3A4CF648-6AED-40f4-86FF-DC5316D8AED3}"))))
+                .find("cache=\"Slicer_Region1\""),
+            std::string::npos);
+  EXPECT_EQ(count_of(s.part("xl/drawings/drawing1.xml"), "<sle:slicer "), 1u);
 }
 
 }  // namespace QV_UNITY_ID

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -373,6 +374,88 @@ TEST(Xml, KeptTextAndExtensionsPassedOverAgree) {
       EXPECT_EQ(kid_list(exts), (std::vector<std::string>{"ext", "ext=" + other, R"(ext=<ext uri="e"/>)"}));
       EXPECT_NE(exts.children[0].path({"cfs", "cf"}), nullptr);
     }
+}
+
+// All character data of an element and its descendants, in document order.
+std::string all_text(const El& e) {
+  std::string out = e.text;
+  for (const El& c : e.children) out += all_text(c);
+  return out;
+}
+std::string all_text(const xml::Node& n) {
+  std::string out(n.text());
+  for (xml::Node c = n.first_child(); c; c = c.next_sibling()) out += all_text(c);
+  return out;
+}
+
+// A long run of text, a long comment, CDATA section or processing instruction, or a "&" that
+// starts no reference, is read as it streams: the text held while a streamed part arrives stays
+// about one piece, however long the token, and what is read is what a whole parse reads.
+TEST(Xml, LongTokensStreamAsTheyArrive) {
+  const std::size_t n = std::size_t{1} << 20;
+  std::string accented;
+  while (accented.size() < n) accented += "\xC3\xA9 \r\n\xE2\x82\xAC\r\xF0\x9F\x98\x80";
+  const struct {
+    const char* what;
+    std::string between;  // between the rows
+    std::string in_row;   // the text of the first row's cell
+  } cases[] = {
+      {"white space between rows", std::string(n, ' ') + "\r\n" + std::string(n, '\t'), "1"},
+      {"a long comment", "<!--" + std::string(n, '-').substr(2) + "x-->", "1"},
+      {"a long processing instruction", "<?pi " + std::string(n, 'p') + "?>", "1"},
+      {"a long string with line ends and characters of every length", "", accented},
+      {"a long CDATA section", "", "<![CDATA[" + std::string(n, ']') + accented + "]]>"},
+      {"a \"&\" that starts no reference", "", "&" + std::string(n, 'a') + " &amp; &#233;"},
+  };
+  for (const auto& c : cases) {
+    const std::string doc = "<worksheet><sheetData>" + c.between + "<row r=\"1\"><c><is><t>" + c.in_row +
+                            "</t></is></c></row>" + c.between + "<row r=\"2\"/></sheetData>" + c.between + "</worksheet>";
+    const El whole = must_parse(doc);
+    const El* data = whole.child("sheetData");
+    ASSERT_NE(data, nullptr);
+    std::vector<std::string> want;
+    for (const El& row : data->kids("row")) want.push_back(all_text(row));
+    for (const std::size_t piece : {std::size_t{4093}, std::size_t{65536}}) {
+      SCOPED_TRACE(std::string(c.what) + ", pieces of " + std::to_string(piece));
+      std::size_t at = 0, held = 0;
+      const xml::Refill refill = [&](std::string& out, std::size_t) -> Result<bool, IoError> {
+        if (at >= doc.size()) return false;
+        out.append(doc, at, piece);
+        at += piece;
+        held = std::max(held, out.size());
+        return true;
+      };
+      std::vector<std::string> got;
+      const std::string_view rows[] = {"row"};
+      auto tree = xml::parse_streaming_nodes(refill, rows, [&](const xml::Node& row) -> Result<void, IoError> {
+        got.push_back(all_text(row));
+        return {};
+      });
+      ASSERT_TRUE(tree) << tree.error().text();
+      EXPECT_EQ(got, want);
+      EXPECT_LT(held, 2 * piece + 16);
+      // What lies between the rows is never gathered into the elements around them.
+      EXPECT_TRUE(tree->text.empty());
+      ASSERT_NE(tree->child("sheetData"), nullptr);
+      EXPECT_TRUE(tree->child("sheetData")->text.empty());
+    }
+  }
+  // A token that never ends is still a fault, at the end of the document.
+  for (const std::string open : {"<!--", "<![CDATA[", "<?x"}) {
+    const std::string doc = "<worksheet><sheetData><row><c><is><t>" + open + std::string(n, 'z');
+    std::size_t at = 0;
+    const xml::Refill refill = [&](std::string& out, std::size_t) -> Result<bool, IoError> {
+      if (at >= doc.size()) return false;
+      out.append(doc, at, 4096);
+      at += 4096;
+      return true;
+    };
+    const std::string_view rows[] = {"row"};
+    auto tree = xml::parse_streaming_nodes(refill, rows, [](const xml::Node&) -> Result<void, IoError> { return {}; });
+    ASSERT_FALSE(tree);
+    EXPECT_TRUE(tree.error().text().ends_with(" at byte " + std::to_string(doc.size()))) << tree.error().text();
+    EXPECT_EQ(tree.error().text(), parse_error(doc));
+  }
 }
 
 TEST(Xml, ContentPassedOverIsStillChecked) {

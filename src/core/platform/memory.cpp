@@ -2,8 +2,12 @@
 #include "core/platform/memory.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "core/sanitized.h"
 
@@ -121,6 +125,80 @@ void reserve_huge_heap(int span) {
 }
 
 }  // namespace
+
+#if defined(__linux__)
+namespace {
+
+// The whole small file at `path` (a file of the proc or cgroup file systems), or none.
+std::optional<std::string> small_file(const char* path) {
+  std::FILE* f = std::fopen(path, "re");
+  if (!f) return std::nullopt;
+  char buf[4096];
+  const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  return std::string(buf, n);
+}
+
+std::optional<std::uint64_t> leading_number(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  std::uint64_t n = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+  if (ec != std::errc() || end == s.data()) return std::nullopt;
+  return n;
+}
+
+// The room left under the limit of the memory control group the process runs in (the unified
+// hierarchy's memory.max less memory.current, or the first hierarchy's limit less its usage).
+std::optional<std::uint64_t> cgroup_room() {
+  const auto groups = small_file("/proc/self/cgroup");
+  if (!groups) return std::nullopt;
+  std::string_view rest = *groups;
+  while (!rest.empty()) {
+    const std::size_t nl = rest.find('\n');
+    const std::string_view line = rest.substr(0, nl);
+    rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
+    const std::size_t c1 = line.find(':');
+    const std::size_t c2 = c1 == std::string_view::npos ? c1 : line.find(':', c1 + 1);
+    if (c2 == std::string_view::npos) continue;
+    const std::string_view controllers = line.substr(c1 + 1, c2 - c1 - 1);
+    const std::string path(line.substr(c2 + 1));
+    std::string mount, limit_name, usage_name;
+    if (line.substr(0, c1) == "0" && controllers.empty()) {
+      mount = "/sys/fs/cgroup", limit_name = "/memory.max", usage_name = "/memory.current";
+    } else if (controllers == "memory") {
+      mount = "/sys/fs/cgroup/memory", limit_name = "/memory.limit_in_bytes", usage_name = "/memory.usage_in_bytes";
+    } else {
+      continue;
+    }
+    // Inside a container the group is often mounted as the root of the hierarchy.
+    for (const std::string& dir : {mount + path, mount}) {
+      const auto limit_text = small_file((dir + limit_name).c_str());
+      if (!limit_text) continue;
+      const auto limit = leading_number(*limit_text);
+      if (!limit) break;  // "max": no limit here
+      const auto usage_text = small_file((dir + usage_name).c_str());
+      const std::uint64_t usage = usage_text ? leading_number(*usage_text).value_or(0) : 0;
+      return *limit > usage ? *limit - usage : 0;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> memory_available() {
+  std::optional<std::uint64_t> out;
+  if (const auto info = small_file("/proc/meminfo")) {
+    const std::size_t at = info->find("MemAvailable:");
+    if (at != std::string::npos)
+      if (const auto kb = leading_number(std::string_view(*info).substr(at + 13))) out = *kb * 1024;
+  }
+  if (const auto room = cgroup_room()) out = out ? std::min(*out, *room) : *room;
+  return out;
+}
+#else
+std::optional<std::uint64_t> memory_available() { return std::nullopt; }
+#endif
 
 // The work of a one-shot run happens on a thread of its own (for its stack), but one arena
 // serves it: a second arena grows by small mprotect steps, and opening a large workbook pays a

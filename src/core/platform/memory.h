@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace quorvane::platform {
@@ -52,6 +54,12 @@ void unmap(void* p, std::size_t bytes) noexcept;
 // std::bad_alloc when there is none. Given back with free_huge_room and the same size.
 void* huge_room(std::size_t bytes);
 void free_huge_room(void* p, std::size_t bytes) noexcept;
+
+// What the machine can give this process at the moment of asking, in bytes: the memory the
+// system counts as available (free memory and caches it can drop), and no more than the room
+// left under the limit of the process's memory control group. None when the system does not
+// say.
+std::optional<std::uint64_t> memory_available();
 
 // How long the process lives with its heap.
 enum class HeapUse {

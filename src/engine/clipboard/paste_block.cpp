@@ -373,12 +373,17 @@ Result<void, EngineError> Paster::run() {
   const RangeRef written(plan_.anchor, CellRef{static_cast<std::uint32_t>(end_row), static_cast<std::uint32_t>(end_col)});
   // A position skipped for a blank source is not written, so only a paste keeping blanks visits
   // the whole area.
+  // The budgets are looked at as the cells go: a paste that would pass them stops, and the edit
+  // is dropped whole.
+  cmd::CellBudget budget;
   if (every) {
     touch_each_ = plan_.skip_blanks;
     for (std::uint32_t tr = 0; tr < plan_.row_tiles; ++tr)
       for (std::uint32_t tc = 0; tc < plan_.col_tiles; ++tc)
-        for (std::uint32_t dr = 0; dr < range_.row_count(); ++dr)
+        for (std::uint32_t dr = 0; dr < range_.row_count(); ++dr) {
+          if (budget.wrote(range_.col_count())) return Err{cmd::budget_stopped()};
           for (std::uint32_t dc = 0; dc < range_.col_count(); ++dc) visit(tr, tc, dr, dc);
+        }
   } else {
     const auto positions = stored_positions();
     // A block whose every position holds something (one formula tiled down a column, say) is
@@ -386,7 +391,10 @@ Result<void, EngineError> Paster::run() {
     touch_each_ = plan_.skip_blanks || positions.size() != range_.cell_count();
     for (std::uint32_t tr = 0; tr < plan_.row_tiles; ++tr)
       for (std::uint32_t tc = 0; tc < plan_.col_tiles; ++tc)
-        for (const auto& [dr, dc] : positions) visit(tr, tc, dr, dc);
+        for (const auto& [dr, dc] : positions) {
+          if (budget.wrote()) return Err{cmd::budget_stopped()};
+          visit(tr, tc, dr, dc);
+        }
   }
 
   if ((plan_.what == What::All || plan_.what == What::Formats) && !plan_.transpose)

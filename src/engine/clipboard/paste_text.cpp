@@ -80,9 +80,11 @@ Result<void, EngineError> paste_fields(cmd::Ctx& ctx, std::size_t sheet, CellRef
                                        const std::vector<HtmlRow>& html, std::size_t cols) {
   auto target = ctx.sheet_mut(sheet);
   if (!target) return Err{std::move(target).error()};
+  cmd::CellBudget budget;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const std::uint64_t row = std::uint64_t{anchor.row} + i;
     if (row > CellRef::max_row) break;
+    if (budget.wrote(rows[i].size() + 1)) return Err{cmd::budget_stopped()};
     const auto r = static_cast<std::uint32_t>(row);
     for (std::size_t j = 0; j < rows[i].size(); ++j) {
       const std::uint64_t col = std::uint64_t{anchor.col} + j;

@@ -8,6 +8,7 @@
 
 #include "calc/profile.h"
 #include "core/text.h"
+#include "core/work_budget.h"
 #include "engine/display/col_width.h"
 #include "engine/display/row_height.h"
 #include "engine/refusals.h"
@@ -131,7 +132,32 @@ Result<void, EngineError> Ctx::check_since(const Workbook& base, bool arrays) co
   return {};
 }
 
-Result<void, EngineError> commit_with(DocState& d, const EditFn& f) {
+EngineError budget_stopped() {
+  if (work::current && work::current->stopped() != StopReason::None)
+    return EngineError::message(work::current->stop_message());
+  return EngineError::message(memory_budget::exceeded_text() + " (--max-memory)");
+}
+
+bool CellBudget::look() {
+  const work::Doing doing(writing_cells);
+  return work::check_all();
+}
+
+namespace {
+
+// About what a written cell costs with its share of the graph (a formula's node and links take
+// about as much as its cell): what an edit notes per cell, before and after its recalculation.
+constexpr std::uint64_t cell_bytes = 128;
+
+// Notes `cells` written against the memory budget; false when the work is past it.
+bool note_cells(std::uint64_t cells, const char* what) {
+  const work::Doing doing(what);
+  const std::uint64_t bytes = cells > UINT64_MAX / cell_bytes ? UINT64_MAX : cells * cell_bytes;
+  if (!memory_budget::allow(bytes)) return false;
+  return !(work::current && work::current->stopped() == StopReason::Memory);
+}
+
+Result<void, EngineError> commit_inner(DocState& d, const EditFn& f) {
   const bool profile = profiling();
   const auto start = std::chrono::steady_clock::now();
   auto elapsed = [&] {
@@ -142,14 +168,18 @@ Result<void, EngineError> commit_with(DocState& d, const EditFn& f) {
   Ctx ctx(*d.wb, d.selection);
   ctx.unlocked = &d.unlocked_ranges;
   if (auto r = f(ctx); !r) return r;
+  std::uint64_t changed_count = ctx.changed.size();
+  for (const ChangedArea& a : ctx.changed_areas) changed_count += a.range.cell_count();
+  // What the handler wrote is noted against the memory budget as a whole (the heap is measured
+  // once a megabyte has been noted, so small edits cost nothing): an edit that took the work past
+  // a budget, or was stopped while it was made, is dropped before anything is recalculated.
+  if (!note_cells(changed_count, writing_cells) || work::stopped()) return Err{budget_stopped()};
   if (!ctx.skip_protection) {
     if (auto refusal = check_protection(*d.wb, ctx.wb, d.unlocked_ranges)) return Err{EngineError::message(*refusal)};
   }
   if (!ctx.full_recalc || ctx.array_check) {
     if (auto refusal = check_arrays(*d.wb, ctx.wb)) return Err{EngineError::message(*refusal)};
   }
-  std::uint64_t changed_count = ctx.changed.size();
-  for (const ChangedArea& a : ctx.changed_areas) changed_count += a.range.cell_count();
   if (ctx.refit_changed_rows && changed_count <= refit_limit) {
     for (const ChangedCell& c : ctx.changed) ctx.rows.emplace_back(c.sheet, c.cell.row);
     for (const ChangedArea& a : ctx.changed_areas)
@@ -169,6 +199,13 @@ Result<void, EngineError> commit_with(DocState& d, const EditFn& f) {
     d.calc->cells_changed(ctx.wb, ctx.changed);
   }
   if (profile) err_line("commit: + recalc " + elapsed());
+  // A recalculation that took the work past the memory budget leaves the document as it was: the
+  // graph, changed in step with the copy, is built again for it. (One stopped by its time or a
+  // cancel keeps its cells, computed or #CALC!, and the step reports the stop.)
+  if (!note_cells(changed_count, "calculation")) {
+    d.calc->rebuild(*d.wb);
+    return Err{budget_stopped()};
+  }
 
   if (!ctx.fit_cols.empty()) {
     std::sort(ctx.fit_cols.begin(), ctx.fit_cols.end());
@@ -189,6 +226,16 @@ Result<void, EngineError> commit_with(DocState& d, const EditFn& f) {
   d.wb = std::make_shared<const Workbook>(std::move(ctx.wb));
   d.selection = std::move(ctx.sel);
   return {};
+}
+
+}  // namespace
+
+Result<void, EngineError> commit_with(DocState& d, const EditFn& f) {
+  auto r = commit_inner(d, f);
+  // An edit dropped at the memory budget made and let go of much: that goes back to the system,
+  // so that what comes next is measured by what is alive.
+  if (!r && work::current && work::current->stopped() == StopReason::Memory) memory_budget::release_unused();
+  return r;
 }
 
 Result<void, EngineError> edit_with(SessionState& s, const EditFn& f) {

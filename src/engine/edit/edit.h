@@ -75,6 +75,33 @@ class Ctx {
 
 using EditFn = std::function<Result<void, EngineError>(Ctx&)>;
 
+// Loops that write many cells (fills, values, pastes, imports) look at every budget of the work
+// (time, a cancel, memory) once per this many cells: a look costs microseconds.
+inline constexpr std::uint64_t cells_per_look = 65'536;
+// What a stop met while cells are written says stopped.
+inline constexpr const char* writing_cells = "writing cells";
+
+// The failure of an edit its budget stopped: the budget's own message. The edit is dropped whole.
+EngineError budget_stopped();
+
+// The counter of such a loop: `wrote` after each cell (or block of cells) written; true once the
+// work must stop, when the handler returns budget_stopped().
+class CellBudget {
+ public:
+  bool wrote(std::uint64_t cells = 1) {
+    if (left_ > cells) {
+      left_ -= cells;
+      return false;
+    }
+    left_ = cells_per_look;
+    return look();
+  }
+
+ private:
+  static bool look();
+  std::uint64_t left_ = cells_per_look;
+};
+
 // The commit wrapper without the header upkeep; the untyped core of commit.
 Result<void, EngineError> commit_with(DocState& d, const EditFn& f);
 // The edit wrapper's core: the active document, with table header upkeep after the handler.

@@ -145,13 +145,17 @@ Json passed(const Value& v) {
   return Json(v.display());
 }
 
+// The budgets are looked at as the cells go: an import that would pass them stops, and the edit
+// is dropped whole.
 Result<void, EngineError> write_grid(Ctx& c, std::size_t sheet, const Grid& g) {
+  CellBudget budget;
   if (g.read) {
     const Sheet& from = g.read->sheet(0);
     std::optional<EngineError> failed;
     from.cells.for_each_in(g.used, [&](CellRef at, const Cell& cell) {
       auto r = put(c, sheet, at.row - g.used.start.row, at.col - g.used.start.col, passed(cell.value));
       if (!r) failed = std::move(r).error();
+      else if (budget.wrote()) failed = budget_stopped();
       return !failed;
     });
     if (failed) return Err{std::move(*failed)};
@@ -164,6 +168,7 @@ Result<void, EngineError> write_grid(Ctx& c, std::size_t sheet, const Grid& g) {
     const JsonObject* o = rows[i].as_object();
     if (!o) continue;
     const auto row = static_cast<std::uint32_t>(i + 1);
+    if (budget.wrote(g.keys.size() + 1)) return Err{budget_stopped()};
     for (std::size_t k = 0; k < g.keys.size(); ++k)
       if (const Json* v = o->find(g.keys[k])) {
         if (auto r = put(c, sheet, row, static_cast<std::uint32_t>(k), *v); !r) return r;

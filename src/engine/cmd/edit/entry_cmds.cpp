@@ -125,7 +125,10 @@ Reply range_set_values(Session& s, const Params& p) {
     auto target = c.sheet_mut(sheet);
     if (!target) return Err{std::move(target).error()};
     std::uint64_t count = 0;
+    CellBudget budget;
     for (std::size_t i = 0; i < rows->size(); ++i) {
+      // A row of values is one block; a long one is looked at as it goes too.
+      if (budget.wrote(1)) return Err{budget_stopped()};
       const Json& row_json = (*rows)[i];
       const JsonArray* elements = row_json.as_array();
       const std::span<const Json> row = elements ? std::span<const Json>(*elements) : std::span<const Json>(&row_json, 1);
@@ -152,6 +155,7 @@ Reply range_set_values(Session& s, const Params& p) {
         store(**target, rr, cc, std::move(cell));
         c.touch(sheet, rr, cc);
         ++count;
+        if (budget.wrote()) return Err{budget_stopped()};
       }
     }
     return count;
@@ -189,8 +193,11 @@ Reply range_fill(Session& s, const Params& p) {
     if (tree) copies.emplace(FormulaHandle::make(Formula::from_expr(*tree)));
     const Value value = model && !formula ? model->value : Value();
     const StyleId new_style = model ? model->style : 0;
+    CellBudget budget;
     for (const RangeRef& r : ranges) {
+      const std::uint64_t width = std::uint64_t{r.end.col} - r.start.col + 1;
       for (std::uint32_t row = r.start.row; row <= r.end.row; ++row) {
+        if (budget.wrote(width)) return Err{budget_stopped()};
         for (std::uint32_t col = r.start.col; col <= r.end.col; ++col) {
           Cell cell;
           cell.value = value;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "core/work_budget.h"
 #include "engine/typed/params.h"
 #include "engine/cmd/file/file.h"
 #include "engine/cmd/file/handlers.h"
@@ -21,6 +22,7 @@ namespace {
 // The one body of both exports: a private copy, its active sheet chosen by `sheet`, written under
 // the path with the extension added unless it already ends in exactly that spelling.
 Reply write_export(Session& s, const Params& p, std::string_view ext) {
+  const work::Doing doing(ext == "html" ? "the HTML export" : "the CSV export");
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   Workbook copy = *(*d)->wb;
@@ -60,6 +62,7 @@ Reply save(Session& s, const Params& p) {
   }
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
+  const work::Doing doing("saving");
   DocState& doc = **d;
   std::vector<std::string> warnings;
   auto size = io::save_file(*doc.wb, *path, &warnings);

@@ -18,6 +18,9 @@
 namespace quorvane::cmd::print {
 namespace {
 
+// What a stop of the budget names while a PDF is made and written.
+constexpr const char* pdf_export = "the PDF export";
+
 // The budget's own message once it stopped the work; printing stops with nothing written.
 EngineError stopped() { return EngineError::message(work::current->stop_message()); }
 
@@ -110,6 +113,7 @@ Result<PdfBuild, EngineError> build_pdf(Session& s, const quorvane::print::Print
 }
 
 Reply export_pdf(Session& s, const Params& p) {
+  const work::Doing doing(pdf_export);
   auto options = print_options(p);
   if (!options) return Err{options.error()};
   // Only a print of the active sheet that nobody asked for by name says what it left out.
@@ -119,12 +123,14 @@ Reply export_pdf(Session& s, const Params& p) {
 }
 
 Reply export_pdf_to(Session& s, std::string_view path) {
+  const work::Doing doing(pdf_export);
   auto pdf = build_pdf(s, quorvane::print::PrintOptions{}, true);
   if (!pdf) return Err{pdf.error()};
   return write_or_encode(*pdf, path.empty() ? std::nullopt : std::optional<std::string>(path));
 }
 
 Reply print(Session& s, const Params& p) {
+  const work::Doing doing(pdf_export);
   auto options = print_options(p);
   if (!options) return Err{options.error()};
   auto pdf = build_pdf(s, *options, !p.given("sheets"));

@@ -43,6 +43,7 @@ Json describe(const Workbook& wb, const quorvane::print::SheetLayout& l, std::si
 }  // namespace
 
 Reply print_preview(Session& s, const Params& p) {
+  const work::Doing doing("the print preview");
   auto options = print_options(p);
   if (!options) return Err{options.error()};
   auto d = s.doc();
