@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "formats/package/names.h"
+#include "formats/package/ooxml_names.h"
 #include "formats/package/utf8.h"
 #include "core/text.h"
 

@@ -1,7 +1,7 @@
 // The output collector, relationship lists and the text of their package parts.
 #include "formats/package/write_out.h"
 
-#include "formats/package/names.h"
+#include "formats/package/ooxml_names.h"
 #include "formats/package/xml.h"
 
 namespace quorvane::write {

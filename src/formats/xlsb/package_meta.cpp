@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "core/text.h"
-#include "formats/package/names.h"
+#include "formats/package/ooxml_names.h"
 #include "formats/sniff.h"
 #include "formats/package/utf8.h"
 #include "formats/xlsb/records.h"

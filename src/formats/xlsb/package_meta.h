@@ -8,7 +8,7 @@
 
 #include "core/result.h"
 #include "formats/package/io_error.h"
-#include "formats/package/names.h"
+#include "formats/package/ooxml_names.h"
 #include "formats/package/package.h"
 
 namespace quorvane::xlsb {

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "formats/xlsx/styles/feature_bags.h"
-#include "formats/package/names.h"
+#include "formats/package/ooxml_names.h"
 #include "formats/package/package.h"
 #include "formats/xlsx/pivots/pivot_part.h"
 #include "formats/xlsx/styles/styles_read.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "formats/package/names.h"
+#include "formats/package/ooxml_names.h"
 #include "formats/package/xml.h"
 #include "formats/package/zip.h"
 

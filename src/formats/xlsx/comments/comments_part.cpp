@@ -9,7 +9,7 @@
 #include "formats/xlsx/kept/kept_read.h"
 #include "formats/xlsx/comments/kept_vml.h"
 #include "formats/package/package.h"
-#include "formats/package/names.h"
+#include "formats/package/ooxml_names.h"
 #include "formats/xlsx/rules/sheet_rules.h"
 #include "formats/xlsx/sheets/sheet_text.h"
 #include "formats/package/utf8.h"

@@ -5,7 +5,7 @@
 #include <deque>
 
 #include "core/text.h"
-#include "formats/package/names.h"
+#include "formats/package/ooxml_names.h"
 #include "formats/package/utf8.h"
 #include "formats/package/xml.h"
 

@@ -5,7 +5,7 @@
 
 #include "core/text.h"
 #include "formats/xlsx/kept/kept_read.h"
-#include "formats/package/names.h"
+#include "formats/package/ooxml_names.h"
 #include "formats/package/package.h"
 #include "formats/xlsx/xlsx_write.h"
 #include "formats/package/xml.h"

@@ -1,7 +1,7 @@
 // Writing cell pictures: images, rich values, their structure and relationships, and the metadata part.
 #include "formats/xlsx/richdata/richdata.h"
 
-#include "formats/package/names.h"
+#include "formats/package/ooxml_names.h"
 #include "formats/xlsx/xlsx_write.h"
 #include "formats/package/xml.h"
 

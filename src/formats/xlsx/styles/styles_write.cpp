@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "formats/xlsx/styles/feature_bags.h"
-#include "formats/package/names.h"
+#include "formats/package/ooxml_names.h"
 #include "formats/xlsx/styles/styles_read.h"
 #include "formats/package/xml.h"
 #include "model/preserved.h"

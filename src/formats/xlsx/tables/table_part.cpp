@@ -10,7 +10,7 @@
 #include "formats/xlsx/tables/autofilter_file.h"
 #include "formats/xlsx/cells/fmla.h"
 #include "formats/xlsx/kept/kept_read.h"
-#include "formats/package/names.h"
+#include "formats/package/ooxml_names.h"
 #include "formats/xlsx/rules/rule_text.h"
 #include "formats/xlsx/rules/sheet_rules.h"
 #include "formats/xlsx/sheets/sheet_text.h"

@@ -1,4 +1,5 @@
-// Fixed tables of the file format: the function names written with a prefix.
+// The function names of the file format: those written with a prefix, and whether a name is a
+// worksheet function's as files know them.
 #include "formats/xlsx/cells/fmla.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
-// The ZIP-based format probe of the OpenDocument mimetype entry (the binary-workbook probe sits with
-// its reader).
+// The OpenDocument probe: a ZIP package whose mimetype entry names a spreadsheet. Each format's
+// probe sits with its reader.
 #include "formats/sniff.h"
 
 #include "core/text.h"
-#include "formats/package/names.h"
+#include "formats/package/ooxml_names.h"
 #include "formats/package/package.h"
 
 namespace quorvane {
