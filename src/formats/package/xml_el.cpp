@@ -1,4 +1,4 @@
-// El's accessors and the strict number and flag readings behind them.
+// El's accessors, the strict number and flag readings behind them, and a string item's plain text.
 #include "formats/package/xml.h"
 
 #include <charconv>
@@ -193,4 +193,19 @@ const El* El::path(std::initializer_list<std::string_view> names) const {
   return path(std::span<const std::string_view>(names.begin(), names.size()));
 }
 
+namespace xml {
+
+std::string rich_text(const El& el) {
+  std::string raw;
+  for (const El& c : el.children) {
+    if (c.name == "t") {
+      raw += c.text;
+    } else if (c.name == "r") {
+      for (const El& t : c.kids("t")) raw += t.text;
+    }
+  }
+  return decode_xstring(raw);
+}
+
+}  // namespace xml
 }  // namespace quorvane

@@ -239,29 +239,24 @@ std::string over_limit_text(std::uint64_t limit, std::string_view what) {
   return "the workbook holds more than " + grouped + " " + std::string(what);
 }
 
-Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view bytes, ReadLimits limits) {
-  const work::Doing doing("reading");
-  auto pkg = Package::open(bytes);
-  if (!pkg) return Err{std::move(pkg).error()};
-  read::Ctx ctx(std::move(*pkg));
-  ctx.pkg.warn_duplicates(ctx.report);
-  read::Import imp(ctx);
-  imp.cell_limit = limits.cells;
-  imp.string_limit = limits.shared_strings;
-  imp.palette = default_palette();
+namespace {
 
-  auto package_rels = ctx.rels("");
-  if (!package_rels) return Err{std::move(package_rels).error()};
-  std::string wb_name = "xl/workbook.xml";
-  if (const Rel* office = find_rel(*package_rels, "officeDocument"); office && !office->external)
-    wb_name = office->target;
+// The workbook part: its name in the package and its tree.
+struct WorkbookPart {
+  std::string name;
+  El root;
+};
 
-  auto root = ctx.pkg.read_xml(wb_name);
+// The workbook part the package's relationships name, or the usual one when that is missing.
+Result<WorkbookPart, IoError> workbook_part(read::Ctx& ctx, std::span<const Rel> package_rels) {
+  std::string name = "xl/workbook.xml";
+  if (const Rel* office = find_rel(package_rels, "officeDocument"); office && !office->external) name = office->target;
+  auto root = ctx.pkg.read_xml(name);
   if (!root) return Err{std::move(root).error()};
   if (!*root) {
-    if (ctx.pkg.has("xl/workbook.xml") && wb_name != "xl/workbook.xml") {
-      wb_name = "xl/workbook.xml";
-      root = ctx.pkg.read_xml(wb_name);
+    if (ctx.pkg.has("xl/workbook.xml") && name != "xl/workbook.xml") {
+      name = "xl/workbook.xml";
+      root = ctx.pkg.read_xml(name);
       if (!root) return Err{std::move(root).error()};
       if (!*root) return Err{IoError::invalid("no workbook part")};
     } else if (ctx.pkg.has("content.xml")) {
@@ -270,91 +265,122 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
       return Err{IoError::invalid("no workbook part")};
     }
   }
-  const El& wb = **root;
-  if (wb.name != "workbook") return Err{IoError::invalid("unexpected root element <" + wb.name + "> in workbook part")};
-  auto wb_rels = ctx.rels(wb_name);
-  if (!wb_rels) return Err{std::move(wb_rels).error()};
-  const std::vector<Rel>& rels = *wb_rels;
-  KeptReader keeper(ctx.pkg, bytes);
+  if ((*root)->name != "workbook")
+    return Err{IoError::invalid("unexpected root element <" + (*root)->name + "> in workbook part")};
+  return WorkbookPart{std::move(name), std::move(**root)};
+}
 
-  Workbook book = Workbook::without_sheets();
-  if (auto pictures = richdata::read(ctx, rels)) imp.pictures = std::move(*pictures);
-  else ctx.warn("cell-picture data could not be read (" + pictures.error().text() + "); scalar fallbacks were retained");
-
+// The styles part (with the checkbox marks of the feature property bags), into the import's
+// format tables; the file's custom table styles and their formats go to `settings`.
+Result<void, IoError> read_styles_part(read::Import& imp, std::span<const Rel> rels, Workbook& book,
+                                       std::vector<PreservedXml>& settings) {
+  read::Ctx& ctx = imp.ctx;
   std::vector<bool> checkbox_flags;
   if (const Rel* bags = find_rel(rels, "FeaturePropertyBag")) {
     auto el = ctx.optional_xml(bags->target);
     if (!el) return Err{std::move(el).error()};
     if (*el) checkbox_flags = feature_bags::checkbox_complements(**el);
   }
-  // The file's custom table styles with their formats, kept with the workbook's settings.
-  std::vector<PreservedXml> table_styles;
-  if (const Rel* styles = find_rel(rels, "styles")) {
-    auto el = ctx.optional_xml(styles->target);
-    if (!el) return Err{std::move(el).error()};
-    if (*el) {
-      StylesIn in = read_styles(**el, checkbox_flags);
-      // The first cell format is the file's default format: unstyled cells show it, so it is the
-      // workbook's style 0, and any later format equal to it shares that id.
-      if (!in.xfs.empty()) imp.styles = StyleTable::with_default(std::move(in.xfs[0]));
-      imp.xf_styles.reserve(in.xfs.size());
-      for (std::size_t i = 0; i < in.xfs.size(); ++i)
-        imp.xf_styles.push_back(i == 0 ? StyleId{0} : imp.styles.intern(std::move(in.xfs[i])));
-      book.dxf_fonts = kept_dxf_fonts(in.dxfs, in.dxf_fonts);
-      imp.dxfs = std::move(in.dxfs);
-      imp.palette = std::move(in.palette);
-      imp.num_fmts = std::move(in.num_fmts);
-      book.cell_styles = std::move(in.cell_styles);
-      if (!in.table_styles.empty()) {
-        table_styles.push_back(PreservedXml{std::string(kept_table_styles), std::move(in.table_styles)});
-        for (std::string& d : in.table_dxfs) table_styles.push_back(PreservedXml{std::string(kept_table_dxf), std::move(d)});
-      }
-    }
-  } else {
+  const Rel* styles = find_rel(rels, "styles");
+  if (!styles) {
     ctx.warn("no styles part");
+    return {};
   }
-  std::optional<std::string> theme_text, theme_fonts;
-  if (const Rel* theme = find_rel(rels, "theme")) {
-    auto text = ctx.pkg.read(theme->target);
-    if (!text) {
-      if (text.error().kind == IoError::TooLarge) return Err{std::move(text).error()};
-      ctx.warn("skipped " + theme->target + ": " + text.error().text());
-    } else if (!*text) {
-      ctx.warn("missing part " + theme->target);
-    } else if (auto el = xml::parse(**text); !el) {
-      IoError e = std::move(el).error();
-      if (e.kind == IoError::Xml) e.detail = theme->target + ": " + e.detail;
-      ctx.warn("skipped " + theme->target + ": " + e.text());
-    } else {
-      book.theme = read_theme(*el);
-      // What the model does not hold of a theme (script fonts, the formats shapes refer to) is
-      // written back from the part as read while the theme stays as read. A Strict theme
-      // (another namespace) is not kept; one that needs other parts keeps its font scheme.
-      // A part declaring entities keeps nothing as read: its declarations, or the references to
-      // them in a copied scheme, would reach the saved file. The model's theme is written.
-      auto theme_rels = ctx.rels(theme->target);
-      if (kept::unsafe_doctype(**text))
-        ctx.warn("the theme is saved as the model holds it, not as it came: " +
-                 kept::unsafe_doctype_reason(theme->target));
-      else if (theme_rels && theme_rels->empty() && keeps_as_read(**text)) theme_text = std::move(**text);
-      else theme_fonts = font_scheme_as_read(**text);
+  auto el = ctx.optional_xml(styles->target);
+  if (!el) return Err{std::move(el).error()};
+  if (!*el) return {};
+  StylesIn in = read_styles(**el, checkbox_flags);
+  // The first cell format is the file's default format: unstyled cells show it, so it is the
+  // workbook's style 0, and any later format equal to it shares that id.
+  if (!in.xfs.empty()) imp.styles = StyleTable::with_default(std::move(in.xfs[0]));
+  imp.xf_styles.reserve(in.xfs.size());
+  for (std::size_t i = 0; i < in.xfs.size(); ++i)
+    imp.xf_styles.push_back(i == 0 ? StyleId{0} : imp.styles.intern(std::move(in.xfs[i])));
+  book.dxf_fonts = kept_dxf_fonts(in.dxfs, in.dxf_fonts);
+  imp.dxfs = std::move(in.dxfs);
+  imp.palette = std::move(in.palette);
+  imp.num_fmts = std::move(in.num_fmts);
+  book.cell_styles = std::move(in.cell_styles);
+  if (!in.table_styles.empty()) {
+    settings.push_back(PreservedXml{std::string(kept_table_styles), std::move(in.table_styles)});
+    for (std::string& d : in.table_dxfs) settings.push_back(PreservedXml{std::string(kept_table_dxf), std::move(d)});
+  }
+  return {};
+}
+
+// The theme into the model; what the model does not hold of it (script fonts, the formats shapes
+// refer to) goes to `settings`, to be written back from the part as read while the theme stays as
+// read. A Strict theme (another namespace) is not kept; one that needs other parts keeps its font
+// scheme. A part declaring entities keeps nothing as read: its declarations, or the references to
+// them in a copied scheme, would reach the saved file. The model's theme is written.
+Result<void, IoError> read_theme_part(read::Ctx& ctx, std::span<const Rel> rels, Workbook& book,
+                                      std::vector<PreservedXml>& settings) {
+  const Rel* theme = find_rel(rels, "theme");
+  if (!theme) return {};
+  auto text = ctx.pkg.read(theme->target);
+  if (!text) {
+    if (text.error().kind == IoError::TooLarge) return Err{std::move(text).error()};
+    ctx.warn("skipped " + theme->target + ": " + text.error().text());
+  } else if (!*text) {
+    ctx.warn("missing part " + theme->target);
+  } else if (auto el = xml::parse(**text); !el) {
+    IoError e = std::move(el).error();
+    if (e.kind == IoError::Xml) e.detail = theme->target + ": " + e.detail;
+    ctx.warn("skipped " + theme->target + ": " + e.text());
+  } else {
+    book.theme = read_theme(*el);
+    auto theme_rels = ctx.rels(theme->target);
+    if (kept::unsafe_doctype(**text))
+      ctx.warn("the theme is saved as the model holds it, not as it came: " +
+               kept::unsafe_doctype_reason(theme->target));
+    else if (theme_rels && theme_rels->empty() && keeps_as_read(**text))
+      settings.push_back(PreservedXml{std::string(kept_theme), std::move(**text)});
+    else if (auto fonts = font_scheme_as_read(**text))
+      settings.push_back(PreservedXml{std::string(kept_theme_fonts), std::move(*fonts)});
+  }
+  return {};
+}
+
+// The shared strings, with the readings their phonetic runs give.
+Result<void, IoError> read_strings_part(read::Import& imp, std::span<const Rel> rels, Workbook& book) {
+  const Rel* sst = find_rel(rels, "sharedStrings");
+  if (!sst) return {};
+  std::map<std::string, std::string, std::less<>> readings;
+  if (auto r = read_shared_strings(imp, sst->target, readings); !r) return r;
+  if (!readings.empty())
+    book.phonetic_texts = std::make_shared<const std::map<std::string, std::string, std::less<>>>(std::move(readings));
+  return {};
+}
+
+// The people who wrote threaded comments, by id.
+void read_persons(read::Import& imp, std::span<const Rel> rels) {
+  const Rel* person = find_rel(rels, "person");
+  if (!person) return;
+  if (auto el = imp.ctx.pkg.read_xml(person->target); el && *el)
+    for (const El& p : (*el)->kids("person")) {
+      const auto id = p.attr("id");
+      const auto name = p.attr("displayName");
+      if (id && name) imp.persons[std::string(*id)] = std::string(*name);
     }
-  }
-  if (const Rel* sst = find_rel(rels, "sharedStrings")) {
-    std::map<std::string, std::string, std::less<>> readings;
-    if (auto r = read_shared_strings(imp, sst->target, readings); !r) return Err{std::move(r).error()};
-    if (!readings.empty()) {
-      book.phonetic_texts = std::make_shared<const std::map<std::string, std::string, std::less<>>>(std::move(readings));
-    }
-  }
-  if (const Rel* person = find_rel(rels, "person")) {
-    if (auto el = ctx.pkg.read_xml(person->target); el && *el)
-      for (const El& p : (*el)->kids("person")) {
-        const auto id = p.attr("id");
-        const auto name = p.attr("displayName");
-        if (id && name) imp.persons[std::string(*id)] = std::string(*name);
-      }
-  }
+}
+
+// The workbook-level parts the sheets need before they are read: cell pictures, formats, the
+// theme, the shared strings and the people behind threaded comments.
+Result<void, IoError> read_book_parts(read::Import& imp, std::span<const Rel> rels, Workbook& book,
+                                      std::vector<PreservedXml>& settings) {
+  if (auto pictures = richdata::read(imp.ctx, rels)) imp.pictures = std::move(*pictures);
+  else
+    imp.ctx.warn("cell-picture data could not be read (" + pictures.error().text() +
+                 "); scalar fallbacks were retained");
+  if (auto r = read_styles_part(imp, rels, book, settings); !r) return r;
+  if (auto r = read_theme_part(imp.ctx, rels, book, settings); !r) return r;
+  if (auto r = read_strings_part(imp, rels, book); !r) return r;
+  read_persons(imp, rels);
+  return {};
+}
+
+// The settings of the workbook element: the date system, calculation and structure protection.
+void read_book_settings(read::Import& imp, const El& wb, Workbook& book) {
   if (const El* pr = wb.child("workbookPr"); pr && pr->flag("date1904", false)) {
     imp.date1904 = true;
     book.date_system = DateSystem::D1904;
@@ -364,37 +390,77 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
     book.protected_structure = true;
     book.structure_password = read_password(*prot, "workbook");
   }
-  std::uint32_t active_tab = 0;
-  if (const El* views = wb.child("bookViews"))
-    if (const El* view = views->child("workbookView")) active_tab = view->attr_u32("activeTab").value_or(0);
+}
 
-  // Worksheets that would take the package past its budget are refused before any is parsed.
-  if (const El* sheets = wb.child("sheets")) {
-    std::vector<std::string> parts;
-    for (const El& s : sheets->kids("sheet"))
-      if (const auto id = s.attr("id"))
-        for (const Rel& r : rels)
-          if (r.id == *id && r.kind == "worksheet") parts.push_back(r.target);
-    if (auto r = ctx.pkg.check_budget(parts); !r) return Err{std::move(r).error()};
-  }
-  CachesIn pivot_caches(wb, rels);
+// Worksheets that would take the package past its budget are refused before any is parsed.
+Result<void, IoError> check_sheets_budget(read::Ctx& ctx, const El& wb, std::span<const Rel> rels) {
+  const El* sheets = wb.child("sheets");
+  if (!sheets) return {};
+  std::vector<std::string> parts;
+  for (const El& s : sheets->kids("sheet"))
+    if (const auto id = s.attr("id"))
+      for (const Rel& r : rels)
+        if (r.id == *id && r.kind == "worksheet") parts.push_back(r.target);
+  return ctx.pkg.check_budget(parts);
+}
+
+// Where the file's sheets went: by the file's sheet positions, the model sheet or the kept chart
+// sheet each became; by model sheet, the worksheet part it was read from.
+struct SheetPlaces {
   std::vector<std::optional<std::size_t>> positions;
-  std::vector<std::optional<std::size_t>> chartsheet_positions;  // by the file's sheet positions
-  std::vector<std::string> sheet_parts;  // by model sheet
+  std::vector<std::optional<std::size_t>> chartsheet_positions;
+  std::vector<std::string> sheet_parts;
+};
+
+const Rel* sheet_rel(std::span<const Rel> rels, const El& sheet) {
+  if (const auto id = sheet.attr("id"))
+    for (const Rel& r : rels)
+      if (r.id == *id) return &r;
+  return nullptr;
+}
+
+// One worksheet part with its PivotTables and what is kept of it; a part that cannot be read
+// becomes an empty sheet with a warning, unless its failure ends the import.
+Result<Sheet, IoError> read_worksheet(read::Import& imp, CachesIn& pivot_caches, KeptReader& keeper,
+                                      const std::string& part, const std::string& name) {
+  read::Ctx& ctx = imp.ctx;
+  SheetText text;
+  auto sheet = read::read_sheet(imp, part, name, text);
+  Sheet result;
+  if (sheet) {
+    result = std::move(*sheet);
+  } else {
+    if (sheet.error().ends_import()) return Err{std::move(sheet).error()};
+    ctx.warn("sheet \"" + name + "\" could not be read: " + sheet.error().text());
+    result = Sheet(name);
+  }
+  if (auto pivots = read_pivots(imp, pivot_caches, part, name)) {
+    result.pivots = std::move(pivots->tables);
+    result.kept_pivots = std::move(pivots->kept);
+  } else {
+    if (pivots.error().ends_import()) return Err{std::move(pivots).error()};
+    ctx.warn("PivotTables on sheet \"" + name + "\" could not be read: " + pivots.error().text());
+  }
+  result.kept = keeper.sheet(ctx, part, name, text);
+  return result;
+}
+
+// The sheets the workbook element lists, in its order: worksheets into the model, chart sheets
+// kept as read, anything else skipped with a warning. A workbook without a worksheet gets an
+// empty one.
+Result<SheetPlaces, IoError> read_sheets(read::Import& imp, const El& wb, std::span<const Rel> rels,
+                                         KeptReader& keeper, Workbook& book) {
+  read::Ctx& ctx = imp.ctx;
+  CachesIn pivot_caches(wb, rels);
+  SheetPlaces places;
   TakenNames taken;
   if (const El* sheets = wb.child("sheets"))
     for (const El& s : sheets->kids("sheet")) {
-      const std::size_t i = positions.size();
-      positions.emplace_back();
-      chartsheet_positions.emplace_back();
+      const std::size_t i = places.positions.size();
+      places.positions.emplace_back();
+      places.chartsheet_positions.emplace_back();
       const std::string raw(s.attr("name").value_or(""));
-      const Rel* rel = nullptr;
-      if (const auto id = s.attr("id"))
-        for (const Rel& r : rels)
-          if (r.id == *id) {
-            rel = &r;
-            break;
-          }
+      const Rel* rel = sheet_rel(rels, s);
       if (!rel) {
         ctx.warn("sheet \"" + raw + "\" has no part; skipped");
         continue;
@@ -404,7 +470,7 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
           kept->name = raw;
           kept->after = book.sheets.size();
           kept->visibility = visibility_of(s);
-          chartsheet_positions[i] = book.chartsheets.size();
+          places.chartsheet_positions[i] = book.chartsheets.size();
           book.chartsheets.push_back(std::make_shared<const KeptChartsheet>(std::move(*kept)));
           continue;
         }
@@ -414,72 +480,71 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
         continue;
       }
       const std::string name = unique_name_in(taken, raw, i, &ctx.report);
-      SheetText text;
-      auto sheet = read::read_sheet(imp, rel->target, name, text);
-      Sheet result;
-      if (sheet) {
-        result = std::move(*sheet);
-      } else {
-        if (sheet.error().ends_import()) return Err{std::move(sheet).error()};
-        ctx.warn("sheet \"" + name + "\" could not be read: " + sheet.error().text());
-        result = Sheet(name);
-      }
-      if (auto pivots = read_pivots(imp, pivot_caches, rel->target, name)) {
-        result.pivots = std::move(pivots->tables);
-        result.kept_pivots = std::move(pivots->kept);
-      } else {
-        if (pivots.error().ends_import()) return Err{std::move(pivots).error()};
-        ctx.warn("PivotTables on sheet \"" + name + "\" could not be read: " + pivots.error().text());
-      }
-      result.kept = keeper.sheet(ctx, rel->target, name, text);
-      result.visibility = visibility_of(s);
-      positions[i] = book.sheets.size();
-      sheet_parts.push_back(rel->target);
-      book.sheets.push_back(std::make_shared<const Sheet>(std::move(result)));
+      auto sheet = read_worksheet(imp, pivot_caches, keeper, rel->target, name);
+      if (!sheet) return Err{std::move(sheet).error()};
+      sheet->visibility = visibility_of(s);
+      places.positions[i] = book.sheets.size();
+      places.sheet_parts.push_back(rel->target);
+      book.sheets.push_back(std::make_shared<const Sheet>(std::move(*sheet)));
     }
   if (book.sheets.empty()) {
     ctx.warn("the workbook has no worksheets; added an empty sheet");
     book.sheets.push_back(std::make_shared<const Sheet>(Sheet("Sheet1")));
   }
-  book.active_sheet = active_tab < positions.size() && positions[active_tab] ? *positions[active_tab] : 0;
-  read_defined_names(wb, positions, book);
-  read_props(imp, *package_rels, book.props);
-  if (const Rel* vba = find_rel(rels, "vbaProject")) {
-    auto data = ctx.pkg.read_limited(vba->target, max_side_part);
-    if (!data) {
-      if (data.error().ends_import()) return Err{std::move(data).error()};
-      ctx.warn("macros (VBA project) could not be read and were dropped: " + data.error().text());
-    } else if (!*data) {
-      ctx.warn("macros (VBA project) reference a missing part and were dropped");
-    } else {
-      book.vba_project = std::vector<std::uint8_t>((*data)->begin(), (*data)->end());
-      ctx.warn("macros (VBA project) were kept but not executed");
-    }
+  return places;
+}
+
+// The model sheet the file showed first; the first sheet when that one is no worksheet.
+std::size_t shown_sheet(const El& wb, const SheetPlaces& places) {
+  std::uint32_t active_tab = 0;
+  if (const El* views = wb.child("bookViews"))
+    if (const El* view = views->child("workbookView")) active_tab = view->attr_u32("activeTab").value_or(0);
+  const auto& positions = places.positions;
+  return active_tab < positions.size() && positions[active_tab] ? *positions[active_tab] : 0;
+}
+
+// The macros, kept as they are and never run.
+Result<void, IoError> read_vba(read::Ctx& ctx, std::span<const Rel> rels, Workbook& book) {
+  const Rel* vba = find_rel(rels, "vbaProject");
+  if (!vba) return {};
+  auto data = ctx.pkg.read_limited(vba->target, max_side_part);
+  if (!data) {
+    if (data.error().ends_import()) return Err{std::move(data).error()};
+    ctx.warn("macros (VBA project) could not be read and were dropped: " + data.error().text());
+  } else if (!*data) {
+    ctx.warn("macros (VBA project) reference a missing part and were dropped");
+  } else {
+    book.vba_project = std::vector<std::uint8_t>((*data)->begin(), (*data)->end());
+    ctx.warn("macros (VBA project) were kept but not executed");
   }
-  book.kept = keeper.workbook(ctx, wb_name, wb);
-  if (keeper.enabled()) slicer_kept::read_workbook(ctx, wb_name, wb, positions, sheet_parts, book);
-  // A part whose read was stopped may have become a warning; the workbook is not whole then.
-  if (work::stopped()) return Err{budget_stop()};
-  // Workbook settings the model does not hold, written back as read: the custom table styles, the
-  // theme part, and the R1C1 reference style readers show formulas in.
-  std::vector<PreservedXml> settings = std::move(table_styles);
-  if (theme_text) settings.push_back(PreservedXml{std::string(kept_theme), std::move(*theme_text)});
-  if (theme_fonts) settings.push_back(PreservedXml{std::string(kept_theme_fonts), std::move(*theme_fonts)});
+  return {};
+}
+
+// Workbook settings the model does not hold, written back as read: those gathered from the parts
+// (the custom table styles, the theme part), the R1C1 reference style readers show formulas in
+// and the window.
+void keep_settings(const El& wb, const SheetPlaces& places, std::vector<PreservedXml> settings, Workbook& book) {
   if (const El* calc = wb.child("calcPr"); calc && calc->attr("refMode") == "R1C1")
     settings.push_back(PreservedXml{std::string(kept_ref_mode), "R1C1"});
-  for (PreservedXml& x : read::keep_book_view(wb, positions, chartsheet_positions, book))
+  for (PreservedXml& x : read::keep_book_view(wb, places.positions, places.chartsheet_positions, book))
     settings.push_back(std::move(x));
-  if (!settings.empty()) {
-    auto kept = book.kept ? std::make_shared<Preserved>(*book.kept) : std::make_shared<Preserved>();
-    for (PreservedXml& x : settings) kept->xml.push_back(std::move(x));
-    book.kept = std::move(kept);
-  }
+  if (settings.empty()) return;
+  auto kept = book.kept ? std::make_shared<Preserved>(*book.kept) : std::make_shared<Preserved>();
+  for (PreservedXml& x : settings) kept->xml.push_back(std::move(x));
+  book.kept = std::move(kept);
+}
+
+// What the import gathered for the whole workbook: the formats, the formatted texts.
+void take_import(read::Import& imp, Workbook& book) {
   book.apply_name_call_case();
   book.styles = std::move(imp.styles);
   book.unformatted_blank = imp.blank_unformatted;
   if (!imp.runs.empty()) book.text_runs = std::make_shared<const TextRuns>(std::move(imp.runs));
-  // What each PivotTable's source gave, now that every sheet is read: the table is saved as read
-  // while its source still gives the same.
+}
+
+// What each PivotTable's source gave, now that every sheet is read: the table is saved as read
+// while its source still gives the same.
+void note_pivot_sources(Workbook& book) {
   for (std::size_t i = 0; i < book.sheets.size(); ++i) {
     if (book.sheets[i]->pivots.empty()) continue;
     Sheet* sheet = book.sheet_mut(i);
@@ -497,6 +562,49 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
       t.origin.parts = std::move(parts);
     }
   }
+}
+
+}  // namespace
+
+Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view bytes, ReadLimits limits) {
+  const work::Doing doing("reading");
+  auto pkg = Package::open(bytes);
+  if (!pkg) return Err{std::move(pkg).error()};
+  read::Ctx ctx(std::move(*pkg));
+  ctx.pkg.warn_duplicates(ctx.report);
+  read::Import imp(ctx);
+  imp.cell_limit = limits.cells;
+  imp.string_limit = limits.shared_strings;
+  imp.palette = default_palette();
+
+  auto package_rels = ctx.rels("");
+  if (!package_rels) return Err{std::move(package_rels).error()};
+  auto part = workbook_part(ctx, *package_rels);
+  if (!part) return Err{std::move(part).error()};
+  const El& wb = part->root;
+  auto wb_rels = ctx.rels(part->name);
+  if (!wb_rels) return Err{std::move(wb_rels).error()};
+  const std::vector<Rel>& rels = *wb_rels;
+  KeptReader keeper(ctx.pkg, bytes);
+
+  Workbook book = Workbook::without_sheets();
+  std::vector<PreservedXml> settings;  // what the model does not hold of the workbook's settings
+  if (auto r = read_book_parts(imp, rels, book, settings); !r) return Err{std::move(r).error()};
+  read_book_settings(imp, wb, book);
+  if (auto r = check_sheets_budget(ctx, wb, rels); !r) return Err{std::move(r).error()};
+  auto places = read_sheets(imp, wb, rels, keeper, book);
+  if (!places) return Err{std::move(places).error()};
+  book.active_sheet = shown_sheet(wb, *places);
+  read_defined_names(wb, places->positions, book);
+  read_props(imp, *package_rels, book.props);
+  if (auto r = read_vba(ctx, rels, book); !r) return Err{std::move(r).error()};
+  book.kept = keeper.workbook(ctx, part->name, wb);
+  if (keeper.enabled()) slicer_kept::read_workbook(ctx, part->name, wb, places->positions, places->sheet_parts, book);
+  // A part whose read was stopped may have become a warning; the workbook is not whole then.
+  if (work::stopped()) return Err{budget_stop()};
+  keep_settings(wb, *places, std::move(settings), book);
+  take_import(imp, book);
+  note_pivot_sources(book);
   return std::pair<Workbook, ReadReport>(std::move(book), std::move(ctx.report));
 }
 
