@@ -103,7 +103,7 @@ namespace xml {
 using OnElement = std::function<Result<void, IoError>(El)>;
 
 // Every tree read is counted against the budgets of the work that reads (its time, its memory, a
-// cancel): a read they stop fails with budget_stop() (formats/read_budget.h).
+// cancel): a read they stop fails with budget_stop() (formats/package/read_budget.h).
 //
 // Extension lists are built only as far as some reader here reads them: an `ext` child of an
 // `extLst` whose `uri` is one of read_extensions is built as usual; any other `ext` is an element
