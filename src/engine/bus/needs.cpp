@@ -5,7 +5,7 @@
 
 #include "engine/bus/command.h"
 #include "engine/bus/session.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/refusals.h"
 #include "engine/typed/params.h"
 

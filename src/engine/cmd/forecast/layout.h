@@ -10,7 +10,7 @@
 #include "core/result.h"
 #include "engine/cmd/forecast/options.h"
 #include "engine/cmd/forecast/source.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/engine_error.h"
 
 namespace quorvane::cmd::forecast {

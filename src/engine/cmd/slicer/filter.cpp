@@ -8,7 +8,7 @@
 #include "core/text.h"
 #include "engine/cmd/data/filter_eval.h"
 #include "engine/cmd/slicer/handlers.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 
 namespace quorvane::cmd::slicer {
 namespace {

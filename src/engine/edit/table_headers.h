@@ -1,7 +1,7 @@
 // Table upkeep in edits: header cells and column names kept equal, formulas following renames.
 #pragma once
 
-namespace quorvane::cmd {
+namespace quorvane::edit {
 class Ctx;
 }
 
@@ -9,6 +9,6 @@ namespace quorvane::tables {
 
 // Whatever an edit wrote into a table's header cell becomes that column's name, made unique
 // within the table, and structured references to the old name follow. Never fails.
-void sync_headers(cmd::Ctx& ctx);
+void sync_headers(edit::Ctx& ctx);
 
 }  // namespace quorvane::tables
