@@ -1,4 +1,6 @@
-// Table upkeep in edits: header cells and column names kept equal, formulas following renames.
+// Table header upkeep, run by the edit wrapper after every handler: header cells and column names
+// kept equal, formulas following renames. It sits beside the wrapper that runs it; making tables
+// (tables/) stands above the edit.
 #pragma once
 
 namespace quorvane::edit {

@@ -10,12 +10,12 @@
 
 #include "core/text.h"
 #include "core/typed_input.h"
+#include "engine/bus/services.h"
 #include "engine/cf/operators.h"
 #include "engine/cmd/insert/cond_format_cmds.h"
 #include "engine/cmd/insert/specs.h"
 #include "engine/edit/entry.h"
 #include "engine/typed/style_patch.h"
-#include "engine/bus/services.h"
 #include "engine/typed/words.h"
 #include "model/style_json.h"
 
