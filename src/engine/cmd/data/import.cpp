@@ -125,7 +125,8 @@ Result<void, EngineError> put(Ctx& c, std::size_t sheet, std::uint32_t row, std:
     cell = Cell(std::isfinite(x) ? Value::number(x == 0 ? 0.0 : x) : Value::error(CellError::Num), 0);
   } else {
     const std::string* text = v.as_string();
-    auto typed = edit::input_to_cell(c.wb, sheet, row, col, text ? std::string_view(*text) : std::string_view(edit::json_to_input(v)));
+    auto typed = edit::input_to_cell(c.wb, sheet, row, col,
+                                     text ? std::string_view(*text) : std::string_view(edit::json_to_input(v)));
     if (!typed) return Err{std::move(typed).error()};
     cell = std::move(*typed);
   }

@@ -30,7 +30,10 @@ constexpr Param font_name_args[] = {param::text("name").needed(), param::targets
 constexpr Param font_size_args[] = {param::number("size").needed().within(1, 409, "The number must be between 1 and 409."), param::targets()};
 constexpr Param color_args[] = {param::colour("color").needed(), param::targets()};
 // A preset not listed changes no line (the cells are still rewritten); a style not listed is thin.
-constexpr Param border_args[] = {param::word("preset", style::border_presets).or_(style::BorderPreset::Bottom).unknown_ignored(style::BorderPreset::Unlisted).telling("drew no border"),
+constexpr Param border_args[] = {param::word("preset", style::border_presets)
+                                     .or_(style::BorderPreset::Bottom)
+                                     .unknown_ignored(style::BorderPreset::Unlisted)
+                                     .telling("drew no border"),
                                  param::word("style", style::border_lines).or_(BorderStyle::Thin).unknown_as_default(),
                                  param::colour("color"), param::targets()};
 constexpr Param format_cells_args[] = {param::style("style"), param::targets()};
