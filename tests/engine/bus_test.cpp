@@ -5,9 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/typed/params.h"
-#include "engine/typed/readers.h"
 
 namespace quorvane {
 namespace {

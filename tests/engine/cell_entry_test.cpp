@@ -187,12 +187,12 @@ TEST_F(Entry, InputOrValueParameters) {
 }
 
 TEST_F(Entry, JsonToInput) {
-  EXPECT_EQ(cmd::json_to_input(Json()), "");
-  EXPECT_EQ(cmd::json_to_input(Json(true)), "TRUE");
-  EXPECT_EQ(cmd::json_to_input(Json(false)), "FALSE");
-  EXPECT_EQ(cmd::json_to_input(Json(3)), "3");
-  EXPECT_EQ(cmd::json_to_input(Json(2.5)), "2.5");
-  EXPECT_EQ(cmd::json_to_input(Json("=A1")), "=A1");
+  EXPECT_EQ(edit::json_to_input(Json()), "");
+  EXPECT_EQ(edit::json_to_input(Json(true)), "TRUE");
+  EXPECT_EQ(edit::json_to_input(Json(false)), "FALSE");
+  EXPECT_EQ(edit::json_to_input(Json(3)), "3");
+  EXPECT_EQ(edit::json_to_input(Json(2.5)), "2.5");
+  EXPECT_EQ(edit::json_to_input(Json("=A1")), "=A1");
 }
 
 TEST_F(Entry, UndoRestoresAndRedoReturns) {

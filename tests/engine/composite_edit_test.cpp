@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/bus/command.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/edit/entry.h"
 #include "engine/bus/session.h"
 #include "engine/structure/lines.h"
@@ -21,11 +21,11 @@ using format_testing::RecordingCalc;
 constexpr Param total_args[] = {param::text("formula").or_("=SUM(B1:B3)")};
 Reply add_total(Session& s, const Params& p) {
   return cmd::edit(s, [&](cmd::Ctx& c) -> Result<Json, EngineError> {
-    if (auto r = cmd::insert_lines_at(c, 0, Axis::Row, 3, 1); !r) return Err{r.error()};
-    if (auto r = cmd::set_input(c, 0, CellRef{3, 0}, "Total"); !r) return Err{r.error()};
-    if (auto r = cmd::set_input(c, 0, CellRef{3, 1}, *p.text("formula")); !r) return Err{r.error()};
+    if (auto r = structure::insert_lines_at(c, 0, Axis::Row, 3, 1); !r) return Err{r.error()};
+    if (auto r = edit::set_input(c, 0, CellRef{3, 0}, "Total"); !r) return Err{r.error()};
+    if (auto r = edit::set_input(c, 0, CellRef{3, 1}, *p.text("formula")); !r) return Err{r.error()};
     const std::vector<RangeRef> row{RangeRef(3, 0, 3, 1)};
-    if (auto r = cmd::restyle(c, 0, row, [](Style& st) { st.font.bold = true; }); !r) return Err{r.error()};
+    if (auto r = style::restyle(c, 0, row, [](Style& st) { st.font.bold = true; }); !r) return Err{r.error()};
     return Json();
   });
 }

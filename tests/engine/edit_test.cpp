@@ -8,7 +8,7 @@
 
 #include "engine/bus/session.h"
 
-namespace quorvane::cmd {
+namespace quorvane::edit {
 namespace {
 
 // Records what the wrapper asks of the calculation state.
@@ -206,7 +206,7 @@ TEST(SameContent, FormulasValuesAndAbsence) {
 }
 
 }  // namespace
-}  // namespace quorvane::cmd
+}  // namespace quorvane::edit
 
 namespace quorvane {
 namespace {
@@ -220,7 +220,7 @@ TEST(EditRecalc, DependentsFollowAnEdit) {
   Session s;
   s.add_document(DocState(std::move(wb), std::nullopt, "Book1"));
   EXPECT_EQ(s.documents[0].wb->sheet(0).value(0, 1), Value::number(20));
-  ASSERT_TRUE(cmd::edit(s, [](cmd::Ctx& c) -> Result<void, EngineError> {
+  ASSERT_TRUE(edit::edit(s, [](edit::Ctx& c) -> Result<void, EngineError> {
     (*c.sheet_mut(0))->set_value(0, 0, Value::number(5));
     c.touch(0, 0, 0);
     return {};
@@ -239,7 +239,7 @@ TEST(EditRowFit, ManyChangedCellsReFitOnlyTheNamedRows) {
     SCOPED_TRACE(touches);
     Session s;
     s.new_workbook();
-    ASSERT_TRUE(cmd::edit(s, [&](cmd::Ctx& c) -> Result<void, EngineError> {
+    ASSERT_TRUE(edit::edit(s, [&](edit::Ctx& c) -> Result<void, EngineError> {
       Style big;
       big.font.size = 16;
       (*c.sheet_mut(0))->set_cell(0, 0, Cell(Value::text("x"), c.wb.styles.intern(big)));

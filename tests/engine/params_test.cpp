@@ -6,7 +6,7 @@
 #include "engine/bus/session.h"
 #include "session_fixture.h"
 
-namespace quorvane::cmd {
+namespace quorvane::typed {
 namespace {
 
 Json parse(std::string_view text) {
@@ -170,4 +170,4 @@ TEST(MergeJson, ObjectsMergeOtherValuesReplace) {
 }
 
 }  // namespace
-}  // namespace quorvane::cmd
+}  // namespace quorvane::typed

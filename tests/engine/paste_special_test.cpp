@@ -364,7 +364,7 @@ TEST_F(Clip, BoundedWalkMatchesTheFullWalk) {
         for (int full = 0; full < 2; ++full) {
           doc().wb = start;
           plan.visit_all = full;
-          auto r = cmd::edit(s, [&](cmd::Ctx& c) { return clipboard::paste_block(c, *s.clipboard, plan); });
+          auto r = edit::edit(s, [&](edit::Ctx& c) { return clipboard::paste_block(c, *s.clipboard, plan); });
           ASSERT_TRUE(r);
           results[full] = doc().wb;
         }

@@ -11,8 +11,8 @@
 namespace quorvane::test {
 namespace {
 
-using cmd::sheet::LineChange;
-using cmd::sheet::LineEdit;
+using structure::LineChange;
+using structure::LineEdit;
 
 RangeRef R(std::string_view a1) { return *RangeRef::parse(a1); }
 CellRef C(std::string_view a1) { return *CellRef::parse(a1); }
@@ -123,18 +123,18 @@ TEST(ShiftTableColumns, NewNamesSkipTakenOnesAndContinue) {
     c.name = n;
     t.columns.push_back(c);
   }
-  cmd::sheet::shift_table_columns(t, 2, 3, LineChange::Insert);
+  structure::shift_table_columns(t, 2, 3, LineChange::Insert);
   Texts got;
   for (const TableColumn& c : t.columns) got.push_back(c.name);
   EXPECT_EQ(got, (Texts{"a", "column4", "Column5", "Column7", "Column8", "Column6"}));
   // Deleting columns B:Z removes every table column from the second on.
   t.range = R("A1:F5");
-  cmd::sheet::shift_table_columns(t, 1, 25, LineChange::Delete);
+  structure::shift_table_columns(t, 1, 25, LineChange::Delete);
   ASSERT_EQ(t.columns.size(), 1u);
   // A huge insertion adds only the columns that can exist on the sheet.
   t.range = R("A1:B5");
   t.columns.push_back(TableColumn{});
-  cmd::sheet::shift_table_columns(t, 1, 4'000'000'000u, LineChange::Insert);
+  structure::shift_table_columns(t, 1, 4'000'000'000u, LineChange::Insert);
   EXPECT_EQ(t.columns.size(), 2u + (Sheet::col_limit - 1));
 }
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "engine/bus/command.h"
+#include "engine/bus/services.h"
 #include "engine/bus/session.h"
-#include "engine/edit/edit.h"
 #include "engine/refusals.h"
 #include "engine/typed/params.h"
 

@@ -65,7 +65,7 @@ struct Source {
 
 class Paster {
  public:
-  Paster(cmd::Ctx& ctx, const Clipboard& clip, const PastePlan& plan)
+  Paster(edit::Ctx& ctx, const Clipboard& clip, const PastePlan& plan)
       : ctx_(ctx), clip_(clip), plan_(plan), snap_(*clip.snapshot), src_(snap_.sheet(clip.sheet)), range_(clip.range) {
     std::tie(h_, w_) = block_size(clip, plan.transpose);
   }
@@ -85,7 +85,7 @@ class Paster {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> stored_positions() const;
   void take_cut_cells(Sheet& live);
 
-  cmd::Ctx& ctx_;
+  edit::Ctx& ctx_;
   const Clipboard& clip_;
   const PastePlan& plan_;
   const Workbook& snap_;
@@ -375,13 +375,13 @@ Result<void, EngineError> Paster::run() {
   // the whole area.
   // The budgets are looked at as the cells go: a paste that would pass them stops, and the edit
   // is dropped whole.
-  cmd::CellBudget budget;
+  edit::CellBudget budget;
   if (every) {
     touch_each_ = plan_.skip_blanks;
     for (std::uint32_t tr = 0; tr < plan_.row_tiles; ++tr)
       for (std::uint32_t tc = 0; tc < plan_.col_tiles; ++tc)
         for (std::uint32_t dr = 0; dr < range_.row_count(); ++dr) {
-          if (budget.wrote(range_.col_count())) return Err{cmd::budget_stopped()};
+          if (budget.wrote(range_.col_count())) return Err{edit::budget_stopped()};
           for (std::uint32_t dc = 0; dc < range_.col_count(); ++dc) visit(tr, tc, dr, dc);
         }
   } else {
@@ -392,7 +392,7 @@ Result<void, EngineError> Paster::run() {
     for (std::uint32_t tr = 0; tr < plan_.row_tiles; ++tr)
       for (std::uint32_t tc = 0; tc < plan_.col_tiles; ++tc)
         for (const auto& [dr, dc] : positions) {
-          if (budget.wrote()) return Err{cmd::budget_stopped()};
+          if (budget.wrote()) return Err{edit::budget_stopped()};
           visit(tr, tc, dr, dc);
         }
   }
@@ -416,7 +416,7 @@ Result<void, EngineError> Paster::run() {
 
 }  // namespace
 
-Result<void, EngineError> paste_block(cmd::Ctx& ctx, const Clipboard& clip, const PastePlan& plan) {
+Result<void, EngineError> paste_block(edit::Ctx& ctx, const Clipboard& clip, const PastePlan& plan) {
   if (!clip.snapshot || clip.sheet >= clip.snapshot->sheets.size())
     return Err{EngineError::message("The copied sheet no longer exists.")};
   Paster p(ctx, clip, plan);

@@ -15,7 +15,7 @@
 
 namespace quorvane {
 struct Clipboard;
-namespace cmd {
+namespace edit {
 class Ctx;
 }
 }  // namespace quorvane
@@ -79,7 +79,7 @@ std::pair<std::uint32_t, std::uint32_t> block_size(const Clipboard& clip, bool t
 // The edit body of a paste: writes the target sheet of the context, records the changed cells and
 // stores the selection of the pasted area. Fails with invalid parameters "range too large" when
 // every position must be written and the area passes max_written_area, before anything changes.
-Result<void, EngineError> paste_block(cmd::Ctx& ctx, const Clipboard& clip, const PastePlan& plan);
+Result<void, EngineError> paste_block(edit::Ctx& ctx, const Clipboard& clip, const PastePlan& plan);
 
 // The refusal of a move whose target block would pass the last row or column; none when it fits.
 std::optional<std::string> move_refusal(const Clipboard& clip, const PastePlan& plan);

@@ -75,23 +75,23 @@ void numeric_from_html(Cell& cell, std::string_view field, const HtmlCell* html,
     cell.style = wb.styles.derive(cell.style, [&](Style& s) { s.num_fmt = NumFmt(*format); });
 }
 
-Result<void, EngineError> paste_fields(cmd::Ctx& ctx, std::size_t sheet, CellRef anchor,
+Result<void, EngineError> paste_fields(edit::Ctx& ctx, std::size_t sheet, CellRef anchor,
                                        const std::vector<std::vector<std::string>>& rows,
                                        const std::vector<HtmlRow>& html, std::size_t cols) {
   auto target = ctx.sheet_mut(sheet);
   if (!target) return Err{std::move(target).error()};
-  cmd::CellBudget budget;
+  edit::CellBudget budget;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const std::uint64_t row = std::uint64_t{anchor.row} + i;
     if (row > CellRef::max_row) break;
-    if (budget.wrote(rows[i].size() + 1)) return Err{cmd::budget_stopped()};
+    if (budget.wrote(rows[i].size() + 1)) return Err{edit::budget_stopped()};
     const auto r = static_cast<std::uint32_t>(row);
     for (std::size_t j = 0; j < rows[i].size(); ++j) {
       const std::uint64_t col = std::uint64_t{anchor.col} + j;
       if (col > CellRef::max_col) break;
       const auto c = static_cast<std::uint32_t>(col);
       const std::string& field = rows[i][j];
-      auto typed = cmd::input_to_cell(ctx.wb, sheet, r, c, field);
+      auto typed = edit::input_to_cell(ctx.wb, sheet, r, c, field);
       std::optional<Cell> cell;
       if (typed) {
         cell = std::move(*typed);

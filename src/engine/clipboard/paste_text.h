@@ -13,7 +13,7 @@
 #include "engine/engine_error.h"
 #include "model/workbook.h"
 
-namespace quorvane::cmd {
+namespace quorvane::edit {
 class Ctx;
 }
 
@@ -30,7 +30,7 @@ void numeric_from_html(Cell& cell, std::string_view field, const HtmlCell* html,
 
 // The edit body of the outside road: every field entered as typed at anchor + (row, field),
 // fields past the grid skipped; the selection becomes the pasted area when there is one.
-Result<void, EngineError> paste_fields(cmd::Ctx& ctx, std::size_t sheet, CellRef anchor,
+Result<void, EngineError> paste_fields(edit::Ctx& ctx, std::size_t sheet, CellRef anchor,
                                        const std::vector<std::vector<std::string>>& rows,
                                        const std::vector<HtmlRow>& html, std::size_t cols);
 

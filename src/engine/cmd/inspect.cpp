@@ -13,7 +13,7 @@
 #include "engine/bus/session.h"
 #include "core/text.h"
 #include "engine/typed/params.h"
-#include "engine/typed/readers.h"
+#include "engine/bus/services.h"
 #include "model/features/chart_kind.h"
 #include "model/features/comment.h"
 #include "model/style_json.h"

@@ -13,9 +13,9 @@
 #include "engine/display/row_height.h"
 #include "engine/refusals.h"
 #include "engine/state/session_state.h"
-#include "engine/tables/tables.h"
+#include "engine/edit/table_headers.h"
 
-namespace quorvane::cmd {
+namespace quorvane::edit {
 namespace {
 
 const Sheet* sheet_named(const Workbook& wb, std::string_view name) {
@@ -248,4 +248,4 @@ Result<void, EngineError> edit_with(SessionState& s, const EditFn& f) {
   });
 }
 
-}  // namespace quorvane::cmd
+}  // namespace quorvane::edit

@@ -22,7 +22,7 @@ class DocState;
 class SessionState;
 }  // namespace quorvane
 
-namespace quorvane::cmd {
+namespace quorvane::edit {
 
 // Past this many changed cells an edit re-fits only the rows its handler names.
 inline constexpr std::uint64_t refit_limit = 200'000;
@@ -159,4 +159,4 @@ std::optional<std::string> check_arrays(const Workbook& old_wb, const Workbook& 
 // A duration as "1.5ms": the largest unit in which it is at least 1, fraction down to the ns.
 std::string format_duration(std::uint64_t nanoseconds);
 
-}  // namespace quorvane::cmd
+}  // namespace quorvane::edit

@@ -13,7 +13,7 @@
 #include "formula/parser.h"
 #include "functions/registry.h"
 
-namespace quorvane::cmd {
+namespace quorvane::edit {
 namespace {
 
 // More closing parentheses than this are never added to an unfinished formula.
@@ -168,4 +168,4 @@ Result<void, EngineError> set_input(Ctx& c, std::size_t sheet, CellRef at, std::
   return {};
 }
 
-}  // namespace quorvane::cmd
+}  // namespace quorvane::edit

@@ -15,7 +15,7 @@
 #include "model/cell.h"
 #include "model/workbook.h"
 
-namespace quorvane::cmd {
+namespace quorvane::edit {
 
 class Ctx;
 
@@ -31,4 +31,4 @@ std::string json_to_input(const Json& value);
 // so does a change of a locked cell of a protected sheet (the edit may skip the wrapper's check).
 Result<void, EngineError> set_input(Ctx& c, std::size_t sheet, CellRef at, std::string_view text);
 
-}  // namespace quorvane::cmd
+}  // namespace quorvane::edit

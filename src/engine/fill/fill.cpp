@@ -98,7 +98,7 @@ FormulaHandle shifted_formula(Line& line, std::size_t index, CellRef from, CellR
 
 }  // namespace
 
-Result<void, EngineError> fill(cmd::Ctx& c, std::size_t sheet, const RangeRef& source, const RangeRef& target, Mode mode) {
+Result<void, EngineError> fill(edit::Ctx& c, std::size_t sheet, const RangeRef& source, const RangeRef& target, Mode mode) {
   if (sheet >= c.wb.sheets.size()) return {};
   const DateSystem sys = c.wb.date_system;
   Axes axes;
@@ -220,7 +220,7 @@ std::optional<double> next_date(DateSystem sys, const SeriesSpec& spec, double f
 
 }  // namespace
 
-Result<void, EngineError> series(cmd::Ctx& c, std::size_t sheet, const RangeRef& range, const SeriesSpec& spec) {
+Result<void, EngineError> series(edit::Ctx& c, std::size_t sheet, const RangeRef& range, const SeriesSpec& spec) {
   if (sheet >= c.wb.sheets.size()) return {};
   const DateSystem sys = c.wb.date_system;
   Axes axes;

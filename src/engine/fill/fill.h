@@ -9,7 +9,7 @@
 #include "core/result.h"
 #include "engine/engine_error.h"
 
-namespace quorvane::cmd {
+namespace quorvane::edit {
 class Ctx;
 }
 
@@ -21,7 +21,7 @@ enum class Mode { Series, Alternate, Copy, Formats, Values };
 // line's pattern, formulas move with their cells, styles and in-cell pictures are copied as the
 // mode says. Cells of the target inside the source are never written; a sheet index past the
 // workbook's sheets does nothing.
-Result<void, EngineError> fill(cmd::Ctx& c, std::size_t sheet, const RangeRef& source, const RangeRef& target, Mode mode);
+Result<void, EngineError> fill(edit::Ctx& c, std::size_t sheet, const RangeRef& source, const RangeRef& target, Mode mode);
 
 // How each value of a series follows from the one before: the step added, multiplied in, or
 // counted in date units.
@@ -38,6 +38,6 @@ struct SeriesSpec {
 
 // Fills each line of the range from the number in its first cell; lines starting with anything
 // else are left alone.
-Result<void, EngineError> series(cmd::Ctx& c, std::size_t sheet, const RangeRef& range, const SeriesSpec& spec);
+Result<void, EngineError> series(edit::Ctx& c, std::size_t sheet, const RangeRef& range, const SeriesSpec& spec);
 
 }  // namespace quorvane::fill

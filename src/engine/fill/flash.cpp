@@ -239,7 +239,7 @@ std::optional<Program> learn(const std::vector<std::pair<std::string, std::strin
   return std::nullopt;
 }
 
-Result<std::uint64_t, EngineError> flash_fill(cmd::Ctx& c, std::size_t sheet, std::uint32_t row, std::uint32_t col) {
+Result<std::uint64_t, EngineError> flash_fill(edit::Ctx& c, std::size_t sheet, std::uint32_t row, std::uint32_t col) {
   if (col == 0 || sheet >= c.wb.sheets.size()) return std::uint64_t{0};
   // Read as it was while the copy is written.
   const std::shared_ptr<const Sheet> held = c.wb.sheets[sheet];

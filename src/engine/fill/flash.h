@@ -13,7 +13,7 @@
 #include "core/result.h"
 #include "engine/engine_error.h"
 
-namespace quorvane::cmd {
+namespace quorvane::edit {
 class Ctx;
 }
 
@@ -63,6 +63,6 @@ std::optional<Program> learn(const std::vector<std::pair<std::string, std::strin
 
 // Fills the empty cells of the anchor's column from the column to its left; the number of
 // cells written (0 when nothing was learnt or nothing could be filled).
-Result<std::uint64_t, EngineError> flash_fill(cmd::Ctx& c, std::size_t sheet, std::uint32_t row, std::uint32_t col);
+Result<std::uint64_t, EngineError> flash_fill(edit::Ctx& c, std::size_t sheet, std::uint32_t row, std::uint32_t col);
 
 }  // namespace quorvane::fill

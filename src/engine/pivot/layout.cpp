@@ -5,7 +5,6 @@
 
 #include "core/text.h"
 #include "core/work_budget.h"
-#include "engine/names/sheet_names.h"
 #include "core/sheet_name.h"
 
 namespace quorvane::pivot {

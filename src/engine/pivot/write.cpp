@@ -14,7 +14,7 @@
 #include "engine/pivot/source.h"
 #include "engine/refusals.h"
 #include "engine/display/text_measure.h"
-#include "engine/names/sheet_names.h"
+#include "engine/pivot/chart_links.h"
 #include "core/sheet_name.h"
 
 namespace quorvane::pivot {
@@ -187,7 +187,7 @@ PivotLook look(std::string_view style) {
   return {};
 }
 
-Result<RangeRef, std::string> refresh(cmd::Ctx& c, std::size_t sheet_index, std::size_t pivot_index, bool replace) {
+Result<RangeRef, std::string> refresh(edit::Ctx& c, std::size_t sheet_index, std::size_t pivot_index, bool replace) {
   auto fail = [](std::string_view m) { return Result<RangeRef, std::string>(Err{std::string(m)}); };
   if (sheet_index >= c.wb.sheets.size() || pivot_index >= c.wb.sheet(sheet_index).pivots.size()) return fail(no_such_pivot);
   const Sheet& shown = c.wb.sheet(sheet_index);
@@ -275,7 +275,7 @@ Result<RangeRef, std::string> refresh(cmd::Ctx& c, std::size_t sheet_index, std:
   return range;
 }
 
-void clear_output(cmd::Ctx& c, std::size_t sheet_index, std::size_t pivot_index) {
+void clear_output(edit::Ctx& c, std::size_t sheet_index, std::size_t pivot_index) {
   if (sheet_index >= c.wb.sheets.size()) return;
   auto writable = c.sheet_mut(sheet_index);
   if (!writable) return;
@@ -286,7 +286,7 @@ void clear_output(cmd::Ctx& c, std::size_t sheet_index, std::size_t pivot_index)
 }
 
 bool links_to(std::string_view link, std::string_view sheet, std::string_view pivot) {
-  const auto parsed = link::parse_chart_link(link);
+  const auto parsed = parse_chart_link(link);
   return parsed && iequals_ascii(parsed->first, sheet) && iequals_ascii(parsed->second, pivot);
 }
 
@@ -340,7 +340,7 @@ std::vector<Series> chart_series(std::string_view sheet, std::uint32_t top, std:
   return series;
 }
 
-void rebind_charts(cmd::Ctx& c, std::string_view sheet, std::string_view pivot, std::uint32_t top,
+void rebind_charts(edit::Ctx& c, std::string_view sheet, std::string_view pivot, std::uint32_t top,
                    std::uint32_t left, const Output& out) {
   std::optional<std::vector<Series>> series;
   for (std::size_t i = 0; i < c.wb.sheets.size(); ++i) {

@@ -17,7 +17,7 @@
 #include "model/features/series.h"
 #include "model/workbook.h"
 
-namespace quorvane::cmd {
+namespace quorvane::edit {
 class Ctx;
 }
 
@@ -39,10 +39,10 @@ PivotLook look(std::string_view style);
 // Recomputes the report of pivot `pivot` of sheet `sheet` and writes it in place of the previous
 // one. Every check runs before anything is written, so a refusal leaves the workbook as it was.
 // `replace` allows covering cells that hold data outside the previous report.
-Result<RangeRef, std::string> refresh(cmd::Ctx& c, std::size_t sheet, std::size_t pivot, bool replace);
+Result<RangeRef, std::string> refresh(edit::Ctx& c, std::size_t sheet, std::size_t pivot, bool replace);
 
 // Takes the cells of the pivot table's last report out of its sheet and forgets the range.
-void clear_output(cmd::Ctx& c, std::size_t sheet, std::size_t pivot);
+void clear_output(edit::Ctx& c, std::size_t sheet, std::size_t pivot);
 
 // Whether a chart's pivot link names the pivot table `pivot` of sheet `sheet` (ASCII case ignored).
 bool links_to(std::string_view link, std::string_view sheet, std::string_view pivot);
@@ -60,7 +60,7 @@ std::optional<std::string> rows_ref(std::string_view sheet, std::uint32_t top, s
                                     std::uint32_t offset, std::span<const std::uint32_t> rows);
 
 // Gives every chart bound to the pivot table fresh series built from the report.
-void rebind_charts(cmd::Ctx& c, std::string_view sheet, std::string_view pivot, std::uint32_t top,
+void rebind_charts(edit::Ctx& c, std::string_view sheet, std::string_view pivot, std::uint32_t top,
                    std::uint32_t left, const Output& out);
 
 }  // namespace quorvane::pivot

@@ -141,7 +141,7 @@ void rewrite_all_formulas(Workbook& wb, std::string_view edited_sheet, const Edi
   rewrite_with(wb, edited_sheet, edit, [&](std::size_t i) { return wb.sheet_mut(i); });
 }
 
-void rewrite_all_formulas(cmd::Ctx& ctx, std::string_view edited_sheet, const Edit& edit) {
+void rewrite_all_formulas(edit::Ctx& ctx, std::string_view edited_sheet, const Edit& edit) {
   rewrite_with(ctx.wb, edited_sheet, edit, [&](std::size_t i) -> Sheet* {
     auto sheet = ctx.sheet_mut(i);
     return sheet ? *sheet : nullptr;

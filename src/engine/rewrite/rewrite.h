@@ -10,7 +10,7 @@
 
 namespace quorvane {
 
-namespace cmd {
+namespace edit {
 class Ctx;
 }
 
@@ -26,6 +26,6 @@ std::optional<RangeRef> map_range(const RangeRef& range, const Edit& edit);
 // change are not copied. Records no changed cells: the caller decides how to recalculate.
 void rewrite_all_formulas(Workbook& wb, std::string_view edited_sheet, const Edit& edit);
 // The same on an edit context, writing its sheets through Ctx::sheet_mut.
-void rewrite_all_formulas(cmd::Ctx& ctx, std::string_view edited_sheet, const Edit& edit);
+void rewrite_all_formulas(edit::Ctx& ctx, std::string_view edited_sheet, const Edit& edit);
 
 }  // namespace quorvane

@@ -9,11 +9,11 @@
 #include "core/assert.h"
 
 #include "engine/edit/edit.h"
-#include "engine/structure/rewrite.h"
+#include "engine/structure/follow_edit.h"
 #include "engine/structure/shift_features.h"
 #include "engine/structure/table_shift.h"
 
-namespace quorvane::cmd {
+namespace quorvane::structure {
 namespace {
 
 EngineError shift_off_sheet() {
@@ -22,7 +22,7 @@ EngineError shift_off_sheet() {
 
 // Columns inserted inside a table have new column names; their header cells show them, as every
 // header cell does, so that the header upkeep after the edit keeps those names.
-void label_new_table_columns(Sheet& sheet, const sheet::LineEdit& e) {
+void label_new_table_columns(Sheet& sheet, const LineEdit& e) {
   for (const Table& t : sheet.tables) {
     if (!t.header_row || t.range.start.col >= e.at) continue;
     const std::uint32_t row = t.range.start.row;
@@ -58,12 +58,12 @@ RangeRef whole_lines(std::uint32_t first, std::uint32_t last, Axis axis) {
   return axis == Axis::Column ? RangeRef::cols(first, last) : RangeRef::rows(first, last);
 }
 
-Result<void, EngineError> shift_cells(Ctx& c, std::size_t index, const RangeRef& r, Axis axis, bool inserting) {
+Result<void, EngineError> shift_cells(edit::Ctx& c, std::size_t index, const RangeRef& r, Axis axis, bool inserting) {
   auto target = c.sheet_mut(index);
   if (!target) return Err{std::move(target).error()};
   Sheet& sheet = **target;
   const Edit e = inserting ? Edit{Edit::InsertCells{r, axis}} : Edit{Edit::DeleteCells{r, axis}};
-  if (auto ok = sheet::check_table_shift(sheet.tables, e); !ok) return Err{ok.error()};
+  if (auto ok = check_table_shift(sheet.tables, e); !ok) return Err{ok.error()};
   if (inserting && pushes_off(sheet, r, axis)) return Err{shift_off_sheet()};
   const std::string name = sheet.name;
   const bool down = axis == Axis::Row;
@@ -81,8 +81,8 @@ Result<void, EngineError> shift_cells(Ctx& c, std::size_t index, const RangeRef&
       sheet.cells.shift_cols_in_rows(r.start.row, r.end.row, r.end.col + 1, -std::int64_t(r.col_count()));
     }
   }
-  sheet::shift_cell_features(sheet, e);
-  sheet::rewrite(c, name, e);
+  shift_cell_features(sheet, e);
+  rewrite(c, name, e);
   c.full_recalc = true;
   return {};
 }
@@ -94,14 +94,14 @@ namespace {
 // What follows the move of the cells when lines are inserted: the sheet's features move, new
 // lines take the entry of the line before them, new table columns get their names, and every
 // formula follows.
-Result<void, EngineError> after_insert(Ctx& c, std::size_t index, const sheet::LineEdit& le) {
+Result<void, EngineError> after_insert(edit::Ctx& c, std::size_t index, const LineEdit& le) {
   const bool cols = le.cols();
   const std::uint32_t last_line = cols ? CellRef::max_col : CellRef::max_row;
   auto target = c.sheet_mut(index);
   if (!target) return Err{std::move(target).error()};
   Sheet& sheet = **target;
   const std::string name = sheet.name;
-  sheet::shift_sheet_features(sheet, le);
+  shift_sheet_features(sheet, le);
   if (cols) label_new_table_columns(sheet, le);
   LineMap& entries = cols ? sheet.cols : sheet.rows;
   if (le.at > 0) {
@@ -116,7 +116,7 @@ Result<void, EngineError> after_insert(Ctx& c, std::size_t index, const sheet::L
         hint = std::next(entries.insert_or_assign(hint, static_cast<std::uint32_t>(line), copy));
     }
   }
-  sheet::rewrite(c, name, le.edit());
+  rewrite(c, name, le.edit());
   return {};
 }
 
@@ -132,7 +132,7 @@ Result<void, EngineError> check_room(const Sheet& sheet, bool cols, std::uint32_
 
 }  // namespace
 
-Result<void, EngineError> insert_lines_at(Ctx& c, std::size_t index, Axis axis, std::uint32_t at,
+Result<void, EngineError> insert_lines_at(edit::Ctx& c, std::size_t index, Axis axis, std::uint32_t at,
                                           std::uint32_t count) {
   const bool cols = axis == Axis::Column;
   auto target = c.sheet_mut(index);
@@ -145,12 +145,12 @@ Result<void, EngineError> insert_lines_at(Ctx& c, std::size_t index, Axis axis, 
   } else {
     sheet.cells.shift_rows(at, count);
   }
-  if (auto r = after_insert(c, index, sheet::LineEdit{axis, at, count, sheet::LineChange::Insert}); !r) return r;
+  if (auto r = after_insert(c, index, LineEdit{axis, at, count, LineChange::Insert}); !r) return r;
   c.full_recalc = true;
   return {};
 }
 
-Result<void, EngineError> insert_lines_before(Ctx& c, std::size_t index, Axis axis,
+Result<void, EngineError> insert_lines_before(edit::Ctx& c, std::size_t index, Axis axis,
                                               std::span<const std::uint32_t> lines) {
   if (lines.empty()) return {};
   QV_ASSERT(std::is_sorted(lines.begin(), lines.end()), "the lines to insert before are in ascending order");
@@ -174,18 +174,18 @@ Result<void, EngineError> insert_lines_before(Ctx& c, std::size_t index, Axis ax
     sheet.cells.set(at.row, at.col, std::move(cell));
   }
   for (auto it = lines.rbegin(); it != lines.rend(); ++it)
-    if (auto r = after_insert(c, index, sheet::LineEdit{axis, *it, 1, sheet::LineChange::Insert}); !r) return r;
+    if (auto r = after_insert(c, index, LineEdit{axis, *it, 1, LineChange::Insert}); !r) return r;
   c.full_recalc = true;
   return {};
 }
 
-Result<void, EngineError> delete_lines_at(Ctx& c, std::size_t index, Axis axis, std::uint32_t at, std::uint32_t count) {
+Result<void, EngineError> delete_lines_at(edit::Ctx& c, std::size_t index, Axis axis, std::uint32_t at, std::uint32_t count) {
   const bool cols = axis == Axis::Column;
   const std::uint32_t last_line = cols ? CellRef::max_col : CellRef::max_row;
   auto target = c.sheet_mut(index);
   if (!target) return Err{std::move(target).error()};
   Sheet& sheet = **target;
-  const sheet::LineEdit le{axis, at, count, sheet::LineChange::Delete};
+  const LineEdit le{axis, at, count, LineChange::Delete};
   const std::string name = sheet.name;
   c.skip_protection = true;
   const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t(at) + count - 1, last_line);
@@ -199,18 +199,18 @@ Result<void, EngineError> delete_lines_at(Ctx& c, std::size_t index, Axis axis, 
       sheet.cells.shift_rows(static_cast<std::uint32_t>(after), back);
     }
   }
-  sheet::shift_sheet_features(sheet, le);
-  sheet::rewrite(c, name, le.edit());
+  shift_sheet_features(sheet, le);
+  rewrite(c, name, le.edit());
   c.full_recalc = true;
   return {};
 }
 
-Result<void, EngineError> insert_cells_at(Ctx& c, std::size_t sheet, const RangeRef& block, Axis axis) {
+Result<void, EngineError> insert_cells_at(edit::Ctx& c, std::size_t sheet, const RangeRef& block, Axis axis) {
   return shift_cells(c, sheet, block, axis, true);
 }
 
-Result<void, EngineError> delete_cells_at(Ctx& c, std::size_t sheet, const RangeRef& block, Axis axis) {
+Result<void, EngineError> delete_cells_at(edit::Ctx& c, std::size_t sheet, const RangeRef& block, Axis axis) {
   return shift_cells(c, sheet, block, axis, false);
 }
 
-}  // namespace quorvane::cmd
+}  // namespace quorvane::structure

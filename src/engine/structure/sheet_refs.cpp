@@ -17,7 +17,7 @@
 #include "formats/xlsx/charts/chart_part.h"
 #include "model/workbook.h"
 
-namespace quorvane::cmd::sheet {
+namespace quorvane::structure {
 namespace {
 
 // Replaces text in place when f changes it; tells whether it did.
@@ -99,15 +99,15 @@ bool mentions_sheet(const Expr& tree, std::string_view sheet) {
   return found;
 }
 
-void remap_cell_formulas(Ctx& c, const ExprMap& f, const ExprTest& touches) {
+void remap_cell_formulas(edit::Ctx& c, const ExprMap& f, const ExprTest& touches) {
   remap_cell_formulas(c, HostedMap([&](Expr e, std::string_view) { return f(std::move(e)); }), touches);
 }
 
-void remap_feature_texts(Ctx& c, const ExprMap& f, FeatureTexts which) {
+void remap_feature_texts(edit::Ctx& c, const ExprMap& f, FeatureTexts which) {
   remap_feature_texts(c, HostedMap([&](Expr e, std::string_view) { return f(std::move(e)); }), which);
 }
 
-void remap_cell_formulas(Ctx& c, const HostedMap& hosted, const ExprTest& touches) {
+void remap_cell_formulas(edit::Ctx& c, const HostedMap& hosted, const ExprTest& touches) {
   std::vector<std::pair<CellRef, FormulaHandle>> found;
   // A shape's tree mapped once for all its copies (see the header); no tree where the copies
   // go the per-formula way.
@@ -164,7 +164,7 @@ void remap_cell_formulas(Ctx& c, const HostedMap& hosted, const ExprTest& touche
   }
 }
 
-void remap_feature_texts(Ctx& c, const HostedMap& hosted, FeatureTexts which) {
+void remap_feature_texts(edit::Ctx& c, const HostedMap& hosted, FeatureTexts which) {
   for (std::size_t i = 0; i < c.wb.sheets.size(); ++i) {
     const Sheet& now = c.wb.sheet(i);
     const ExprMap f = [&](Expr e) { return hosted(std::move(e), now.name); };
@@ -227,4 +227,4 @@ void remap_feature_texts(Ctx& c, const HostedMap& hosted, FeatureTexts which) {
   }
 }
 
-}  // namespace quorvane::cmd::sheet
+}  // namespace quorvane::structure

@@ -13,7 +13,7 @@
 #include "engine/engine_error.h"
 #include "formula/ast.h"
 
-namespace quorvane::cmd::sheet {
+namespace quorvane::structure {
 
 using ExprMap = std::function<Expr(Expr)>;
 // The same with the name of the sheet the text lives on, for rules that read sheetless references.
@@ -34,8 +34,8 @@ std::optional<std::string> remap_text(std::string_view text, const ExprMap& f);
 // With `touches`, only formulas it accepts are mapped, and f must not depend on where a formula
 // sits (it renames or drops what references name, moving nothing): the copies of one formula
 // shape are then mapped once, each taking the mapped tree at its own offset.
-void remap_cell_formulas(Ctx& c, const ExprMap& f, const ExprTest& touches = {});
-void remap_cell_formulas(Ctx& c, const HostedMap& f, const ExprTest& touches = {});
+void remap_cell_formulas(edit::Ctx& c, const ExprMap& f, const ExprTest& touches = {});
+void remap_cell_formulas(edit::Ctx& c, const HostedMap& f, const ExprTest& touches = {});
 
 // Which feature texts of each sheet a rewrite carries along.
 struct FeatureTexts {
@@ -43,10 +43,10 @@ struct FeatureTexts {
   bool sparklines = true;  // sources
   bool rules = false;      // conditional-format and validation formulas
 };
-void remap_feature_texts(Ctx& c, const ExprMap& f, FeatureTexts which);
-void remap_feature_texts(Ctx& c, const HostedMap& f, FeatureTexts which);
+void remap_feature_texts(edit::Ctx& c, const ExprMap& f, FeatureTexts which);
+void remap_feature_texts(edit::Ctx& c, const HostedMap& f, FeatureTexts which);
 
 // A defined name's formula mapped through f and printed; none when it does not parse.
 std::optional<std::string> remap_name(std::string_view formula, const ExprMap& f);
 
-}  // namespace quorvane::cmd::sheet
+}  // namespace quorvane::structure

@@ -7,9 +7,9 @@
 #include "engine/edit/edit.h"
 #include "engine/state/document.h"
 
-namespace quorvane::cmd {
+namespace quorvane::structure {
 
-std::size_t add_sheet(Ctx& c, std::string name, std::size_t pos) {
+std::size_t add_sheet(edit::Ctx& c, std::string name, std::size_t pos) {
   pos = std::min(pos, c.wb.sheets.size());
   c.wb.insert_sheet(pos, Workbook::share(Sheet(std::move(name))));
   for (DefinedName& n : c.wb.names)
@@ -28,4 +28,4 @@ void sheet_added(DocState& d, std::size_t pos, std::size_t left, const Selection
   saved.insert(saved.begin() + static_cast<std::ptrdiff_t>(std::min(pos, saved.size())), Selection::default_());
 }
 
-}  // namespace quorvane::cmd
+}  // namespace quorvane::structure

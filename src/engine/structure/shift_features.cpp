@@ -14,7 +14,7 @@
 #include "engine/rewrite/rewrite.h"
 #include "model/geometry.h"
 
-namespace quorvane::cmd::sheet {
+namespace quorvane::structure {
 namespace {
 
 constexpr std::uint64_t u32_max = 4'294'967'295;
@@ -304,4 +304,4 @@ void shift_cell_features(Sheet& sheet, const Edit& edit) {
   if (sheet.print.print_area) sheet.print.print_area = map_range(*sheet.print.print_area, edit);
 }
 
-}  // namespace quorvane::cmd::sheet
+}  // namespace quorvane::structure

@@ -10,7 +10,7 @@
 #include "model/features/table.h"
 #include "model/sheet.h"
 
-namespace quorvane::cmd::sheet {
+namespace quorvane::structure {
 
 enum class LineChange : std::uint8_t { Insert, Delete };
 
@@ -49,4 +49,4 @@ void shift_cell_features(Sheet& sheet, const Edit& edit);
 // it; the table still holds its range from before the edit.
 void shift_table_columns(Table& table, std::uint32_t at, std::uint32_t count, LineChange change);
 
-}  // namespace quorvane::cmd::sheet
+}  // namespace quorvane::structure

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace quorvane::cmd::sheet {
+namespace quorvane::structure {
 namespace {
 
 bool overlap(std::uint32_t a1, std::uint32_t a2, std::uint32_t b1, std::uint32_t b2) { return a1 <= b2 && b1 <= a2; }
@@ -48,4 +48,4 @@ Result<void, EngineError> check_table_shift(const std::vector<Table>& tables, co
   return {};
 }
 
-}  // namespace quorvane::cmd::sheet
+}  // namespace quorvane::structure

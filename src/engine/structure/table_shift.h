@@ -8,9 +8,9 @@
 #include "formula/adjust.h"
 #include "model/features/table.h"
 
-namespace quorvane::cmd::sheet {
+namespace quorvane::structure {
 
 // Refuses a cell shift that would move only part of a table; other edits always pass.
 Result<void, EngineError> check_table_shift(const std::vector<Table>& tables, const Edit& edit);
 
-}  // namespace quorvane::cmd::sheet
+}  // namespace quorvane::structure

@@ -4,7 +4,7 @@
 #include "engine/edit/edit.h"
 #include "engine/style/restyle.h"
 
-namespace quorvane::cmd {
+namespace quorvane::style {
 namespace {
 
 // Where a cell stands in its range.
@@ -65,7 +65,7 @@ void clear_facing(Workbook& wb, Sheet& sh, std::uint32_t row, std::uint32_t col,
   if (now != old) put_style(sh, row, col, now);
 }
 
-void draw_range(Ctx& c, Sheet& sh, const RangeRef& r, BorderPreset preset, BorderLine line) {
+void draw_range(edit::Ctx& c, Sheet& sh, const RangeRef& r, BorderPreset preset, BorderLine line) {
   for (std::uint32_t row = r.start.row;; ++row) {
     for (std::uint32_t col = r.start.col;; ++col) {
       const Edges e{row == r.start.row, row == r.end.row, col == r.start.col, col == r.end.col};
@@ -86,7 +86,7 @@ void draw_range(Ctx& c, Sheet& sh, const RangeRef& r, BorderPreset preset, Borde
 
 }  // namespace
 
-Result<void, EngineError> draw_borders(Ctx& c, std::size_t sheet, const std::vector<RangeRef>& ranges,
+Result<void, EngineError> draw_borders(edit::Ctx& c, std::size_t sheet, const std::vector<RangeRef>& ranges,
                                        BorderPreset preset, BorderLine line) {
   // Every cell is derived on its own, so the cells of all ranges count together.
   std::uint64_t cells = 0;
@@ -100,4 +100,4 @@ Result<void, EngineError> draw_borders(Ctx& c, std::size_t sheet, const std::vec
   return {};
 }
 
-}  // namespace quorvane::cmd
+}  // namespace quorvane::style

@@ -13,9 +13,11 @@
 #include "engine/typed/param.h"
 #include "model/style.h"
 
-namespace quorvane::cmd {
-
+namespace quorvane::edit {
 class Ctx;
+}
+
+namespace quorvane::style {
 
 // The presets; Unlisted, which callers cannot name, stands for a preset the caller named wrong
 // and draws no line.
@@ -69,7 +71,7 @@ inline constexpr std::uint64_t max_border_cells = 2'000'000;
 // Draws the preset with the line over the ranges of one sheet of the context. "None" also takes
 // away the facing lines of the cells just outside each range. More than max_border_cells cells
 // fail with "selection too large" before anything is drawn.
-Result<void, EngineError> draw_borders(Ctx& c, std::size_t sheet, const std::vector<RangeRef>& ranges,
+Result<void, EngineError> draw_borders(edit::Ctx& c, std::size_t sheet, const std::vector<RangeRef>& ranges,
                                        BorderPreset preset, BorderLine line);
 
-}  // namespace quorvane::cmd
+}  // namespace quorvane::style

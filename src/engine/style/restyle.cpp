@@ -10,7 +10,7 @@
 
 #include "engine/edit/edit.h"
 
-namespace quorvane::cmd {
+namespace quorvane::style {
 namespace {
 
 enum class RangeClass : std::uint8_t { Columns, Rows, Block };
@@ -51,7 +51,7 @@ class Memo {
 
 class Restyler {
  public:
-  Restyler(Ctx& ctx, std::size_t sheet, const StyleTweak& tweak)
+  Restyler(edit::Ctx& ctx, std::size_t sheet, const StyleTweak& tweak)
       : ctx_(ctx), sheet_(sheet), memo_(ctx.wb.styles, tweak) {}
 
   Result<void, EngineError> run(const std::vector<RangeRef>& ranges) {
@@ -209,7 +209,7 @@ class Restyler {
     return {};
   }
 
-  Ctx& ctx_;
+  edit::Ctx& ctx_;
   std::size_t sheet_;
   Memo memo_;
   std::uint64_t budget_ = max_format_cells;  // cells left for stored crossings
@@ -228,9 +228,9 @@ void put_style(Sheet& sh, std::uint32_t row, std::uint32_t col, StyleId style) {
   sh.set_style(row, col, style);
 }
 
-Result<void, EngineError> restyle(Ctx& c, std::size_t sheet, const std::vector<RangeRef>& ranges,
+Result<void, EngineError> restyle(edit::Ctx& c, std::size_t sheet, const std::vector<RangeRef>& ranges,
                                   const StyleTweak& tweak) {
   return Restyler(c, sheet, tweak).run(ranges);
 }
 
-}  // namespace quorvane::cmd
+}  // namespace quorvane::style

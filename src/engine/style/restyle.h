@@ -16,9 +16,11 @@ namespace quorvane {
 struct Sheet;
 }
 
-namespace quorvane::cmd {
-
+namespace quorvane::edit {
 class Ctx;
+}
+
+namespace quorvane::style {
 
 // A change to one style. It is applied to a copy of every distinct style it meets, so it may
 // depend only on that style and on values fixed before the restyling started.
@@ -34,11 +36,11 @@ inline constexpr std::uint32_t max_fit_rows = 100'000;
 // at most max_fit_rows rows are queued for the row-height fit. No cell is recorded as changed.
 // More than max_format_cells block cells fail with "selection too large to format cell by cell".
 // The sheet index must name a sheet of the context.
-Result<void, EngineError> restyle(Ctx& c, std::size_t sheet, const std::vector<RangeRef>& ranges,
+Result<void, EngineError> restyle(edit::Ctx& c, std::size_t sheet, const std::vector<RangeRef>& ranges,
                                   const StyleTweak& tweak);
 
 // Gives one cell a style in place, storing an empty cell where none is stored; a cell left
 // blank with the default style is dropped.
 void put_style(Sheet& sh, std::uint32_t row, std::uint32_t col, StyleId style);
 
-}  // namespace quorvane::cmd
+}  // namespace quorvane::style

@@ -8,7 +8,7 @@
 #include "core/text.h"
 #include "engine/edit/edit.h"
 
-namespace quorvane::cmd {
+namespace quorvane::tables {
 
 std::optional<std::string> table_block_refusal(const Sheet& sh, const RangeRef& block,
                                                std::optional<std::size_t> except) {
@@ -56,7 +56,7 @@ std::vector<std::string> header_names(const Sheet& sh, const RangeRef& range) {
   return out;
 }
 
-Result<void, EngineError> make_table(Ctx& c, std::size_t sheet, const RangeRef& range, std::string name,
+Result<void, EngineError> make_table(edit::Ctx& c, std::size_t sheet, const RangeRef& range, std::string name,
                                      std::string style, std::uint32_t id) {
   auto target = c.sheet_mut(sheet);
   if (!target) return Err{std::move(target).error()};
@@ -78,4 +78,4 @@ Result<void, EngineError> make_table(Ctx& c, std::size_t sheet, const RangeRef& 
   return {};
 }
 
-}  // namespace quorvane::cmd
+}  // namespace quorvane::tables

@@ -14,9 +14,11 @@
 #include "engine/engine_error.h"
 #include "model/workbook.h"
 
-namespace quorvane::cmd {
-
+namespace quorvane::edit {
 class Ctx;
+}
+
+namespace quorvane::tables {
 
 // The style a table gets when the caller names none.
 inline constexpr std::string_view default_table_style = "TableStyleMedium2";
@@ -37,7 +39,7 @@ std::vector<std::string> header_names(const Sheet& sheet, const RangeRef& range)
 // Adds a table over `range`, whose first row is the header row, to the sheet: the header cells
 // get the column names and the edit asks for full recalculation. The caller has checked the block,
 // the name and the id. Gives nothing.
-Result<void, EngineError> make_table(Ctx& c, std::size_t sheet, const RangeRef& range, std::string name,
+Result<void, EngineError> make_table(edit::Ctx& c, std::size_t sheet, const RangeRef& range, std::string name,
                                      std::string style, std::uint32_t id);
 
-}  // namespace quorvane::cmd
+}  // namespace quorvane::tables

@@ -17,7 +17,7 @@
 #include "core/result.h"
 #include "engine/typed/param.h"
 #include "engine/engine_error.h"
-#include "engine/style/patch.h"
+#include "engine/typed/style_patch.h"
 #include "json/json.h"
 #include "model/color.h"
 

@@ -190,7 +190,7 @@ class ParamsReader {
     const Json* text = member("range");
     if (!text || !text->is_string()) text = member("cell");
     if (text && text->is_string()) {
-      const cmd::SheetSplit split = cmd::split_sheet(*text->as_string());
+      const typed::SheetSplit split = typed::split_sheet(*text->as_string());
       if (split.sheet) {
         if (auto i = sheet_by_name(wb, *split.sheet)) return *i;
         return Err{bad_for("range", "no sheet named `" + *split.sheet + "`")};
@@ -208,7 +208,7 @@ class ParamsReader {
       if (!p.picks_sheet_) continue;
       const Json* text = value_of(given_, p);
       if (!text || !text->is_string()) continue;
-      const cmd::SheetSplit split = cmd::split_sheet(*text->as_string());
+      const typed::SheetSplit split = typed::split_sheet(*text->as_string());
       if (!split.sheet) continue;
       if (auto i = sheet_by_name(*d.wb, *split.sheet)) return *i;
       // As a range's prefix naming no sheet: the cell stands where a range would.
@@ -224,7 +224,7 @@ class ParamsReader {
       if (!d) return Err{EngineError::no_workbook()};
       return d->selection.ranges;
     }
-    std::string_view rest = cmd::split_sheet(*text->as_string()).rest;
+    std::string_view rest = typed::split_sheet(*text->as_string()).rest;
     std::vector<RangeRef> out;
     for (;;) {
       const auto comma = rest.find(',');
@@ -271,7 +271,7 @@ class ParamsReader {
     const std::string key(p.name);
     if (!v->is_string()) return Err{bad_for(subject, "invalid " + std::string(what) + " `" + v->dump() + "` for `" + key + "`")};
     const std::string& given = *v->as_string();
-    const cmd::SheetSplit split = cmd::split_sheet(given);
+    const typed::SheetSplit split = typed::split_sheet(given);
     std::optional<T> out = parse(split.rest);
     if (!out) return Err{bad_for(subject, "invalid " + std::string(what) + " `" + given + "` for `" + key + "`")};
     if (split.sheet) {
@@ -287,7 +287,7 @@ class ParamsReader {
   // A range text that may name any sheet: the sheet, when named, must exist (checked when a
   // workbook is open). The fault, or none.
   std::optional<std::string> any_sheet_fault(std::string_view text) const {
-    const cmd::SheetSplit split = cmd::split_sheet(text);
+    const typed::SheetSplit split = typed::split_sheet(text);
     if (split.sheet) {
       const DocState* d = doc();
       if (d && !sheet_by_name(*d->wb, *split.sheet)) return "no sheet named `" + *split.sheet + "`";
@@ -566,7 +566,7 @@ class ParamsReader {
         if (v && v->is_string()) out = {true, std::string_view(*v->as_string())};
         break;
       case ParamKind::Colour:
-        if (auto c = cmd::color_param(v)) out = {true, *c};
+        if (auto c = typed::color_param(v)) out = {true, *c};
         if (p.required && !out.given) return Err{bad("missing or invalid `" + std::string(p.name) + "`")};
         break;
       case ParamKind::Style:

@@ -10,7 +10,7 @@
 #include "core/text.h"
 #include "engine/state/session_state.h"
 
-namespace quorvane::cmd {
+namespace quorvane::typed {
 namespace {
 
 const Json* member(const Json& params, std::string_view key) {
@@ -200,4 +200,4 @@ Json merge_json(const Json& base, const Json& patch) {
   return out;
 }
 
-}  // namespace quorvane::cmd
+}  // namespace quorvane::typed

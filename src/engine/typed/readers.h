@@ -19,7 +19,7 @@ namespace quorvane {
 class SessionState;
 }
 
-namespace quorvane::cmd {
+namespace quorvane::typed {
 
 // The scalar readers treat a missing key, a non-object and a value of the wrong JSON type alike:
 // they give none.
@@ -58,4 +58,4 @@ std::optional<Color> color_param(const Json* value);
 // The patch laid over the base: objects merge key by key, anything else replaces.
 Json merge_json(const Json& base, const Json& patch);
 
-}  // namespace quorvane::cmd
+}  // namespace quorvane::typed

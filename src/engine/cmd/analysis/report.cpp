@@ -10,7 +10,7 @@
 #include "core/text.h"
 #include "engine/cmd/analysis/readers.h"
 #include "engine/cmd/data/range_args.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"
 

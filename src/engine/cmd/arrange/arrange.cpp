@@ -8,7 +8,7 @@
 
 #include "engine/cmd/arrange/arrange.h"
 #include "engine/cmd/chart/design.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"
 #include "model/geometry.h"

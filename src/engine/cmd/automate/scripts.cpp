@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "engine/cmd/automate/automate.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/cmd/automate/playback.h"
 #include "engine/bus/session.h"
 #include "engine/names/stash.h"

@@ -11,10 +11,9 @@
 #include "calc/evaluate.h"
 #include "engine/cmd/insert/objects.h"
 #include "engine/cmd/insert/tables.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"
-#include "engine/typed/readers.h"
 #include "formula/printer.h"
 
 namespace quorvane::cmd::chart {

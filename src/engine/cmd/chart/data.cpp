@@ -8,10 +8,9 @@
 #include "core/text.h"
 #include "engine/cmd/chart/design.h"
 #include "engine/cmd/chart/charts.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"
-#include "engine/typed/readers.h"
 #include "formula/printer.h"
 
 namespace quorvane::cmd::chart {

@@ -7,7 +7,7 @@
 #include "engine/cmd/chart/design.h"
 #include "chart/trendlines.h"
 #include "engine/cmd/chart/charts.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"
 

@@ -8,11 +8,10 @@
 #include "engine/cmd/insert/objects.h"
 #include "engine/cmd/pivot/common.h"
 #include "engine/typed/params.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/pivot/write.h"
 #include "engine/bus/session.h"
-#include "engine/names/sheet_names.h"
-#include "engine/typed/readers.h"
+#include "engine/pivot/chart_links.h"
 
 namespace quorvane::cmd::chart {
 namespace {
@@ -90,7 +89,7 @@ Reply insert_pivot_chart(Session& s, const Params& p) {
   const auto id = wb.next_object_id();
   if (!id) return Err{other("The workbook holds too many objects to add a chart.")};
   chart.id = *id;
-  chart.pivot = link::chart_link(sheet_name, def.name);
+  chart.pivot = quorvane::pivot::chart_link(sheet_name, def.name);
   chart.anchor.width = size_param(p, "width", 480);
   chart.anchor.height = size_param(p, "height", 288);
   chart.anchor.mode = p.choice<AnchorMode>("mode").value_or(AnchorMode::MoveAndSize);

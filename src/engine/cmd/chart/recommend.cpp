@@ -8,7 +8,7 @@
 #include "engine/cmd/insert/tables.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"
-#include "engine/typed/readers.h"
+#include "engine/bus/services.h"
 #include "formula/parser.h"
 
 namespace quorvane::cmd::chart {

@@ -5,10 +5,9 @@
 #include <utility>
 
 #include "core/text.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"
-#include "engine/typed/readers.h"
 #include "formula/parser.h"
 #include "formula/printer.h"
 

@@ -19,11 +19,10 @@
 #include "engine/cmd/data/range_args.h"
 #include "engine/cmd/edit/find_match.h"
 #include "engine/display/display.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/state/selection.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"
-#include "engine/typed/readers.h"
 #include "formula/adjust.h"
 
 namespace quorvane::cmd::data {

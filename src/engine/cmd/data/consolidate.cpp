@@ -14,10 +14,9 @@
 #include "core/text.h"
 #include "engine/cmd/data/range_args.h"
 #include "engine/display/display.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"
-#include "engine/typed/readers.h"
 
 namespace quorvane::cmd::data {
 namespace {

@@ -12,7 +12,7 @@
 #include "engine/cmd/data/block.h"
 #include "engine/cmd/data/handlers.h"
 #include "engine/display/display.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"
 

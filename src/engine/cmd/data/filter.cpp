@@ -7,12 +7,11 @@
 #include "engine/cmd/data/block.h"
 #include "engine/cmd/data/filter_eval.h"
 #include "engine/cmd/data/handlers.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/edit/entry.h"
 #include "engine/state/selection.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"
-#include "engine/typed/readers.h"
 
 namespace quorvane::cmd::data {
 namespace {
@@ -47,7 +46,7 @@ std::uint64_t hidden_rows(const Sheet& sheet) {
   return n;
 }
 
-std::string input_of(const Json* value) { return value ? json_to_input(*value) : std::string(); }
+std::string input_of(const Json* value) { return value ? edit::json_to_input(*value) : std::string(); }
 
 // The criterion of a column filter, from the first of `clear`, `values`, `custom`, `top` and
 // `aboveAverage` given; none clears the column.
@@ -55,7 +54,7 @@ std::optional<FilterCriterion> read_criterion(const Params& p) {
   if (p.flag("clear") == true) return std::nullopt;
   if (const Json* values = p.json("values")) {
     FilterCriterion::Values v;
-    for (const Json& item : *values->as_array()) v.values.push_back(json_to_input(item));
+    for (const Json& item : *values->as_array()) v.values.push_back(edit::json_to_input(item));
     v.blanks = p.flag("blanks").value_or(false);
     return FilterCriterion(std::move(v));
   }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/typed/param.h"
 
 namespace quorvane::cmd::data {

@@ -15,7 +15,7 @@
 #include "engine/cmd/data/import.h"
 #include "engine/cmd/insert/tables.h"
 #include "engine/display/display.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/edit/entry.h"
 #include "engine/file/fs.h"
 #include "engine/state/selection.h"
@@ -125,7 +125,8 @@ Result<void, EngineError> put(Ctx& c, std::size_t sheet, std::uint32_t row, std:
     cell = Cell(std::isfinite(x) ? Value::number(x == 0 ? 0.0 : x) : Value::error(CellError::Num), 0);
   } else {
     const std::string* text = v.as_string();
-    auto typed = input_to_cell(c.wb, sheet, row, col, text ? std::string_view(*text) : std::string_view(json_to_input(v)));
+    auto typed = edit::input_to_cell(c.wb, sheet, row, col,
+                                     text ? std::string_view(*text) : std::string_view(edit::json_to_input(v)));
     if (!typed) return Err{std::move(typed).error()};
     cell = std::move(*typed);
   }
@@ -148,14 +149,14 @@ Json passed(const Value& v) {
 // The budgets are looked at as the cells go: an import that would pass them stops, and the edit
 // is dropped whole.
 Result<void, EngineError> write_grid(Ctx& c, std::size_t sheet, const Grid& g) {
-  CellBudget budget;
+  edit::CellBudget budget;
   if (g.read) {
     const Sheet& from = g.read->sheet(0);
     std::optional<EngineError> failed;
     from.cells.for_each_in(g.used, [&](CellRef at, const Cell& cell) {
       auto r = put(c, sheet, at.row - g.used.start.row, at.col - g.used.start.col, passed(cell.value));
       if (!r) failed = std::move(r).error();
-      else if (budget.wrote()) failed = budget_stopped();
+      else if (budget.wrote()) failed = edit::budget_stopped();
       return !failed;
     });
     if (failed) return Err{std::move(*failed)};
@@ -168,7 +169,7 @@ Result<void, EngineError> write_grid(Ctx& c, std::size_t sheet, const Grid& g) {
     const JsonObject* o = rows[i].as_object();
     if (!o) continue;
     const auto row = static_cast<std::uint32_t>(i + 1);
-    if (budget.wrote(g.keys.size() + 1)) return Err{budget_stopped()};
+    if (budget.wrote(g.keys.size() + 1)) return Err{edit::budget_stopped()};
     for (std::size_t k = 0; k < g.keys.size(); ++k)
       if (const Json* v = o->find(g.keys[k])) {
         if (auto r = put(c, sheet, row, static_cast<std::uint32_t>(k), *v); !r) return r;
@@ -192,19 +193,19 @@ Reply import_grid(Session& s, const Grid& g, const std::optional<std::string>& w
   const RangeRef block(0, 0, static_cast<std::uint32_t>(g.rows - 1), g.cols - 1);
 
   auto placed = edit(s, [&](Ctx& c) -> Result<std::size_t, EngineError> {
-    const std::size_t sheet = add_sheet(c, name, c.wb.active_sheet + 1);
+    const std::size_t sheet = structure::add_sheet(c, name, c.wb.active_sheet + 1);
     if (auto r = write_grid(c, sheet, g); !r) return Err{std::move(r).error()};
     for (std::uint32_t row = 0; row <= block.end.row; ++row) c.rows.emplace_back(sheet, row);
-    const std::string table = next_table_name(c.wb);
+    const std::string table = tables::next_table_name(c.wb);
     const auto id = c.wb.next_object_id();
     if (id && !insert::table_name_refusal(c.wb, table))
-      if (auto r = make_table(c, sheet, block, table, std::string(default_table_style), *id); !r)
+      if (auto r = tables::make_table(c, sheet, block, table, std::string(tables::default_table_style), *id); !r)
         return Err{std::move(r).error()};
     c.fit_cols.emplace_back(sheet, std::pair<std::uint32_t, std::uint32_t>(0, block.end.col));
     return sheet;
   });
   if (!placed) return Err{std::move(placed).error()};
-  sheet_added(doc, *placed, left, left_selection);
+  structure::sheet_added(doc, *placed, left, left_selection);
 
   JsonObject out;
   out.set("cols", Json(g.cols));

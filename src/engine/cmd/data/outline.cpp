@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/cmd/data/handlers.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/outline/groups.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"

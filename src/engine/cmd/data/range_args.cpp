@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/text.h"
+#include "engine/bus/services.h"
 #include "engine/bus/session.h"
-#include "engine/typed/readers.h"
 
 namespace quorvane::whatif {
 

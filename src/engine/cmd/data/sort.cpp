@@ -10,7 +10,7 @@
 
 #include "engine/cmd/data/block.h"
 #include "engine/cmd/data/handlers.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/fill/shape_copies.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"
@@ -315,7 +315,7 @@ Result<void, EngineError> reorder(Ctx& c, std::size_t index, const RangeRef& blo
   std::uint64_t moved_lines = 0;
   for (std::uint32_t k = 0; k < order.size(); ++k) moved_lines += order[k] != k;
   const std::uint64_t cross = columns ? block.row_count() : block.col_count();
-  if (moved_lines * cross <= refit_limit) {
+  if (moved_lines * cross <= edit::refit_limit) {
     for (std::uint32_t k = 0; k < order.size(); ++k) {
       if (order[k] == k) continue;
       const std::uint32_t line = m.first + k;

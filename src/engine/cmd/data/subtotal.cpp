@@ -8,7 +8,7 @@
 #include "engine/cmd/data/block.h"
 #include "engine/cmd/data/duplicates.h"
 #include "engine/cmd/data/handlers.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/edit/entry.h"
 #include "engine/outline/groups.h"
 #include "engine/bus/session.h"
@@ -71,27 +71,27 @@ Result<void, EngineError> write_totals(Ctx& c, std::size_t sheet, const RangeRef
   below.reserve(runs.size() + 1);
   for (const Run& run : runs) below.push_back(run.last + 1);
   below.push_back(block.end.row + 1);  // the grand total, after the last group's total
-  if (auto r = insert_lines_before(c, sheet, Axis::Row, below); !r) return r;
+  if (auto r = structure::insert_lines_before(c, sheet, Axis::Row, below); !r) return r;
 
   std::vector<RangeRef> total_rows;
   total_rows.reserve(runs.size());
   for (std::uint32_t k = 0; k < runs.size(); ++k) {
     const std::uint32_t first = runs[k].first + k, last = runs[k].last + k, row = last + 1;
-    if (auto r = set_input(c, sheet, CellRef{row, key_col}, runs[k].key + " " + std::string(fn.label)); !r) return r;
+    if (auto r = edit::set_input(c, sheet, CellRef{row, key_col}, runs[k].key + " " + std::string(fn.label)); !r) return r;
     for (std::uint32_t col : columns)
-      if (auto r = set_input(c, sheet, CellRef{row, col}, formula(fn, first, last, col)); !r) return r;
+      if (auto r = edit::set_input(c, sheet, CellRef{row, col}, formula(fn, first, last, col)); !r) return r;
     total_rows.push_back(RangeRef(row, block.start.col, row, block.end.col));
     auto sh = c.sheet_mut(sheet);
     if (!sh) return Err{std::move(sh).error()};
     outline::group((*sh)->rows, first, last);
   }
-  if (auto r = restyle(c, sheet, total_rows, [](Style& st) { st.font.bold = true; }); !r) return r;
+  if (auto r = style::restyle(c, sheet, total_rows, [](Style& st) { st.font.bold = true; }); !r) return r;
 
   const std::uint32_t last = block.end.row + static_cast<std::uint32_t>(runs.size());  // last data or subtotal row
   const std::uint32_t total = last + 1;
-  if (auto r = set_input(c, sheet, CellRef{total, key_col}, "Grand " + std::string(fn.label)); !r) return r;
+  if (auto r = edit::set_input(c, sheet, CellRef{total, key_col}, "Grand " + std::string(fn.label)); !r) return r;
   for (std::uint32_t col : columns)
-    if (auto r = set_input(c, sheet, CellRef{total, col}, formula(fn, block.start.row + 1, last, col)); !r) return r;
+    if (auto r = edit::set_input(c, sheet, CellRef{total, col}, formula(fn, block.start.row + 1, last, col)); !r) return r;
   return {};
 }
 

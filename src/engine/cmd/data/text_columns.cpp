@@ -8,7 +8,7 @@
 
 #include "core/text.h"
 #include "engine/cmd/data/handlers.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/edit/entry.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"
@@ -191,7 +191,7 @@ Reply text_to_columns(Session& s, const Params& p) {
       row.clear();
       for (std::uint32_t i = 0; i < split.size(); ++i) {
         const std::uint32_t col = dest.col + i;
-        auto cell = input_to_cell(c.wb, sheet, r, col, split[i]);
+        auto cell = edit::input_to_cell(c.wb, sheet, r, col, split[i]);
         if (!cell) {
           // A formula that does not parse is kept as the text it was, not lost.
           row.emplace_back(col, Cell(Value::text(split[i]), sh->style_id(r, col)));

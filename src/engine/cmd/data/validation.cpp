@@ -9,7 +9,7 @@
 #include "calc/evaluate.h"
 #include "core/text.h"
 #include "engine/cmd/data/handlers.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"
 #include "formula/parser.h"

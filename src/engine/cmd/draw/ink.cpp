@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/cmd/draw/draw.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"
 

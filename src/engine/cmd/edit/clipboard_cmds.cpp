@@ -10,7 +10,7 @@
 #include "engine/clipboard/slide.h"
 #include "engine/cmd/edit/handlers.h"
 #include "engine/display/display.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/file/html.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "engine/cmd/edit/handlers.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/edit/entry.h"
 #include "engine/fill/shape_copies.h"
 #include "engine/bus/session.h"
@@ -51,7 +51,7 @@ Result<void, EngineError> enter_array(Ctx& c, std::size_t sheet, RangeRef area, 
     for (const auto& t : c.wb.sheet(sheet).tables)
       if (overlaps(t.range, area)) return Err{EngineError::message("Multi-cell array formulas aren't allowed in tables.")};
   }
-  auto parsed = input_to_cell(c.wb, sheet, area.start.row, area.start.col, input);
+  auto parsed = edit::input_to_cell(c.wb, sheet, area.start.row, area.start.col, input);
   if (!parsed) return Err{std::move(parsed).error()};
   Cell cell = parsed->value_or(Cell());
   if (cell.formula) {
@@ -86,13 +86,13 @@ Reply cell_set(Session& s, const Params& p) {
   const CellRef target = p.cell("cell").value_or((*d)->selection.active);
 
   // The row requires one of the two.
-  const std::string input = p.text("input") ? std::string(*p.text("input")) : json_to_input(*p.json("value"));
+  const std::string input = p.text("input") ? std::string(*p.text("input")) : edit::json_to_input(*p.json("value"));
   const bool array = p.flag("array").value_or(false);
 
   const RangeRef area = array_area(**d, sheet, target);
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
     if (array) return enter_array(c, sheet, area, input);
-    auto cell = input_to_cell(c.wb, sheet, target.row, target.col, input);
+    auto cell = edit::input_to_cell(c.wb, sheet, target.row, target.col, input);
     if (!cell) return Err{std::move(cell).error()};
     auto sh = c.sheet_mut(sheet);
     if (!sh) return Err{std::move(sh).error()};
@@ -125,10 +125,10 @@ Reply range_set_values(Session& s, const Params& p) {
     auto target = c.sheet_mut(sheet);
     if (!target) return Err{std::move(target).error()};
     std::uint64_t count = 0;
-    CellBudget budget;
+    edit::CellBudget budget;
     for (std::size_t i = 0; i < rows->size(); ++i) {
       // A row of values is one block; a long one is looked at as it goes too.
-      if (budget.wrote(1)) return Err{budget_stopped()};
+      if (budget.wrote(1)) return Err{edit::budget_stopped()};
       const Json& row_json = (*rows)[i];
       const JsonArray* elements = row_json.as_array();
       const std::span<const Json> row = elements ? std::span<const Json>(*elements) : std::span<const Json>(&row_json, 1);
@@ -148,14 +148,14 @@ Reply range_set_values(Session& s, const Params& p) {
           Value value = std::isfinite(x) ? Value::number(x == 0 ? 0.0 : x) : Value::error(CellError::Num);
           cell = Cell(std::move(value), (*target)->style_id(rr, cc));
         } else {
-          auto typed = input_to_cell(c.wb, sheet, rr, cc, json_to_input(v));
+          auto typed = edit::input_to_cell(c.wb, sheet, rr, cc, edit::json_to_input(v));
           if (!typed) return Err{std::move(typed).error()};
           cell = std::move(*typed);
         }
         store(**target, rr, cc, std::move(cell));
         c.touch(sheet, rr, cc);
         ++count;
-        if (budget.wrote()) return Err{budget_stopped()};
+        if (budget.wrote()) return Err{edit::budget_stopped()};
       }
     }
     return count;
@@ -180,7 +180,7 @@ Reply range_fill(Session& s, const Params& p) {
     if (r.cell_count() > max_entry_fill_cells) return Err{p.bad("range too large")};
 
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
-    auto parsed = input_to_cell(c.wb, sheet, anchor.row, anchor.col, input);
+    auto parsed = edit::input_to_cell(c.wb, sheet, anchor.row, anchor.col, input);
     if (!parsed) return Err{std::move(parsed).error()};
     auto target = c.sheet_mut(sheet);
     if (!target) return Err{std::move(target).error()};
@@ -193,11 +193,11 @@ Reply range_fill(Session& s, const Params& p) {
     if (tree) copies.emplace(FormulaHandle::make(Formula::from_expr(*tree)));
     const Value value = model && !formula ? model->value : Value();
     const StyleId new_style = model ? model->style : 0;
-    CellBudget budget;
+    edit::CellBudget budget;
     for (const RangeRef& r : ranges) {
       const std::uint64_t width = std::uint64_t{r.end.col} - r.start.col + 1;
       for (std::uint32_t row = r.start.row; row <= r.end.row; ++row) {
-        if (budget.wrote(width)) return Err{budget_stopped()};
+        if (budget.wrote(width)) return Err{edit::budget_stopped()};
         for (std::uint32_t col = r.start.col; col <= r.end.col; ++col) {
           Cell cell;
           cell.value = value;

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "engine/cmd/edit/handlers.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/fill/fill.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"

@@ -8,7 +8,7 @@
 #include "engine/cmd/edit/find_match.h"
 #include "engine/cmd/edit/handlers.h"
 #include "engine/display/display.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/edit/entry.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"
@@ -166,7 +166,7 @@ Reply replace(Session& s, const Params& p) {
       if (!target) return Err{std::move(target).error()};
       Sheet& sh = **target;
       for (auto& [at, text] : todo) {
-        auto typed = input_to_cell(c.wb, i, at.row, at.col, text);
+        auto typed = edit::input_to_cell(c.wb, i, at.row, at.col, text);
         if (!typed) {
           // Text that typing refuses (a formula that no longer parses) is kept as text, in the
           // cell's own formatting.

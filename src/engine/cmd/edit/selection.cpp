@@ -12,7 +12,7 @@
 #include "engine/state/selection.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"
-#include "engine/typed/readers.h"
+#include "engine/bus/services.h"
 #include "model/sheet.h"
 #include "model/workbook.h"
 

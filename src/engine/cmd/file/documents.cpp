@@ -5,7 +5,7 @@
 
 #include "engine/typed/params.h"
 #include "engine/cmd/file/handlers.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/bus/session.h"
 #include "model/workbook_json.h"
 

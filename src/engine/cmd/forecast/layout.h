@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/result.h"
+#include "engine/bus/services.h"
 #include "engine/cmd/forecast/options.h"
 #include "engine/cmd/forecast/source.h"
-#include "engine/edit/edit.h"
 #include "engine/engine_error.h"
 
 namespace quorvane::cmd::forecast {

@@ -9,7 +9,7 @@
 #include "engine/state/selection.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"
-#include "engine/typed/readers.h"
+#include "engine/bus/services.h"
 
 namespace quorvane::cmd::forecast {
 namespace {

@@ -4,13 +4,13 @@
 #include <utility>
 
 #include "engine/typed/params.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/bus/session.h"
 
 namespace quorvane::cmd::format {
 
-Reply apply_style(Session& s, const Params& p, const StyleTweak& tweak) {
-  auto done = edit(s, [&](Ctx& c) { return restyle(c, p.sheet(), p.ranges(), tweak); });
+Reply apply_style(Session& s, const Params& p, const style::StyleTweak& tweak) {
+  auto done = edit(s, [&](Ctx& c) { return style::restyle(c, p.sheet(), p.ranges(), tweak); });
   if (!done) return Err{std::move(done).error()};
   return Json();
 }

@@ -22,7 +22,7 @@ namespace quorvane::cmd::format {
 // Applies the tweak to the command's target ranges on its sheet, as one edit. Whole columns and
 // whole rows become column and row styles; other ranges are restyled cell by cell. Null on
 // success. The bus has already refused a protected sheet that does not allow formatting.
-Reply apply_style(Session& s, const Params& p, const StyleTweak& tweak);
+Reply apply_style(Session& s, const Params& p, const style::StyleTweak& tweak);
 
 // A copy of the effective style of the active cell of the active sheet: the stored cell's own,
 // else its row's, else its column's, else the default style.

@@ -5,7 +5,7 @@
 
 #include "core/text.h"
 #include "engine/cmd/format/handlers.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/bus/session.h"
 #include "engine/style/borders.h"
 #include "engine/typed/params.h"
@@ -13,10 +13,10 @@
 namespace quorvane::cmd::format {
 
 Reply draw_border(Session& s, const Params& p) {
-  const BorderPreset preset = *p.choice<BorderPreset>("edge");
+  const style::BorderPreset preset = *p.choice<style::BorderPreset>("edge");
   const BorderLine line{*p.choice<BorderStyle>("style"), p.colour("color").value_or(Color::auto_())};
   const std::size_t sheet = p.sheet();
-  auto done = edit(s, [&](Ctx& c) { return draw_borders(c, sheet, p.ranges(), preset, line); });
+  auto done = edit(s, [&](Ctx& c) { return style::draw_borders(c, sheet, p.ranges(), preset, line); });
   if (!done) return Err{std::move(done).error()};
   return Json();
 }

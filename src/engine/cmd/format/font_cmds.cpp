@@ -25,7 +25,7 @@ Reply with_on(Reply applied, bool on) {
   return on_reply(on);
 }
 
-StyleTweak set_size(float size) {
+style::StyleTweak set_size(float size) {
   return [size](Style& st) { st.font.size = size; };
 }
 

@@ -30,8 +30,11 @@ constexpr Param font_name_args[] = {param::text("name").needed(), param::targets
 constexpr Param font_size_args[] = {param::number("size").needed().within(1, 409, "The number must be between 1 and 409."), param::targets()};
 constexpr Param color_args[] = {param::colour("color").needed(), param::targets()};
 // A preset not listed changes no line (the cells are still rewritten); a style not listed is thin.
-constexpr Param border_args[] = {param::word("preset", border_presets).or_(BorderPreset::Bottom).unknown_ignored(BorderPreset::Unlisted).telling("drew no border"),
-                                 param::word("style", border_lines).or_(BorderStyle::Thin).unknown_as_default(),
+constexpr Param border_args[] = {param::word("preset", style::border_presets)
+                                     .or_(style::BorderPreset::Bottom)
+                                     .unknown_ignored(style::BorderPreset::Unlisted)
+                                     .telling("drew no border"),
+                                 param::word("style", style::border_lines).or_(BorderStyle::Thin).unknown_as_default(),
                                  param::colour("color"), param::targets()};
 constexpr Param format_cells_args[] = {param::style("style"), param::targets()};
 // `on` counts by its presence alone: any value makes the command set its alignment.
@@ -111,16 +114,16 @@ constexpr MenuPath add_ins_group{{"Home", "Add-ins"}};
 constexpr auto neither = Record::Neither;
 
 // The preset each edge draws; any other edge, or none, draws the grid.
-constexpr auto edges = choices<BorderPreset>({
-    {BorderPreset::All, "grid"},
-    {BorderPreset::Top, "top"},
-    {BorderPreset::Bottom, "bottom"},
-    {BorderPreset::Left, "left"},
-    {BorderPreset::Right, "right"},
-    {BorderPreset::Outside, "outline"},
+constexpr auto edges = choices<style::BorderPreset>({
+    {style::BorderPreset::All, "grid"},
+    {style::BorderPreset::Top, "top"},
+    {style::BorderPreset::Bottom, "bottom"},
+    {style::BorderPreset::Left, "left"},
+    {style::BorderPreset::Right, "right"},
+    {style::BorderPreset::Outside, "outline"},
 });
-constexpr Param draw_border_args[] = {param::word("edge", edges).or_(BorderPreset::All).unknown_as_default(),
-                                      param::word("style", border_lines).or_(BorderStyle::Thin).unknown_as_default(),
+constexpr Param draw_border_args[] = {param::word("edge", edges).or_(style::BorderPreset::All).unknown_as_default(),
+                                      param::word("style", style::border_lines).or_(BorderStyle::Thin).unknown_as_default(),
                                       param::colour("color"), param::targets()};
 constexpr Param new_cell_style_args[] = {param::text("name").needed(), param::cell("fromCell")};
 

@@ -7,7 +7,7 @@
 #include "engine/typed/params.h"
 #include "engine/cmd/format/apply.h"
 #include "engine/cmd/format/handlers.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/bus/session.h"
 
 namespace quorvane::cmd::format {
@@ -108,7 +108,7 @@ Reply merge(Session& s, const Params& p, Mode mode) {
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
     if (auto merged = merge_ranges(c, sheet, ranges, mode); !merged) return merged;
     if (mode != Mode::Center) return {};
-    return restyle(c, sheet, ranges, [](Style& st) { st.align.h = HAlign::Center; });
+    return style::restyle(c, sheet, ranges, [](Style& st) { st.align.h = HAlign::Center; });
   });
   if (!done) return Err{std::move(done).error()};
   return Json();

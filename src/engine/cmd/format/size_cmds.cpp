@@ -10,7 +10,7 @@
 #include "engine/cmd/format/handlers.h"
 #include "engine/cmd/format/lines.h"
 #include "engine/display/display.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/display/row_height.h"
 #include "engine/bus/session.h"
 

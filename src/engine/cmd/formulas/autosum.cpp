@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/text.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/edit/entry.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"
@@ -76,7 +76,7 @@ Reply single_cell(Session& s, const Sheet& sheet, std::size_t sheet_index, CellR
   if (!enter) {
     s.requests.push_back(UiRequest{UiRequest::BeginEdit{formula}});
   } else {
-    auto done = edit(s, [&](Ctx& c) { return set_input(c, sheet_index, at, formula); });
+    auto done = edit(s, [&](Ctx& c) { return edit::set_input(c, sheet_index, at, formula); });
     if (!done) return Err{done.error()};
   }
   JsonObject out;
@@ -109,7 +109,7 @@ Reply block(Session& s, const Sheet& sheet, std::size_t sheet_index, const Range
 
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
     for (const auto& [col, formula] : totals)
-      if (auto r = set_input(c, sheet_index, CellRef{row, col}, formula); !r) return r;
+      if (auto r = edit::set_input(c, sheet_index, CellRef{row, col}, formula); !r) return r;
     return {};
   });
   if (!done) return Err{done.error()};

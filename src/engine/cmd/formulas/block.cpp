@@ -4,9 +4,9 @@
 #include <string>
 
 #include "core/text.h"
+#include "engine/bus/services.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"
-#include "engine/typed/readers.h"
 
 namespace quorvane::cmd::formulas {
 

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "calc/calc_state.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"
 

@@ -15,7 +15,7 @@
 #include "core/text.h"
 #include "engine/cmd/formulas/formulas.h"
 #include "engine/cmd/inspect.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/names/name_uses.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"

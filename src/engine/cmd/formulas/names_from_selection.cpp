@@ -10,7 +10,7 @@
 
 #include "core/text.h"
 #include "engine/cmd/formulas/formulas.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"
 #include "formula/printer.h"

@@ -13,7 +13,7 @@
 #include "engine/bus/session.h"
 #include "engine/names/stash.h"
 #include "engine/typed/params.h"
-#include "engine/typed/readers.h"
+#include "engine/bus/services.h"
 
 namespace quorvane::cmd::formulas {
 namespace {

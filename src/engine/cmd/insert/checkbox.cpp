@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/cmd/insert/checkbox.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/display/row_height.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/cmd/insert/rule_from_json.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"

@@ -131,11 +131,11 @@ Result<void, EngineError> insert_header_row(Ctx& c, std::size_t index, const Ran
 
   const std::string edited = sh.name;
   const Edit edit{Edit::InsertCells{RangeRef(shift.row, shift.c1, shift.row, shift.c2), Axis::Row}};
-  const sheet::HostedMap rule = [&](Expr e, std::string_view host) { return adjust(std::move(e), host, edited, edit); };
-  sheet::remap_cell_formulas(c, rule);
-  sheet::remap_feature_texts(c, rule, sheet::FeatureTexts{.charts = true, .sparklines = true, .rules = false});
+  const structure::HostedMap rule = [&](Expr e, std::string_view host) { return adjust(std::move(e), host, edited, edit); };
+  structure::remap_cell_formulas(c, rule);
+  structure::remap_feature_texts(c, rule, structure::FeatureTexts{.charts = true, .sparklines = true, .rules = false});
   for (DefinedName& n : c.wb.names)
-    if (auto text = sheet::remap_text(n.formula, [&](Expr e) { return adjust(std::move(e), "", edited, edit); }))
+    if (auto text = structure::remap_text(n.formula, [&](Expr e) { return adjust(std::move(e), "", edited, edit); }))
       n.formula = std::move(*text);
   return {};
 }

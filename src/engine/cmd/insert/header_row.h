@@ -6,7 +6,7 @@
 
 #include "core/cell_ref.h"
 #include "core/result.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/engine_error.h"
 
 namespace quorvane::cmd::insert {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/text.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/edit/entry.h"
 #include "engine/cmd/insert/annotations.h"
 #include "engine/cmd/insert/entry_text.h"
@@ -131,7 +131,7 @@ Reply insert_symbol(Session& s, const Params& p) {
   const CellRef at = (*d)->selection.active;
   std::string input = entry_text(wb, sheet, at.row, at.col);
   input += symbol;
-  auto done = edit(s, [&](Ctx& c) { return set_input(c, sheet, at, input); });
+  auto done = edit(s, [&](Ctx& c) { return edit::set_input(c, sheet, at, input); });
   if (!done) return Err{std::move(done).error()};
   JsonObject out;
   out.set("cell", Json(at.a1()));

@@ -9,10 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"
-#include "engine/typed/readers.h"
 
 namespace quorvane::cmd::insert {
 namespace {

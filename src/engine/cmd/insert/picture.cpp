@@ -8,14 +8,13 @@
 #include <utility>
 #include <vector>
 
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/file/file_bytes.h"
 #include "engine/file/fs.h"
 #include "engine/image/decode.h"
 #include "engine/refusals.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"
-#include "engine/typed/readers.h"
 
 namespace quorvane::cmd::insert {
 namespace {

@@ -10,12 +10,12 @@
 
 #include "core/text.h"
 #include "core/typed_input.h"
+#include "engine/bus/services.h"
 #include "engine/cf/operators.h"
 #include "engine/cmd/insert/cond_format_cmds.h"
 #include "engine/cmd/insert/specs.h"
 #include "engine/edit/entry.h"
-#include "engine/style/patch.h"
-#include "engine/typed/readers.h"
+#include "engine/typed/style_patch.h"
 #include "engine/typed/words.h"
 #include "model/style_json.h"
 
@@ -139,8 +139,8 @@ Result<CfRule, EngineError> build_kind(const Json& rule, RuleType type, Style st
       if (!op) return Err{bad(command(), unknown_word("operator", op_text, cf_operators.words, {"unknown operator `{}`"}))};
       CfRule::CellIs k{.op = *op, .a = "", .b = std::nullopt, .style = std::move(style)};
       const Json* value = rule.get("value");
-      k.a = operand_text(value ? json_to_input(*value) : std::string());
-      if (const Json* value2 = rule.get("value2")) k.b = operand_text(json_to_input(*value2));
+      k.a = operand_text(value ? edit::json_to_input(*value) : std::string());
+      if (const Json* value2 = rule.get("value2")) k.b = operand_text(edit::json_to_input(*value2));
       return CfRule(std::move(k));
     }
     case RuleType::Expression: return CfRule(CfRule::Expression{strip_equals(text_or(rule, "formula", "")), std::move(style)});

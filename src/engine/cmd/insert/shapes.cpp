@@ -7,10 +7,9 @@
 #include <utility>
 
 #include "engine/cmd/insert/objects.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"
-#include "engine/typed/readers.h"
 
 namespace quorvane::cmd::insert {
 namespace {

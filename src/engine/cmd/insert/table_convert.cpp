@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/text.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/bus/session.h"
 #include "engine/structure/sheet_refs.h"
 #include "engine/tables/table_look.h"
@@ -160,15 +160,15 @@ void unname_formulas(Ctx& c, const Table& t, std::size_t table_sheet) {
   // Rules and validations have no cell of their own: a "this row" item there
   // reads as an error, as it does in a defined name.
   const bool bare_everywhere = c.wb.name(t.name, table_sheet) == nullptr;
-  sheet::remap_feature_texts(
+  structure::remap_feature_texts(
       c,
-      sheet::HostedMap([&](Expr e, std::string_view host) {
+      structure::HostedMap([&](Expr e, std::string_view host) {
         return unname(std::move(e), t, sheet_name, host, std::nullopt, bare_everywhere);
       }),
-      sheet::FeatureTexts{.charts = false, .sparklines = false, .rules = true});
+      structure::FeatureTexts{.charts = false, .sparklines = false, .rules = true});
   for (DefinedName& n : c.wb.names) {
     const bool bare = !iequals_ascii(n.name, t.name);
-    if (auto text = sheet::remap_text(n.formula, [&](Expr e) {
+    if (auto text = structure::remap_text(n.formula, [&](Expr e) {
           return unname(std::move(e), t, sheet_name, "", std::nullopt, bare);
         }))
       n.formula = std::move(*text);

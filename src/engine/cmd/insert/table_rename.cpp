@@ -8,12 +8,11 @@
 #include <vector>
 
 #include "core/text.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/names/name_uses.h"
 #include "engine/bus/session.h"
 #include "engine/structure/sheet_refs.h"
 #include "engine/typed/params.h"
-#include "engine/typed/readers.h"
 
 namespace quorvane::cmd::insert {
 
@@ -42,7 +41,7 @@ Reply table_rename(Session& s, const Params& p) {
     if (at->table >= (*sh)->tables.size()) return {};
     const std::string old = (*sh)->tables[at->table].name;
     (*sh)->tables[at->table].name = name;
-    const sheet::ExprMap rule = [&](Expr tree) {
+    const structure::ExprMap rule = [&](Expr tree) {
       return std::move(tree).map([&](Expr e) -> Expr {
         if (auto* n = e.as_mut<Expr::Name>()) {
           if (iequals_ascii(n->name, old)) n->name = name;
@@ -56,7 +55,7 @@ Reply table_rename(Session& s, const Params& p) {
         return e;
       });
     };
-    const sheet::ExprTest names_table = [&](const Expr& tree) {
+    const structure::ExprTest names_table = [&](const Expr& tree) {
       bool found = false;
       tree.walk([&](const Expr& e) {
         if (found) return;
@@ -67,10 +66,10 @@ Reply table_rename(Session& s, const Params& p) {
       });
       return found;
     };
-    sheet::remap_cell_formulas(c, rule, names_table);
-    sheet::remap_feature_texts(c, rule, sheet::FeatureTexts{.charts = false, .sparklines = false, .rules = true});
+    structure::remap_cell_formulas(c, rule, names_table);
+    structure::remap_feature_texts(c, rule, structure::FeatureTexts{.charts = false, .sparklines = false, .rules = true});
     for (DefinedName& n : c.wb.names)
-      if (auto text = sheet::remap_text(n.formula, rule)) n.formula = std::move(*text);
+      if (auto text = structure::remap_text(n.formula, rule)) n.formula = std::move(*text);
     for (std::size_t i = 0; i < c.wb.sheets.size(); ++i) {
       bool named = false;
       for (const Slicer& slicer : c.wb.sheet(i).slicers) named = named || iequals_ascii(slicer.table, old);

@@ -6,7 +6,7 @@
 #include "core/text.h"
 #include "engine/cmd/data/handlers.h"
 #include "engine/cmd/insert/table_tools.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/bus/session.h"
 #include "engine/tables/table_make.h"
 #include "engine/typed/params.h"
@@ -62,7 +62,7 @@ Reply table_resize(Session& s, const Params& p) {
     Table& table = sh.tables[*found];
     if (range->start.row != table.range.start.row || !range->intersection(table.range))
       return Err{EngineError::message(header_moved)};
-    if (auto refused = table_block_refusal(sh, *range, *found)) return Err{EngineError::message(*refused)};
+    if (auto refused = tables::table_block_refusal(sh, *range, *found)) return Err{EngineError::message(*refused)};
     table.columns = resized_columns(sh, table, *range);
     table.range = *range;
     c.full_recalc = true;

@@ -10,12 +10,11 @@
 
 #include "core/text.h"
 #include "engine/cmd/insert/header_row.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/state/selection.h"
 #include "engine/bus/session.h"
 #include "engine/tables/table_make.h"
 #include "engine/typed/params.h"
-#include "engine/typed/readers.h"
 
 namespace quorvane::cmd::insert {
 namespace {
@@ -106,19 +105,19 @@ Reply insert_table(Session& s, const Params& p) {
   const Sheet& sh = before.sheet(index);
   const RangeRef blk = *area;
 
-  if (auto refused = table_block_refusal(sh, blk)) return Err{EngineError::message(*refused)};
+  if (auto refused = tables::table_block_refusal(sh, blk)) return Err{EngineError::message(*refused)};
   if (blk.cell_count() > max_table_cells) return Err{p.bad("range too large")};
   const std::optional<bool> given_header = p.flag("header");
   const bool header = given_header ? *given_header : detect_header(sh, blk);
   auto given_name = p.text("name");
-  const std::string name = given_name ? std::string(*given_name) : next_table_name(before);
+  const std::string name = given_name ? std::string(*given_name) : tables::next_table_name(before);
   if (auto refused = table_name_refusal(before, name)) return Err{EngineError::message(*refused)};
   if (!header) {
     for (const Table& t : sh.tables)
       if (t.range.end.row >= blk.start.row && shares_columns(t.range, blk))
         return Err{EngineError::message(shifts_table)};
   }
-  const std::string style(p.text("style").value_or(default_table_style));
+  const std::string style(p.text("style").value_or(tables::default_table_style));
   const auto id = before.next_object_id();
   if (!id) return Err{EngineError::message("The workbook holds too many objects to add a table.")};
 
@@ -135,7 +134,7 @@ Reply insert_table(Session& s, const Params& p) {
     auto target = c.sheet_mut(index);
     if (!target) return Err{std::move(target).error()};
     Sheet& out = **target;
-    std::vector<std::string> names = header_names(out, range);
+    std::vector<std::string> names = tables::header_names(out, range);
     Table table;
     table.id = *id;
     table.name = name;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/print/header_footer.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"

@@ -11,12 +11,11 @@
 #include "core/num.h"
 #include "core/text.h"
 #include "engine/cmd/page_layout/page_layout.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/print/header_footer.h"
 #include "engine/print/options.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"
-#include "engine/typed/readers.h"
 
 namespace quorvane::cmd::page_layout {
 namespace {

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "core/num.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/bus/session.h"
 #include "engine/print/options.h"
 #include "engine/typed/params.h"

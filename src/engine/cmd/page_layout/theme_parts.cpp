@@ -9,7 +9,7 @@
 
 #include "core/text.h"
 #include "engine/cmd/page_layout/page_layout.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/image/floating.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"

@@ -6,14 +6,12 @@
 #include <set>
 
 #include "core/text.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/pivot/write.h"
 #include "engine/state/selection.h"
 #include "engine/bus/session.h"
-#include "engine/names/sheet_names.h"
 #include "core/sheet_name.h"
 #include "engine/typed/params.h"
-#include "engine/typed/readers.h"
 
 namespace quorvane::cmd::pivot {
 

@@ -7,7 +7,7 @@
 #include "engine/cmd/pivot/handlers.h"
 #include "engine/typed/params.h"
 #include "engine/pivot/compute.h"
-#include "engine/typed/readers.h"
+#include "engine/bus/services.h"
 
 namespace quorvane::cmd::pivot {
 namespace {

@@ -6,10 +6,9 @@
 #include "engine/cmd/pivot/common.h"
 #include "engine/cmd/pivot/handlers.h"
 #include "engine/typed/params.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/pivot/write.h"
 #include "engine/bus/session.h"
-#include "engine/typed/readers.h"
 
 namespace quorvane::cmd::pivot {
 

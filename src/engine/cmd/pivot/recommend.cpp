@@ -6,7 +6,7 @@
 #include "engine/typed/params.h"
 #include "engine/pivot/items.h"
 #include "engine/bus/session.h"
-#include "engine/typed/readers.h"
+#include "engine/bus/services.h"
 
 namespace quorvane::cmd::pivot {
 namespace {

@@ -8,7 +8,7 @@
 #include "engine/typed/params.h"
 #include "engine/pivot/pivot_calc.h"
 #include "engine/bus/session.h"
-#include "engine/typed/readers.h"
+#include "engine/bus/services.h"
 
 namespace quorvane::cmd::pivot {
 namespace {

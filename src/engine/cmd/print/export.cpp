@@ -13,7 +13,7 @@
 #include "core/text.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"
-#include "engine/typed/readers.h"
+#include "engine/bus/services.h"
 
 namespace quorvane::cmd::print {
 namespace {

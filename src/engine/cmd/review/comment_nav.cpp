@@ -5,7 +5,7 @@
 
 #include "engine/cmd/review/handlers.h"
 #include "engine/cmd/review/review.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/text.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/refusals.h"
 #include "engine/cmd/review/review.h"
 #include "engine/bus/session.h"

@@ -22,31 +22,31 @@ LineSpan span_of(const RangeRef& r, Shift shift) {
 }
 
 // The whole-row or whole-column form: the lines of the block.
-Reply as_lines(Session& s, std::size_t sheet, const RangeRef& r, Shift shift, LineChange change) {
+Reply as_lines(Session& s, std::size_t sheet, const RangeRef& r, Shift shift, structure::LineChange change) {
   const Axis axis = shift == Shift::Rows ? Axis::Row : Axis::Column;
   return change_lines(s, sheet, axis, span_of(r, shift), change);
 }
 
-std::vector<NeedsOn> cells_needs(const Params& p, LineChange change) {
+std::vector<NeedsOn> cells_needs(const Params& p, structure::LineChange change) {
   const Shift shift = shift_of(p);
   if (shift != Shift::Rows && shift != Shift::Columns) return {};
   const bool rows = shift == Shift::Rows;
   const Axis axis = rows ? Axis::Row : Axis::Column;
-  if (change == LineChange::Insert) return {NeedsOn{p.sheet(), rows ? Need::InsertRows : Need::InsertColumns, {}, {}}};
+  if (change == structure::LineChange::Insert) return {NeedsOn{p.sheet(), rows ? Need::InsertRows : Need::InsertColumns, {}, {}}};
   NeedsOn on = unlocked_lines(p.sheet(), axis, span_of(p.first_range(), shift));
   on.needs = on.needs | (rows ? Need::DeleteRows : Need::DeleteColumns);
   return {on};
 }
 
-Reply cells_command(Session& s, const Params& p, LineChange change) {
+Reply cells_command(Session& s, const Params& p, structure::LineChange change) {
   const Shift shift = shift_of(p);
   const RangeRef r = p.first_range();
   if (shift == Shift::Rows || shift == Shift::Columns) return as_lines(s, p.sheet(), r, shift, change);
   const Axis axis = shift == Shift::Horizontal ? Axis::Column : Axis::Row;
   const std::size_t index = p.sheet();
   auto done = edit(s, [&](Ctx& c) {
-    const bool inserting = change == LineChange::Insert;
-    auto shifted = inserting ? insert_cells_at(c, index, r, axis) : delete_cells_at(c, index, r, axis);
+    const bool inserting = change == structure::LineChange::Insert;
+    auto shifted = inserting ? structure::insert_cells_at(c, index, r, axis) : structure::delete_cells_at(c, index, r, axis);
     // Only the strip beside the block moved: the recalculation starts from what that can change.
     if (shifted) {
       const bool right = axis == Axis::Column;
@@ -62,9 +62,9 @@ Reply cells_command(Session& s, const Params& p, LineChange change) {
 
 }  // namespace
 
-Reply insert_cells(Session& s, const Params& p) { return cells_command(s, p, LineChange::Insert); }
-Reply delete_cells(Session& s, const Params& p) { return cells_command(s, p, LineChange::Delete); }
-std::vector<NeedsOn> insert_cells_needs(const Session&, const Params& p) { return cells_needs(p, LineChange::Insert); }
-std::vector<NeedsOn> delete_cells_needs(const Session&, const Params& p) { return cells_needs(p, LineChange::Delete); }
+Reply insert_cells(Session& s, const Params& p) { return cells_command(s, p, structure::LineChange::Insert); }
+Reply delete_cells(Session& s, const Params& p) { return cells_command(s, p, structure::LineChange::Delete); }
+std::vector<NeedsOn> insert_cells_needs(const Session&, const Params& p) { return cells_needs(p, structure::LineChange::Insert); }
+std::vector<NeedsOn> delete_cells_needs(const Session&, const Params& p) { return cells_needs(p, structure::LineChange::Delete); }
 
 }  // namespace quorvane::cmd::sheet

@@ -70,14 +70,14 @@ Reply steps(Ctx& c, const Plan& plan) {
     inserted = RangeRef::rows(plan.at.row, last);
     const std::uint32_t offset = block.start.row > sel.start.row ? block.start.row - sel.start.row : 0;
     paste = CellRef{std::min(plan.at.row + offset, CellRef::max_row), block.start.col};
-    if (auto r = insert_lines_at(c, plan.sheet, Axis::Row, plan.at.row, lines); !r) return Err{r.error()};
+    if (auto r = structure::insert_lines_at(c, plan.sheet, Axis::Row, plan.at.row, lines); !r) return Err{r.error()};
   } else if (plan.cols) {
     lines = sel.col_count();
     const auto last = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t(plan.at.col) + lines - 1, CellRef::max_col));
     inserted = RangeRef::cols(plan.at.col, last);
     const std::uint32_t offset = block.start.col > sel.start.col ? block.start.col - sel.start.col : 0;
     paste = CellRef{block.start.row, std::min(plan.at.col + offset, CellRef::max_col)};
-    if (auto r = insert_lines_at(c, plan.sheet, Axis::Column, plan.at.col, lines); !r) return Err{r.error()};
+    if (auto r = structure::insert_lines_at(c, plan.sheet, Axis::Column, plan.at.col, lines); !r) return Err{r.error()};
   } else {
     const std::uint64_t last_row = std::uint64_t(plan.at.row) + block.row_count() - 1;
     const std::uint64_t last_col = std::uint64_t(plan.at.col) + block.col_count() - 1;
@@ -85,7 +85,7 @@ Reply steps(Ctx& c, const Plan& plan) {
       return Err{EngineError::message("The copied cells don't fit on the sheet at this position.")};
     inserted = RangeRef(plan.at.row, plan.at.col, static_cast<std::uint32_t>(last_row), static_cast<std::uint32_t>(last_col));
     paste = plan.at;
-    if (auto r = insert_cells_at(c, plan.sheet, inserted, plan.shift); !r) return Err{r.error()};
+    if (auto r = structure::insert_cells_at(c, plan.sheet, inserted, plan.shift); !r) return Err{r.error()};
   }
 
   const std::shared_ptr<const Workbook> before_paste = standing(c, plan);
@@ -116,7 +116,7 @@ Reply steps(Ctx& c, const Plan& plan) {
   if (plan.cut_move) {
     const Axis axis = plan.rows ? Axis::Row : Axis::Column;
     const LineSpan span = plan.rows ? LineSpan{sel.start.row, sel.row_count()} : LineSpan{sel.start.col, sel.col_count()};
-    if (auto r = delete_lines_at(c, clip.sheet, axis, span.first, span.count); !r) return Err{r.error()};
+    if (auto r = structure::delete_lines_at(c, clip.sheet, axis, span.first, span.count); !r) return Err{r.error()};
     if (clip.sheet == plan.sheet && span.first < (plan.rows ? inserted.start.row : inserted.start.col)) {
       const auto up = [&](std::uint32_t v) { return v >= span.count ? v - span.count : 0; };
       inserted = plan.rows ? RangeRef::rows(up(inserted.start.row), up(inserted.end.row))

@@ -31,13 +31,13 @@ std::uint32_t span_last(const LineSpan& span, Axis axis) {
 Reply insert_lines(Session& s, const Params& p, Axis axis) {
   auto span = lines(s, p, axis);
   if (!span) return Err{std::move(span).error()};
-  return change_lines(s, p.sheet(), axis, *span, LineChange::Insert);
+  return change_lines(s, p.sheet(), axis, *span, structure::LineChange::Insert);
 }
 
 Reply delete_lines(Session& s, const Params& p, Axis axis) {
   auto span = lines(s, p, axis);
   if (!span) return Err{std::move(span).error()};
-  return change_lines(s, p.sheet(), axis, *span, LineChange::Delete);
+  return change_lines(s, p.sheet(), axis, *span, structure::LineChange::Delete);
 }
 
 }  // namespace
@@ -67,11 +67,11 @@ NeedsOn unlocked_lines(std::size_t sheet, Axis axis, const LineSpan& span) {
   return NeedsOn{sheet, Need::UnlockedCells, std::nullopt, NeedsOn::Lines{is_cols(axis), span.first, span_last(span, axis)}};
 }
 
-Reply change_lines(Session& s, std::size_t index, Axis axis, const LineSpan& span, LineChange change) {
+Reply change_lines(Session& s, std::size_t index, Axis axis, const LineSpan& span, structure::LineChange change) {
   auto done = edit(s, [&](Ctx& c) {
-    const bool inserting = change == LineChange::Insert;
-    auto r = inserting ? insert_lines_at(c, index, axis, span.first, span.count)
-                       : delete_lines_at(c, index, axis, span.first, span.count);
+    const bool inserting = change == structure::LineChange::Insert;
+    auto r = inserting ? structure::insert_lines_at(c, index, axis, span.first, span.count)
+                       : structure::delete_lines_at(c, index, axis, span.first, span.count);
     if (r) c.lines_only = ChangedLines{index, is_cols(axis), inserting, span.first, span.count};
     return r;
   });

@@ -9,7 +9,7 @@
 
 #include "core/result.h"
 #include "engine/bus/command.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/engine_error.h"
 #include "engine/typed/params.h"
 #include "engine/structure/shift_features.h"
@@ -38,7 +38,7 @@ NeedsOn unlocked_lines(std::size_t sheet, Axis axis, const LineSpan& span);
 
 // Inserts or deletes the lines in one edit on the sheet and cancels the copy mode afterwards.
 // Whether the lines may change on a protected sheet is the row's needs' to say.
-Reply change_lines(Session& s, std::size_t sheet, Axis axis, const LineSpan& span, LineChange change);
+Reply change_lines(Session& s, std::size_t sheet, Axis axis, const LineSpan& span, structure::LineChange change);
 
 // Empties the clipboard when it was copied or cut from the active document: its source cells
 // may have moved.

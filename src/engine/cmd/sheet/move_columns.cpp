@@ -7,9 +7,9 @@
 
 #include "engine/cmd/sheet/handlers.h"
 #include "engine/cmd/sheet/lines.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/bus/session.h"
-#include "engine/structure/rewrite.h"
+#include "engine/structure/follow_edit.h"
 #include "engine/structure/shift_features.h"
 #include "engine/typed/params.h"
 
@@ -77,7 +77,7 @@ Reply move_columns(Session& s, const Params& p) {
     c.full_recalc = true;
 
     // Blank columns at the destination.
-    const LineEdit insert{Axis::Column, at, n, LineChange::Insert};
+    const structure::LineEdit insert{Axis::Column, at, n, structure::LineChange::Insert};
     sheet.cells.shift_cols(at, n);
     shift_sheet_features(sheet, insert);
     rewrite(c, name, insert.edit());
@@ -112,7 +112,7 @@ Reply move_columns(Session& s, const Params& p) {
 
     // The emptied source columns go.
     Sheet& last = **c.sheet_mut(index);
-    const LineEdit remove{Axis::Column, moved, n, LineChange::Delete};
+    const structure::LineEdit remove{Axis::Column, moved, n, structure::LineChange::Delete};
     if (std::uint64_t(moved) + n <= CellRef::max_col) last.cells.shift_cols(moved + n, -std::int64_t(n));
     shift_sheet_features(last, remove);
     rewrite(c, name, remove.edit());

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/bus/session.h"
 #include "engine/structure/sheet_refs.h"
 #include "engine/typed/params.h"
@@ -73,13 +73,13 @@ Reply delete_sheet(Session& s, const Params& p) {
 
   auto done = commit(doc, [&](Ctx& c) -> Result<void, EngineError> {
     c.wb.erase_sheet(gone);
-    const ExprMap rule = [&](Expr e) { return quorvane::delete_sheet(std::move(e), deleted, order); };
-    remap_cell_formulas(c, rule, [&](const Expr& e) { return mentions_sheet(e, deleted); });
-    remap_feature_texts(c, rule, FeatureTexts{.charts = true, .sparklines = true, .rules = false});
+    const structure::ExprMap rule = [&](Expr e) { return quorvane::delete_sheet(std::move(e), deleted, order); };
+    structure::remap_cell_formulas(c, rule, [&](const Expr& e) { return structure::mentions_sheet(e, deleted); });
+    structure::remap_feature_texts(c, rule, structure::FeatureTexts{.charts = true, .sparklines = true, .rules = false});
     std::erase_if(c.wb.names, [&](const DefinedName& n) { return n.scope == gone; });
     for (DefinedName& n : c.wb.names) {
       if (n.scope && *n.scope > gone) --*n.scope;
-      if (auto text = remap_text(n.formula, rule)) n.formula = std::move(*text);
+      if (auto text = structure::remap_text(n.formula, rule)) n.formula = std::move(*text);
     }
     const std::size_t count = c.wb.sheets.size();
     std::size_t& active = c.wb.active_sheet;

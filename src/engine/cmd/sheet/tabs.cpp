@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/text.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/names/name_uses.h"
 #include "engine/bus/session.h"
-#include "engine/names/sheet_names.h"
+#include "engine/pivot/chart_links.h"
 #include "engine/structure/sheet_refs.h"
 #include "engine/typed/params.h"
 #include "formula/adjust.h"
@@ -99,8 +99,8 @@ Result<void, EngineError> copy_sheet(Ctx& c, std::size_t src, std::uint32_t to) 
     if (name.scope != src) continue;
     DefinedName dup = name;
     dup.scope = pos;
-    const ExprMap rule = [&](Expr e) { return quorvane::rename_sheet(std::move(e), source.name, copy.name); };
-    if (auto text = remap_name(name.formula, rule)) dup.formula = std::move(*text);
+    const structure::ExprMap rule = [&](Expr e) { return quorvane::rename_sheet(std::move(e), source.name, copy.name); };
+    if (auto text = structure::remap_name(name.formula, rule)) dup.formula = std::move(*text);
     scoped.push_back(std::move(dup));
   }
   std::sort(scoped.begin(), scoped.end(), [](const DefinedName& a, const DefinedName& b) {
@@ -158,15 +158,15 @@ Reply rename_sheet(Session& s, const Params& p) {
     if (!sh) return Err{std::move(sh).error()};
     const std::string old = (*sh)->name;
     (*sh)->name = name;
-    const ExprMap rule = [&](Expr e) { return quorvane::rename_sheet(std::move(e), old, name); };
-    remap_cell_formulas(c, rule, [&](const Expr& e) { return mentions_sheet(e, old); });
-    remap_feature_texts(c, rule, FeatureTexts{.charts = true, .sparklines = true, .rules = true});
+    const structure::ExprMap rule = [&](Expr e) { return quorvane::rename_sheet(std::move(e), old, name); };
+    structure::remap_cell_formulas(c, rule, [&](const Expr& e) { return structure::mentions_sheet(e, old); });
+    structure::remap_feature_texts(c, rule, structure::FeatureTexts{.charts = true, .sparklines = true, .rules = true});
     for (std::size_t i = 0; i < c.wb.sheets.size(); ++i) {
       const Sheet& now = c.wb.sheet(i);
       bool linked = false;
       for (const Chart& chart : now.charts) {
         if (!chart.pivot) continue;
-        auto link = link::parse_chart_link(*chart.pivot);
+        auto link = quorvane::pivot::parse_chart_link(*chart.pivot);
         linked = linked || (link && iequals_ascii(link->first, old));
       }
       if (!linked) continue;
@@ -174,12 +174,12 @@ Reply rename_sheet(Session& s, const Params& p) {
       if (!target) return Err{std::move(target).error()};
       for (Chart& chart : (*target)->charts) {
         if (!chart.pivot) continue;
-        auto link = link::parse_chart_link(*chart.pivot);
-        if (link && iequals_ascii(link->first, old)) chart.pivot = link::chart_link(name, link->second);
+        auto link = quorvane::pivot::parse_chart_link(*chart.pivot);
+        if (link && iequals_ascii(link->first, old)) chart.pivot = quorvane::pivot::chart_link(name, link->second);
       }
     }
     for (DefinedName& n : c.wb.names)
-      if (auto text = remap_name(n.formula, rule)) n.formula = std::move(*text);
+      if (auto text = structure::remap_name(n.formula, rule)) n.formula = std::move(*text);
     // The respelled formulas read what they read. Recalculated: formulas naming a sheet by the
     // new name (unresolved until now) or through a defined name, and those that read a sheet from
     // a text or show a formula's text or a sheet's name; with what depends on them.

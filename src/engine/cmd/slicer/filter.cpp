@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "core/text.h"
+#include "engine/bus/services.h"
 #include "engine/cmd/data/filter_eval.h"
 #include "engine/cmd/slicer/handlers.h"
-#include "engine/edit/edit.h"
 
 namespace quorvane::cmd::slicer {
 namespace {

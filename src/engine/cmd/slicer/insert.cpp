@@ -5,7 +5,7 @@
 
 #include "core/text.h"
 #include "engine/cmd/slicer/handlers.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"
 

@@ -9,7 +9,7 @@
 #include "engine/cmd/data/filter_eval.h"
 #include "engine/cmd/slicer/handlers.h"
 #include "engine/display/display.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"
 

@@ -9,9 +9,8 @@
 #include "core/num.h"
 #include "core/text.h"
 #include "core/typed_input.h"
-#include "engine/names/sheet_names.h"
 #include "core/sheet_name.h"
-#include "engine/typed/readers.h"
+#include "engine/bus/services.h"
 
 namespace quorvane::cmd::solver {
 

@@ -10,7 +10,7 @@
 #include "engine/cmd/solver/model.h"
 #include "engine/cmd/solver/saved.h"
 #include "engine/cmd/solver/solver.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/bus/session.h"
 #include "engine/solver/branch.h"
 #include "engine/solver/evaluator.h"

@@ -9,7 +9,7 @@
 #include "core/num.h"
 #include "core/text.h"
 #include "core/typed_input.h"
-#include "engine/typed/readers.h"
+#include "engine/bus/services.h"
 
 namespace quorvane::cmd::solver {
 

@@ -5,7 +5,7 @@
 #include "core/text.h"
 #include "engine/cmd/insert/entry_text.h"
 #include "engine/cmd/spelling/spelling.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/edit/entry.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"
@@ -61,7 +61,7 @@ Reply change_all(Session& s, std::string_view word, std::string_view to) {
     if (!target) return Err{std::move(target).error()};
     Sheet& sh = **target;
     for (auto& [at, text] : todo) {
-      auto typed = input_to_cell(c.wb, sheet, at.row, at.col, text);
+      auto typed = edit::input_to_cell(c.wb, sheet, at.row, at.col, text);
       if (!typed)
         sh.set_cell(at.row, at.col, Cell(Value::text(std::move(text)), sh.style_id(at.row, at.col)));
       else if (*typed)
@@ -150,7 +150,7 @@ Reply change(Session& s, const Params& p) {
   const std::string input = cell && !cell->formula && cell->value.is_text()
                                 ? insert::text_entry(wb, sheet, at->row, at->col, replace_first(cell->value.as_text()))
                                 : replace_first(insert::entry_text(wb, sheet, at->row, at->col));
-  auto done = edit(s, [&](Ctx& c) { return set_input(c, sheet, *at, input); });
+  auto done = edit(s, [&](Ctx& c) { return edit::set_input(c, sheet, *at, input); });
   if (!done) return Err{std::move(done).error()};
   JsonObject out;
   out.set("cell", Json(at->a1()));

@@ -7,7 +7,7 @@
 
 #include "core/assert.h"
 #include "core/num.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"
 

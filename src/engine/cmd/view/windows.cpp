@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "engine/cmd/view/handlers.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"
 

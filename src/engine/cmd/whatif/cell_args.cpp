@@ -8,7 +8,7 @@
 #include "core/text.h"
 #include "engine/cmd/data/range_args.h"
 #include "engine/bus/session.h"
-#include "engine/typed/readers.h"
+#include "engine/bus/services.h"
 
 namespace quorvane::cmd::whatif {
 

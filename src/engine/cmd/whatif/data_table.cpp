@@ -7,7 +7,7 @@
 #include "engine/cmd/data/range_args.h"
 #include "engine/cmd/whatif/cell_args.h"
 #include "engine/cmd/whatif/handlers.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"
 #include "engine/whatif/trial.h"

@@ -11,7 +11,7 @@
 #include "engine/cmd/whatif/cell_args.h"
 #include "engine/cmd/whatif/handlers.h"
 #include "engine/cmd/whatif/scenario_args.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/edit/entry.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"
@@ -136,7 +136,7 @@ Reply scenario_show(Session& s, const Params& p) {
   auto shown = cmd::edit(s, [&](cmd::Ctx& c) -> Result<void, EngineError> {
     // A value that does not enter fails the edit, so nothing at all is written.
     for (std::size_t i = 0; i < n; ++i)
-      if (auto r = cmd::set_input(c, *sheet, cells->cells[i], cmd::json_to_input(sc.values[i])); !r) return r;
+      if (auto r = edit::set_input(c, *sheet, cells->cells[i], edit::json_to_input(sc.values[i])); !r) return r;
     return {};
   });
   if (!shown) return Err{std::move(shown).error()};

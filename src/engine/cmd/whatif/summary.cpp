@@ -11,7 +11,7 @@
 #include "engine/cmd/whatif/cell_args.h"
 #include "engine/cmd/whatif/handlers.h"
 #include "engine/cmd/whatif/scenario_args.h"
-#include "engine/edit/edit.h"
+#include "engine/bus/services.h"
 #include "engine/bus/session.h"
 #include "engine/style/label.h"
 #include "engine/typed/params.h"

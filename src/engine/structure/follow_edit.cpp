@@ -1,5 +1,5 @@
 // Every formula and formula-like text of the workbook following a structural edit of one sheet.
-#include "engine/structure/rewrite.h"
+#include "engine/structure/follow_edit.h"
 
 #include <utility>
 
@@ -7,9 +7,9 @@
 #include "engine/rewrite/rewrite.h"
 #include "engine/structure/sheet_refs.h"
 
-namespace quorvane::cmd::sheet {
+namespace quorvane::structure {
 
-void rewrite(Ctx& c, std::string_view edited_sheet, const Edit& edit) {
+void rewrite(edit::Ctx& c, std::string_view edited_sheet, const Edit& edit) {
   rewrite_all_formulas(c, edited_sheet, edit);
   // Bubble sizes follow too: a series whose values moved but whose sizes stayed would pair each
   // point with another row's size.
@@ -18,4 +18,4 @@ void rewrite(Ctx& c, std::string_view edited_sheet, const Edit& edit) {
       FeatureTexts{.charts = true, .sparklines = true, .rules = false});
 }
 
-}  // namespace quorvane::cmd::sheet
+}  // namespace quorvane::structure

@@ -1,5 +1,5 @@
 // Table header upkeep.
-#include "engine/tables/tables.h"
+#include "engine/edit/table_headers.h"
 
 #include <algorithm>
 #include <map>
@@ -66,7 +66,7 @@ std::optional<Expr> rewrite(const Expr& tree, std::size_t sheet, CellRef at, con
 
 }  // namespace
 
-void sync_headers(cmd::Ctx& ctx) {
+void sync_headers(edit::Ctx& ctx) {
   Workbook& wb = ctx.wb;
   bool any_table = false;
   for (const auto& s : wb.sheets)

@@ -1,10 +1,10 @@
 // Pivot chart links.
-#include "engine/names/sheet_names.h"
+#include "engine/pivot/chart_links.h"
 
 #include "core/sheet_name.h"
 #include "core/text.h"
 
-namespace quorvane::link {
+namespace quorvane::pivot {
 
 std::string chart_link(std::string_view sheet, std::string_view pivot) {
   return quote_sheet(sheet, SheetQuoting::Link) + "!" + std::string(pivot);
@@ -24,4 +24,4 @@ std::optional<std::pair<std::string, std::string>> parse_chart_link(std::string_
   return std::make_pair(std::move(sheet_name), std::string(name));
 }
 
-}  // namespace quorvane::link
+}  // namespace quorvane::pivot

@@ -1,11 +1,11 @@
 // Sheet-name quoting in links and pivot chart links.
-#include "engine/names/sheet_names.h"
+#include "engine/pivot/chart_links.h"
 
 #include <gtest/gtest.h>
 
 #include "core/sheet_name.h"
 
-namespace quorvane::link {
+namespace quorvane::pivot {
 namespace {
 
 TEST(QuoteSheet, BareOrQuoted) {
@@ -39,4 +39,4 @@ TEST(ChartLink, Parses) {
 }
 
 }  // namespace
-}  // namespace quorvane::link
+}  // namespace quorvane::pivot

@@ -1,5 +1,5 @@
 // Table header upkeep inside the edit wrapper.
-#include "engine/tables/tables.h"
+#include "engine/edit/table_headers.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ class HeaderUpkeep : public testing::Test {
   }
 
   Result<void, EngineError> type(std::vector<std::pair<std::uint32_t, Value>> cells) {
-    return cmd::edit(s, [&](cmd::Ctx& c) -> Result<void, EngineError> {
+    return edit::edit(s, [&](edit::Ctx& c) -> Result<void, EngineError> {
       auto sheet = c.sheet_mut(0);
       for (auto& [col, v] : cells) {
         if (v.is_empty())

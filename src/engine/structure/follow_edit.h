@@ -5,14 +5,14 @@
 
 #include "formula/adjust.h"
 
-namespace quorvane::cmd {
+namespace quorvane::edit {
 class Ctx;
 }
 
-namespace quorvane::cmd::sheet {
+namespace quorvane::structure {
 
 // Every formula of the workbook and every chart series and sparkline source text follows the
 // structural edit of the named sheet.
-void rewrite(Ctx& c, std::string_view edited_sheet, const Edit& edit);
+void rewrite(edit::Ctx& c, std::string_view edited_sheet, const Edit& edit);
 
-}  // namespace quorvane::cmd::sheet
+}  // namespace quorvane::structure

@@ -1,5 +1,5 @@
 // Reading a partial cell style strictly, and laying it over whole styles.
-#include "engine/style/patch.h"
+#include "engine/typed/style_patch.h"
 
 #include <algorithm>
 #include <array>
@@ -97,7 +97,7 @@ class PatchReader {
 
   // The documented forms first, then the workbook file's own.
   std::optional<Color> color(const Json& v, const std::string& at) {
-    if (auto c = cmd::color_param(&v)) return c;
+    if (auto c = typed::color_param(&v)) return c;
     if (const JsonObject* o = v.as_object(); o && o->size() == 1) {
       if (const Json* rgb = o->find("Rgb"); rgb && rgb->kind() == Json::Kind::UInt && *rgb->as_u64() <= 0xFFFFFFFFu)
         return Color::rgb(static_cast<std::uint32_t>(*rgb->as_u64()));
