@@ -5,7 +5,7 @@
 #include <string>
 
 #include "xlsx_fixture.h"
-#include "formats/xlsx_write.h"
+#include "formats/xlsx/xlsx_write.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file

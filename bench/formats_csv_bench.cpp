@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "formats/csv.h"
+#include "formats/csv/csv.h"
 
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 

@@ -10,7 +10,7 @@
 
 #include "core/date.h"
 #include "formats/ods/ods_read.h"
-#include "formats/zip.h"
+#include "formats/package/zip.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file

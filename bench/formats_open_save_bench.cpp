@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "xlsx_fixture.h"
-#include "formats/formula_copies.h"
-#include "formats/package.h"
-#include "formats/xlsx_write.h"
+#include "formats/xlsx/cells/formula_copies.h"
+#include "formats/package/package.h"
+#include "formats/xlsx/xlsx_write.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "formats/package.h"
-#include "formats/xml.h"
-#include "formats/zip.h"
+#include "formats/package/package.h"
+#include "formats/package/xml.h"
+#include "formats/package/zip.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file

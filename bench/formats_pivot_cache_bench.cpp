@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "formats/pivot_cache.h"
+#include "formats/xlsx/pivots/pivot_cache.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file

@@ -1,8 +1,8 @@
 // Worksheet layout elements: writing many hyperlinks and column entries, reading them back.
 #include <benchmark/benchmark.h>
 
-#include "formats/xlsx_read.h"
-#include "formats/xlsx_write.h"
+#include "formats/xlsx/xlsx_read.h"
+#include "formats/xlsx/xlsx_write.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file

@@ -12,7 +12,7 @@
 #include "../tests/formats/xlsb_records.h"
 #include "formats/xlsb/package_meta.h"
 #include "formats/xlsb/xlsb.h"
-#include "formats/zip.h"
+#include "formats/package/zip.h"
 
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/package.h"
-#include "formats/zip.h"
+#include "formats/package/package.h"
+#include "formats/package/zip.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file

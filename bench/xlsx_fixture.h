@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "formats/xlsx_read.h"
+#include "formats/xlsx/xlsx_read.h"
 
 namespace quorvane::bench {
 

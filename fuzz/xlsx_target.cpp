@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_target.h"
-#include "formats/xlsx_read.h"
-#include "formats/zip.h"
+#include "formats/xlsx/xlsx_read.h"
+#include "formats/package/zip.h"
 
 QV_FUZZ_TARGET(xlsx) {
   auto read = quorvane::read_xlsx(bytes);

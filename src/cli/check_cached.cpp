@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "cli/check_package.h"
-#include "formats/iso_datetime.h"
-#include "formats/read_budget.h"
-#include "formats/xml.h"
+#include "formats/xlsx/cells/iso_datetime.h"
+#include "formats/package/read_budget.h"
+#include "formats/package/xml.h"
 
 namespace quorvane::check {
 namespace {

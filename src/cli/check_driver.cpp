@@ -14,7 +14,7 @@
 #include "engine/file/file_io.h"
 #include "engine/file/fs.h"
 #include "formats/read_workbook.h"
-#include "formats/utf8.h"
+#include "formats/package/utf8.h"
 #include "core/text.h"
 
 namespace quorvane::check {

@@ -8,7 +8,7 @@
 #include "cli/check_package.h"
 #include "core/text.h"
 #include "formula/printer.h"
-#include "formats/xml_reader.h"
+#include "formats/package/xml_reader.h"
 
 namespace quorvane::check {
 namespace {

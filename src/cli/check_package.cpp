@@ -10,9 +10,9 @@
 #include "core/text.h"
 #include "formats/cfb/compound.h"
 #include "formats/cfb/summary.h"
-#include "formats/utf8.h"
-#include "formats/xml.h"
-#include "formats/xml_reader.h"
+#include "formats/package/utf8.h"
+#include "formats/package/xml.h"
+#include "formats/package/xml_reader.h"
 
 namespace quorvane::check {
 namespace {

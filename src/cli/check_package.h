@@ -15,7 +15,7 @@
 #include "core/cell_ref.h"
 #include "core/result.h"
 #include "core/value.h"
-#include "formats/zip.h"
+#include "formats/package/zip.h"
 
 namespace quorvane::check {
 

@@ -4,7 +4,7 @@
 
 #include "cli/check_package.h"
 #include "core/text.h"
-#include "formats/xml.h"
+#include "formats/package/xml.h"
 
 namespace quorvane::check {
 namespace {

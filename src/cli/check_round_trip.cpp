@@ -11,7 +11,7 @@
 #include "core/decimal_text.h"
 #include "engine/file/file_io.h"
 #include "formula/printer.h"
-#include "formats/utf8.h"
+#include "formats/package/utf8.h"
 
 namespace quorvane::check {
 

@@ -8,9 +8,9 @@
 #include "cli/check_diffs.h"
 #include "cli/check_package.h"
 #include "core/text.h"
-#include "formats/fmla.h"
-#include "formats/styles_read.h"
-#include "formats/xml.h"
+#include "formats/xlsx/cells/fmla.h"
+#include "formats/xlsx/styles/styles_read.h"
+#include "formats/package/xml.h"
 #include "formula/printer.h"
 #include "model/style_json.h"
 

@@ -9,13 +9,13 @@
 #include "core/text.h"
 #include "model/workbook_json.h"
 #include "formats/crypto/decrypt.h"
-#include "formats/csv.h"
+#include "formats/csv/csv.h"
 #include "formats/ods/ods_read.h"
-#include "formats/read_budget.h"
+#include "formats/package/read_budget.h"
 #include "formats/sniff.h"
 #include "formats/xls/xls_read.h"
 #include "formats/xlsb/xlsb.h"
-#include "formats/xlsx_read.h"
+#include "formats/xlsx/xlsx_read.h"
 
 namespace quorvane {
 namespace {

@@ -11,7 +11,7 @@
 #include "core/result.h"
 #include "model/workbook.h"
 #include "formats/file_kind.h"
-#include "formats/io_error.h"
+#include "formats/package/io_error.h"
 
 namespace quorvane {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <string>
 
-#include "formats/names.h"
-#include "formats/utf8.h"
+#include "formats/package/ooxml_names.h"
+#include "formats/package/utf8.h"
 #include "core/text.h"
 
 namespace quorvane {

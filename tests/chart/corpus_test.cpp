@@ -13,7 +13,7 @@
 #include "common/corpus.h"
 #include "chart/render.h"
 #include "chart/resolve.h"
-#include "formats/xlsx_read.h"
+#include "formats/xlsx/xlsx_read.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file

@@ -4,7 +4,7 @@
 
 #include "check_fixture.h"
 #include "program.h"
-#include "formats/package.h"
+#include "formats/package/package.h"
 
 namespace quorvane::check {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "common/corpus.h"
 #include "program.h"
-#include "formats/zip.h"
+#include "formats/package/zip.h"
 
 namespace quorvane::cli {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file

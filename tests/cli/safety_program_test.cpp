@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "core/sanitized.h"
-#include "formats/zip.h"
+#include "formats/package/zip.h"
 #include "program.h"
 
 namespace quorvane::cli {

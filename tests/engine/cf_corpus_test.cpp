@@ -12,7 +12,7 @@
 #include "../formats/test_files.h"
 #include "engine/cf/look.h"
 #include "engine/bus/session.h"
-#include "formats/xlsx_read.h"
+#include "formats/xlsx/xlsx_read.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file

@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "formats/chart_package.h"
-#include "formats/package.h"
-#include "formats/xlsx_read.h"
-#include "formats/xlsx_write.h"
+#include "formats/package/package.h"
+#include "formats/xlsx/xlsx_read.h"
+#include "formats/xlsx/xlsx_write.h"
 #include "sheet_fixture.h"
 
 namespace quorvane::test {

@@ -12,7 +12,7 @@
 #include "engine/cmd/data/filter_eval.h"
 #include "engine/bus/session.h"
 #include "engine/file/file_io.h"
-#include "formats/xlsx_write.h"
+#include "formats/xlsx/xlsx_write.h"
 #include "json/json.h"
 
 namespace quorvane {

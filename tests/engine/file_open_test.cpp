@@ -9,7 +9,7 @@
 #include "engine/file/file_io.h"
 #include "engine/bus/session.h"
 #include "formats/crypto/decrypt.h"
-#include "formats/xlsx_write.h"
+#include "formats/xlsx/xlsx_write.h"
 
 namespace quorvane {
 namespace {

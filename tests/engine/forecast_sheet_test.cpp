@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "analysis_fixture.h"
-#include "formats/package.h"
-#include "formats/xlsx_read.h"
-#include "formats/xlsx_write.h"
+#include "formats/package/package.h"
+#include "formats/xlsx/xlsx_read.h"
+#include "formats/xlsx/xlsx_write.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {

@@ -9,8 +9,8 @@
 #include "calc/evaluator.h"
 #include "engine/file/file_io.h"
 #include "functions/registry.h"
-#include "formats/fmla.h"
-#include "formats/package.h"
+#include "formats/xlsx/cells/fmla.h"
+#include "formats/package/package.h"
 
 namespace quorvane {
 namespace {

@@ -9,7 +9,7 @@
 #include "common/corpus.h"
 #include "engine/bus/session.h"
 #include "json/json.h"
-#include "formats/xlsx_read.h"
+#include "formats/xlsx/xlsx_read.h"
 #include "../formats/test_files.h"
 
 namespace quorvane {

@@ -10,8 +10,8 @@
 #include "engine/cmd/file/sample/sample.h"
 #include "engine/bus/session.h"
 #include "model/workbook_json.h"
-#include "formats/package.h"
-#include "formats/xlsx_write.h"
+#include "formats/package/package.h"
+#include "formats/xlsx/xlsx_write.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {

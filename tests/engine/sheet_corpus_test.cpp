@@ -12,7 +12,7 @@
 #include "common/corpus.h"
 #include "engine/bus/session.h"
 #include "json/json.h"
-#include "formats/xlsx_read.h"
+#include "formats/xlsx/xlsx_read.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {

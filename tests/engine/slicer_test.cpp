@@ -8,9 +8,9 @@
 
 #include "engine/cmd/slicer/handlers.h"
 #include "sheet_fixture.h"
-#include "formats/package.h"
-#include "formats/xlsx_read.h"
-#include "formats/xlsx_write.h"
+#include "formats/package/package.h"
+#include "formats/xlsx/xlsx_read.h"
+#include "formats/xlsx/xlsx_write.h"
 
 namespace quorvane::test {
 namespace {

@@ -1,5 +1,5 @@
 // Which cell formulas must be saved as array formulas.
-#include "formats/array_formula.h"
+#include "formats/xlsx/cells/array_formula.h"
 
 #include <gtest/gtest.h>
 

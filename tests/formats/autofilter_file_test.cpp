@@ -1,5 +1,5 @@
 // AutoFilters in files: every criterion both ways, fallbacks, and the filter a table suppresses.
-#include "formats/autofilter_file.h"
+#include "formats/xlsx/tables/autofilter_file.h"
 
 #include <gtest/gtest.h>
 

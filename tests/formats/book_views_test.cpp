@@ -1,6 +1,6 @@
 // The workbook's window through a save: the tab shown first (a chart sheet, a hidden sheet) while
 // no command changed the active sheet, and the window's settings the model does not hold.
-#include "formats/book_views.h"
+#include "formats/xlsx/workbook/book_views.h"
 
 #include <gtest/gtest.h>
 

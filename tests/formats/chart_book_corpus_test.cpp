@@ -7,8 +7,8 @@
 #include "common/corpus.h"
 #include "chart_fixture.h"
 #include "test_files.h"
-#include "formats/xlsx_read.h"
-#include "formats/xlsx_write.h"
+#include "formats/xlsx/xlsx_read.h"
+#include "formats/xlsx/xlsx_write.h"
 
 namespace quorvane {
 namespace {

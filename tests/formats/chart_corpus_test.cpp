@@ -7,8 +7,8 @@
 #include "common/corpus.h"
 #include "chart_fixture.h"
 #include "test_files.h"
-#include "formats/chart_part.h"
-#include "formats/zip.h"
+#include "formats/xlsx/charts/chart_part.h"
+#include "formats/package/zip.h"
 
 namespace quorvane {
 namespace {

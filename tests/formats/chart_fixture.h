@@ -9,9 +9,9 @@
 
 #include "model/features/chart.h"
 #include "model/workbook.h"
-#include "formats/chart_detail.h"
-#include "formats/dml_color.h"
-#include "formats/xml.h"
+#include "formats/xlsx/charts/chart_detail.h"
+#include "formats/xlsx/drawings/dml_color.h"
+#include "formats/package/xml.h"
 #include "xml_fixture.h"
 
 namespace quorvane {

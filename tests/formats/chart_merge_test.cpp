@@ -6,8 +6,8 @@
 
 #include "chart_package.h"
 #include "rules_fixture.h"
-#include "formats/chart_detail.h"
-#include "formats/chart_part.h"
+#include "formats/xlsx/charts/chart_detail.h"
+#include "formats/xlsx/charts/chart_part.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file

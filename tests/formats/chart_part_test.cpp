@@ -1,10 +1,10 @@
 // Classic chart parts: kinds, series data and caches, titles, axes, legends, trendlines, combos.
-#include "formats/chart_part.h"
+#include "formats/xlsx/charts/chart_part.h"
 
 #include <gtest/gtest.h>
 
 #include "chart_fixture.h"
-#include "formats/chart_detail.h"
+#include "formats/xlsx/charts/chart_detail.h"
 
 namespace quorvane {
 namespace {

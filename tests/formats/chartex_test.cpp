@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "chart_fixture.h"
-#include "formats/chart_detail.h"
-#include "formats/chart_part.h"
-#include "formats/xlsx_read.h"
-#include "formats/xlsx_write.h"
+#include "formats/xlsx/charts/chart_detail.h"
+#include "formats/xlsx/charts/chart_part.h"
+#include "formats/xlsx/xlsx_read.h"
+#include "formats/xlsx/xlsx_write.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file

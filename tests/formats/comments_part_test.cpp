@@ -1,5 +1,5 @@
 // Notes and threaded comments in files: persons, replies, dates, visibility and part texts.
-#include "formats/comments_part.h"
+#include "formats/xlsx/comments/comments_part.h"
 
 #include <gtest/gtest.h>
 

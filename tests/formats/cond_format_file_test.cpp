@@ -1,5 +1,5 @@
 // Conditional formats in files: every kind read, formula templates, priorities, round trips.
-#include "formats/cond_format_file.h"
+#include "formats/xlsx/rules/cond_format_file.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 
 #include "common/corpus.h"
 #include "test_files.h"
-#include "formats/csv.h"
-#include "formats/xlsx_read.h"
+#include "formats/csv/csv.h"
+#include "formats/xlsx/xlsx_read.h"
 
 namespace quorvane {
 namespace {

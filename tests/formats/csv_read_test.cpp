@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/cell_ref.h"
-#include "formats/csv.h"
+#include "formats/csv/csv.h"
 
 namespace quorvane {
 namespace {

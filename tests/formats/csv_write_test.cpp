@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "formats/csv.h"
+#include "formats/csv/csv.h"
 
 namespace quorvane {
 namespace {

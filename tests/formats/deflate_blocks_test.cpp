@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/deflate_blocks.h"
+#include "formats/package/deflate_blocks.h"
 
 namespace quorvane {
 namespace {

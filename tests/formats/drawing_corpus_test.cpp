@@ -6,8 +6,8 @@
 
 #include "common/corpus.h"
 #include "test_files.h"
-#include "formats/xlsx_read.h"
-#include "formats/xlsx_write.h"
+#include "formats/xlsx/xlsx_read.h"
+#include "formats/xlsx/xlsx_write.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "formats/drawing_part.h"
-#include "formats/xlsx_read.h"
+#include "formats/xlsx/drawings/drawing_part.h"
+#include "formats/xlsx/xlsx_read.h"
 #include "xlsx_fixture.h"
 
 namespace quorvane {

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "formats/package.h"
-#include "formats/xlsx_read.h"
-#include "formats/xlsx_write.h"
+#include "formats/package/package.h"
+#include "formats/xlsx/xlsx_read.h"
+#include "formats/xlsx/xlsx_write.h"
 
 namespace quorvane {
 namespace {

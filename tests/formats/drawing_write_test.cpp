@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "formats/drawing_part.h"
+#include "formats/xlsx/drawings/drawing_part.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file

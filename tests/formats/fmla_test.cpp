@@ -1,5 +1,5 @@
 // Formula spelling between the model and files, both ways.
-#include "formats/fmla.h"
+#include "formats/xlsx/cells/fmla.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 
 #include <random>
 
-#include "formats/package.h"
+#include "formats/package/package.h"
 #include "formats/sniff.h"
-#include "formats/xml.h"
-#include "formats/zip.h"
+#include "formats/package/xml.h"
+#include "formats/package/zip.h"
 
 namespace quorvane {
 namespace {

@@ -11,7 +11,7 @@
 #include "xlsb_fixture.h"
 #include "formats/xls/xls_read.h"
 #include "formats/xlsb/xlsb.h"
-#include "formats/xlsx_read.h"
+#include "formats/xlsx/xlsx_read.h"
 #include "xlsx_fixture.h"
 
 namespace quorvane {

@@ -1,5 +1,5 @@
 // The text pool of the sheet readers: which columns keep being looked up, and what is shared.
-#include "formats/inline_text_pool.h"
+#include "formats/xlsx/cells/inline_text_pool.h"
 
 #include <gtest/gtest.h>
 

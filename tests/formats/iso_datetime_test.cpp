@@ -1,5 +1,5 @@
 // ISO 8601 date-time text to serial numbers.
-#include "formats/iso_datetime.h"
+#include "formats/xlsx/cells/iso_datetime.h"
 
 #include <gtest/gtest.h>
 

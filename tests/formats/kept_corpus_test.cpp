@@ -9,9 +9,9 @@
 
 #include "common/corpus.h"
 #include "test_files.h"
-#include "formats/package.h"
-#include "formats/xlsx_read.h"
-#include "formats/xlsx_write.h"
+#include "formats/package/package.h"
+#include "formats/xlsx/xlsx_read.h"
+#include "formats/xlsx/xlsx_write.h"
 
 namespace quorvane {
 namespace {

@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "formats/package.h"
+#include "formats/package/package.h"
 #include "xlsx_fixture.h"
 
 namespace quorvane::test::kept {

@@ -3,10 +3,10 @@
 
 #include "kept_fixture.h"
 #include "model/preserved.h"
-#include "formats/kept_read.h"
-#include "formats/kept_vml.h"
-#include "formats/xlsx_read.h"
-#include "formats/xlsx_write.h"
+#include "formats/xlsx/kept/kept_read.h"
+#include "formats/xlsx/comments/kept_vml.h"
+#include "formats/xlsx/xlsx_read.h"
+#include "formats/xlsx/xlsx_write.h"
 
 namespace quorvane {
 namespace {

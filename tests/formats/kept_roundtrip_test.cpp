@@ -3,9 +3,9 @@
 
 #include "kept_fixture.h"
 #include "model/preserved.h"
-#include "formats/xlsx_read.h"
-#include "formats/xlsx_write.h"
-#include "formats/xml.h"
+#include "formats/xlsx/xlsx_read.h"
+#include "formats/xlsx/xlsx_write.h"
+#include "formats/package/xml.h"
 
 namespace quorvane {
 namespace {

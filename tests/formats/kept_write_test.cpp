@@ -5,12 +5,12 @@
 
 #include "kept_fixture.h"
 #include "model/preserved.h"
-#include "formats/kept_sheet.h"
-#include "formats/kept_vml.h"
-#include "formats/kept_write.h"
-#include "formats/xlsx_read.h"
-#include "formats/xlsx_write.h"
-#include "formats/xml.h"
+#include "formats/xlsx/kept/kept_sheet.h"
+#include "formats/xlsx/comments/kept_vml.h"
+#include "formats/xlsx/kept/kept_write.h"
+#include "formats/xlsx/xlsx_read.h"
+#include "formats/xlsx/xlsx_write.h"
+#include "formats/package/xml.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file

@@ -16,8 +16,8 @@
 
 #include "ods_fixture.h"
 #include "test_files.h"
-#include "formats/package.h"
-#include "formats/xlsx_read.h"
+#include "formats/package/package.h"
+#include "formats/xlsx/xlsx_read.h"
 
 namespace quorvane {
 namespace {

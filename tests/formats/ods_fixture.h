@@ -9,7 +9,7 @@
 
 #include "model/workbook.h"
 #include "formats/ods/ods_read.h"
-#include "formats/zip.h"
+#include "formats/package/zip.h"
 
 namespace quorvane::test {
 

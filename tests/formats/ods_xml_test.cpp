@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "formats/xml_reader.h"
+#include "formats/package/xml_reader.h"
 
 namespace quorvane::ods {
 namespace {

@@ -1,15 +1,15 @@
 // Package: part names, relationship parts, optional parts and the warning list.
-#include "formats/package.h"
+#include "formats/package/package.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "model/workbook.h"
-#include "formats/read_ctx.h"
-#include "formats/xlsx_read.h"
-#include "formats/xlsx_write.h"
-#include "formats/zip.h"
+#include "formats/xlsx/workbook/read_ctx.h"
+#include "formats/xlsx/xlsx_read.h"
+#include "formats/xlsx/xlsx_write.h"
+#include "formats/package/zip.h"
 
 namespace quorvane {
 namespace {

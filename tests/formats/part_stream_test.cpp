@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "formats/package.h"
-#include "formats/xml.h"
-#include "formats/zip.h"
+#include "formats/package/package.h"
+#include "formats/package/xml.h"
+#include "formats/package/zip.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file

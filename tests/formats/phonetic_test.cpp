@@ -1,7 +1,7 @@
 // Readings (furigana) stored with shared texts: composed from their runs, read from .xls and
 // .xlsx shared strings alike.
 #include "common/corpus.h"
-#include "formats/phonetic.h"
+#include "formats/xlsx/cells/phonetic.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "formats/xls/records.h"
 #include "formats/xls/xls_read.h"
-#include "formats/xlsx_read.h"
+#include "formats/xlsx/xlsx_read.h"
 
 namespace quorvane {
 namespace {

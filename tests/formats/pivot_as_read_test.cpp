@@ -2,9 +2,9 @@
 // gives new parts, which keep what the model does not hold.
 #include <gtest/gtest.h>
 
-#include "formats/package.h"
-#include "formats/xlsx_read.h"
-#include "formats/xlsx_write.h"
+#include "formats/package/package.h"
+#include "formats/xlsx/xlsx_read.h"
+#include "formats/xlsx/xlsx_write.h"
 #include "xlsx_fixture.h"
 
 namespace quorvane {

@@ -1,5 +1,5 @@
 // Pivot cache building: source resolution, field statistics, shared items and their texts.
-#include "formats/pivot_cache.h"
+#include "formats/xlsx/pivots/pivot_cache.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Importing PivotTables from hand-written pivot table and cache parts.
-#include "formats/pivot_part.h"
+#include "formats/xlsx/pivots/pivot_part.h"
 
 #include <gtest/gtest.h>
 
-#include "formats/xlsx_read.h"
+#include "formats/xlsx/xlsx_read.h"
 #include "xlsx_fixture.h"
 
 namespace quorvane {

@@ -1,10 +1,10 @@
 // Writing PivotTables: cache parts, table parts, numbering, and a round trip through a package.
-#include "formats/pivot_part.h"
+#include "formats/xlsx/pivots/pivot_part.h"
 
 #include <gtest/gtest.h>
 
-#include "formats/xlsx_read.h"
-#include "formats/xlsx_write.h"
+#include "formats/xlsx/xlsx_read.h"
+#include "formats/xlsx/xlsx_write.h"
 
 namespace quorvane {
 namespace {

@@ -14,8 +14,8 @@
 #include "formats/read_workbook.h"
 #include "formats/xls/records.h"
 #include "formats/xlsb/records.h"
-#include "formats/xlsx_read.h"
-#include "formats/zip.h"
+#include "formats/xlsx/xlsx_read.h"
+#include "formats/package/zip.h"
 #include "xlsx_fixture.h"
 
 namespace quorvane {

@@ -6,7 +6,7 @@
 #include "cfb_fixture.h"
 #include "crypto_fixture.h"
 #include "model/workbook_json.h"
-#include "formats/xlsx_write.h"
+#include "formats/xlsx/xlsx_write.h"
 
 namespace quorvane {
 namespace {

@@ -1,13 +1,13 @@
 // Pictures placed in cells: image headers, the rich-data parts written, and reading them back.
-#include "formats/richdata.h"
+#include "formats/xlsx/richdata/richdata.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "formats/read_ctx.h"
-#include "formats/xlsx_read.h"
-#include "formats/xlsx_write.h"
+#include "formats/xlsx/workbook/read_ctx.h"
+#include "formats/xlsx/xlsx_read.h"
+#include "formats/xlsx/xlsx_write.h"
 #include "xlsx_fixture.h"
 
 namespace quorvane {

@@ -8,10 +8,10 @@
 #include <utility>
 
 #include "model/sheet.h"
-#include "formats/package.h"
-#include "formats/xlsx_read.h"
-#include "formats/xlsx_write.h"
-#include "formats/xml.h"
+#include "formats/package/package.h"
+#include "formats/xlsx/xlsx_read.h"
+#include "formats/xlsx/xlsx_write.h"
+#include "formats/package/xml.h"
 #include "xlsx_fixture.h"
 #include "xml_fixture.h"
 

@@ -5,11 +5,11 @@
 
 #include "formula/adjust.h"
 #include "formula/parser.h"
-#include "formats/fmla.h"
-#include "formats/xlsx_read.h"
-#include "formats/xlsx_write.h"
-#include "formats/package.h"
-#include "formats/xml.h"
+#include "formats/xlsx/cells/fmla.h"
+#include "formats/xlsx/xlsx_read.h"
+#include "formats/xlsx/xlsx_write.h"
+#include "formats/package/package.h"
+#include "formats/package/xml.h"
 #include "xlsx_fixture.h"
 
 namespace quorvane {

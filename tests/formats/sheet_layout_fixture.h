@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "formats/xlsx_read.h"
-#include "formats/xlsx_write.h"
+#include "formats/xlsx/xlsx_read.h"
+#include "formats/xlsx/xlsx_write.h"
 #include "xlsx_fixture.h"
 
 namespace quorvane::test {

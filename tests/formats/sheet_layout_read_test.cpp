@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "sheet_layout_fixture.h"
-#include "formats/sheet_layout.h"
+#include "formats/xlsx/sheets/sheet_layout.h"
 
 namespace quorvane {
 namespace {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "sheet_layout_fixture.h"
-#include "formats/sheet_layout.h"
-#include "formats/xml.h"
+#include "formats/xlsx/sheets/sheet_layout.h"
+#include "formats/package/xml.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "formats/zip.h"
+#include "formats/package/zip.h"
 
 namespace quorvane {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "formats/csv.h"
-#include "formats/xml.h"
+#include "formats/csv/csv.h"
+#include "formats/package/xml.h"
 #include "styles_fixture.h"
 
 namespace quorvane {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/cell_ref.h"
-#include "formats/package.h"
-#include "formats/xlsx_read.h"
-#include "formats/xlsx_write.h"
+#include "formats/package/package.h"
+#include "formats/xlsx/xlsx_read.h"
+#include "formats/xlsx/xlsx_write.h"
 #include "xlsx_fixture.h"
 
 namespace quorvane::test::styles {

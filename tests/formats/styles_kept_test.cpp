@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <string>
 
-#include "formats/package.h"
-#include "formats/pivot_merge.h"
-#include "formats/styles_write.h"
-#include "formats/xml.h"
-#include "formats/xlsx_read.h"
-#include "formats/xlsx_write.h"
+#include "formats/package/package.h"
+#include "formats/xlsx/pivots/pivot_merge.h"
+#include "formats/xlsx/styles/styles_write.h"
+#include "formats/package/xml.h"
+#include "formats/xlsx/xlsx_read.h"
+#include "formats/xlsx/xlsx_write.h"
 #include "styles_fixture.h"
 #include "xlsx_fixture.h"
 

@@ -1,10 +1,10 @@
 // The styles, theme and checkbox readers: fallbacks for every unusable value.
-#include "formats/styles_read.h"
+#include "formats/xlsx/styles/styles_read.h"
 
 #include <gtest/gtest.h>
 
-#include "formats/feature_bags.h"
-#include "formats/theme_part.h"
+#include "formats/xlsx/styles/feature_bags.h"
+#include "formats/xlsx/styles/theme_part.h"
 
 namespace quorvane {
 namespace {

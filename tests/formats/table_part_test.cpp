@@ -1,5 +1,5 @@
 // Table parts: reading, workbook-wide ids, valid names and column names, what is written.
-#include "formats/table_part.h"
+#include "formats/xlsx/tables/table_part.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Data validations in files: main and extension forms, lists, attributes, round trips.
-#include "formats/validation_file.h"
+#include "formats/xlsx/rules/validation_file.h"
 
 #include <gtest/gtest.h>
 

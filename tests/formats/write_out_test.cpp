@@ -1,5 +1,5 @@
 // Output collector and relationship lists: ids, types, escaping, content-type part.
-#include "formats/write_out.h"
+#include "formats/package/write_out.h"
 
 #include <gtest/gtest.h>
 

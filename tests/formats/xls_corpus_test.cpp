@@ -9,7 +9,7 @@
 
 #include "common/corpus.h"
 #include "test_files.h"
-#include "formats/csv.h"
+#include "formats/csv/csv.h"
 #include "formats/xls/xls_read.h"
 
 namespace quorvane {

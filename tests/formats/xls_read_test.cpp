@@ -10,7 +10,7 @@
 
 #include "xls_fixture.h"
 #include "formats/sniff.h"
-#include "formats/styles_read.h"
+#include "formats/xlsx/styles/styles_read.h"
 
 namespace quorvane {
 namespace {

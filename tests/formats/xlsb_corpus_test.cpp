@@ -13,8 +13,8 @@
 
 #include "common/corpus.h"
 #include "test_files.h"
-#include "formats/csv.h"
-#include "formats/package.h"
+#include "formats/csv/csv.h"
+#include "formats/package/package.h"
 #include "formats/sniff.h"
 #include "formats/xlsb/package_meta.h"
 #include "formats/xlsb/parts.h"

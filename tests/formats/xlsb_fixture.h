@@ -12,7 +12,7 @@
 
 #include "xlsb_records.h"
 #include "formats/xlsb/package_meta.h"
-#include "formats/zip.h"
+#include "formats/package/zip.h"
 
 namespace quorvane::xlsb_test {
 

@@ -15,7 +15,7 @@
 #include "common/corpus.h"
 #include "test_files.h"
 #include "xlsb_records.h"
-#include "formats/package.h"
+#include "formats/package/package.h"
 #include "formats/sniff.h"
 #include "formats/xlsb/package_meta.h"
 #include "formats/xlsb/parts.h"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "formats/zip.h"
+#include "formats/package/zip.h"
 
 namespace quorvane::test {
 

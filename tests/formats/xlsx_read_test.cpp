@@ -1,5 +1,5 @@
 // The workbook reader on hand-written packages: fatal errors, warnings in order, names and cells.
-#include "formats/xlsx_read.h"
+#include "formats/xlsx/xlsx_read.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The workbook writer: package layout, golden part texts, and style tables that survive a round trip.
-#include "formats/xlsx_write.h"
+#include "formats/xlsx/xlsx_write.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "formats/package.h"
-#include "formats/styles_write.h"
-#include "formats/theme_part.h"
-#include "formats/xlsx_read.h"
+#include "formats/package/package.h"
+#include "formats/xlsx/styles/styles_write.h"
+#include "formats/xlsx/styles/theme_part.h"
+#include "formats/xlsx/xlsx_read.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "formats/xml.h"
+#include "formats/package/xml.h"
 
 namespace quorvane::test {
 

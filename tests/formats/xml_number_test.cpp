@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "formats/xml.h"
+#include "formats/package/xml.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file

@@ -3,8 +3,8 @@
 
 #include <array>
 
-#include "formats/xml.h"
-#include "formats/xml_splice.h"
+#include "formats/package/xml.h"
+#include "formats/package/xml_splice.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file

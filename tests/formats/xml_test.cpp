@@ -1,5 +1,5 @@
 // Element tree: tolerance rules, references, attributes, nesting limit, encodings, accessors.
-#include "formats/xml.h"
+#include "formats/package/xml.h"
 
 #include <gtest/gtest.h>
 

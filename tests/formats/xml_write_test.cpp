@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "formats/xml.h"
+#include "formats/package/xml.h"
 
 namespace quorvane {
 namespace {

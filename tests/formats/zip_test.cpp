@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "test_files.h"
-#include "formats/package.h"
-#include "formats/zip.h"
+#include "formats/package/package.h"
+#include "formats/package/zip.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file

@@ -16,11 +16,11 @@
 #include "engine/file/fs.h"
 #include "engine/file/html.h"
 #include "model/workbook_json.h"
-#include "formats/csv.h"
+#include "formats/csv/csv.h"
 #include "formats/file_kind.h"
 #include "formats/read_workbook.h"
 #include "formats/sniff.h"
-#include "formats/xlsx_write.h"
+#include "formats/xlsx/xlsx_write.h"
 
 namespace quorvane::io {
 namespace {

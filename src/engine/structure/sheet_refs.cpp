@@ -13,8 +13,8 @@
 #include "formula/parser.h"
 #include "formula/printer.h"
 #include "formula/shape.h"
-#include "formats/chart_detail.h"
-#include "formats/chart_part.h"
+#include "formats/xlsx/charts/chart_detail.h"
+#include "formats/xlsx/charts/chart_part.h"
 #include "model/workbook.h"
 
 namespace quorvane::structure {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "formats/utf8.h"
+#include "formats/package/utf8.h"
 
 namespace quorvane {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "core/result.h"
 #include "formats/crypto/primitives.h"
-#include "formats/xml.h"
+#include "formats/package/xml.h"
 
 namespace quorvane::crypto {
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "formats/utf8.h"
+#include "formats/package/utf8.h"
 
 namespace quorvane::crypto {
 namespace {

@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "formats/ods/ods_values.h"
-#include "formats/read_budget.h"
-#include "formats/utf8.h"
-#include "formats/xlsx_read.h"
-#include "formats/xml.h"
+#include "formats/package/read_budget.h"
+#include "formats/package/utf8.h"
+#include "formats/xlsx/xlsx_read.h"
+#include "formats/package/xml.h"
 
 namespace quorvane::ods {
 namespace {

@@ -13,9 +13,9 @@
 #include "model/cell.h"
 #include "model/sheet.h"
 #include "model/workbook.h"
-#include "formats/io_error.h"
+#include "formats/package/io_error.h"
 #include "formats/ods/ods_xml.h"
-#include "formats/xml_reader.h"
+#include "formats/package/xml_reader.h"
 
 namespace quorvane::ods {
 

@@ -6,10 +6,10 @@
 
 #include "formats/ods/ods_import.h"
 #include "formats/ods/ods_xml.h"
-#include "formats/package.h"
+#include "formats/package/package.h"
 #include "formats/sniff.h"
-#include "formats/utf8.h"
-#include "formats/xml.h"
+#include "formats/package/utf8.h"
+#include "formats/package/xml.h"
 
 namespace quorvane {
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/result.h"
-#include "formats/io_error.h"
+#include "formats/package/io_error.h"
 
 namespace quorvane::ods {
 

@@ -1,8 +1,8 @@
 // TagReader: namespace declarations, cached prefix lookups and attribute-value normalisation.
 #include "formats/ods/ods_xml.h"
 
-#include "formats/utf8.h"
-#include "formats/xml.h"
+#include "formats/package/utf8.h"
+#include "formats/package/xml.h"
 
 namespace quorvane::ods {
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/result.h"
-#include "formats/io_error.h"
-#include "formats/xml_reader.h"
+#include "formats/package/io_error.h"
+#include "formats/package/xml_reader.h"
 
 namespace quorvane::ods {
 

@@ -6,7 +6,7 @@
 
 #include "formula/printer.h"
 #include "formats/xls/formula.h"
-#include "formats/xlsx_read.h"
+#include "formats/xlsx/xlsx_read.h"
 
 namespace quorvane::xls {
 namespace {

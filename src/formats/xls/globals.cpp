@@ -8,12 +8,12 @@
 #include "formats/cfb/compound.h"
 #include "formats/sniff.h"
 #include "formula/printer.h"
-#include "formats/styles_read.h"
-#include "formats/utf8.h"
+#include "formats/xlsx/styles/styles_read.h"
+#include "formats/package/utf8.h"
 #include "formats/xls/autofilter.h"
 #include "formats/xls/formula.h"
 #include "formats/xls/reader.h"
-#include "formats/xlsx_read.h"
+#include "formats/xlsx/xlsx_read.h"
 #include "core/text.h"
 
 namespace quorvane {

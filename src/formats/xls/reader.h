@@ -12,7 +12,7 @@
 #include "model/font.h"
 #include "model/sheet.h"
 #include "model/style_table.h"
-#include "formats/io_error.h"
+#include "formats/package/io_error.h"
 #include "formats/xls/links.h"
 #include "formats/xls/records.h"
 

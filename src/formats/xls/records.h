@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/result.h"
-#include "formats/io_error.h"
-#include "formats/read_budget.h"
+#include "formats/package/io_error.h"
+#include "formats/package/read_budget.h"
 
 // Binds the value of a Result to `var`, or returns its error from the enclosing function.
 #define QV_XLS_TRY(var, expr) \

@@ -6,12 +6,12 @@
 #include <optional>
 
 #include "core/text.h"
-#include "formats/names.h"
+#include "formats/package/ooxml_names.h"
 #include "formats/sniff.h"
-#include "formats/utf8.h"
+#include "formats/package/utf8.h"
 #include "formats/xlsb/records.h"
-#include "formats/xml.h"
-#include "formats/xml_reader.h"
+#include "formats/package/xml.h"
+#include "formats/package/xml_reader.h"
 
 namespace quorvane {
 namespace xlsb {

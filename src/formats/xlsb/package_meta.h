@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/result.h"
-#include "formats/io_error.h"
-#include "formats/names.h"
-#include "formats/package.h"
+#include "formats/package/io_error.h"
+#include "formats/package/ooxml_names.h"
+#include "formats/package/package.h"
 
 namespace quorvane::xlsb {
 

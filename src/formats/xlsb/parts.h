@@ -10,7 +10,7 @@
 #include "core/result.h"
 #include "model/sheet.h"
 #include "model/workbook.h"
-#include "formats/io_error.h"
+#include "formats/package/io_error.h"
 #include "formats/xlsb/records.h"
 
 namespace quorvane::xlsb {

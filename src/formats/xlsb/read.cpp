@@ -1,7 +1,7 @@
 // read_xlsb: the package, then the workbook part, the shared strings and each worksheet in order.
 #include "formats/xlsb/xlsb.h"
 
-#include "formats/package.h"
+#include "formats/package/package.h"
 #include "formats/xlsb/package_meta.h"
 #include "formats/xlsb/parts.h"
 

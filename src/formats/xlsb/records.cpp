@@ -3,7 +3,7 @@
 
 #include <bit>
 
-#include "formats/utf8.h"
+#include "formats/package/utf8.h"
 
 namespace quorvane::xlsb {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/result.h"
-#include "formats/io_error.h"
-#include "formats/read_budget.h"
+#include "formats/package/io_error.h"
+#include "formats/package/read_budget.h"
 
 namespace quorvane::xlsb {
 

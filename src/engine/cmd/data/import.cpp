@@ -23,7 +23,7 @@
 #include "engine/structure/sheets.h"
 #include "engine/tables/table_make.h"
 #include "engine/typed/params.h"
-#include "formats/csv.h"
+#include "formats/csv/csv.h"
 
 namespace quorvane::cmd::data {
 namespace {

@@ -1,0 +1,33 @@
+// Display texts of IoError and the de-duplicating warning list.
+#include "formats/package/io_error.h"
+
+#include <algorithm>
+
+namespace quorvane {
+
+std::string_view io_error_prefix(IoError::Kind kind) {
+  switch (kind) {
+    case IoError::Kind::Zip: return "the file is not a valid zip package: ";
+    case IoError::Kind::Xml: return "the file contains invalid XML: ";
+    case IoError::Kind::Invalid: return "the file is not a valid spreadsheet: ";
+    case IoError::Kind::TooLarge: return "the file is too large: ";
+    case IoError::Kind::Encrypted: return "the file is encrypted: ";
+    case IoError::Kind::Stopped: return "";
+  }
+  return "the file is not a valid spreadsheet: ";
+}
+
+std::string IoError::text() const {
+  std::string out(io_error_prefix(kind));
+  out += detail;
+  return out;
+}
+
+void ReadReport::warn(std::string text) {
+  if (warnings_.size() >= max_warnings) return;
+  // Linear search is fine: the list never holds more than 1,000 entries.
+  if (std::find(warnings_.begin(), warnings_.end(), text) != warnings_.end()) return;
+  warnings_.push_back(std::move(text));
+}
+
+}  // namespace quorvane

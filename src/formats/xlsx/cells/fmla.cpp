@@ -1,0 +1,275 @@
+// Formula text conversion at the package boundary; text that does not parse passes unchanged.
+#include "formats/xlsx/cells/fmla.h"
+
+#include "core/text.h"
+#include "formula/parser.h"
+#include "formula/printer.h"
+
+namespace quorvane {
+namespace fmla {
+namespace {
+
+constexpr std::string_view param_prefix = "_xlpm.";
+// Files write an optional LAMBDA parameter ("[b]" in the formula bar) as "_xlop.b" where it is
+// declared; its uses are ordinary parameters, "_xlpm.b".
+constexpr std::string_view optional_prefix = "_xlop.";
+
+// The name of an optional parameter written in brackets, which the parser reads as a column of
+// no table.
+const std::string* optional_param(const Expr& e) {
+  const auto* s = e.as<Expr::StructRef>();
+  if (!s || !s->ref) return nullptr;
+  const StructRef& r = *s->ref;
+  if (!r.table.empty() || !r.items.empty() || !r.first_column || r.last_column || r.first_column->empty())
+    return nullptr;
+  return &*r.first_column;
+}
+
+// Files mark a function's name given where a function is taken (BYROW(r,SUM)) as
+// "_xleta.SUM". Only those positions are converted: elsewhere the prefix stays in the model's
+// text as the file wrote it, and a bare name stays a name.
+constexpr std::string_view eta_prefix = "_xleta.";
+
+// The argument that takes a function, by the model's name of the call.
+std::optional<std::size_t> function_position(std::string_view fn, std::size_t count) {
+  if (fn == "MAP") return count == 0 ? std::nullopt : std::optional<std::size_t>(count - 1);
+  if (fn == "REDUCE" || fn == "SCAN" || fn == "MAKEARRAY" || fn == "GROUPBY") return 2;
+  if (fn == "BYROW" || fn == "BYCOL") return 1;
+  if (fn == "PIVOTBY") return 3;
+  return std::nullopt;
+}
+
+// The name node in the function position of a call, if there is one.
+Expr::Name* function_argument(Expr::Func& f) {
+  const auto at = function_position(f.name, f.args.size());
+  if (!at || *at >= f.args.size()) return nullptr;
+  return f.args[*at].as_mut<Expr::Name>();
+}
+
+bool in_scope(const std::vector<std::string>& scope, std::string_view name) {
+  for (const auto& s : scope)
+    if (iequals_ascii(s, name)) return true;
+  return false;
+}
+
+std::string_view drop_equals(std::string_view text) {
+  if (!text.empty() && text.front() == '=') text.remove_prefix(1);
+  return text;
+}
+
+// The node rule of writing: prefixed function names, and calls for "@", "#" and trims.
+Expr node_to_file(Expr e) {
+  if (auto* f = e.as_mut<Expr::Func>()) {
+    // LET and LAMBDA names were given "_xlpm." before this rule runs, so a bare name left in a
+    // function position that names a function stands for it.
+    if (auto* n = function_argument(*f); n && !starts_with_ascii_ci(n->name, "_xl") && tables::is_function_name(n->name))
+      n->name = std::string(eta_prefix) + ascii_upper(n->name);
+    if (auto name = tables::file_function_name(f->name)) f->name = std::move(*name);
+    return e;
+  }
+  auto* u = e.as_mut<Expr::Unary>();
+  if (!u) return e;
+  std::vector<Expr> args;
+  switch (u->op) {
+    case UnaryOp::Implicit:
+      args.push_back(std::move(*u->operand));
+      return Expr::func("_xlfn.SINGLE", std::move(args));
+    case UnaryOp::Spill:
+      // A spill of an error value is that error value.
+      if (u->operand->kind() == Expr::Kind::Error) return std::move(*u->operand);
+      args.push_back(std::move(*u->operand));
+      return Expr::func("_xlfn.ANCHORARRAY", std::move(args));
+    case UnaryOp::TrimLeading:
+    case UnaryOp::TrimTrailing:
+    case UnaryOp::TrimAll: {
+      const double k = u->op == UnaryOp::TrimLeading ? 1 : u->op == UnaryOp::TrimTrailing ? 2 : 3;
+      args.push_back(std::move(*u->operand));
+      args.push_back(Expr::number(k));
+      args.push_back(Expr::number(k));
+      return Expr::func("_xlfn.TRIMRANGE", std::move(args));
+    }
+    default:
+      return e;
+  }
+}
+
+// Functions whose result can change with nothing they read changing; the application marks the
+// cells calling them, and the cells spilling a computed reference, "ca".
+constexpr std::string_view volatile_functions[] = {"CELL", "INDIRECT", "INFO",        "NOW",
+                                                   "OFFSET", "RAND", "RANDARRAY", "RANDBETWEEN",
+                                                   "TODAY", "ANCHORARRAY"};
+
+}  // namespace
+
+bool always_calculated(const Expr& tree) {
+  std::vector<const Expr*> todo{&tree};
+  while (!todo.empty()) {
+    const Expr* e = todo.back();
+    todo.pop_back();
+    if (const auto* f = e->as<Expr::Func>())
+      for (const std::string_view v : volatile_functions)
+        if (iequals_ascii(f->name, v)) return true;
+    e->children(todo);
+  }
+  return false;
+}
+
+std::string strip_param_prefix(std::string_view name) {
+  if (name.size() >= param_prefix.size() && iequals_ascii(name.substr(0, param_prefix.size()), param_prefix))
+    return std::string(name.substr(param_prefix.size()));
+  return std::string(name);
+}
+
+Expr prefix_params(Expr expr, const std::vector<std::string>& outer) {
+  // Scopes are stored once and referred to by index, so a node costs no copy of its scope.
+  std::vector<std::vector<std::string>> scopes{outer};
+  struct Item {
+    Expr* node;
+    std::size_t scope;
+  };
+  std::vector<Item> todo{{&expr, 0}};
+  while (!todo.empty()) {
+    const Item item = todo.back();
+    todo.pop_back();
+    Expr& node = *item.node;
+    switch (node.kind()) {
+      case Expr::Kind::Name: {
+        auto& n = node.as_mut<Expr::Name>()->name;
+        if (in_scope(scopes[item.scope], n)) n = std::string(param_prefix) + n;
+        break;
+      }
+      case Expr::Kind::Func: {
+        auto& f = *node.as_mut<Expr::Func>();
+        if (f.name != "LET" && f.name != "LAMBDA") {
+          if (in_scope(scopes[item.scope], f.name)) f.name = std::string(param_prefix) + f.name;
+          for (auto& a : f.args) todo.push_back({&a, item.scope});
+          break;
+        }
+        const bool let = f.name == "LET";
+        const std::size_t last = f.args.empty() ? 0 : f.args.size() - 1;
+        std::size_t current = item.scope;
+        std::optional<std::string> pending;  // a LET name waiting for its value
+        for (std::size_t i = 0; i < f.args.size(); ++i) {
+          Expr& a = f.args[i];
+          if (!let && i < last) {
+            if (const std::string* opt = optional_param(a)) {
+              std::string plain = *opt;
+              a = Expr::name(std::string(optional_prefix) + plain);
+              auto grown = scopes[current];
+              grown.push_back(std::move(plain));
+              scopes.push_back(std::move(grown));
+              current = scopes.size() - 1;
+              continue;
+            }
+          }
+          const bool decl = a.kind() == Expr::Kind::Name && i < last && (!let || i % 2 == 0);
+          if (decl) {
+            auto& n = a.as_mut<Expr::Name>()->name;
+            std::string plain = n;
+            n = std::string(param_prefix) + n;
+            if (let) {
+              pending = std::move(plain);
+            } else {
+              auto grown = scopes[current];
+              grown.push_back(std::move(plain));
+              scopes.push_back(std::move(grown));
+              current = scopes.size() - 1;
+            }
+            continue;
+          }
+          todo.push_back({&a, current});
+          // A LET value never sees its own name: the name joins after the value.
+          if (let && pending) {
+            auto grown = scopes[current];
+            grown.push_back(std::move(*pending));
+            scopes.push_back(std::move(grown));
+            pending.reset();
+            current = scopes.size() - 1;
+          }
+        }
+        break;
+      }
+      case Expr::Kind::Apply: {
+        auto& a = *node.as_mut<Expr::Apply>();
+        todo.push_back({a.callee.get(), item.scope});
+        for (auto& arg : a.args) todo.push_back({&arg, item.scope});
+        break;
+      }
+      case Expr::Kind::Unary:
+        todo.push_back({node.as_mut<Expr::Unary>()->operand.get(), item.scope});
+        break;
+      case Expr::Kind::Binary: {
+        auto& b = *node.as_mut<Expr::Binary>();
+        todo.push_back({b.lhs.get(), item.scope});
+        todo.push_back({b.rhs.get(), item.scope});
+        break;
+      }
+      case Expr::Kind::Paren:
+        todo.push_back({node.as_mut<Expr::Paren>()->inner.get(), item.scope});
+        break;
+      default:
+        break;
+    }
+  }
+  return expr;
+}
+
+std::string expr_to_file(const Expr& tree) { return expr_to_file(Expr(tree)); }
+
+std::string expr_to_file(Expr&& tree) {
+  Expr prefixed = prefix_params(std::move(tree), {});
+  return print_file_form(std::move(prefixed).map(node_to_file));
+}
+
+std::string text_to_file(std::string_view text) {
+  text = drop_equals(text);
+  auto tree = parse_syntax(text, false);
+  if (!tree) return std::string(text);
+  return print_file_form(std::move(prefix_params(std::move(*tree), {})).map(node_to_file));
+}
+
+std::string table_text_to_file(std::string_view text, std::string_view table) {
+  text = drop_equals(text);
+  auto tree = parse_syntax(text, false);
+  if (!tree) return std::string(text);
+  Expr named = std::move(*tree).map([table](Expr e) {
+    if (const auto* s = e.as<Expr::StructRef>(); s && s->ref && s->ref->table.empty()) {
+      StructRef ref = *s->ref;
+      ref.table = std::string(table);
+      return Expr::struct_ref(std::move(ref));
+    }
+    return e;
+  });
+  return print_file_form(std::move(prefix_params(std::move(named), {})).map(node_to_file));
+}
+
+std::string to_file(const Formula& formula) {
+  if (formula.is_moved()) return expr_to_file(*formula.expr());
+  if (formula.has_tree()) return expr_to_file(*formula.shape_tree);
+  return text_to_file(formula.text());
+}
+
+std::string from_file(std::string_view text) {
+  text = drop_equals(text);
+  auto tree = parse_syntax(text, false);
+  if (!tree) return std::string(text);
+  return print(std::move(*tree).map([](Expr e) {
+    if (auto* n = e.as_mut<Expr::Name>()) {
+      if (starts_with_ascii_ci(n->name, optional_prefix) && n->name.size() > optional_prefix.size()) {
+        StructRef opt;
+        opt.first_column = n->name.substr(optional_prefix.size());
+        return Expr::struct_ref(std::move(opt));
+      }
+      n->name = strip_param_prefix(n->name);
+    } else if (auto* f = e.as_mut<Expr::Func>()) {
+      f->name = strip_param_prefix(f->name);
+      if (auto* n = function_argument(*f); n && starts_with_ascii_ci(n->name, eta_prefix) &&
+                                          n->name.size() > eta_prefix.size())
+        n->name.erase(0, eta_prefix.size());
+    }
+    return e;
+  }));
+}
+
+}  // namespace fmla
+}  // namespace quorvane

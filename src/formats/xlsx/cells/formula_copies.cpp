@@ -1,0 +1,103 @@
+// Formula copies: the shape key of each text against the last parsed formula of its column.
+#include "formats/xlsx/cells/formula_copies.h"
+
+#include "core/block_pool.h"
+#include "formula/adjust.h"
+#include "formats/xlsx/cells/fmla.h"
+
+namespace quorvane::read {
+
+FormulaHandle pooled_formula(Formula&& f) {
+  return FormulaHandle::make(std::move(f));
+}
+
+FormulaHandle FormulaCopies::moved(const FormulaHandle& master,
+                                                    const SharedCopier& copier, bool relative,
+                                                    CellRef from, CellRef to, bool legacy) {
+  if (!master || !master->has_tree()) return nullptr;
+  const std::int64_t dr = std::int64_t(to.row) - from.row, dc = std::int64_t(to.col) - from.col;
+  if (master->legacy == legacy && !relative) return master;
+  Formula f;
+  if (!copier->text_at(dr, dc, moved_)) return nullptr;
+  f.set_copied_text(copier, static_cast<std::int32_t>(dr), static_cast<std::int32_t>(dc));
+  f.shape_tree = master->shape_tree;
+  if (relative) {
+    f.row_offset = static_cast<std::int32_t>(master->row_offset + dr);
+    f.col_offset = static_cast<std::int32_t>(master->col_offset + dc);
+  } else {
+    f.row_offset = master->row_offset;
+    f.col_offset = master->col_offset;
+  }
+  f.legacy = legacy;
+  return batch_.make(std::move(f));
+}
+
+FormulaHandle FormulaCopies::copy_of(const Last& last, CellRef at, bool legacy) {
+  const std::int64_t dr = std::int64_t(at.row) - last.at.row, dc = std::int64_t(at.col) - last.at.col;
+  Formula f;
+  f.set_copied_text(last.copier, static_cast<std::int32_t>(dr), static_cast<std::int32_t>(dc));
+  f.shape_tree = last.formula->shape_tree;
+  f.row_offset = static_cast<std::int32_t>(dr);
+  f.col_offset = static_cast<std::int32_t>(dc);
+  f.legacy = legacy;
+  return batch_.make(std::move(f));
+}
+
+FormulaHandle FormulaCopies::read(std::string_view text, CellRef at, bool legacy) {
+  // The usual case first: the text is the column formula's own file text with its addresses moved
+  // to this cell, which is compared in place; that formula's shape key then is this one's too.
+  if (const Last* found = last_of(at.col)) {
+    const Last& last = *found;
+    if (last.as_written && last.copier && !last.refused && last.formula->legacy == legacy) {
+      const std::int64_t dr = std::int64_t(at.row) - last.at.row, dc = std::int64_t(at.col) - last.at.col;
+      if (last.copier->is_text_at(text, dr, dc)) {
+        if (!last.relative) return last.formula;
+        return copy_of(last, at, legacy);
+      }
+    }
+  }
+  std::size_t addresses = 0;
+  const bool shaped = formula_shape(text, at, key_, addresses);
+  bool keep = false;  // the column's formula is of this shape but cannot be copied: no need to replace it
+  if (shaped) {
+    Last* found = last_of(at.col);
+    if (found && found->key == key_ && found->formula->legacy == legacy) {
+      Last& last = *found;
+      // The copier is made when a second formula of the shape turns up, so that a column of
+      // formulas that all differ costs no more than their parses and shape keys.
+      if (!last.copier && !last.refused) {
+        if (auto made = FormulaCopier::make(last.formula->text(), *last.formula->shape_tree))
+          last.copier = SharedCopier::make(std::move(*made));
+        last.refused = !last.copier || last.copier->addresses() != last.addresses;
+        last.relative = has_relative_refs(*last.formula->shape_tree);
+      }
+      keep = last.refused;
+      if (!last.refused) {
+        // Absolute references alone: the very same formula.
+        if (!last.relative) return last.formula;
+        // The copy shares the column formula's tree and keeps its offset from it.
+        const std::int64_t dr = std::int64_t(at.row) - last.at.row, dc = std::int64_t(at.col) - last.at.col;
+        if (last.copier->text_at(dr, dc, moved_)) return copy_of(last, at, legacy);
+      }
+    }
+  }
+  Formula parsed(fmla::from_file(text));
+  parsed.legacy = legacy;
+  auto out = pooled_formula(std::move(parsed));
+  if (shaped && out->has_tree() && !keep) {
+    if (at.col >= by_col_.size()) by_col_.resize(std::size_t(at.col) + 1);
+    if (!by_col_[at.col]) by_col_[at.col] = std::make_unique<Last>();
+    Last& last = *by_col_[at.col];
+    last.key.swap(key_);
+    last.formula = out;
+    last.at = at;
+    last.addresses = addresses;
+    last.copier = SharedCopier();
+    last.refused = false;
+    last.relative = false;
+    last.as_written = out->text() == text;
+  }
+  return out;
+}
+
+}  // namespace quorvane::read

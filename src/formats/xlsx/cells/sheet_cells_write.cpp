@@ -1,0 +1,368 @@
+// Worksheet writing: rows and cells in order, formulas in full, texts through the shared strings.
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "formats/xlsx/cells/array_formula.h"
+#include "formats/xlsx/cells/fmla.h"
+#include "formats/package/ooxml_names.h"
+#include "formats/xlsx/sheets/sheet_io.h"
+#include "formats/package/xml.h"
+
+namespace quorvane {
+namespace {
+
+constexpr std::uint64_t max_spill_walk = 1'000'000;
+
+void append_uint(std::string& s, std::uint64_t v) {
+  char buf[20];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  s.append(buf, r.ptr);
+}
+
+struct Extra {
+  std::optional<Value> spilled;
+  std::shared_ptr<const CellPicture> picture;
+  const std::string* header = nullptr;  // a table column name shown in this cell
+};
+
+class SheetWriter {
+ public:
+  SheetWriter(const Workbook& book, std::size_t index, BookOut& out)
+      : book_(book),
+        index_(index),
+        sheet_(book.sheet(index)),
+        out_(out),
+        style_count_(book.styles.size()),
+        unformatted_(book.unformatted_blank.value_or(0)) {}
+
+  Result<void, IoError> run(const std::map<CellRef, std::string>& header_names, std::string& s, ZipDeflate* stream) {
+    prepare(header_names);
+    stream_ = stream;
+    s += "<sheetData>";
+    sheet_data(s);
+    s += "</sheetData>";
+    if (fault_) return Err{std::move(*fault_)};
+    return {};
+  }
+
+ private:
+  void prepare(const std::map<CellRef, std::string>& header_names) {
+    for (const auto& [at, name] : header_names) extras_[at.row][at.col].header = &name;
+    // Every cell of a spilled area carries its value, the legacy array blocks' included: readers
+    // that do not evaluate show the cached values and would otherwise see blanks there.
+    std::vector<std::pair<CellRef, RangeRef>> areas;
+    for (const auto& [anchor, range] : sheet_.spill_ranges) {
+      if (range.is_single()) continue;
+      const Cell* c = sheet_.cells.get(anchor.row, anchor.col);
+      if (!c || !c->formula) continue;
+      areas.emplace_back(anchor, range);
+      if (!c->formula->array) anchors_[anchor] = range;
+    }
+    for (const auto& [anchor, range] : areas) {
+      std::uint64_t visited = 0;
+      for (std::uint32_t r = range.start.row; r <= range.end.row && visited < max_spill_walk; ++r)
+        for (std::uint32_t c = range.start.col; c <= range.end.col && visited < max_spill_walk; ++c) {
+          ++visited;
+          if (CellRef{r, c} == anchor) continue;
+          const auto v = sheet_.spilled_values.find(CellRef{r, c});
+          if (v == sheet_.spilled_values.end()) continue;
+          const Cell* stored = sheet_.cells.get(r, c);
+          if (stored && (!stored->value.is_empty() || stored->formula)) continue;
+          extras_[r][c].spilled = v->second;
+        }
+    }
+    for (const auto& [at, pic] : sheet_.cell_pictures) extras_[at.row][at.col].picture = pic;
+  }
+
+  static bool row_worth_writing(const LineInfo& i) {
+    return i.hidden || i.outline != 0 || i.collapsed || i.custom || i.size || i.style;
+  }
+
+  void sheet_data(std::string& s) {
+    // Three sorted sources merged by row: the stored cells, the row entries and the extra positions.
+    std::vector<const BandRow*> stored;
+    for (const auto& slot : sheet_.cells.bands())
+      for (const BandRow& r : slot.band->rows) stored.push_back(&r);
+    auto si = stored.begin();
+    auto li = sheet_.rows.begin();
+    auto ei = extras_.begin();
+    while (si != stored.end() || li != sheet_.rows.end() || ei != extras_.end()) {
+      std::uint32_t row = UINT32_MAX;
+      if (si != stored.end()) row = std::min(row, (*si)->row);
+      if (li != sheet_.rows.end()) row = std::min(row, li->first);
+      if (ei != extras_.end()) row = std::min(row, ei->first);
+      const BandRow* cells = (si != stored.end() && (*si)->row == row) ? *si++ : nullptr;
+      if (cells && si != stored.end()) {
+        prefetch_texts(**si);
+        if (si + 1 != stored.end()) prefetch_texts_early(**(si + 1));
+      }
+      const LineInfo* info = (li != sheet_.rows.end() && li->first == row) ? &(li++)->second : nullptr;
+      const std::map<std::uint32_t, Extra>* extra = (ei != extras_.end() && ei->first == row) ? &(ei++)->second : nullptr;
+      if (row >= Sheet::row_limit) continue;
+      const bool has_cells = cells || extra;
+      if (!has_cells && !(info && row_worth_writing(*info))) continue;
+      s += "<row r=\"";
+      // The row number is made once for the row and each cell's reference.
+      row_digits_ = static_cast<std::size_t>(std::to_chars(row_text_, row_text_ + sizeof row_text_, std::uint64_t(row) + 1).ptr - row_text_);
+      s.append(row_text_, row_digits_);
+      s += '"';
+      if (info) {
+        if (info->style) s += " s=\"" + std::to_string(*info->style < style_count_ ? *info->style : 0) + "\" customFormat=\"1\"";
+        if (info->size) {
+          const double pt = std::round(std::max(static_cast<double>(*info->size), 0.0) * 0.75 * 100.0) / 100.0;
+          s += " ht=\"" + xml::num(pt) + "\"";
+          if (info->custom) s += " customHeight=\"1\"";
+        }
+        if (info->hidden) s += " hidden=\"1\"";
+        if (info->outline != 0) s += " outlineLevel=\"" + std::to_string(std::min<int>(info->outline, 7)) + "\"";
+        if (info->collapsed) s += " collapsed=\"1\"";
+      }
+      if (!has_cells) {
+        s += "/>";
+        continue;
+      }
+      s += ">";
+      // Stored cells and extra positions merged by column.
+      std::size_t ci = 0;
+      auto xi = extra ? extra->begin() : std::map<std::uint32_t, Extra>::const_iterator{};
+      const std::size_t n = cells ? cells->cells.size() : 0;
+      while (ci < n || (extra && xi != extra->end())) {
+        std::uint32_t col = UINT32_MAX;
+        if (ci < n) col = cells->cells[ci].col;
+        if (extra && xi != extra->end()) col = std::min(col, xi->first);
+        const Cell* c = (ci < n && cells->cells[ci].col == col) ? &cells->cells[ci++].cell : nullptr;
+        const Extra* x = (extra && xi != extra->end() && xi->first == col) ? &(xi++)->second : nullptr;
+        if (col < Sheet::col_limit) cell(s, CellRef{row, col}, c, x);
+      }
+      s += "</row>";
+      if (stream_ && !fault_ && s.size() >= ZipDeflate::chunk) {
+        if (auto r = stream_->drain(s); !r) fault_ = std::move(r).error();
+      }
+    }
+  }
+
+  // The next row's places in the shared-string table, and the texts of the row after it, start
+  // loading while this row is written: on a large table each lookup is otherwise a wait for memory.
+  void prefetch_texts(const BandRow& next) const {
+    for (const auto& c : next.cells)
+      if (c.cell.value.is_text()) out_.sst.prefetch(c.cell.value.text_ptr().get());
+  }
+  static void prefetch_texts_early(const BandRow& later) {
+    for (const auto& c : later.cells)
+      if (c.cell.value.is_text()) Sst::prefetch_text(c.cell.value.text_ptr().get());
+  }
+
+  void cell(std::string& s, CellRef at, const Cell* stored, const Extra* extra) {
+    std::optional<RangeRef> array_ref;
+    bool dynamic = false;
+    // Only a formula's cell anchors a spilled area (see prepare).
+    if (stored && stored->formula) {
+      if (const auto a = anchors_.find(at); a != anchors_.end()) {
+        array_ref = a->second;
+        dynamic = true;
+      } else if (!stored->formula->array && !stored->formula->legacy &&
+                 needs_array(book_, index_, at.row, at.col, *stored->formula)) {
+        array_ref = RangeRef::cell(at);
+        dynamic = true;
+      }
+    }
+    StyleId style = stored ? stored->style : 0;
+    // Cells the file stored without a format of their own go back without one.
+    if (style >= style_count_ || style == unformatted_) style = 0;
+    // The start of the element made in place; a plain number or shared text completes it there,
+    // so that the cell is appended at once: this runs once per cell.
+    char head[64 + xml::num_room];
+    std::size_t n = 6;
+    std::memcpy(head, "<c r=\"", 6);
+    {
+      char letters[4];
+      std::size_t k = 0;
+      for (std::uint32_t c = at.col + 1; c > 0 && k < sizeof letters; c = (c - 1) / 26)
+        letters[k++] = static_cast<char>('A' + (c - 1) % 26);
+      while (k > 0) head[n++] = letters[--k];
+      std::memcpy(head + n, row_text_, row_digits_);
+      n += row_digits_;
+      head[n++] = '"';
+      if (style != 0) {
+        std::memcpy(head + n, " s=\"", 4);
+        n += 4;
+        n = static_cast<std::size_t>(std::to_chars(head + n, head + sizeof head, style).ptr - head);
+        head[n++] = '"';
+      }
+    }
+    const auto put = [&](std::string_view part) {
+      std::memcpy(head + n, part.data(), part.size());
+      n += part.size();
+    };
+    if (stored && !extra && !stored->formula) {
+      const Value& v = stored->value;
+      if (v.is_number()) {
+        put("><v>");
+        n += xml::put_num(head + n, v.as_number());
+        put("</v></c>");
+        s.append(head, n);
+        return;
+      }
+      if (v.is_text()) {
+        put(" t=\"s\"><v>");
+        n = static_cast<std::size_t>(std::to_chars(head + n, head + sizeof head, out_.sst.index(v.text_ptr())).ptr - head);
+        put("</v></c>");
+        s.append(head, n);
+        return;
+      }
+    }
+    s.append(head, n);
+    if (extra && extra->picture) {
+      // The picture travels through the rich-data parts; the error is what readers without them show.
+      s += " t=\"e\" vm=\"" + std::to_string(out_.pictures.index(extra->picture)) + "\"><v>#VALUE!</v></c>";
+      return;
+    }
+    const bool header = extra && extra->header;
+    const Formula* f = !header && stored && stored->formula ? stored->formula.get() : nullptr;
+    // The stored value is read where it is; only a value this writer changes is made here.
+    Value made;
+    const Value* shown = header ? &(made = Value::text(*extra->header))
+                         : extra && extra->spilled ? &*extra->spilled
+                         : stored                  ? &stored->value
+                                                   : &made;
+    if (shown->is_array()) {
+      const auto& data = shown->as_array().data();
+      Value first = data.empty() ? Value() : Value(data.front());
+      made = std::move(first);
+      shown = &made;
+    }
+    if (shown->is_error()) {
+      const CellError e = shown->as_error();
+      if (e == CellError::Spill || e == CellError::Calc) shown = &(made = Value::error(CellError::Value));
+      else if (e == CellError::Circ) shown = &(made = Value::number(0));
+    }
+    const Value& v = *shown;
+    if (!f) {
+      switch (v.kind()) {
+        case Value::Kind::Number:
+          s += "><v>";
+          xml::append_num(s, v.as_number());
+          s += "</v></c>";
+          return;
+        case Value::Kind::Text:
+          s += " t=\"s\"><v>";
+          append_uint(s, out_.sst.index(v.text_ptr()));
+          s += "</v></c>";
+          return;
+        case Value::Kind::Bool: s += std::string(" t=\"b\"><v>") + (v.as_bool() ? "1" : "0") + "</v></c>"; return;
+        case Value::Kind::Error: s += " t=\"e\"><v>" + std::string(cell_error_text(v.as_error())) + "</v></c>"; return;
+        default: s += "/>"; return;
+      }
+    }
+    // The formula's element start and the value after it are each made in the buffer and
+    // appended at once.
+    n = 0;
+    if (dynamic && !f->array) {
+      put(" cm=\"1\"");
+      out_.dynamic_array = true;
+    }
+    if (v.is_text()) put(" t=\"str\"");
+    else if (v.is_bool()) put(" t=\"b\"");
+    else if (v.is_error()) put(" t=\"e\"");
+    put("><f");
+    s.append(head, n);
+    if (f->array || dynamic) {
+      s += " t=\"array\" ref=\"";
+      s += f->array ? f->array->a1() : array_ref->a1();
+      s += '"';
+    }
+    append_formula(s, *f);
+    n = 0;
+    put("</f>");
+    switch (v.kind()) {
+      case Value::Kind::Number:
+        put("<v>");
+        n += xml::put_num(head + n, v.as_number());
+        put("</v>");
+        break;
+      case Value::Kind::Text:
+        put("<v>");
+        s.append(head, n);
+        n = 0;
+        xml::append_esc_xstring(s, v.as_text());
+        put("</v>");
+        break;
+      case Value::Kind::Bool: put(v.as_bool() ? "<v>1</v>" : "<v>0</v>"); break;
+      case Value::Kind::Error:
+        s.append(head, n);
+        n = 0;
+        s += "<v>" + std::string(cell_error_text(v.as_error())) + "</v>";
+        break;
+      default: out_.full_calc = true; break;
+    }
+    put("</c>");
+    s.append(head, n);
+  }
+
+  // Cells of one shape share a tree. When the file form of that tree is its own text (no
+  // prefixed function, no "@", spill or trim, nothing renamed), the file form of every cell of
+  // the shape is that cell's text, since moving a tree changes only its addresses: the shape is
+  // converted once instead of once per cell. Appends the rest of the element's start tag, then
+  // the text.
+  void append_formula(std::string& s, const Formula& f) {
+    if (f.has_tree() && f.shape_tree.use_count() > 1) {
+      const auto it = shapes_.find(f.shape_tree.get());
+      if (it != shapes_.end() && it->second.plain) {
+        s += it->second.calc ? " ca=\"1\">" : ">";
+        xml::append_esc(s, f.text_in(text_));
+        return;
+      }
+      if (it == shapes_.end() && !f.is_moved()) {
+        const std::string file = fmla::to_file(f);
+        const Shape shape{file == f.text_in(text_), fmla::always_calculated(*f.shape_tree)};
+        shapes_.emplace(f.shape_tree.get(), shape);
+        s += shape.calc ? " ca=\"1\">" : ">";
+        xml::append_esc(s, file);
+        return;
+      }
+      if (it != shapes_.end()) {
+        s += it->second.calc ? " ca=\"1\">" : ">";
+        xml::append_esc(s, fmla::to_file(f));
+        return;
+      }
+    }
+    const bool calc = f.has_tree() ? fmla::always_calculated(*f.shape_tree) : false;
+    s += calc ? " ca=\"1\">" : ">";
+    xml::append_esc(s, fmla::to_file(f));
+  }
+
+  // What a shared tree's cells have in common when written.
+  struct Shape {
+    bool plain = false;  // the file form of a cell is its own text
+    bool calc = false;   // the cells are marked to be calculated on every recalculation
+  };
+
+  const Workbook& book_;
+  std::size_t index_;
+  const Sheet& sheet_;
+  BookOut& out_;
+  std::size_t style_count_;
+  StyleId unformatted_;  // 0 when the workbook has no such twin
+  ZipDeflate* stream_ = nullptr;
+  char row_text_[12] = {};  // the current row's number as written
+  std::size_t row_digits_ = 0;
+  std::optional<IoError> fault_;
+  std::map<CellRef, RangeRef> anchors_;
+  std::map<std::uint32_t, std::map<std::uint32_t, Extra>> extras_;
+  std::unordered_map<const Expr*, Shape> shapes_;
+  std::string text_;  // a copied formula's text, made for the cell being written
+};
+
+}  // namespace
+
+Result<void, IoError> write::sheet_data_xml(SheetOut& so, const std::map<CellRef, std::string>& header_names,
+                                            std::string& s, ZipDeflate* stream) {
+  return SheetWriter(so.book, so.index, so.out).run(header_names, s, stream);
+}
+
+}  // namespace quorvane

@@ -1,0 +1,478 @@
+// The row scanner: one pass over a row's bytes, no nodes, no copies; anything unusual is declined.
+#include "formats/xlsx/cells/sheet_row_scan.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "formats/package/utf8.h"
+#include "formats/package/xml_reader.h"
+
+namespace quorvane::read {
+namespace {
+
+using Outcome = RowScan::Outcome;
+
+// Classes of bytes, one table lookup per byte in the scanner's inner loops.
+enum ByteClass : std::uint8_t {
+  name_byte = 1,     // may appear in an attribute name
+  unplain_byte = 2,  // makes an attribute value one the scanner declines
+  unplain_text = 4,  // makes character data one the scanner looks at closer ("&", CR, past ASCII)
+  space_byte = 8,    // XML white space
+};
+
+constexpr auto byte_classes = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+        c == '.' || c == ':')
+      t[c] |= name_byte;
+    if (c == '&' || c == '\t' || c == '\n' || c == '\r' || c == '<' || c >= 0x80) t[c] |= unplain_byte;
+    if (c == '&' || c == '\r' || c >= 0x80) t[c] |= unplain_text;
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') t[c] |= space_byte;
+  }
+  return t;
+}();
+
+bool attr_name_char(char c) { return byte_classes[static_cast<unsigned char>(c)] & name_byte; }
+
+// Whether a text holds no "&", no carriage return and no byte past ASCII: eight bytes at a time,
+// as texts of cells are mostly plain, and the few left over by the table.
+bool plain_of(std::string_view t) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+  const std::uint64_t ra = ones * static_cast<unsigned char>('&'), rb = ones * static_cast<unsigned char>('\r');
+  std::size_t i = 0;
+  for (; i + 8 <= t.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, t.data() + i, 8);
+    const std::uint64_t xa = w ^ ra, xb = w ^ rb;
+    if ((w | ((xa - ones) & ~xa) | ((xb - ones) & ~xb)) & highs) return false;
+  }
+  std::uint8_t any = 0;
+  for (; i < t.size(); ++i) any |= byte_classes[static_cast<unsigned char>(t[i])];
+  return !(any & unplain_text);
+}
+
+// Bytes the node path would change in an attribute value (references, white space other than
+// blanks, text that is not ASCII) or that no well-made file holds there.
+bool plain_attr_value(std::string_view v) {
+  std::uint8_t any = 0;
+  for (const char c : v) any |= byte_classes[static_cast<unsigned char>(c)];
+  return !(any & unplain_byte);
+}
+
+// Character data the node path keeps as written: no reference, no carriage return, UTF-8.
+bool plain_text(std::string_view t) {
+  if (plain_of(t)) return true;
+  bool ascii = true;
+  for (const char c : t) {
+    if (c == '&' || c == '\r') return false;
+    if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
+  }
+  return ascii || !xlsx_detail::utf8_first_fault(t);
+}
+
+// Formula text as the node path keeps it: the five named references resolved, no other reference,
+// no carriage return, UTF-8. False when the text needs anything else. `out` holds the resolved
+// text when there were references; `view` is the text either way.
+bool formula_text(std::string_view t, std::string& out, std::string_view& view) {
+  if (plain_of(t)) {
+    view = t;
+    return true;
+  }
+  bool ascii = true, refs = false;
+  for (const char c : t) {
+    if (c == '\r') return false;
+    if (c == '&') refs = true;
+    if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
+  }
+  if (!ascii && xlsx_detail::utf8_first_fault(t)) return false;
+  if (!refs) {
+    view = t;
+    return true;
+  }
+  out.clear();
+  std::size_t i = 0;
+  while (i < t.size()) {
+    const std::size_t amp = t.find('&', i);
+    if (amp == std::string_view::npos) {
+      out.append(t.substr(i));
+      break;
+    }
+    out.append(t.substr(i, amp - i));
+    const std::size_t semi = t.find(';', amp + 1);
+    if (semi == std::string_view::npos) return false;
+    const std::string_view name = t.substr(amp + 1, semi - amp - 1);
+    if (name == "amp") out += '&';
+    else if (name == "lt") out += '<';
+    else if (name == "gt") out += '>';
+    else if (name == "quot") out += '"';
+    else if (name == "apos") out += '\'';
+    else return false;
+    i = semi + 1;
+  }
+  view = out;
+  return true;
+}
+
+// A cursor over the row's text. Every reader returns Short when the text ends before it can tell.
+class Scanner {
+ public:
+  explicit Scanner(std::string_view s) : s_(s) {}
+
+  std::size_t pos() const { return i_; }
+
+  Outcome skip_space() {
+    const char* const data = s_.data();
+    const std::size_t size = s_.size();
+    std::size_t i = i_;
+    // Elements mostly follow one another with nothing between: one test, and the cursor is kept.
+    if (i < size && !(byte_classes[static_cast<unsigned char>(data[i])] & space_byte)) [[likely]]
+      return Outcome::Row;
+    while (i < size && (byte_classes[static_cast<unsigned char>(data[i])] & space_byte)) ++i;
+    i_ = i;
+    return i < size ? Outcome::Row : Outcome::Short;
+  }
+
+  // Whether the text at the cursor is `lit`; Short when it ends inside. The literals are short
+  // and known here, so the whole test is a few compares.
+  template <std::size_t N>
+  Outcome looking_at(const char (&lit)[N], bool& yes) const {
+    constexpr std::size_t n = N - 1;
+    yes = false;
+    if (n <= s_.size() - i_) {
+      yes = std::memcmp(s_.data() + i_, lit, n) == 0;
+      return Outcome::Row;
+    }
+    const std::size_t have = s_.size() - i_;
+    return same(i_, std::string_view(lit, have)) ? Outcome::Short : Outcome::Row;
+  }
+
+  // The start tag "<name" at the cursor, whose name the caller has matched: its attributes go to
+  // `on_attr(local name, value)`, namespace declarations excepted. `empty` tells "/>" from ">".
+  template <class OnAttr>
+  Outcome tag(std::size_t name_len, bool& empty, OnAttr&& on_attr) {
+    i_ += 1 + name_len;
+    // A name given twice is left to the tokenizer, which refuses the document; so is a tag with
+    // more attributes than are kept here to compare.
+    // Left uninitialised (no stores for every tag): only the first seen_count entries are read.
+    const char* seen_at[16];
+    std::size_t seen_len[16];
+    std::size_t seen_count = 0;
+    std::uint64_t seen_bits = 0;
+    for (;;) {
+      if (const auto o = skip_space(); o != Outcome::Row) return o;
+      const char c = s_[i_];
+      if (c == '>') {
+        ++i_;
+        empty = false;
+        return Outcome::Row;
+      }
+      if (c == '/') {
+        if (i_ + 1 >= s_.size()) return Outcome::Short;
+        if (s_[i_ + 1] != '>') return Outcome::Declined;
+        i_ += 2;
+        empty = true;
+        return Outcome::Row;
+      }
+      const std::size_t name_start = i_;
+      std::size_t colon = std::string_view::npos;  // the name's last ":"
+      while (i_ < s_.size() && attr_name_char(s_[i_])) {
+        if (s_[i_] == ':') colon = i_;
+        ++i_;
+      }
+      if (i_ >= s_.size()) return Outcome::Short;
+      if (i_ == name_start) return Outcome::Declined;
+      const std::string_view qname = s_.substr(name_start, i_ - name_start);
+      if (seen_count == std::size(seen_at)) return Outcome::Declined;
+      // Names are a letter or two: a bit for the first byte and the length tells almost all
+      // apart, and only a name whose bit is taken is compared with the others.
+      const std::uint64_t bit = std::uint64_t{1} << ((static_cast<unsigned char>(qname[0]) + 7 * qname.size()) & 63);
+      if (seen_bits & bit) {
+        for (std::size_t k = 0; k < seen_count; ++k)
+          if (seen_len[k] == qname.size() && std::memcmp(seen_at[k], qname.data(), qname.size()) == 0)
+            return Outcome::Declined;
+      }
+      seen_bits |= bit;
+      seen_at[seen_count] = qname.data();
+      seen_len[seen_count++] = qname.size();
+      // Files mostly write name="value" with nothing between: white space is looked for only then.
+      if (s_[i_] != '=') {
+        if (const auto o = skip_space(); o != Outcome::Row) return o;
+        if (s_[i_] != '=') return Outcome::Declined;
+      }
+      ++i_;
+      if (i_ >= s_.size()) return Outcome::Short;
+      if (s_[i_] != '"') {
+        if (const auto o = skip_space(); o != Outcome::Row) return o;
+      }
+      const char quote = s_[i_];
+      if (quote != '"' && quote != '\'') return Outcome::Declined;
+      const std::size_t end = find(quote, i_ + 1);
+      if (end == std::string_view::npos) return Outcome::Short;
+      const std::string_view value = s_.substr(i_ + 1, end - i_ - 1);
+      i_ = end + 1;
+      if (!plain_attr_value(value)) return Outcome::Declined;
+      if (qname[0] == 'x' && (qname == "xmlns" || qname.substr(0, 6) == "xmlns:")) continue;
+      std::size_t local = colon == std::string_view::npos ? 0 : colon + 1 - name_start;
+      on_attr(qname.substr(local), value);
+    }
+  }
+
+  // Whether the cursor is at the start tag of `name` (followed by white space, ">" or "/"). The
+  // name's end is where the tokenizer ends it too, so the attributes that follow are the same.
+  template <std::size_t N>
+  Outcome at_start(const char (&name)[N], bool& yes) {
+    constexpr std::size_t n = N - 1;
+    yes = false;
+    if (i_ >= s_.size()) return Outcome::Short;
+    if (s_[i_] != '<') return Outcome::Row;
+    if (i_ + 1 + n >= s_.size()) return Outcome::Short;
+    if (std::memcmp(s_.data() + i_ + 1, name, n) != 0) return Outcome::Row;
+    const char after = s_[i_ + 1 + n];
+    yes = after == '>' || after == '/' || xml::is_xml_space(after);
+    return Outcome::Row;
+  }
+
+  // Character data up to the end tag "</name>", taken as it is.
+  template <std::size_t N>
+  Outcome text_until(const char (&end_tag)[N], std::string_view& out) {
+    if (const auto o = raw_until(end_tag, out); o != Outcome::Row) return o;
+    return plain_text(out) ? Outcome::Row : Outcome::Declined;
+  }
+
+  // Character data up to the end tag "</name>", unchecked.
+  template <std::size_t N>
+  Outcome raw_until(const char (&end_tag)[N], std::string_view& out) {
+    const std::size_t at = find('<', i_);
+    if (at == std::string_view::npos) return Outcome::Short;
+    out = s_.substr(i_, at - i_);
+    i_ = at;
+    bool closes = false;
+    if (const auto o = looking_at(end_tag, closes); o != Outcome::Row) return o;
+    if (!closes) return Outcome::Declined;
+    i_ += N - 1;
+    return Outcome::Row;
+  }
+
+  // An element of no interest but its presence ("<v/>"), or one that holds text only.
+  void advance(std::size_t n) { i_ += n; }
+
+ private:
+  // The first `c` at or after `from`, or npos. Attribute values and cell texts are mostly a few
+  // bytes: those are looked at in place, eight bytes at a time, longer ones by memchr.
+  std::size_t find(char c, std::size_t from) const {
+    static_assert(std::endian::native == std::endian::little, "the first match is the lowest byte");
+    constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    const std::uint64_t pattern = ones * static_cast<unsigned char>(c);
+    const std::size_t near = std::min(s_.size(), from + 16);
+    std::size_t k = from;
+    for (; k + 8 <= near; k += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, s_.data() + k, 8);
+      const std::uint64_t x = w ^ pattern;
+      // The lowest byte flagged is the first equal one; a borrow only flags bytes above it.
+      if (const std::uint64_t hit = (x - ones) & ~x & highs) return k + std::countr_zero(hit) / 8;
+    }
+    for (; k < near; ++k)
+      if (s_[k] == c) return k;
+    if (near == s_.size()) return std::string_view::npos;
+    const void* at = std::memchr(s_.data() + near, c, s_.size() - near);
+    return at ? static_cast<std::size_t>(static_cast<const char*>(at) - s_.data()) : std::string_view::npos;
+  }
+
+  // Whether the text at `at` begins with `lit`, which fits; byte by byte, as the names are short.
+  bool same(std::size_t at, std::string_view lit) const {
+    for (std::size_t k = 0; k < lit.size(); ++k)
+      if (s_[at + k] != lit[k]) return false;
+    return true;
+  }
+
+  std::string_view s_;
+  std::size_t i_ = 0;
+};
+
+#define QV_SCAN(expr)                                  \
+  do {                                                 \
+    if (const auto o_ = (expr); o_ != Outcome::Row) return o_; \
+  } while (0)
+
+// The inline string after its "<is" start tag: one "t" at most, white space around it.
+Outcome scan_is(Scanner& sc, CellIn& cell) {
+  bool seen_t = false;
+  for (;;) {
+    QV_SCAN(sc.skip_space());
+    bool yes = false;
+    QV_SCAN(sc.looking_at("</is>", yes));
+    if (yes) {
+      sc.advance(5);
+      return Outcome::Row;
+    }
+    QV_SCAN(sc.at_start("t", yes));
+    if (!yes || seen_t) return Outcome::Declined;
+    seen_t = true;
+    bool empty = false;
+    QV_SCAN(sc.tag(1, empty, [](std::string_view, std::string_view) {}));
+    if (!empty) QV_SCAN(sc.text_until("</t>", cell.is_raw));
+  }
+}
+
+// A cell after its "<c" start tag: a "v", an "f", an "is", white space.
+Outcome scan_cell_body(Scanner& sc, CellIn& cell) {
+  for (;;) {
+    QV_SCAN(sc.skip_space());
+    bool yes = false;
+    QV_SCAN(sc.looking_at("</c>", yes));
+    if (yes) {
+      sc.advance(4);
+      return Outcome::Row;
+    }
+    QV_SCAN(sc.at_start("v", yes));
+    if (yes) {
+      if (cell.v) return Outcome::Declined;
+      bool empty = false;
+      QV_SCAN(sc.tag(1, empty, [](std::string_view, std::string_view) {}));
+      std::string_view text;
+      if (!empty) QV_SCAN(sc.text_until("</v>", text));
+      cell.v = text;
+      continue;
+    }
+    QV_SCAN(sc.at_start("f", yes));
+    if (yes) {
+      if (cell.f) return Outcome::Declined;
+      cell.f.present = true;
+      bool empty = false;
+      QV_SCAN(sc.tag(1, empty, [&](std::string_view name, std::string_view value) {
+        std::optional<std::string_view>* slot = nullptr;
+        if (name == "t") slot = &cell.f.t;
+        else if (name == "ref") slot = &cell.f.ref;
+        else if (name == "si") slot = &cell.f.si;
+        if (slot && !*slot) *slot = value;
+      }));
+      if (!empty) {
+        std::string_view raw;
+        QV_SCAN(sc.raw_until("</f>", raw));
+        if (!formula_text(raw, cell.f_text, cell.f.text)) return Outcome::Declined;
+        cell.f.owned = !cell.f_text.empty() && cell.f.text.data() == cell.f_text.data();
+      }
+      continue;
+    }
+    QV_SCAN(sc.at_start("is", yes));
+    if (!yes || cell.is) return Outcome::Declined;
+    cell.is = true;
+    bool empty = false;
+    QV_SCAN(sc.tag(2, empty, [](std::string_view, std::string_view) {}));
+    if (!empty) QV_SCAN(scan_is(sc, cell));
+  }
+}
+
+}  // namespace
+
+RowScan::Outcome RowScan::scan(std::string_view text) {
+  attrs_.clear();
+  used_cells_ = 0;
+  const auto outcome = [&] {
+    Scanner sc(text);
+    bool yes = false, empty = false;
+    QV_SCAN(sc.at_start("row", yes));
+    if (!yes) return Outcome::Declined;
+    QV_SCAN(sc.tag(3, empty, [&](std::string_view name, std::string_view value) {
+      attrs_.push_back(Attr{name, value});
+    }));
+    while (!empty) {
+      QV_SCAN(sc.skip_space());
+      QV_SCAN(sc.looking_at("</row>", yes));
+      if (yes) {
+        sc.advance(6);
+        break;
+      }
+      QV_SCAN(sc.at_start("c", yes));
+      if (!yes) return Outcome::Declined;
+      CellIn& cell = next_cell();
+      bool cell_empty = false;
+      QV_SCAN(sc.tag(1, cell_empty, [&](std::string_view name, std::string_view value) {
+        std::optional<std::string_view>* slot = nullptr;
+        if (name.size() == 1) {
+          if (name[0] == 'r') slot = &cell.r;
+          else if (name[0] == 's') slot = &cell.s;
+          else if (name[0] == 't') slot = &cell.t;
+        } else if (name.size() == 2 && name[1] == 'm') {
+          if (name[0] == 'v') slot = &cell.vm;
+          else if (name[0] == 'c') cell.cm = true;
+        }
+        if (slot && !*slot) *slot = value;
+      }));
+      if (!cell_empty) QV_SCAN(scan_cell_body(sc, cell));
+    }
+    used_ = sc.pos();
+    return Outcome::Row;
+  }();
+  if (outcome == Outcome::Short && text.size() >= max_row_bytes) return Outcome::Declined;
+  return outcome;
+}
+
+#undef QV_SCAN
+
+// A cell element's parts: the first attribute of each name and the first child of each name.
+CellIn cell_in(const xml::Node& c) {
+  CellIn in;
+  in.r = c.attr("r");
+  in.s = c.attr("s");
+  in.t = c.attr("t");
+  in.vm = c.attr("vm");
+  in.cm = c.attr("cm").has_value();
+  for (xml::Node k = c.first_child(); k; k = k.next_sibling()) {
+    const std::string_view name = k.name();
+    if (name == "v") {
+      if (!in.v) in.v = k.text();
+    } else if (name == "is") {
+      if (!in.is) {
+        in.is = true;
+        in.is_node = k;
+      }
+    } else if (name == "f") {
+      if (!in.f) {
+        in.f.present = true;
+        in.f.text = k.text();
+        in.f.t = k.attr("t");
+        in.f.ref = k.attr("ref");
+        in.f.si = k.attr("si");
+      }
+    }
+  }
+  return in;
+}
+
+CellIn& RowScan::next_cell() {
+  if (used_cells_ == cells_.size()) {
+    const CellIn* before = cells_.data();
+    cells_.emplace_back();
+    // The cells read so far moved; a short resolved formula text lives inside its string and
+    // moved with it, so the views of those texts are set again.
+    if (cells_.data() != before)
+      for (std::size_t i = 0; i < used_cells_; ++i)
+        if (cells_[i].f.owned) cells_[i].f.text = cells_[i].f_text;
+  }
+  CellIn& c = cells_[used_cells_++];
+  c.r.reset();
+  c.s.reset();
+  c.t.reset();
+  c.vm.reset();
+  c.cm = false;
+  c.v.reset();
+  c.is = false;
+  c.is_raw = {};
+  c.is_node = {};
+  c.f = {};
+  return c;
+}
+
+std::optional<std::string_view> RowScan::attr(std::string_view name) const {
+  for (const Attr& a : attrs_)
+    if (a.name == name) return a.value;
+  return std::nullopt;
+}
+
+}  // namespace quorvane::read

@@ -1,0 +1,200 @@
+// Chart parts kept as read: the copy of a part with the parts it reaches (its style and colours,
+// shapes drawn over it, pictures), what is written for it, and its formulas following edits.
+#include <algorithm>
+#include <deque>
+#include <set>
+
+#include "core/text.h"
+#include "formats/xlsx/charts/chart_detail.h"
+#include "formats/xlsx/charts/chart_part.h"
+#include "formats/xlsx/cells/fmla.h"
+#include "formats/xlsx/kept/kept_read.h"
+#include "formats/xlsx/kept/kept_write.h"
+#include "formats/xlsx/xlsx_read.h"
+#include "formats/xlsx/xlsx_write.h"
+#include "formats/package/xml_splice.h"
+
+namespace quorvane {
+namespace chart {
+namespace {
+
+constexpr std::size_t max_reached_parts = 256;
+constexpr std::uint64_t max_reached_bytes = 67'108'864;
+constexpr std::size_t max_depth = 16;
+
+const ContentTypes& content_types(read::Import& imp) {
+  if (!imp.content_types) {
+    auto root = imp.ctx.pkg.read_xml("[Content_Types].xml");
+    imp.content_types = root && *root ? ContentTypes::from_xml(**root) : ContentTypes();
+  }
+  return *imp.content_types;
+}
+
+}  // namespace
+
+std::optional<std::vector<PreservedPart>> keep_reached(read::Import& imp, std::string_view from,
+                                                       const std::vector<PreservedRel>& rels,
+                                                       std::span<const std::string_view> regenerated) {
+  Package& pkg = imp.ctx.pkg;
+  std::uint64_t total = 0;
+  std::vector<PreservedPart> reached;
+  const std::string self = package::normalize(from);
+  std::set<std::string> seen{self};
+  std::deque<std::pair<std::string, std::size_t>> queue;
+  bool circular = false;
+  // What the part reaches is copied, except parts a save makes itself from the model (but those
+  // named, which belong to the part alone): a copy of those would stand beside them, related to
+  // nothing that uses it.
+  const auto follow = [&](const std::vector<PreservedRel>& list, std::size_t depth) {
+    for (const PreservedRel& r : list) {
+      if (r.external) continue;
+      const auto own = [&](std::string_view k) { return kept::is_kind(r, {k}); };
+      if (kept::rewritten(r) && std::none_of(regenerated.begin(), regenerated.end(), own)) return false;
+      const std::string key = package::normalize(r.target);
+      // A relationship leading back to the part itself is not copied: a save gives the part a new
+      // name, so the relationship would lead nowhere.
+      if (key == self) circular = true;
+      if (seen.insert(key).second) queue.emplace_back(r.target, depth + 1);
+    }
+    return true;
+  };
+  // The part is then saved as the model holds it, and the import says why.
+  const auto not_kept = [&](const std::string& why) {
+    imp.ctx.warn(std::string(from) + " is saved as read into the model, not as it came: " + why);
+    return std::nullopt;
+  };
+  if (!follow(rels, 0)) return std::nullopt;
+  while (!queue.empty()) {
+    auto [target, depth] = std::move(queue.front());
+    queue.pop_front();
+    if (depth > max_depth || reached.size() >= max_reached_parts) return std::nullopt;
+    const auto type = content_types(imp).of(target);
+    if (!type) return std::nullopt;
+    auto got = pkg.read_limited(target, max_reached_bytes);
+    if (!got && got.error().kind == IoError::Stopped) return std::nullopt;
+    if (got && !*got) return not_kept("it refers to " + target + ", which is missing");
+    if (!got) return not_kept(target + " could not be read (" + got.error().text() + ")");
+    // A copy as read would carry its declarations into the saved file: what reaches it is saved
+    // as the model holds it instead.
+    if (kept::unsafe_doctype(**got)) {
+      imp.ctx.warn(std::string(from) + " is saved as read into the model, not as it came: " +
+                   kept::unsafe_doctype_reason(target));
+      return std::nullopt;
+    }
+    total += (*got)->size();
+    if (total > max_reached_bytes) return std::nullopt;
+    auto own = kept::raw_rels(pkg, target);
+    if (!own || !follow(*own, depth)) return std::nullopt;
+    reached.push_back(PreservedPart{std::move(target), *type, std::move(*own),
+                                    std::make_shared<const std::string>(std::move(**got))});
+  }
+  if (circular)
+    imp.ctx.warn(std::string(from) + ": a relationship leading back to the part itself was dropped");
+  return reached;
+}
+
+std::optional<std::pair<PreservedPart, std::vector<PreservedPart>>> keep_part(
+    read::Import& imp, std::string_view name, std::span<const std::string_view> regenerated) {
+  Package& pkg = imp.ctx.pkg;
+  auto bytes = pkg.read_limited(name, max_reached_bytes);
+  if (!bytes || !*bytes) return std::nullopt;
+  if (kept::unsafe_doctype(**bytes)) {
+    imp.ctx.warn("chart " + std::string(name) + " is saved as read into the model, not as it came: " +
+                 kept::unsafe_doctype_reason(name));
+    return std::nullopt;
+  }
+  auto rels = kept::raw_rels(pkg, name);
+  if (!rels) return std::nullopt;
+  PreservedPart part{std::string(name), "", std::move(*rels),
+                     std::make_shared<const std::string>(std::move(**bytes))};
+  auto reached = keep_reached(imp, name, part.rels, regenerated);
+  if (!reached || part.bytes->size() > max_reached_bytes) return std::nullopt;
+  return std::pair{std::move(part), std::move(*reached)};
+}
+
+std::shared_ptr<const std::string> kept_text(const Workbook& book, std::size_t sheet, const Chart& chart,
+                                             const ChartAsRead& read) {
+  if (!read.part || !read.part->bytes) return nullptr;
+  const bool as_read = read.chart.same_part(chart);
+  std::optional<std::string> made =
+      as_read ? refreshed_caches(book, sheet, *read.part->bytes) : merged_chart(book, sheet, chart, read);
+  if (made) return std::make_shared<const std::string>(std::move(*made));
+  return as_read ? read.part->bytes : nullptr;
+}
+
+std::shared_ptr<const std::string> kept_chartex(const Chart& chart, const ChartAsRead& read,
+                                                std::vector<std::string>& names) {
+  if (!read.part || !read.part->bytes || !read.chart.same_part(chart)) return nullptr;
+  const auto t = xml::Spans::parse(*read.part->bytes);
+  if (!t) return nullptr;
+  xml::Splice splice(*t);
+  for (xml::Spans::Id id = 0; id < t->size(); ++id) {
+    if (t->at(id).local() != "f" || !t->at(id).kids.empty()) continue;
+    const std::string name = ascii_lower(trim(t->text_of(id)));
+    const auto it = std::find_if(read.names.begin(), read.names.end(), [&](const auto& n) { return n.first == name; });
+    if (it == read.names.end()) return nullptr;  // data the save could not name again
+    splice.replace_inner(id, "_xlchart.v1." + std::to_string(names.size()));
+    names.push_back(it->second);
+  }
+  auto text = splice.result();
+  if (!text) return nullptr;
+  return std::make_shared<const std::string>(std::move(*text));
+}
+
+std::optional<std::string> remapped_formulas(std::string_view text, const FormulaMap& map) {
+  const auto t = xml::Spans::parse(text);
+  if (!t) return std::nullopt;
+  xml::Splice splice(*t);
+  for (xml::Spans::Id id = 0; id < t->size(); ++id) {
+    if (t->at(id).local() != "f" || !t->at(id).kids.empty()) continue;
+    if (auto moved = map(fmla::from_file(trim(t->text_of(id)))))
+      splice.replace_inner(id, xml::esc(fmla::text_to_file(*moved)));
+  }
+  if (!splice.changed()) return std::nullopt;
+  return splice.result();
+}
+
+void write_kept(BookOut& out, const ChartAsRead& read, const std::string& name, std::string_view content_type,
+                std::shared_ptr<const std::string> text) {
+  out.part(name, content_type, std::move(text));
+  if (read.part->rels.empty()) return;
+  // The part names what it reaches by the relationship ids it was read with.
+  const write::Renames renames = write::write_parts(out, read.reached);
+  out.part(package::rels_part_name(name), std::nullopt, write::part_rels_xml(read.part->rels, renames));
+}
+
+}  // namespace chart
+
+std::shared_ptr<const ChartAsRead> remap_kept(const ChartAsRead& read, const FormulaMap& map) {
+  auto out = std::make_shared<ChartAsRead>(read);
+  bool changed = false;
+  const auto follow = [&](std::optional<std::string>& text) {
+    if (!text) return;
+    if (auto moved = map(*text)) {
+      text = std::move(moved);
+      changed = true;
+    }
+  };
+  for (Series& s : out->chart.series) {
+    std::optional<std::string> values = s.values;
+    follow(values);
+    s.values = std::move(*values);
+    follow(s.categories);
+    follow(s.name);
+    follow(s.bubble_sizes);
+  }
+  for (auto& [name, formula] : out->names)
+    if (auto moved = map(formula)) {
+      formula = std::move(*moved);
+      changed = true;
+    }
+  if (out->part && out->part->bytes && out->names.empty())
+    if (auto moved = chart::remapped_formulas(*out->part->bytes, map)) {
+      out->part->bytes = std::make_shared<const std::string>(std::move(*moved));
+      changed = true;
+    }
+  if (!changed) return nullptr;
+  return out;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,99 @@
+// Chart sheets: the model holds no sheet of that kind, so each is kept as read with its drawing
+// and chart, its charts' formulas following edits, and written back among the worksheets.
+#include <algorithm>
+
+#include "core/text.h"
+#include "formats/xlsx/charts/chart_detail.h"
+#include "formats/xlsx/charts/chart_part.h"
+#include "formats/package/package.h"
+#include "formats/xlsx/xlsx_read.h"
+#include "formats/xlsx/xlsx_write.h"
+
+namespace quorvane {
+namespace chart {
+namespace {
+
+constexpr std::string_view ct_chartsheet = "application/vnd.openxmlformats-officedocument.spreadsheetml.chartsheet+xml";
+constexpr std::string_view ct_chart = "application/vnd.openxmlformats-officedocument.drawingml.chart+xml";
+constexpr std::string_view rel_chartsheet =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/chartsheet";
+
+// A name no worksheet takes: the sheet's own, else with " (2)", " (3)"… within the length limit.
+std::string free_name(const Workbook& book, const std::vector<ChartsheetOut>& before, const std::string& name) {
+  const auto taken = [&](std::string_view n) {
+    return book.sheet_index(n) || std::any_of(before.begin(), before.end(),
+                                              [&](const ChartsheetOut& c) { return iequals_ascii(c.name, n); });
+  };
+  if (!taken(name)) return name;
+  for (std::size_t k = 2;; ++k) {
+    const std::string suffix = " (" + std::to_string(k) + ")";
+    const std::size_t room = Workbook::max_sheet_name_chars - suffix.size();
+    std::size_t end = 0;
+    for (std::size_t chars = 0; end < name.size() && chars < room; ++chars) {
+      ++end;
+      while (end < name.size() && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) ++end;
+    }
+    if (std::string candidate = name.substr(0, end) + suffix; !taken(candidate)) return candidate;
+  }
+}
+
+}  // namespace
+
+std::optional<KeptChartsheet> keep_chartsheet(read::Import& imp, std::string_view name) {
+  static constexpr std::string_view own[] = {"drawing", "chart", "chartStyle", "chartColorStyle", "chartUserShapes"};
+  auto kept = keep_part(imp, name, own);
+  if (!kept) return std::nullopt;
+  KeptChartsheet out;
+  out.part = std::move(kept->first);
+  out.part.content_type = std::string(ct_chartsheet);
+  out.reached = std::move(kept->second);
+  return out;
+}
+
+}  // namespace chart
+
+std::vector<ChartsheetOut> write_chartsheets(const Workbook& book, BookOut& out, write::Rels& wb_rels) {
+  using namespace chart;
+  std::vector<ChartsheetOut> placed;
+  for (std::size_t k = 0; k < book.chartsheets.size(); ++k) {
+    const auto& sheet = book.chartsheets[k];
+    std::vector<PreservedPart> parts{sheet->part};
+    for (const PreservedPart& p : sheet->reached) {
+      parts.push_back(p);
+      // Its charts show the cells as they are now, as charts on worksheets do.
+      if (p.content_type == ct_chart && p.bytes)
+        if (auto fresh = refreshed_caches(book, 0, *p.bytes))
+          parts.back().bytes = std::make_shared<const std::string>(std::move(*fresh));
+    }
+    const write::Renames renames = write::write_parts(out, parts);
+    const auto target = renames.find(package::normalize(sheet->part.name));
+    if (target == renames.end()) continue;
+    ChartsheetOut c;
+    c.name = free_name(book, placed, sheet->name);
+    c.after = std::min(sheet->after, book.sheets.size());
+    c.visibility = sheet->visibility;
+    c.rid = wb_rels.add_raw(rel_chartsheet, "/" + target->second, false);
+    c.source = k;
+    placed.push_back(std::move(c));
+  }
+  return placed;
+}
+
+namespace chart {
+
+std::shared_ptr<const KeptChartsheet> remap_chartsheet(const KeptChartsheet& sheet, const FormulaMap& map) {
+  auto out = std::make_shared<KeptChartsheet>(sheet);
+  bool changed = false;
+  for (PreservedPart& p : out->reached) {
+    if (p.content_type != ct_chart || !p.bytes) continue;
+    if (auto moved = remapped_formulas(*p.bytes, map)) {
+      p.bytes = std::make_shared<const std::string>(std::move(*moved));
+      changed = true;
+    }
+  }
+  if (!changed) return nullptr;
+  return out;
+}
+
+}  // namespace chart
+}  // namespace quorvane

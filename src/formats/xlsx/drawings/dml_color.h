@@ -1,0 +1,14 @@
+// DrawingML colour choices read into model colours.
+#pragma once
+
+#include <optional>
+
+#include "model/color.h"
+#include "formats/package/xml.h"
+
+namespace quorvane {
+
+// An element holding a DrawingML colour choice (srgbClr, schemeClr, sysClr, prstClr, …).
+std::optional<Color> dml_color(const El& el);
+
+}  // namespace quorvane

@@ -1,0 +1,169 @@
+// Drawing elements kept as written: a shape's element, a chart frame's properties, and whole
+// objects the model cannot hold, with the relationships they name, read and written back.
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "formats/xlsx/charts/chart_detail.h"
+#include "formats/xlsx/drawings/drawing_part.h"
+#include "formats/xlsx/kept/kept_read.h"
+#include "formats/xlsx/kept/kept_write.h"
+#include "formats/package/ooxml_names.h"
+#include "formats/xlsx/xlsx_read.h"
+#include "formats/xlsx/xlsx_write.h"
+
+namespace quorvane::drawing {
+namespace {
+
+// Parts an element of a drawing may reach that a save makes for the model's own objects.
+constexpr std::string_view drawing_own_parts[] = {"chart", "chartStyle", "chartColorStyle", "chartUserShapes"};
+
+// The relationship ids of an element passed through `map`, with the declarations the drawing's
+// root made for it in force (the element names its relationships by a prefix bound there).
+std::optional<std::string> map_ids(std::string_view xml, const DrawnAsRead& d, const kept::IdMap& map) {
+  std::string wrapped = "<w";
+  bool rel_bound = false;
+  for (const auto& [prefix, uri] : d.namespaces) {
+    wrapped += prefix.empty() ? " xmlns=\"" : " xmlns:" + prefix + "=\"";
+    wrapped += uri + "\"";
+    rel_bound = rel_bound || (prefix == "r" && uri == names::ns_rel);
+  }
+  if (!rel_bound && std::none_of(d.namespaces.begin(), d.namespaces.end(), [](const auto& n) { return n.first == "r"; }))
+    wrapped += " xmlns:r=\"" + std::string(names::ns_rel) + "\"";
+  wrapped += ">";
+  wrapped += xml;
+  wrapped += "</w>";
+  auto out = kept::map_rel_ids(wrapped, map);
+  if (!out) return std::nullopt;
+  const std::size_t start = out->find('>');
+  if (start == std::string::npos || out->size() < start + 1 + 4) return std::nullopt;
+  return out->substr(start + 1, out->size() - start - 1 - 4);
+}
+
+}  // namespace
+
+std::optional<Source> source_of(read::Import& imp, std::string_view part, const El& root) {
+  auto bytes = imp.ctx.pkg.read_limited(part, Package::max_part);
+  if (!bytes || !*bytes) return std::nullopt;
+  // What is kept as written would carry the references to the entities the part declares, and
+  // not the declaration: nothing of such a part is kept as written, and the model's objects are
+  // written as the model holds them.
+  if (kept::unsafe_doctype(**bytes)) {
+    imp.ctx.warn("drawing " + std::string(part) + " is saved as read into the model, not as it came: " +
+                 kept::unsafe_doctype_reason(part));
+    return std::nullopt;
+  }
+  auto rels = kept::raw_rels(imp.ctx.pkg, part);
+  if (!rels) return std::nullopt;
+  Source s;
+  s.part = std::string(part);
+  s.text = std::make_shared<const std::string>(std::move(**bytes));
+  s.spans = xml::Spans::parse(*s.text);
+  if (!s.spans) return std::nullopt;
+  auto els = xml::elements_of(*s.spans, root);
+  if (!els) return std::nullopt;
+  for (xml::Spans::Id id = 0; id < els->size(); ++id) s.ids.emplace((*els)[id], id);
+  s.namespaces = xml::root_declarations(*s.spans);
+  s.rels = std::move(*rels);
+  return s;
+}
+
+std::optional<DrawnAsRead> drawn(read::Import& imp, const Source& src, const El& el,
+                                 std::span<const std::string_view> supplied) {
+  const auto id = src.ids.find(&el);
+  if (id == src.ids.end()) return std::nullopt;
+  DrawnAsRead d;
+  d.namespaces = src.namespaces;
+  const std::string_view text = src.spans->source(id->second);
+  std::set<std::string> named;
+  if (!map_ids(text, d, [&](std::string_view rid) -> std::optional<std::string> {
+        if (std::find(supplied.begin(), supplied.end(), rid) == supplied.end()) named.emplace(rid);
+        return std::string(rid);
+      }))
+    return std::nullopt;
+  for (const PreservedRel& r : src.rels)
+    if (named.contains(r.id)) d.rels.push_back(r);
+  if (d.rels.size() != named.size()) return std::nullopt;  // it names a relationship the drawing lacks
+  auto parts = chart::keep_reached(imp, src.part, d.rels, drawing_own_parts);
+  if (!parts) return std::nullopt;
+  d.parts = std::move(*parts);
+  d.xml = std::make_shared<const std::string>(text);
+  return d;
+}
+
+std::optional<std::string> place_drawn(BookOut& out, write::Rels& rels, const DrawnAsRead& d, std::string_view text,
+                                       const std::map<std::string, std::string>& given) {
+  if (d.rels.empty() && given.empty()) return std::string(text);
+  const write::Renames renames = write::write_parts(out, d.parts);
+  write::IdMap ids = write::attach(rels, d.rels, renames);
+  for (const auto& [from, to] : given) ids.insert_or_assign(from, to);
+  return map_ids(text, d, [&](std::string_view rid) -> std::optional<std::string> {
+    const auto it = ids.find(std::string(rid));
+    if (it == ids.end()) return std::nullopt;
+    return it->second;
+  });
+}
+
+std::optional<std::uint32_t> element_id(std::string_view element) {
+  const auto t = xml::Spans::parse(element);
+  if (!t) return std::nullopt;
+  for (xml::Spans::Id k = 0; k < t->size(); ++k)
+    if (t->at(k).local() == "cNvPr") {
+      const auto v = t->attr(k, "id");
+      return v ? xml::parse_u32(*v) : std::nullopt;
+    }
+  return std::nullopt;
+}
+
+std::optional<std::string> picture_as_read(std::string_view element, std::uint32_t id, const Image& now,
+                                           const Image& read) {
+  const auto t = xml::Spans::parse(element);
+  if (!t) return std::nullopt;
+  xml::Splice splice(*t);
+  const auto nv = t->child(t->root(), "nvPicPr");
+  const auto props = nv ? t->child(*nv, "cNvPr") : std::nullopt;
+  if (!props) return std::nullopt;
+  splice.set_attr(*props, "id", std::to_string(id));
+  if (now.alt != read.alt) splice.set_attr(*props, "descr", xml::esc_attr(now.alt));
+  // The size a reader takes from the anchor is repeated in the shape's own frame.
+  if (now.anchor.width != read.anchor.width || now.anchor.height != read.anchor.height) {
+    const auto pr = t->child(t->root(), "spPr");
+    const auto frame = pr ? t->child(*pr, "xfrm") : std::nullopt;
+    if (const auto ext = frame ? t->child(*frame, "ext") : std::nullopt) {
+      const auto emu = [](float px) {
+        const double v = std::isfinite(px) && px > 0 ? std::round(static_cast<double>(px) * emu_per_px) : 0.0;
+        return std::to_string(static_cast<std::int64_t>(std::min(v, 9.0e15)));
+      };
+      splice.set_attr(*ext, "cx", emu(now.anchor.width));
+      splice.set_attr(*ext, "cy", emu(now.anchor.height));
+    }
+  }
+  return splice.result();
+}
+
+std::string reanchored(const Sheet& sheet, const KeptDrawingObject& kept) {
+  const std::string& text = *kept.element.xml;
+  if (kept.anchor == kept.placed) return text;
+  const auto t = xml::Spans::parse(text);
+  if (!t) return text;
+  // The anchor is the element itself, or the first anchor of the choice it offers.
+  std::optional<xml::Spans::Id> anchor;
+  for (xml::Spans::Id id = 0; id < t->size() && !anchor; ++id)
+    if (t->at(id).local().ends_with("Anchor")) anchor = id;
+  if (!anchor) return text;
+  const auto from = t->child(*anchor, "from");
+  const auto to = t->child(*anchor, "to");
+  if (!from) return text;
+  const auto [open, close] = anchor_open(sheet, kept.anchor);
+  (void)close;
+  // anchor_open gives "<…Anchor…><xdr:from>…</xdr:from><xdr:to>…</xdr:to>": the markers are taken from it.
+  const std::size_t f = open.find("<xdr:from>");
+  const std::size_t m = open.find("<xdr:to>");
+  if (f == std::string::npos || m == std::string::npos) return text;
+  xml::Splice splice(*t);
+  splice.replace(*from, open.substr(f, m - f));
+  if (to) splice.replace(*to, open.substr(m));
+  return splice.result().value_or(text);
+}
+
+}  // namespace quorvane::drawing

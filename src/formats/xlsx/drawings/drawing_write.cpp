@@ -1,0 +1,478 @@
+// Writing a sheet's pictures, chart frames and shapes as a SpreadsheetML drawing part.
+#include "formats/xlsx/drawings/drawing_part.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <set>
+#include <vector>
+
+#include "core/num.h"
+#include "formats/xlsx/charts/chart_detail.h"
+#include "formats/xlsx/charts/chart_part.h"
+#include "formats/xlsx/sheets/sheet_io.h"
+
+namespace quorvane::drawing {
+namespace {
+
+constexpr std::string_view ns_xdr = "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing";
+constexpr std::string_view ns_a = "http://schemas.openxmlformats.org/drawingml/2006/main";
+constexpr std::string_view ns_r = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr std::string_view ns_c = "http://schemas.openxmlformats.org/drawingml/2006/chart";
+constexpr std::string_view ns_mc = "http://schemas.openxmlformats.org/markup-compatibility/2006";
+constexpr std::string_view ns_cx = "http://schemas.microsoft.com/office/drawing/2014/chartex";
+constexpr std::string_view ns_cx1 = "http://schemas.microsoft.com/office/drawing/2015/9/8/chartex";
+constexpr std::string_view ns_cx2 = "http://schemas.microsoft.com/office/drawing/2015/10/21/chartex";
+
+// Rounded half away from zero; negative and NaN give 0, huge values the largest count.
+std::int64_t to_emu(double value, double per_unit) {
+  const double v = value * per_unit;
+  if (!(v > 0)) return 0;
+  return saturating_cast<std::int64_t>(std::round(v));
+}
+
+std::string emu(double px) { return std::to_string(to_emu(px, emu_per_px)); }
+
+// Anchor lengths that are not finite count as 0, so no marker is computed from NaN.
+double finite_or_0(float v) { return std::isfinite(v) ? static_cast<double>(v) : 0.0; }
+
+std::string xfrm(std::string_view prefix, const Anchor& a) {
+  std::string s = "<" + std::string(prefix) + ":xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"";
+  s += emu(finite_or_0(a.width));
+  s += "\" cy=\"";
+  s += emu(finite_or_0(a.height));
+  s += "\"/></" + std::string(prefix) + ":xfrm>";
+  return s;
+}
+
+void picture_xml(const Obj::Picture& p, std::uint32_t id, std::size_t i, std::string& s) {
+  s += "<xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"" + std::to_string(id) + "\" name=\"Picture " +
+       std::to_string(i + 1) + "\" descr=\"" + xml::esc_attr(p.image->alt) + "\"/>";
+  s += "<xdr:cNvPicPr><a:picLocks noChangeAspect=\"1\"/></xdr:cNvPicPr></xdr:nvPicPr><xdr:blipFill><a:blip r:embed=\"";
+  s += xml::esc_attr(p.rid);
+  s += "\"/><a:stretch><a:fillRect/></a:stretch></xdr:blipFill><xdr:spPr>";
+  s += xfrm("a", p.image->anchor);
+  s += "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></xdr:spPr></xdr:pic>";
+}
+
+std::string frame_head(const Chart& c, std::uint32_t id, std::size_t i) {
+  // A frame read from a file keeps its name, alternative text and title.
+  std::string props = " name=\"Chart " + std::to_string(i + 1) + "\"";
+  if (c.origin.parts && !c.origin.parts->frame.empty()) {
+    props.clear();
+    for (const auto& [name, value] : c.origin.parts->frame) props += " " + name + "=\"" + xml::esc_attr(value) + "\"";
+  }
+  return "<xdr:graphicFrame macro=\"\"><xdr:nvGraphicFramePr><xdr:cNvPr id=\"" + std::to_string(id) + "\"" + props +
+         "/><xdr:cNvGraphicFramePr/></xdr:nvGraphicFramePr>" + xfrm("xdr", c.anchor);
+}
+
+void chart_xml(const Obj::ChartFrame& f, std::uint32_t id, std::size_t i, std::string& s) {
+  const Chart& c = *f.chart;
+  if (!is_extended(c.kind)) {
+    s += frame_head(c, id, i);
+    s += "<a:graphic><a:graphicData uri=\"" + std::string(ns_c) + "\"><c:chart r:id=\"" + xml::esc_attr(f.rid) +
+         "\"/></a:graphicData></a:graphic></xdr:graphicFrame>";
+    return;
+  }
+  const bool funnel = c.kind == ChartKind::Funnel;
+  const std::string prefix = funnel ? "cx2" : "cx1";
+  s += "<mc:AlternateContent xmlns:mc=\"" + std::string(ns_mc) + "\"><mc:Choice xmlns:" + prefix + "=\"" +
+       std::string(funnel ? ns_cx2 : ns_cx1) + "\" Requires=\"" + prefix + "\">";
+  s += frame_head(c, id, i);
+  s += "<a:graphic><a:graphicData uri=\"" + std::string(ns_cx) + "\"><cx:chart xmlns:cx=\"" + std::string(ns_cx) +
+       "\" r:id=\"" + xml::esc_attr(f.rid) + "\"/></a:graphicData></a:graphic></xdr:graphicFrame></mc:Choice>";
+  s += "<mc:Fallback><xdr:sp macro=\"\" textlink=\"\"><xdr:nvSpPr><xdr:cNvPr id=\"0\" name=\"\"/><xdr:cNvSpPr>"
+       "<a:spLocks noTextEdit=\"1\"/></xdr:cNvSpPr></xdr:nvSpPr><xdr:spPr>";
+  s += xfrm("a", c.anchor);
+  s += "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></xdr:spPr><xdr:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r>"
+       "<a:rPr lang=\"en-US\"/><a:t>This chart type can't be shown by this application.</a:t></a:r></a:p>"
+       "</xdr:txBody></xdr:sp></mc:Fallback></mc:AlternateContent>";
+}
+
+std::string_view preset_of(ShapeKind k) {
+  switch (k) {
+    case ShapeKind::RoundedRectangle: return "roundRect";
+    case ShapeKind::Ellipse: return "ellipse";
+    case ShapeKind::Triangle: return "triangle";
+    case ShapeKind::Line:
+    case ShapeKind::Arrow: return "line";
+    default: return "rect";
+  }
+}
+
+void text_body_xml(const Shape& sh, const Theme& theme, std::string& s) {
+  const ShapeFormat& f = sh.format;
+  s += "<xdr:txBody><a:bodyPr wrap=\"square\" rtlCol=\"0\"";
+  if (f.anchor) {
+    s += *f.anchor == ShapeTextAnchor::Middle   ? " anchor=\"ctr\""
+         : *f.anchor == ShapeTextAnchor::Bottom ? " anchor=\"b\""
+                                                : " anchor=\"t\"";
+  } else if (sh.kind == ShapeKind::TextBox) {
+    s += " anchor=\"t\"";
+  }
+  s += "/><a:lstStyle/>";
+  std::string ppr;
+  if (f.align) {
+    ppr = *f.align == ShapeTextAlign::Center  ? "<a:pPr algn=\"ctr\"/>"
+          : *f.align == ShapeTextAlign::Right ? "<a:pPr algn=\"r\"/>"
+                                              : "<a:pPr algn=\"l\"/>";
+  }
+  std::string attrs;
+  if (f.font_size && std::isfinite(*f.font_size)) {
+    const double pt = std::clamp(static_cast<double>(*f.font_size), 1.0, 4000.0);
+    attrs += " sz=\"" + std::to_string(std::llround(pt * 100.0)) + "\"";
+  }
+  if (f.bold) attrs += " b=\"1\"";
+  if (f.italic) attrs += " i=\"1\"";
+  std::string kids;
+  if (f.text_outline) {
+    if (const auto c = srgb(f.text_outline->first, theme)) {
+      const float w = f.text_outline->second;
+      const double pt = std::isfinite(w) ? std::clamp(static_cast<double>(w), 0.0, 100.0) : 0.0;
+      kids += "<a:ln w=\"" + std::to_string(to_emu(pt, emu_per_pt)) + "\"><a:solidFill>" + *c + "</a:solidFill></a:ln>";
+    }
+  }
+  if (f.text_color) {
+    if (const auto c = srgb(*f.text_color, theme)) kids += "<a:solidFill>" + *c + "</a:solidFill>";
+  }
+  if (f.font) kids += "<a:latin typeface=\"" + xml::esc_attr(*f.font) + "\"/>";
+  std::string_view rest = sh.text;
+  while (true) {
+    const auto lf = rest.find('\n');
+    const std::string_view line = rest.substr(0, lf);
+    s += "<a:p>" + ppr;
+    if (line.empty()) {
+      s += "<a:endParaRPr lang=\"en-US\"" + attrs + "/>";
+    } else {
+      s += "<a:r><a:rPr lang=\"en-US\"" + attrs;
+      s += kids.empty() ? "/>" : ">" + kids + "</a:rPr>";
+      s += "<a:t>" + xml::esc(line) + "</a:t></a:r>";
+    }
+    s += "</a:p>";
+    if (lf == std::string_view::npos) break;
+    rest.remove_prefix(lf + 1);
+  }
+  s += "</xdr:txBody>";
+}
+
+// A shape's element as read, under this drawing's id for it.
+bool shape_as_read(std::string_view element, std::uint32_t id, std::string& s) {
+  const auto t = xml::Spans::parse(element);
+  if (!t) return false;
+  for (xml::Spans::Id k = 0; k < t->size(); ++k)
+    if (t->at(k).local() == "cNvPr") {
+      xml::Splice splice(*t);
+      splice.set_attr(k, "id", std::to_string(id));
+      auto text = splice.result();
+      if (!text) return false;
+      s += *text;
+      return true;
+    }
+  return false;
+}
+
+void shape_xml(const Shape& sh, const Theme& theme, std::uint32_t id, std::size_t i, std::string& s) {
+  s += "<xdr:sp macro=\"\" textlink=\"\"><xdr:nvSpPr><xdr:cNvPr id=\"" + std::to_string(id) + "\" name=\"Shape " +
+       std::to_string(i + 1) + "\"/><xdr:cNvSpPr";
+  if (sh.kind == ShapeKind::TextBox) s += " txBox=\"1\"";
+  s += "/></xdr:nvSpPr><xdr:spPr>";
+  s += xfrm("a", sh.anchor);
+  s += "<a:prstGeom prst=\"" + std::string(preset_of(sh.kind)) + "\"><a:avLst/></a:prstGeom>";
+  if (const auto fill = srgb(sh.fill, theme)) s += "<a:solidFill>" + *fill + "</a:solidFill>";
+  const bool arrow = sh.kind == ShapeKind::Arrow;
+  if (sh.format.no_line) {
+    s += "<a:ln><a:noFill/></a:ln>";
+  } else if (const auto line = srgb(sh.line, theme)) {
+    s += "<a:ln w=\"9525\"><a:solidFill>" + *line + "</a:solidFill>";
+    if (arrow) s += "<a:tailEnd type=\"triangle\"/>";
+    s += "</a:ln>";
+  } else if (arrow) {
+    s += "<a:ln w=\"9525\"><a:solidFill><a:srgbClr val=\"000000\"/></a:solidFill><a:tailEnd type=\"triangle\"/></a:ln>";
+  }
+  s += "</xdr:spPr>";
+  if (!sh.text.empty()) text_body_xml(sh, theme, s);
+  s += "</xdr:sp>";
+}
+
+const Anchor& anchor_of(const Obj& o) {
+  if (const auto* p = std::get_if<Obj::Picture>(&o.v)) return p->image->anchor;
+  if (const auto* c = std::get_if<Obj::ChartFrame>(&o.v)) return c->chart->anchor;
+  return std::get<Obj::ShapeItem>(o.v).shape->anchor;
+}
+
+// The ids objects kept as read give themselves (a control's shape is found by its id).
+std::set<std::uint32_t> kept_ids(std::span<const Obj> objects) {
+  std::set<std::uint32_t> out;
+  for (const Obj& o : objects) {
+    const auto* k = std::get_if<Obj::KeptItem>(&o.v);
+    if (!k) continue;
+    const auto t = xml::Spans::parse(k->xml);
+    if (!t) continue;
+    for (xml::Spans::Id id = 0; id < t->size(); ++id)
+      if (t->at(id).local() == "cNvPr")
+        if (const auto v = t->attr(id, "id"))
+          if (const auto n = xml::parse_u32(*v)) out.insert(*n);
+  }
+  return out;
+}
+
+// The element an object is written as read from, if any.
+const std::optional<std::string>* element_of(const Obj& o) {
+  if (const auto* p = std::get_if<Obj::Picture>(&o.v)) return &p->element;
+  if (const auto* sh = std::get_if<Obj::ShapeItem>(&o.v)) return &sh->element;
+  return nullptr;
+}
+
+// The drawing id of each object: kept objects keep theirs, elements written as read theirs where
+// no object before took it (a connector names the shapes it joins by their ids), every other
+// object the next id free.
+std::vector<std::uint32_t> drawing_ids(std::span<const Obj> objects) {
+  std::set<std::uint32_t> taken = kept_ids(objects);
+  std::vector<std::optional<std::uint32_t>> own(objects.size());
+  for (std::size_t i = 0; i < objects.size(); ++i)
+    if (const auto* e = element_of(objects[i]); e && *e)
+      if (const auto id = element_id(**e); id && *id != 0 && taken.insert(*id).second) own[i] = id;
+  std::vector<std::uint32_t> out(objects.size(), 0);
+  std::uint32_t next = 2;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    if (std::holds_alternative<Obj::KeptItem>(objects[i].v)) continue;
+    if (own[i]) {
+      out[i] = *own[i];
+      continue;
+    }
+    while (taken.contains(next)) ++next;
+    out[i] = next++;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool is_extended(ChartKind kind) {
+  switch (kind) {
+    case ChartKind::Histogram:
+    case ChartKind::Waterfall:
+    case ChartKind::Funnel:
+    case ChartKind::Treemap:
+    case ChartKind::Sunburst:
+    case ChartKind::BoxWhisker: return true;
+    default: return false;
+  }
+}
+
+std::optional<std::string> srgb(const Color& color, const Theme& theme) {
+  const auto hex = color.hex(theme);  // "#RRGGBB"; a theme index past the list resolves to black
+  if (!hex) return std::nullopt;
+  return "<a:srgbClr val=\"" + hex->substr(1) + "\"/>";
+}
+
+std::pair<std::string, std::string_view> anchor_open(const Sheet& sheet, const Anchor& a) {
+  const double dx = finite_or_0(a.dx);
+  const double dy = finite_or_0(a.dy);
+  const double w = std::max(finite_or_0(a.width), 0.0);
+  const double h = std::max(finite_or_0(a.height), 0.0);
+  const double x0 = sheet.col_left(a.cell.col) + dx;
+  const double y0 = sheet.row_top(a.cell.row) + dy;
+  const double x1 = x0 + w;
+  const double y1 = y0 + h;
+  const std::uint32_t end_col = sheet.col_at(x1);
+  const std::uint32_t end_row = sheet.row_at(y1);
+  std::string s = "<xdr:twoCellAnchor";
+  if (a.mode == AnchorMode::MoveOnly) s += " editAs=\"oneCell\"";
+  else if (a.mode == AnchorMode::Absolute) s += " editAs=\"absolute\"";
+  s += "><xdr:from><xdr:col>" + std::to_string(a.cell.col) + "</xdr:col><xdr:colOff>" + emu(dx) +
+       "</xdr:colOff><xdr:row>" + std::to_string(a.cell.row) + "</xdr:row><xdr:rowOff>" + emu(dy) +
+       "</xdr:rowOff></xdr:from><xdr:to><xdr:col>" + std::to_string(end_col) + "</xdr:col><xdr:colOff>" +
+       emu(x1 - sheet.col_left(end_col)) + "</xdr:colOff><xdr:row>" + std::to_string(end_row) +
+       "</xdr:row><xdr:rowOff>" + emu(y1 - sheet.row_top(end_row)) + "</xdr:rowOff></xdr:to>";
+  return {std::move(s), "</xdr:twoCellAnchor>"};
+}
+
+std::string write_drawing(const Sheet& sheet, const Theme& theme, std::span<const Obj> objects,
+                          std::span<const std::pair<std::string, std::string>> namespaces) {
+  std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<xdr:wsDr xmlns:xdr=\"";
+  s += ns_xdr;
+  s += "\" xmlns:a=\"";
+  s += ns_a;
+  s += "\" xmlns:r=\"";
+  s += ns_r;
+  s += "\" xmlns:c=\"";
+  s += ns_c;
+  s += "\"";
+  std::set<std::string> declared{"xdr", "a", "r", "c"};
+  for (const auto& [prefix, uri] : namespaces)
+    if (!prefix.empty() && declared.insert(prefix).second) s += " xmlns:" + prefix + "=\"" + uri + "\"";
+  s += ">";
+  const std::vector<std::uint32_t> ids = drawing_ids(objects);
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    const Obj& o = objects[i];
+    if (const auto* k = std::get_if<Obj::KeptItem>(&o.v)) {
+      s += k->xml;
+      continue;
+    }
+    const std::uint32_t id = ids[i];
+    auto [open, close] = anchor_open(sheet, anchor_of(o));
+    s += open;
+    if (const auto* p = std::get_if<Obj::Picture>(&o.v)) {
+      const ImageAsRead* read = p->image->origin.parts.get();
+      const auto element = p->element && read ? picture_as_read(*p->element, id, *p->image, read->image) : std::nullopt;
+      if (element) s += *element;
+      else picture_xml(*p, id, i, s);
+    } else if (const auto* c = std::get_if<Obj::ChartFrame>(&o.v)) {
+      chart_xml(*c, id, i, s);
+    } else {
+      const auto& item = std::get<Obj::ShapeItem>(o.v);
+      if (!item.element || !shape_as_read(*item.element, id, s)) shape_xml(*item.shape, theme, id, i, s);
+    }
+    s += "<xdr:clientData/>";
+    s += close;
+  }
+  s += "</xdr:wsDr>";
+  return s;
+}
+
+std::string image_ext(std::string_view mime, std::span<const std::uint8_t> bytes) {
+  std::string m;
+  for (char ch : mime) m += (ch >= 'A' && ch <= 'Z') ? char(ch - 'A' + 'a') : ch;
+  struct Row {
+    std::string_view mime, ext;
+  };
+  static constexpr Row table[] = {
+      {"image/png", "png"},   {"image/jpeg", "jpeg"}, {"image/jpg", "jpeg"},  {"image/gif", "gif"},
+      {"image/bmp", "bmp"},   {"image/tiff", "tiff"}, {"image/webp", "webp"}, {"image/x-emf", "emf"},
+      {"image/x-wmf", "wmf"}, {"image/svg+xml", "svg"},
+  };
+  for (const Row& r : table) {
+    if (r.mime == m) return std::string(r.ext);
+  }
+  if (bytes.size() >= 4 && bytes[0] == 0x89 && bytes[1] == 0x50 && bytes[2] == 0x4E && bytes[3] == 0x47) return "png";
+  if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) return "jpeg";
+  if (bytes.size() >= 4 && bytes[0] == 'G' && bytes[1] == 'I' && bytes[2] == 'F' && bytes[3] == '8') return "gif";
+  return "png";
+}
+
+std::string_view image_content_type(std::string_view ext) {
+  if (ext == "jpeg") return "image/jpeg";
+  if (ext == "gif") return "image/gif";
+  if (ext == "bmp") return "image/bmp";
+  if (ext == "tiff") return "image/tiff";
+  if (ext == "webp") return "image/webp";
+  if (ext == "svg") return "image/svg+xml";
+  if (ext == "emf") return "image/x-emf";
+  if (ext == "wmf") return "image/x-wmf";
+  return "image/png";
+}
+
+}  // namespace quorvane::drawing
+
+namespace quorvane::drawing {
+namespace {
+
+constexpr std::string_view ct_drawing = "application/vnd.openxmlformats-officedocument.drawing+xml";
+constexpr std::string_view ct_chart = "application/vnd.openxmlformats-officedocument.drawingml.chart+xml";
+constexpr std::string_view ct_chartex = "application/vnd.ms-office.chartex+xml";
+constexpr std::string_view ct_chart_style = "application/vnd.ms-office.chartstyle+xml";
+constexpr std::string_view ct_chart_colors = "application/vnd.ms-office.chartcolorstyle+xml";
+constexpr std::string_view rel_chartex = "http://schemas.microsoft.com/office/2014/relationships/chartEx";
+constexpr std::string_view rel_chart_style = "http://schemas.microsoft.com/office/2011/relationships/chartStyle";
+constexpr std::string_view rel_chart_colors = "http://schemas.microsoft.com/office/2011/relationships/chartColorStyle";
+
+// The chart's part, and for extended kinds its style and colour parts; the drawing's relationship id.
+std::string chart_parts(write::SheetOut& so, const Chart& chart, write::Rels& drawing_rels) {
+  const std::string c = std::to_string(++so.out.charts);
+  if (!is_extended(chart.kind)) {
+    // A chart read from a part goes back as that part, changed where the chart changed.
+    const ChartAsRead* read = chart.origin.parts.get();
+    auto kept = read ? chart::kept_text(so.book, so.index, chart, *read) : nullptr;
+    if (kept)
+      chart::write_kept(so.out, *read, "xl/charts/chart" + c + ".xml", ct_chart, std::move(kept));
+    else
+      so.out.part("xl/charts/chart" + c + ".xml", ct_chart, write_chart(so.book, so.index, chart));
+    return drawing_rels.add("chart", "../charts/chart" + c + ".xml");
+  }
+  const ChartAsRead* read = chart.origin.parts.get();
+  if (auto kept = read ? chart::kept_chartex(chart, *read, so.out.chartex_names) : nullptr) {
+    chart::write_kept(so.out, *read, "xl/charts/chartEx" + c + ".xml", ct_chartex, std::move(kept));
+    return drawing_rels.add_uri(rel_chartex, "../charts/chartEx" + c + ".xml");
+  }
+  so.out.part("xl/charts/chartEx" + c + ".xml", ct_chartex,
+              write_chartex(so.book, so.index, chart, so.out.chartex_names));
+  so.out.part("xl/charts/style" + c + ".xml", ct_chart_style, style_xml());
+  so.out.part("xl/charts/colors" + c + ".xml", ct_chart_colors, colors_xml());
+  write::Rels own;
+  own.add_uri(rel_chart_style, "style" + c + ".xml");
+  own.add_uri(rel_chart_colors, "colors" + c + ".xml");
+  so.out.part("xl/charts/_rels/chartEx" + c + ".xml.rels", std::nullopt, own.xml());
+  return drawing_rels.add_uri(rel_chartex, "../charts/chartEx" + c + ".xml");
+}
+
+}  // namespace
+
+void write_sheet_drawing(write::SheetOut& so, std::string& s) {
+  const Sheet& sheet = so.sheet;
+  if (sheet.images.empty() && sheet.charts.empty() && sheet.shapes.empty() && sheet.kept_drawing.empty() &&
+      so.kept_anchors.empty())
+    return;
+  const std::string n = std::to_string(++so.out.drawings);
+  write::Rels rels;
+  // The objects of each list, with the places they had in the drawing read.
+  std::vector<Obj> lists[4];
+  std::vector<std::uint32_t> places[4];
+  const auto add = [&](std::size_t list, std::uint32_t place) -> Obj& {
+    places[list].push_back(place);
+    return lists[list].emplace_back();
+  };
+  // Elements kept as read bring the namespaces the drawing declared for them.
+  std::vector<std::pair<std::string, std::string>> namespaces;
+  const auto declare = [&](const DrawnAsRead& d) {
+    for (const auto& n : d.namespaces)
+      if (std::find(namespaces.begin(), namespaces.end(), n) == namespaces.end()) namespaces.push_back(n);
+  };
+  for (const Image& img : sheet.images) {
+    const auto bytes = img.bytes();
+    if (bytes.empty()) continue;  // nothing to store: the picture cannot be shown
+    const std::string m = std::to_string(++so.out.media);
+    const std::string ext = image_ext(img.mime, bytes);
+    so.out.default_type(ext, image_content_type(ext));
+    const std::string name = "image" + m + "." + ext;
+    so.out.part("xl/media/" + name, std::nullopt, std::string(bytes.begin(), bytes.end()));
+    std::string rid = rels.add("image", "../media/" + name);
+    // A picture read goes back as its element was written, naming the bytes just stored.
+    std::optional<std::string> element;
+    if (const ImageAsRead* read = img.origin.parts.get(); read && read->element.xml) {
+      element = place_drawn(so.out, rels, read->element, *read->element.xml, {{read->embed, rid}});
+      if (element) declare(read->element);
+    }
+    add(0, img.origin.drawn).v.emplace<Obj::Picture>(Obj::Picture{&img, std::move(rid), std::move(element)});
+  }
+  for (const Chart& chart : sheet.charts) {
+    std::string rid = chart_parts(so, chart, rels);
+    add(1, chart.origin.drawn).v.emplace<Obj::ChartFrame>(Obj::ChartFrame{&chart, std::move(rid)});
+  }
+  for (const Shape& shape : sheet.shapes) {
+    std::optional<std::string> element;
+    const ShapeAsRead* read = shape.origin.parts.get();
+    if (read && read->element.xml && read->shape.same_element(shape)) {
+      element = place_drawn(so.out, rels, read->element, *read->element.xml);
+      if (element) declare(read->element);
+    }
+    add(2, shape.origin.drawn).v.emplace<Obj::ShapeItem>(Obj::ShapeItem{&shape, std::move(element)});
+  }
+  for (const KeptDrawingObject& kept : sheet.kept_drawing) {
+    if (!kept.element.xml) continue;
+    auto text = place_drawn(so.out, rels, kept.element, reanchored(sheet, kept));
+    if (!text) continue;
+    declare(kept.element);
+    add(3, kept.drawn).v.emplace<Obj::KeptItem>(Obj::KeptItem{std::move(*text)});
+  }
+  std::vector<Obj> objects;
+  for (const DrawnObject& at : drawing_order(places)) objects.push_back(std::move(lists[at.list][at.index]));
+  std::string text = write_drawing(sheet, so.book.theme, objects, namespaces);
+  // Shapes kept as read (slicers, timelines) go after the model's own.
+  if (const std::size_t end = text.rfind("</xdr:wsDr>"); end != std::string::npos) text.insert(end, so.kept_anchors);
+  so.out.part("xl/drawings/drawing" + n + ".xml", ct_drawing, std::move(text));
+  if (!rels.empty()) so.out.part("xl/drawings/_rels/drawing" + n + ".xml.rels", std::nullopt, rels.xml());
+  s += "<drawing r:id=\"" + so.rels.add("drawing", "../drawings/drawing" + n + ".xml") + "\"/>";
+}
+
+}  // namespace quorvane::drawing

@@ -1,0 +1,105 @@
+// The worksheet content kept from the elements its reader handed over as written: ignored-error
+// marks, the header and footer pictures' drawing, and the extension list entries the model does
+// not hold.
+#include <algorithm>
+
+#include "formats/xlsx/kept/kept_read.h"
+#include "formats/xlsx/slicers/slicer_kept.h"
+#include "formats/package/utf8.h"
+
+namespace quorvane {
+namespace {
+
+// Extension list entries kept as written, by the local name of the element they carry: protected
+// ranges and ignored-error marks of the later form, web add-ins shown on the sheet, and the page
+// layout view of the Macintosh edition.
+constexpr std::string_view kept_entries[] = {"protectedRanges", "ignoredErrors", "webExtensions", "PLV"};
+// How many unknown entries a warning names.
+constexpr std::size_t max_named_entries = 3;
+
+}  // namespace
+
+std::vector<PreservedXml> kept_sheet_text(const SheetText& text) {
+  std::vector<PreservedXml> out = text.set_aside;
+  const std::vector<raw::NsDecl> root = raw::ns_decls(text.root_tag);
+  for (const std::string_view e : text.all("ignoredErrors"))
+    out.push_back(PreservedXml{"ignoredErrors", raw::self_contained(e, root)});
+  return out;
+}
+
+void KeptReader::sheet_extensions(read::Ctx& ctx, std::string_view sheet_name, const std::vector<PreservedRel>& rels,
+                                  const SheetText& text, Preserved& dest, Known& known) {
+  const std::string sheet_q = "sheet " + kept::quoted(sheet_name) + ": ";
+  const std::vector<raw::NsDecl> root = raw::ns_decls(text.root_tag);
+
+  // Pictures of the header and footer: a drawing of their own, with the images it names.
+  for (const std::string_view hf : text.all("legacyDrawingHF")) {
+    auto keep_drawing = [&]() -> Result<void, std::string> {
+      const auto id = kept::rel_id_attr(raw::start_tag(hf));
+      const PreservedRel* r = id ? kept::rel_by_id(rels, *id) : nullptr;
+      if (!r || r->external || !kept::is_kind(*r, {"vmlDrawing"})) return Err{std::string("it has no drawing")};
+      if (kept::unusable_name(r->target)) return Err{std::string("a part has an unusable name")};
+      if (byte_budget_ == 0) return Err{std::string("it is too large")};
+      auto data = ctx.pkg.read_limited(r->target, std::min(byte_budget_, max_vml));
+      if (!data) return Err{data.error().kind == IoError::TooLarge ? std::string("it is too large") : data.error().text()};
+      if (!*data) return Err{r->target + " is missing"};
+      byte_budget_ = byte_budget_ > (*data)->size() ? byte_budget_ - (*data)->size() : 0;
+      if (kept::unsafe_doctype(**data)) return Err{kept::unsafe_doctype_reason(r->target)};
+      auto own = keep_vml_closure(ctx, dest, r->target, known);
+      if (!own) return Err{std::move(own).error()};
+      dest.parts.push_back(PreservedPart{r->target, std::string(kept::ct_vml), std::move(*own),
+                                         std::make_shared<const std::string>(std::move(**data))});
+      known.insert(package::normalize(r->target));
+      dest.rels.push_back(*r);
+      dest.xml.push_back(PreservedXml{"legacyDrawingHF", raw::self_contained(hf, root)});
+      return {};
+    };
+    if (auto ok = keep_drawing(); !ok) ctx.warn(sheet_q + "header and footer pictures were dropped: " + ok.error());
+    break;  // one drawing serves every header and footer
+  }
+
+  // Entries nothing here reads or keeps are dropped, and the sheet says which (by their uri).
+  std::vector<std::string> unknown;
+  std::size_t unknown_count = 0;
+  for (const std::string_view list : text.all("extLst")) {
+    std::vector<raw::NsDecl> scope = root;
+    for (raw::NsDecl& d : raw::ns_decls(raw::start_tag(list))) scope.push_back(std::move(d));
+    for (const raw::Child& ext : raw::children(list)) {
+      if (ext.local != "ext") continue;
+      const auto inner = raw::children(ext.text);
+      const std::string_view what = inner.empty() ? std::string_view() : inner.front().local;
+      const bool kept_here = std::find(std::begin(kept_entries), std::end(kept_entries), what) != std::end(kept_entries);
+      if (!kept_here) {
+        const std::string_view uri = raw::attr(ext.start_tag, "uri").value_or("");
+        if (!inner.empty() && !xml::is_read_extension(uri) && !slicer_kept::names_sheet_parts(uri)) {
+          if (unknown.size() < max_named_entries) unknown.emplace_back(uri.empty() ? "no uri" : uri);
+          ++unknown_count;
+        }
+        continue;
+      }
+      const std::string entry = raw::self_contained(ext.text, scope);
+      auto keep_entry = [&]() -> Result<void, std::string> {
+        std::vector<PreservedRel> used;
+        const auto walked = kept::map_rel_ids(entry, [&](std::string_view id) -> std::optional<std::string> {
+          if (const PreservedRel* r = kept::rel_by_id(rels, id)) used.push_back(*r);
+          else return std::nullopt;
+          return std::string(id);
+        });
+        if (!walked) return Err{std::string("it refers to a missing relationship")};
+        return keep(ctx, dest, used, known);
+      };
+      if (auto ok = keep_entry()) dest.xml.push_back(PreservedXml{"ext", entry});
+      else ctx.warn(sheet_q + std::string(what) + " were dropped: " + ok.error());
+    }
+  }
+  if (unknown_count != 0) {
+    std::string named;
+    for (const std::string& u : unknown) named += (named.empty() ? "" : ", ") + u;
+    if (unknown_count > unknown.size()) named += ", …";
+    ctx.warn(sheet_q + std::to_string(unknown_count) + (unknown_count == 1 ? " extension entry" : " extension entries") +
+             " this program does not know " + (unknown_count == 1 ? "was" : "were") + " dropped (" + named + ")");
+  }
+  slicer_kept::read_sheet(ctx, sheet_name, rels, text, dest);
+}
+
+}  // namespace quorvane

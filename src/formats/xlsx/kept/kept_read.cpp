@@ -1,0 +1,437 @@
+// Choosing and copying the package content that the model does not hold, while a package is read.
+#include "formats/xlsx/kept/kept_read.h"
+
+#include <algorithm>
+#include <deque>
+
+#include "core/text.h"
+#include "formats/package/ooxml_names.h"
+#include "formats/package/utf8.h"
+#include "formats/package/xml.h"
+
+namespace quorvane {
+namespace kept {
+namespace {
+
+constexpr std::uint64_t max_rels_part = 16'777'216;
+constexpr std::size_t max_rels = 10'000;
+constexpr std::size_t max_walk_depth = 256;
+// Every Strict namespace URI begins with these 21 characters.
+constexpr std::string_view strict_prefix = "http://purl.oclc.org/";
+
+constexpr std::string_view regenerated[] = {
+    "officedocument",    "core-properties",   "extended-properties",
+    "worksheet",         "chartsheet",        "dialogsheet",
+    "xlmacrosheet",      "drawing",           "chart",
+    "chartex",           "chartstyle",        "chartcolorstyle",
+    "chartusershapes",   "table",             "pivottable",
+    "pivotcachedefinition", "pivotcacherecords", "comments",
+    "vmldrawing",        "threadedcomment",   "person",
+    "sharedstrings",     "styles",            "theme",
+    "sheetmetadata",     "calcchain",         "vbaproject",
+    "rdrichvalue",       "rdrichvaluestructure", "rdrichvaluetypes",
+    "rdrichvaluewebimage", "rdarray",         "rdsupportingpropertybag",
+    "rdsupportingpropertybagstructure", "richvaluerel", "slicer",
+    "slicercache",       "timeline",          "timelinecache",
+    "powerpivotdata",
+};
+
+}  // namespace
+
+Result<std::vector<PreservedRel>, std::string> raw_rels(Package& pkg, std::string_view part) {
+  while (!part.empty() && part.front() == '/') part.remove_prefix(1);
+  const auto [folder, file] = package::split_dir(part);
+  const std::string rels_name = package::rels_part_name(part);
+  auto bytes = pkg.read_limited(rels_name, max_rels_part);
+  if (!bytes) return Err{bytes.error().text()};
+  std::vector<PreservedRel> out;
+  if (!*bytes) return out;
+  auto tree = xml::parse(**bytes);
+  if (!tree) return Err{rels_name + ": " + tree.error().text()};
+  for (const El& r : tree->children) {
+    if (r.name != "Relationship") continue;
+    if (out.size() >= max_rels) return Err{rels_name + ": too many relationships"};
+    const auto id = r.attr("Id");
+    const auto target = r.attr("Target");
+    if (!id || !target) continue;
+    PreservedRel rel;
+    rel.id = std::string(*id);
+    rel.rel_type = std::string(r.attr("Type").value_or(""));
+    rel.external = iequals_ascii(r.attr("TargetMode").value_or(""), "external");
+    rel.target = rel.external ? std::string(*target) : package::resolve(folder, *target);
+    out.push_back(std::move(rel));
+  }
+  return out;
+}
+
+std::string_view kind_of(const PreservedRel& rel) {
+  const std::string_view t = rel.rel_type;
+  const std::size_t slash = t.rfind('/');
+  return slash == std::string_view::npos ? t : t.substr(slash + 1);
+}
+
+bool is_kind(const PreservedRel& rel, std::initializer_list<std::string_view> kinds) {
+  const std::string_view k = kind_of(rel);
+  return std::any_of(kinds.begin(), kinds.end(), [&](std::string_view n) { return iequals_ascii(k, n); });
+}
+
+bool rewritten(const PreservedRel& rel) {
+  if (rel.external) return false;
+  const std::string k = ascii_lower(kind_of(rel));
+  return std::find(std::begin(regenerated), std::end(regenerated), k) != std::end(regenerated);
+}
+
+bool unusable_name(std::string_view name) {
+  return std::any_of(name.begin(), name.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7F || c == ':';
+  });
+}
+
+bool unsafe_doctype(std::string_view bytes) {
+  // A declaration belongs before the root element, so the start of the part tells.
+  constexpr std::size_t prolog_bytes = 65'536;
+  std::string storage;
+  const std::string_view text = xml::to_utf8(bytes.substr(0, prolog_bytes), storage);
+  xml::Reader reader(text);
+  for (;;) {
+    const std::size_t at = reader.pos();
+    const xml::Event e = reader.next();
+    switch (e.kind) {
+      case xml::Tok::Decl:
+      case xml::Tok::Pi:
+      case xml::Tok::Comment: continue;
+      case xml::Tok::Text:
+        if (trim(e.raw).empty()) continue;
+        return false;
+      case xml::Tok::Doctype: {
+        // Past the root element's name, anything at all declares or points somewhere.
+        const std::string_view body = trim(e.body);
+        const std::size_t name_end = body.find_first_of(" \t\r\n[");
+        return name_end != std::string_view::npos;
+      }
+      case xml::Tok::Error: {
+        // A declaration too long for the start that was read is no harmless one either.
+        const std::string_view rest = text.substr(std::min(at, text.size()));
+        return rest.size() >= 9 && iequals_ascii(rest.substr(0, 9), "<!DOCTYPE");
+      }
+      default: return false;
+    }
+  }
+}
+
+std::string unsafe_doctype_reason(std::string_view part) {
+  return std::string(part) + " declares XML entities or an outside definition in a <!DOCTYPE>";
+}
+
+std::optional<std::string> map_rel_ids(std::string_view text, const IdMap& map) {
+  if (xlsx_detail::utf8_first_fault(text)) return std::nullopt;
+  std::vector<std::string> prefixes;  // bound to a relationships namespace; never shrinks
+  auto bound = [&](std::string_view p) { return std::find(prefixes.begin(), prefixes.end(), p) != prefixes.end(); };
+  xml::Reader reader(text);
+  std::string out;
+  out.reserve(text.size());
+  std::size_t depth = 0;
+  for (;;) {
+    const xml::Event e = reader.next();
+    switch (e.kind) {
+      case xml::Tok::Eof:
+        return out;
+      case xml::Tok::Error:
+        return std::nullopt;
+      case xml::Tok::End:
+        if (depth > 0) --depth;
+        out += e.raw;
+        break;
+      case xml::Tok::Start:
+      case xml::Tok::Empty: {
+        if (e.kind == xml::Tok::Start && ++depth > max_walk_depth) return std::nullopt;
+        std::vector<xml::RawAttr> attrs;
+        xml::AttrScan scan(e.body);
+        xml::RawAttr a;
+        for (;;) {
+          const auto step = scan.next(a);
+          if (step == xml::AttrScan::Step::Done) break;
+          if (step == xml::AttrScan::Step::Malformed) return std::nullopt;
+          attrs.push_back(a);
+        }
+        for (const auto& at : attrs)
+          if (at.qname.starts_with("xmlns:") && (at.value == names::ns_rel || at.value == ns_rel_strict)) {
+            const std::string_view p = at.qname.substr(6);
+            if (!bound(p)) prefixes.emplace_back(p);
+          }
+        out += '<';
+        out += e.name;
+        for (const auto& at : attrs) {
+          out += ' ';
+          out += at.qname;
+          out += "=\"";
+          const std::size_t colon = at.qname.find(':');
+          if (!at.qname.starts_with("xmlns") && colon != std::string_view::npos && bound(at.qname.substr(0, colon))) {
+            auto mapped = map(at.value);
+            if (!mapped) return std::nullopt;
+            out += xml::esc_attr(*mapped);
+          } else {
+            // A value written between single quotes may hold a double quote.
+            for (const char c : at.value) {
+              if (c == '"') out += "&quot;";
+              else out += c;
+            }
+          }
+          out += '"';
+        }
+        out += e.kind == xml::Tok::Empty ? "/>" : ">";
+        break;
+      }
+      default:
+        out += e.raw;
+        break;
+    }
+  }
+}
+
+std::optional<std::string> rel_id_attr(std::string_view tag_body) {
+  xml::AttrScan scan(tag_body);
+  xml::RawAttr a;
+  for (;;) {
+    const auto step = scan.next(a);
+    if (step == xml::AttrScan::Step::Done) return std::nullopt;
+    if (step == xml::AttrScan::Step::Malformed) continue;
+    const std::size_t colon = a.qname.find(':');
+    if (colon == std::string_view::npos || colon == 0 || a.qname.substr(colon + 1) != "id") continue;
+    if (xlsx_detail::utf8_first_fault(a.value)) return std::nullopt;
+    return std::string(a.value);
+  }
+}
+
+}  // namespace kept
+
+namespace {
+
+std::uint64_t sat_sub(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; }
+
+
+}  // namespace
+
+KeptReader::KeptReader(Package& pkg, std::string_view source) : source_(source) {
+  if (auto rels = kept::raw_rels(pkg, ""))
+    for (const auto& rel : *rels)
+      if (rel.rel_type.starts_with(kept::strict_prefix)) {
+        strict_ = true;
+        enabled_ = false;
+      }
+  auto bytes = pkg.read_limited("[Content_Types].xml", max_types_part);
+  if (!bytes || !*bytes) {
+    enabled_ = false;
+    return;
+  }
+  auto root = xml::parse(**bytes);
+  if (!root) {
+    enabled_ = false;
+    return;
+  }
+  for (const El& c : root->children) {
+    if (c.name == "Default") {
+      const auto ext = c.attr("Extension");
+      const auto type = c.attr("ContentType");
+      if (ext && type) defaults_[ascii_lower(*ext)] = std::string(*type);
+    } else if (c.name == "Override") {
+      const auto part = c.attr("PartName");
+      const auto type = c.attr("ContentType");
+      if (part && type) overrides_[package::normalize(*part)] = std::string(*type);
+    }
+  }
+  byte_budget_ = start_bytes;
+  part_budget_ = start_parts;
+}
+
+Package& KeptReader::scan_package(read::Ctx& ctx) {
+  if (!rescan_ && !source_.empty())
+    if (auto p = Package::open(source_)) rescan_.emplace(std::move(*p));
+  return rescan_ ? *rescan_ : ctx.pkg;
+}
+
+std::optional<std::string> KeptReader::content_type(const std::string& normalized) const {
+  if (const auto o = overrides_.find(normalized); o != overrides_.end()) return o->second;
+  const std::size_t slash = normalized.rfind('/');
+  const std::string_view file = slash == std::string::npos ? std::string_view(normalized)
+                                                           : std::string_view(normalized).substr(slash + 1);
+  const std::size_t dot = file.rfind('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  if (const auto d = defaults_.find(std::string(file.substr(dot + 1))); d != defaults_.end()) return d->second;
+  return std::nullopt;
+}
+
+Result<void, std::string> KeptReader::keep(read::Ctx& ctx, Preserved& dest, const std::vector<PreservedRel>& rels,
+                                           Known& known) {
+  Known work = known;
+  std::vector<PreservedPart> all;
+  for (const PreservedRel& r : rels) {
+    if (r.external) continue;
+    if (kept::rewritten(r)) return Err{"it refers to " + std::string(kept::kind_of(r))};
+    std::deque<std::pair<std::string, std::size_t>> queue{{r.target, 0}};
+    Known seen;
+    std::uint64_t walk_bytes = 0;
+    std::uint64_t walk_parts = 0;
+    std::vector<PreservedPart> walk;
+    while (!queue.empty()) {
+      auto [name, depth] = std::move(queue.front());
+      queue.pop_front();
+      const std::string norm = package::normalize(name);
+      if (work.contains(norm) || !seen.insert(norm).second) continue;
+      if (depth > max_depth) return Err{std::string("its relationships are nested too deeply")};
+      if (walk_parts >= part_budget_) return Err{std::string("it has too many parts")};
+      if (kept::unusable_name(name)) return Err{std::string("a part has an unusable name")};
+      auto type = content_type(norm);
+      if (!type) return Err{name + " has no content type"};
+      auto bytes = ctx.pkg.read_limited(name, max_kept_part);
+      if (!bytes) return Err{bytes.error().text()};
+      if (!*bytes) return Err{name + " is missing"};
+      if (kept::unsafe_doctype(**bytes)) return Err{kept::unsafe_doctype_reason(name)};
+      const std::uint64_t size = (*bytes)->size();
+      walk_bytes = walk_bytes > UINT64_MAX - size ? UINT64_MAX : walk_bytes + size;
+      if (walk_bytes > byte_budget_) return Err{std::string("it is too large")};
+      auto own = kept::raw_rels(ctx.pkg, name);
+      if (!own) return Err{std::move(own).error()};
+      for (const PreservedRel& sub : *own) {
+        if (sub.external) continue;
+        if (kept::rewritten(sub)) return Err{"it refers to " + std::string(kept::kind_of(sub))};
+        queue.emplace_back(sub.target, depth + 1);
+      }
+      ++walk_parts;
+      walk.push_back(PreservedPart{std::move(name), std::move(*type), std::move(*own),
+                                   std::make_shared<const std::string>(std::move(**bytes))});
+    }
+    byte_budget_ = sat_sub(byte_budget_, walk_bytes);
+    part_budget_ = sat_sub(part_budget_, walk_parts);
+    for (auto& p : walk) {
+      work.insert(package::normalize(p.name));
+      all.push_back(std::move(p));
+    }
+  }
+  known = std::move(work);
+  for (auto& p : all) dest.parts.push_back(std::move(p));
+  for (const PreservedRel& r : rels) {
+    const bool present =
+        std::any_of(dest.rels.begin(), dest.rels.end(), [&](const PreservedRel& d) { return d.id == r.id; });
+    if (!present) dest.rels.push_back(r);
+  }
+  return {};
+}
+
+Result<std::vector<PreservedRel>, std::string> KeptReader::keep_vml_closure(read::Ctx& ctx, Preserved& dest,
+                                                                            const std::string& vml_part, Known& known) {
+  auto own = kept::raw_rels(ctx.pkg, vml_part);
+  if (!own) return Err{std::move(own).error()};
+  std::vector<PreservedRel> internal;
+  for (const PreservedRel& o : *own)
+    if (!o.external) internal.push_back(o);
+  // The drawing's own relationships are written with it; only the parts they reach are copied.
+  Preserved reached;
+  if (auto ok = keep(ctx, reached, internal, known); !ok) return Err{std::move(ok).error()};
+  for (auto& p : reached.parts) dest.parts.push_back(std::move(p));
+  return std::move(*own);
+}
+
+std::shared_ptr<const Preserved> KeptReader::workbook(read::Ctx& ctx, std::string_view wb_part, const El& wb_root) {
+  Preserved rec;
+  // Settings the model does not hold, kept as attributes for the elements the writer makes: the
+  // workbook's windows locked against moving and resizing.
+  const auto kept_attrs = [&](std::string_view element, std::initializer_list<std::string_view> names) {
+    const El* el = wb_root.child(element);
+    if (!el) return;
+    std::string attrs;
+    for (const std::string_view name : names)
+      if (const auto v = el->attr(name)) attrs += " " + std::string(name) + "=\"" + xml::esc_attr(*v) + "\"";
+    if (!attrs.empty()) rec.xml.push_back(PreservedXml{std::string(element), std::move(attrs)});
+  };
+  kept_attrs("workbookProtection", {"lockWindows", "lockRevision"});
+  if (!enabled_) {
+    if (strict_)
+      ctx.warn("unmodelled content of a Strict Open XML workbook (custom XML, links, controls…) is not kept on save");
+    if (rec.empty()) return nullptr;
+    return std::make_shared<const Preserved>(std::move(rec));
+  }
+  Known known;
+  if (auto pkg_rels = kept::raw_rels(ctx.pkg, ""))
+    for (const PreservedRel& r : *pkg_rels) {
+      if (!kept::is_kind(r, {"custom-properties", "extensibility", "webextensiontaskpanes"})) continue;
+      Preserved tmp;
+      if (auto ok = keep(ctx, tmp, {r}, known); !ok) {
+        ctx.warn(std::string(kept::kind_of(r)) + " was dropped: " + ok.error());
+        continue;
+      }
+      for (auto& p : tmp.parts) rec.parts.push_back(std::move(p));
+      for (auto& pr : tmp.rels) rec.package_rels.push_back(std::move(pr));
+    }
+  std::vector<PreservedRel> wb_rels;
+  if (auto rels = kept::raw_rels(ctx.pkg, wb_part)) {
+    wb_rels = std::move(*rels);
+    for (const PreservedRel& r : wb_rels) {
+      if (!kept::is_kind(r, {"customXml", "connections"})) continue;
+      if (auto ok = keep(ctx, rec, {r}, known); !ok)
+        ctx.warn(std::string(kept::kind_of(r)) + " part " + r.target + " was dropped: " + ok.error());
+    }
+  }
+  if (const El* refs = wb_root.child("externalReferences")) {
+    std::vector<std::string> ids;
+    for (const El& ref : refs->kids("externalReference"))
+      if (const auto id = ref.attr("id")) ids.emplace_back(*id);
+    if (!ids.empty()) {
+      std::vector<PreservedRel> links;
+      for (const std::string& id : ids) {
+        const auto it = std::find_if(wb_rels.begin(), wb_rels.end(), [&](const PreservedRel& r) {
+          return r.id == id && kept::is_kind(r, {"externalLink"});
+        });
+        if (it == wb_rels.end()) break;
+        links.push_back(*it);
+      }
+      if (links.size() != ids.size()) {
+        ctx.warn("links to external workbooks were dropped: a link has no part");
+      } else if (auto ok = keep(ctx, rec, links, known); !ok) {
+        ctx.warn("links to external workbooks were dropped: " + ok.error());
+      } else {
+        std::string x = "<externalReferences xmlns:r=\"" + std::string(names::ns_rel) + "\">";
+        for (const std::string& id : ids) x += "<externalReference r:id=\"" + xml::esc_attr(id) + "\"/>";
+        x += "</externalReferences>";
+        rec.xml.push_back(PreservedXml{"externalReferences", std::move(x)});
+        ctx.warn("links to external workbooks were kept; they are not followed or refreshed");
+      }
+    }
+  }
+  if (rec.empty()) return nullptr;
+  return std::make_shared<const Preserved>(std::move(rec));
+}
+
+std::shared_ptr<const Preserved> KeptReader::sheet(read::Ctx& ctx, std::string_view part, std::string_view sheet_name,
+                                                   const SheetText& text) {
+  // What is kept as text alone needs no content types.
+  const auto set_aside = [&](Preserved rec) -> std::shared_ptr<const Preserved> {
+    for (PreservedXml& x : kept_sheet_text(text)) rec.xml.push_back(std::move(x));
+    if (rec.empty()) return nullptr;
+    return std::make_shared<const Preserved>(std::move(rec));
+  };
+  if (!enabled_) return set_aside({});
+  auto rels = kept::raw_rels(ctx.pkg, part);
+  if (!rels) {
+    ctx.warn("sheet " + kept::quoted(sheet_name) + ": relationships could not be read (" + rels.error() +
+             "); unmodelled content was dropped");
+    return set_aside({});
+  }
+  Preserved rec;
+  Known known;
+  for (const PreservedRel& r : *rels) {
+    if (!kept::is_kind(r, {"queryTable"})) continue;
+    if (auto ok = keep(ctx, rec, {r}, known); !ok)
+      ctx.warn("sheet " + kept::quoted(sheet_name) + ": " + std::string(kept::kind_of(r)) + " was dropped: " + ok.error());
+  }
+  // A VML drawing alone may hold shapes of its own (buttons bound to macros, lines).
+  const bool elements = std::any_of(rels->begin(), rels->end(), [](const PreservedRel& r) {
+    return kept::is_kind(r, {"oleObject", "ctrlProp", "control", "image", "package", "printerSettings", "vmlDrawing"});
+  });
+  if (elements) sheet_elements(ctx, part, sheet_name, *rels, rec, known);
+  sheet_extensions(ctx, sheet_name, *rels, text, rec, known);
+  return set_aside(std::move(rec));
+}
+
+}  // namespace quorvane

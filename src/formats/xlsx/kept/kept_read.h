@@ -1,0 +1,133 @@
+// Keeping unmodelled package content while an XLSX package is read: the closure copier, the
+// workbook- and sheet-level choice of what to keep, and the relationship-id walk.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "core/result.h"
+#include "model/preserved.h"
+#include "formats/package/package.h"
+#include "formats/xlsx/workbook/read_ctx.h"
+#include "formats/xlsx/sheets/sheet_text.h"
+
+namespace quorvane {
+
+namespace kept {
+
+inline constexpr std::string_view ct_vml = "application/vnd.openxmlformats-officedocument.vmlDrawing";
+inline constexpr std::string_view ns_rel_strict = "http://purl.oclc.org/ooxml/officeDocument/relationships";
+
+// The relationships of a part ("" for the package's own) as the file states them, or the reason
+// they cannot be read.
+Result<std::vector<PreservedRel>, std::string> raw_rels(Package& pkg, std::string_view part);
+
+// The last segment of the relationship type.
+std::string_view kind_of(const PreservedRel& rel);
+bool is_kind(const PreservedRel& rel, std::initializer_list<std::string_view> kinds);
+// Whether the relationship leads to a kind of part the writer makes itself from the model.
+bool rewritten(const PreservedRel& rel);
+
+// Passes the value of every relationship-id attribute of an XML fragment through `map`; none
+// when the fragment cannot be walked or `map` refuses an id.
+using IdMap = std::function<std::optional<std::string>(std::string_view)>;
+std::optional<std::string> map_rel_ids(std::string_view xml, const IdMap& map);
+// The raw value of the first prefixed "id" attribute of a tag's attribute text.
+std::optional<std::string> rel_id_attr(std::string_view tag_body);
+
+// A part name that must never reach a written package: control characters or a colon.
+bool unusable_name(std::string_view name);
+
+// The text between double quotes, for messages naming a sheet.
+std::string quoted(std::string_view s);
+// The relationship of that id, or none.
+const PreservedRel* rel_by_id(const std::vector<PreservedRel>& rels, std::string_view id);
+// Whether an XML part opens with a document type declaration that declares entities or names an
+// outside definition (an internal subset, or SYSTEM or PUBLIC): a reader of the saved file might
+// expand or fetch them, so such a part is never kept. Bytes that are not XML say no.
+bool unsafe_doctype(std::string_view bytes);
+// The reason a part of that kind was not kept.
+std::string unsafe_doctype_reason(std::string_view part);
+
+}  // namespace kept
+
+// What of the elements a worksheet's reader kept as written is kept as text alone, needing no
+// part: what the element readers set aside, and the ignored-error marks.
+std::vector<PreservedXml> kept_sheet_text(const SheetText& text);
+
+// The keeping state of one import.
+class KeptReader {
+ public:
+  static constexpr std::uint64_t start_bytes = 268'435'456;
+  static constexpr std::uint64_t start_parts = 4'096;
+  static constexpr std::uint64_t max_types_part = 16'777'216;
+  static constexpr std::uint64_t max_kept_part = 67'108'864;
+  static constexpr std::uint64_t max_vml = 16'777'216;
+  static constexpr std::uint64_t max_fragment = 4'194'304;
+  static constexpr std::size_t max_depth = 16;
+
+  using Known = std::unordered_set<std::string>;
+
+  // Reads the content types and decides whether keeping is on; never fails. `source` is the
+  // package's bytes: worksheets are scanned a second time through a package of their own, so the
+  // second reading never counts against what the import itself may read.
+  explicit KeptReader(Package& pkg, std::string_view source = {});
+
+  // Called last in an import, with the workbook part's name and its parsed root.
+  std::shared_ptr<const Preserved> workbook(read::Ctx& ctx, std::string_view wb_part, const El& wb_root);
+  // Called once per worksheet, right after it was read, with the elements its reader kept as written.
+  std::shared_ptr<const Preserved> sheet(read::Ctx& ctx, std::string_view part, std::string_view sheet_name,
+                                         const SheetText& text = {});
+
+  // Copies the closure of `rels` into `dest`; on failure the reason, and nothing changes but the
+  // budgets already charged.
+  Result<void, std::string> keep(read::Ctx& ctx, Preserved& dest, const std::vector<PreservedRel>& rels, Known& known);
+
+  // Copies into `dest` the parts a VML drawing reaches through its internal relationships; its
+  // relationships, external ones too, ids as read, or the reason it failed.
+  Result<std::vector<PreservedRel>, std::string> keep_vml_closure(read::Ctx& ctx, Preserved& dest,
+                                                                  const std::string& vml_part, Known& known);
+
+  void sheet_elements(read::Ctx& ctx, std::string_view part, std::string_view sheet_name,
+                      const std::vector<PreservedRel>& rels, Preserved& dest, Known& known);
+  // From the elements the worksheet's reader kept as written: the header and footer pictures'
+  // drawing and the extension list entries kept as they are.
+  void sheet_extensions(read::Ctx& ctx, std::string_view sheet_name, const std::vector<PreservedRel>& rels,
+                        const SheetText& text, Preserved& dest, Known& known);
+
+  bool enabled() const { return enabled_; }
+  bool strict() const { return strict_; }
+  std::uint64_t byte_budget() const { return byte_budget_; }
+  std::uint64_t part_budget() const { return part_budget_; }
+  // Tests lower the budgets to reach them without building huge packages.
+  void set_budgets(std::uint64_t bytes, std::uint64_t parts) {
+    byte_budget_ = bytes;
+    part_budget_ = parts;
+  }
+
+ private:
+  std::optional<std::string> content_type(const std::string& normalized) const;
+
+  // The package that worksheets are scanned again through; the import's own without `source`.
+  Package& scan_package(read::Ctx& ctx);
+
+  std::string_view source_;
+  std::optional<Package> rescan_;
+  std::unordered_map<std::string, std::string> defaults_;
+  std::unordered_map<std::string, std::string> overrides_;
+  std::uint64_t byte_budget_ = start_bytes;
+  std::uint64_t part_budget_ = start_parts;
+  bool enabled_ = true;
+  bool strict_ = false;
+};
+
+}  // namespace quorvane

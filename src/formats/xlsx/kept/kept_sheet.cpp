@@ -1,0 +1,267 @@
+// A worksheet's kept content on writing, and its note drawing, merged with a kept VML drawing.
+#include "formats/xlsx/kept/kept_sheet.h"
+
+#include <algorithm>
+#include <set>
+
+#include "formats/xlsx/kept/kept_read.h"
+#include "formats/xlsx/comments/kept_vml.h"
+#include "formats/package/package.h"
+#include "formats/package/utf8.h"
+
+namespace quorvane::write {
+namespace {
+
+constexpr std::size_t notes_per_block = 1023;
+
+std::optional<std::size_t> last_xml_end(std::string_view k) {
+  const std::size_t at = k.rfind("</xml>");
+  if (at == std::string_view::npos) return std::nullopt;
+  return at;
+}
+
+std::string join_blocks(const std::vector<std::uint32_t>& blocks, std::string_view sep_first) {
+  std::string s;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    if (i > 0 || !sep_first.empty()) s += ',';
+    s += std::to_string(blocks[i]);
+  }
+  return s;
+}
+
+// The blocks a sheet's notes need: `first`, then blocks that no sheet of this save takes as its
+// own, so a sheet with many notes never reaches into the next sheet's numbers.
+std::vector<std::uint32_t> note_blocks(const SheetOut& so, std::uint32_t first) {
+  const std::size_t n = so.sheet.comments.size();
+  std::vector<std::uint32_t> blocks{first};
+  const std::size_t needed = n == 0 ? 1 : (n + notes_per_block - 1) / notes_per_block;
+  if (needed > 1) {
+    std::uint32_t with_notes = 0;
+    for (const auto& s : so.book.sheets)
+      if (!s->comments.empty()) ++with_notes;
+    std::uint32_t& last = so.out.kept.note_blocks;
+    last = std::max({last, with_notes, first});
+    while (blocks.size() < needed) blocks.push_back(++last);
+  }
+  so.out.kept.note_blocks = std::max(so.out.kept.note_blocks, first);
+  return blocks;
+}
+
+// The key that tells two relationships to one target apart from others.
+std::string rel_key(const PreservedRel& r) {
+  return r.rel_type + '\n' + (r.external ? "external:" + r.target : package::normalize(r.target));
+}
+
+}  // namespace
+
+std::map<CellRef, IdMap> note_fills(SheetOut& so, std::vector<PreservedRel>& rels, Renames& renames) {
+  std::map<CellRef, IdMap> out;
+  std::set<std::string> used;
+  std::map<std::string, std::string> by_key;
+  for (const PreservedRel& r : rels) {
+    used.insert(r.id);
+    by_key.try_emplace(rel_key(r), r.id);
+  }
+  // The parts first, once each: a part the kept drawing brings already is not written twice.
+  std::vector<PreservedPart> parts;
+  for (const auto& [at, c] : so.sheet.comments)
+    if (const CommentAsRead* read = note_as_read(at, c))
+      for (const PreservedPart& p : read->parts) {
+        const std::string key = package::normalize(p.name);
+        if (!renames.contains(key) &&
+            std::none_of(parts.begin(), parts.end(), [&](const PreservedPart& q) { return package::normalize(q.name) == key; }))
+          parts.push_back(p);
+      }
+  renames.merge(write_parts(so.out, parts));
+  std::uint32_t fresh = 0;
+  for (const auto& [at, c] : so.sheet.comments) {
+    const CommentAsRead* read = note_as_read(at, c);
+    if (!read || read->rels.empty()) continue;
+    IdMap& ids = out[at];
+    for (const PreservedRel& r : read->rels) {
+      auto [known, added] = by_key.try_emplace(rel_key(r));
+      if (added) {
+        std::string id = r.id;
+        while (!used.insert(id).second) id = "rId" + std::to_string(++fresh);
+        known->second = id;
+        rels.push_back(PreservedRel{id, r.rel_type, r.target, r.external});
+      }
+      ids[r.id] = known->second;
+    }
+  }
+  return out;
+}
+
+std::uint64_t note_shape_number(const std::vector<std::uint32_t>& blocks, std::size_t k) {
+  const std::size_t b = std::min(k / notes_per_block, blocks.size() - 1);
+  return static_cast<std::uint64_t>(blocks[b]) * 1024 + (k - b * notes_per_block) + 1;
+}
+
+const CommentAsRead* note_as_read(const CellRef& at, const Comment& c) {
+  const CommentAsRead* read = c.origin.as_read.get();
+  if (!read || read->shape.empty() || read->cell != at || read->visible != c.visible) return nullptr;
+  if (read->shape.find(" type=\"#") != std::string::npos && read->shape.find(" type=\"#_x0000_t202\"") == std::string::npos)
+    return nullptr;
+  return read;
+}
+
+std::string note_vml(const std::map<CellRef, Comment>& comments, const std::vector<std::uint32_t>& blocks,
+                     const std::map<CellRef, IdMap>& fill_ids) {
+  std::string s =
+      "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+      "xmlns:x=\"urn:schemas-microsoft-com:office:excel\"><o:shapelayout v:ext=\"edit\"><o:idmap v:ext=\"edit\" data=\"";
+  s += join_blocks(blocks, {});
+  s += "\"/></o:shapelayout><v:shapetype id=\"_x0000_t202\" coordsize=\"21600,21600\" o:spt=\"202\" "
+       "path=\"m,l,21600r21600,l21600,xe\"><v:stroke joinstyle=\"miter\"/><v:path gradientshapeok=\"t\" "
+       "o:connecttype=\"rect\"/></v:shapetype>";
+  std::size_t k = 0;
+  for (const auto& [at, c] : comments) {
+    // A note still in its cell, shown or hidden as read, keeps the box it was drawn with.
+    if (const CommentAsRead* read = note_as_read(at, c)) {
+      std::string shape = kept::with_shape_number(read->shape, note_shape_number(blocks, k));
+      if (const auto ids = fill_ids.find(at); ids != fill_ids.end()) shape = kept::with_rel_ids(shape, ids->second);
+      s += shape;
+      ++k;
+      continue;
+    }
+    const std::string row = std::to_string(at.row);
+    const std::string col = std::to_string(at.col);
+    s += "<v:shape id=\"_x0000_s" + std::to_string(note_shape_number(blocks, k)) +
+         "\" type=\"#_x0000_t202\" style=\"position:absolute;margin-left:59.25pt;margin-top:1.5pt;width:108pt;"
+         "height:59.25pt;z-index:" +
+         std::to_string(k + 1) + ";visibility:" + (c.visible ? "visible" : "hidden") +
+         "\" fillcolor=\"#ffffe1\" o:insetmode=\"auto\"><v:fill color2=\"#ffffe1\"/><v:shadow on=\"t\" "
+         "color=\"black\" obscured=\"t\"/><v:path o:connecttype=\"none\"/><v:textbox "
+         "style=\"mso-direction-alt:auto\"><div style=\"text-align:left\"></div></v:textbox><x:ClientData "
+         "ObjectType=\"Note\"><x:MoveWithCells/><x:SizeWithCells/><x:Anchor>" +
+         std::to_string(static_cast<std::uint64_t>(at.col) + 1) + ", 15, " + row + ", 2, " +
+         std::to_string(static_cast<std::uint64_t>(at.col) + 3) + ", 15, " +
+         std::to_string(static_cast<std::uint64_t>(at.row) + 4) + ", 16</x:Anchor><x:AutoFill>False</x:AutoFill><x:Row>" +
+         row + "</x:Row><x:Column>" + col + "</x:Column>" + (c.visible ? "<x:Visible/>" : "") +
+         "</x:ClientData></v:shape>";
+    ++k;
+  }
+  s += "</xml>";
+  return s;
+}
+
+SheetKept SheetKept::write(SheetOut& so) {
+  SheetKept k;
+  if (!so.sheet.kept) return k;
+  k.kept_ = so.sheet.kept;
+  k.renames_ = write_parts(so.out, k.kept_->parts);
+  k.ids_ = attach(so.rels, k.kept_->rels, k.renames_);
+  return k;
+}
+
+std::optional<std::string> SheetKept::page_setup_id() const {
+  if (!kept_) return std::nullopt;
+  for (const PreservedXml& x : kept_->xml)
+    if (x.name == "pageSetup") {
+      const auto it = ids_.find(x.xml);
+      if (it == ids_.end()) return std::nullopt;
+      return it->second;
+    }
+  return std::nullopt;
+}
+
+std::string SheetKept::elements() const {
+  std::string s;
+  for (const std::string_view group : {"legacyDrawingHF", "picture", "oleObjects", "controls"}) s += named(group);
+  return s;
+}
+
+std::string SheetKept::named(std::string_view name) const {
+  if (!kept_) return {};
+  std::string s;
+  for (const PreservedXml& x : kept_->xml)
+    if (x.name == name)
+      if (const auto text = remap(x.xml, ids_)) s += *text;
+  return s;
+}
+
+std::string SheetKept::extensions() const { return named("ext"); }
+
+void SheetKept::write_vml_rels(const Renames& renames, const std::vector<PreservedRel>& rels,
+                               std::string_view vml_name, BookOut& out) {
+  if (rels.empty()) return;
+  out.part(package::rels_part_name(vml_name), std::nullopt, part_rels_xml(rels, renames));
+}
+
+std::optional<std::string> SheetKept::lone_vml(SheetOut& so) {
+  if (!kept_ || !kept_->vml) return std::nullopt;
+  const PreservedPart& vml = *kept_->vml;
+  if (kept::unusable_name(vml.name)) return std::nullopt;
+  const std::string name = so.out.kept.claim(vml.name);
+  so.out.part(name, kept::ct_vml, vml.bytes ? *vml.bytes : std::string());
+  write_vml_rels(renames_, vml.rels, name, so.out);
+  return so.rels.add("vmlDrawing", "/" + name);
+}
+
+std::optional<std::uint32_t> SheetKept::merge_block() const {
+  if (!kept_ || !kept_->vml || !kept_->vml->bytes) return std::nullopt;
+  const std::string_view k = *kept_->vml->bytes;
+  if (!last_xml_end(k)) return std::nullopt;
+  std::uint64_t top = 0;
+  for (const std::uint64_t n : kept::shape_numbers(k)) top = std::max(top, n);
+  const std::uint64_t b = top / 1024 + 1;
+  // Shape numbers of up to 18 digits give blocks beyond 32 bits; such a drawing keeps its shapes
+  // and the notes take the last representable block rather than a wrapped one.
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(b, UINT32_MAX / 2));
+}
+
+std::string SheetKept::notes_vml(std::string_view notes, const std::vector<std::uint32_t>& blocks) const {
+  if (!kept_ || !kept_->vml) return std::string(notes);
+  const std::string k = xlsx_detail::lossy(kept_->vml->bytes ? std::string_view(*kept_->vml->bytes) : std::string_view());
+  const auto end = last_xml_end(k);
+  if (!end) return std::string(notes);
+  std::string insert;
+  if (k.find("id=\"_x0000_t202\"") == std::string::npos) {
+    const std::size_t a = notes.find("<v:shapetype");
+    if (a != std::string_view::npos) {
+      const std::size_t b = notes.find("</v:shapetype>", a);
+      if (b != std::string_view::npos) insert.append(notes.substr(a, b + 14 - a));
+    }
+  }
+  std::size_t j = 0;
+  for (const auto& [b, e] : kept::note_spans(notes)) {
+    const std::string_view shape = notes.substr(b, e - b);
+    const std::size_t id = shape.find("id=\"_x0000_s");
+    const std::size_t close = id == std::string_view::npos ? id : shape.find('"', id + 4);
+    if (close == std::string_view::npos) {
+      insert.append(shape);
+    } else {
+      insert.append(shape.substr(0, id));
+      insert += "id=\"_x0000_s" + std::to_string(note_shape_number(blocks, j)) + "\"";
+      insert.append(shape.substr(close + 1));
+    }
+    ++j;
+  }
+  std::string head = k.substr(0, *end);
+  if (const std::size_t idmap = head.find("<o:idmap"); idmap != std::string::npos)
+    if (const std::size_t data = head.find("data=\"", idmap); data != std::string::npos)
+      if (const std::size_t quote = head.find('"', data + 6); quote != std::string::npos)
+        head.insert(quote, join_blocks(blocks, ","));
+  return head + insert + k.substr(*end);
+}
+
+std::string SheetKept::note_drawing(SheetOut& so, std::uint32_t k) {
+  const std::string n = std::to_string(k);
+  const std::string name = "xl/drawings/vmlDrawing" + n + ".vml";
+  so.out.default_type("vml", kept::ct_vml);
+  const auto merge = merge_block();
+  const std::vector<std::uint32_t> blocks = note_blocks(so, merge.value_or(k));
+  // The drawing's relationships: the kept drawing's, ids as read, then those of the pictures
+  // filling notes drawn as read, each under an id the drawing leaves free.
+  std::vector<PreservedRel> rels = kept_ && kept_->vml ? kept_->vml->rels : std::vector<PreservedRel>{};
+  Renames renames = renames_;
+  const std::map<CellRef, IdMap> fill_ids = note_fills(so, rels, renames);
+  std::string text = note_vml(so.sheet.comments, blocks, fill_ids);
+  if (kept_ && kept_->vml) text = notes_vml(text, blocks);
+  write_vml_rels(renames, rels, name, so.out);
+  so.out.part(name, std::nullopt, std::move(text));
+  so.rels.add("comments", "../comments" + n + ".xml");
+  return so.rels.add("vmlDrawing", "../drawings/vmlDrawing" + n + ".vml");
+}
+
+}  // namespace quorvane::write

@@ -1,0 +1,125 @@
+// Kept parts go back under their own names where those cannot clash, and under new ones otherwise.
+#include "formats/xlsx/kept/kept_write.h"
+
+#include <algorithm>
+
+#include "core/text.h"
+#include "formats/xlsx/kept/kept_read.h"
+#include "formats/package/ooxml_names.h"
+#include "formats/package/package.h"
+#include "formats/xlsx/xlsx_write.h"
+#include "formats/package/xml.h"
+
+namespace quorvane::write {
+namespace {
+
+// Folders and names that the writer never produces itself, so a kept part may keep its name.
+constexpr std::string_view own_name_prefixes[] = {
+    "customxml/",        "docprops/custom.xml", "customui/",      "xl/externallinks/",
+    "xl/connections.xml", "xl/querytables/",    "xl/ctrlprops/",  "xl/embeddings/",
+    "xl/activex/",       "xl/webextensions/",   "xl/printersettings/",
+};
+
+std::string rels_name_of(std::string_view part) { return package::rels_part_name(part); }
+
+}  // namespace
+
+std::string KeptOut::claim(std::string_view wanted) {
+  const std::string low = ascii_lower(wanted);
+  std::string base = "kept";
+  const auto [folder, file] = package::split_dir(wanted);
+  const std::size_t dot = file.rfind('.');
+  const std::string ext = dot == std::string::npos ? std::string() : file.substr(dot);
+  const std::string stem = dot == std::string::npos ? file : file.substr(0, dot);
+  const bool own = std::any_of(std::begin(own_name_prefixes), std::end(own_name_prefixes),
+                               [&](std::string_view p) { return low.starts_with(p); });
+  if (own) {
+    if (used.insert(low).second) return std::string(wanted);
+    base = stem + "_";
+  }
+  for (;;) {
+    ++counter;
+    const std::string name = base + std::to_string(counter) + ext;
+    std::string candidate = folder.empty() ? name : folder + "/" + name;
+    if (used.insert(ascii_lower(candidate)).second) return candidate;
+  }
+}
+
+Renames write_parts(BookOut& out, const std::vector<PreservedPart>& parts) {
+  Renames renames;
+  for (const PreservedPart& p : parts) {
+    if (kept::unusable_name(p.name)) continue;
+    const std::string norm = package::normalize(p.name);
+    if (!renames.contains(norm)) renames.emplace(norm, out.kept.claim(p.name));
+  }
+  std::set<std::string> written;
+  for (const PreservedPart& p : parts) {
+    const auto it = renames.find(package::normalize(p.name));
+    if (it == renames.end() || !written.insert(it->second).second) continue;
+    out.part(it->second, p.content_type, p.bytes ? *p.bytes : std::string());
+    if (!p.rels.empty()) out.part(rels_name_of(it->second), std::nullopt, part_rels_xml(p.rels, renames));
+  }
+  return renames;
+}
+
+std::string part_rels_xml(const std::vector<PreservedRel>& rels, const Renames& renames) {
+  std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Relationships xmlns=\"";
+  s += names::ns_package_rels;
+  s += "\">";
+  for (const PreservedRel& r : rels) {
+    const auto target = rel_target(r, renames);
+    if (!target) continue;
+    s += "<Relationship Id=\"" + xml::esc_attr(r.id) + "\" Type=\"" + xml::esc_attr(r.rel_type) + "\" Target=\"" +
+         xml::esc_attr(*target) + "\"";
+    if (r.external) s += " TargetMode=\"External\"";
+    s += "/>";
+  }
+  s += "</Relationships>";
+  return s;
+}
+
+std::optional<std::string> rel_target(const PreservedRel& rel, const Renames& renames) {
+  if (rel.external) return rel.target;
+  const auto it = renames.find(package::normalize(rel.target));
+  if (it == renames.end()) return std::nullopt;
+  return "/" + it->second;
+}
+
+IdMap attach(Rels& owner, const std::vector<PreservedRel>& rels, const Renames& renames) {
+  IdMap ids;
+  for (const PreservedRel& r : rels) {
+    const auto target = rel_target(r, renames);
+    if (!target) continue;
+    ids[r.id] = owner.add_raw(r.rel_type, *target, r.external);
+  }
+  return ids;
+}
+
+std::optional<std::string> remap(std::string_view text, const IdMap& ids) {
+  return kept::map_rel_ids(text, [&](std::string_view id) -> std::optional<std::string> {
+    const auto it = ids.find(std::string(id));
+    if (it == ids.end()) return std::nullopt;
+    return it->second;
+  });
+}
+
+std::string write_workbook(const Preserved* kept, Rels& wb_rels, BookOut& out) {
+  if (!kept) return {};
+  const Renames renames = write_parts(out, kept->parts);
+  const IdMap ids = attach(wb_rels, kept->rels, renames);
+  for (const PreservedRel& r : kept->package_rels)
+    if (const auto target = rel_target(r, renames)) out.kept.package_rels.push_back({r.rel_type, *target, r.external});
+  std::string s;
+  for (const PreservedXml& x : kept->xml)
+    if (x.name == "externalReferences")
+      if (const auto text = remap(x.xml, ids)) s += *text;
+  return s;
+}
+
+void write_package_rels(Rels& pkg_rels, BookOut& out) {
+  auto pending = std::move(out.kept.package_rels);
+  out.kept.package_rels.clear();
+  for (const auto& p : pending) pkg_rels.add_raw(p.type, p.target, p.external);
+}
+
+}  // namespace quorvane::write

@@ -1,0 +1,120 @@
+// Writing a worksheet's protection, protected ranges and page setup: print options, margins,
+// paper and scaling, headers and footers, manual page breaks.
+#include "formats/xlsx/sheets/sheet_layout.h"
+
+#include "formats/package/xml.h"
+
+namespace quorvane::write {
+
+void sheet_protection_xml(const SheetOut& so, std::string& s) {
+  if (!so.sheet.protection) return;
+  const SheetProtection& p = *so.sheet.protection;
+  // A protection read from a file keeps the rights it gave as written; one made here protects
+  // objects and scenarios too.
+  if (p.origin.attrs) s += "<sheetProtection sheet=\"1\"" + *p.origin.attrs;
+  else s += "<sheetProtection sheet=\"1\" objects=\"1\" scenarios=\"1\"";
+  const std::pair<bool, const char*> allowed[] = {
+      {p.format_cells, "formatCells"},     {p.format_columns, "formatColumns"}, {p.format_rows, "formatRows"},
+      {p.insert_columns, "insertColumns"}, {p.insert_rows, "insertRows"},       {p.delete_columns, "deleteColumns"},
+      {p.delete_rows, "deleteRows"},       {p.sort, "sort"},                    {p.autofilter, "autoFilter"},
+  };
+  for (const auto& [on, name] : allowed)
+    if (on) s += std::string(" ") + name + "=\"0\"";
+  if (!p.select_locked) s += " selectLockedCells=\"1\"";
+  if (!p.select_unlocked) s += " selectUnlockedCells=\"1\"";
+  if (p.password) s += password_attrs(*p.password, "");
+  s += "/>";
+}
+
+void protected_ranges_xml(const SheetOut& so, std::string& s) {
+  std::string body;
+  for (const EditRange& r : so.sheet.edit_ranges) {
+    if (r.ranges.empty()) continue;
+    body += "<protectedRange name=\"" + xml::esc_attr(r.title) + "\" sqref=\"" + sqref(r.ranges) + "\"";
+    if (r.password) body += password_attrs(*r.password, "");
+    if (r.security_descriptor) body += " securityDescriptor=\"" + xml::esc_attr(*r.security_descriptor) + "\"";
+    body += "/>";
+  }
+  if (!body.empty()) s += "<protectedRanges>" + body + "</protectedRanges>";
+}
+
+void print_options_xml(const SheetOut& so, std::string& s) {
+  const PrintSettings& p = so.sheet.print;
+  if (!p.gridlines && !p.headings && !p.center_h && !p.center_v) return;
+  s += "<printOptions";
+  if (p.center_h) s += " horizontalCentered=\"1\"";
+  if (p.center_v) s += " verticalCentered=\"1\"";
+  if (p.headings) s += " headings=\"1\"";
+  if (p.gridlines) s += " gridLines=\"1\"";
+  s += "/>";
+}
+
+void page_margins_xml(const SheetOut& so, std::string& s) {
+  const auto& m = so.sheet.print.margins;
+  static constexpr const char* names[6] = {"left", "right", "top", "bottom", "header", "footer"};
+  s += "<pageMargins";
+  for (std::size_t i = 0; i < 6; ++i) s += std::string(" ") + names[i] + "=\"" + xml::num(m[i]) + "\"";
+  s += "/>";
+}
+
+void page_setup_xml(const SheetOut& so, const std::optional<std::string>& printer_rel, std::string& s) {
+  const PrintSettings& p = so.sheet.print;
+  // A sheet read without the element stays without it, so that readers print it on their own
+  // default paper, while it says no more than the element's absence did.
+  const bool fits_one_page = !p.fit_to || *p.fit_to == std::pair<std::uint16_t, std::uint16_t>{1, 1};
+  if (p.origin.without_page_setup && !printer_rel && p.orientation == Orientation::Portrait && p.paper == "Letter" &&
+      p.scale == 100 && fits_one_page)
+    return;
+  s += "<pageSetup";
+  const PageSetupAsRead* read = p.origin.as_read.get();
+  // A paper the record names by no name of its own stays the file's while the paper is unchanged.
+  if (read && read->paper_code && read->paper == p.paper) s += " paperSize=\"" + std::to_string(*read->paper_code) + "\"";
+  else if (const auto id = paper_id(p.paper); id && *id != 1) s += " paperSize=\"" + std::to_string(*id) + "\"";
+  if (p.scale != 100 && p.scale >= 10 && p.scale <= 400) s += " scale=\"" + std::to_string(p.scale) + "\"";
+  if (p.fit_to)
+    s += " fitToWidth=\"" + std::to_string(p.fit_to->first) + "\" fitToHeight=\"" + std::to_string(p.fit_to->second) +
+         "\"";
+  s += p.orientation == Orientation::Landscape ? " orientation=\"landscape\"" : " orientation=\"portrait\"";
+  if (read) s += read->attrs;
+  if (printer_rel) s += " r:id=\"" + *printer_rel + "\"";
+  s += "/>";
+}
+
+void header_footer_xml(const SheetOut& so, std::string& s) {
+  const PrintSettings& p = so.sheet.print;
+  const std::pair<const std::string*, const char*> texts[] = {
+      {&p.header, "oddHeader"},         {&p.footer, "oddFooter"},         {&p.even_header, "evenHeader"},
+      {&p.even_footer, "evenFooter"},   {&p.first_header, "firstHeader"}, {&p.first_footer, "firstFooter"},
+  };
+  bool any = p.different_first || p.different_odd_even || !p.hf_scale_with_doc || !p.hf_align_with_margins;
+  for (const auto& [text, name] : texts) any = any || !text->empty();
+  if (!any) return;
+  s += "<headerFooter";
+  if (p.different_odd_even) s += " differentOddEven=\"1\"";
+  if (p.different_first) s += " differentFirst=\"1\"";
+  if (!p.hf_scale_with_doc) s += " scaleWithDoc=\"0\"";
+  if (!p.hf_align_with_margins) s += " alignWithMargins=\"0\"";
+  s += ">";
+  for (const auto& [text, name] : texts)
+    if (!text->empty()) s += std::string("<") + name + ">" + xml::esc(*text) + "</" + name + ">";
+  s += "</headerFooter>";
+}
+
+void breaks_xml(const SheetOut& so, std::string& s) {
+  auto one = [&](const std::vector<std::uint32_t>& list, const char* name, const char* max) {
+    std::string body;
+    std::size_t count = 0;
+    for (const std::uint32_t id : list) {
+      if (id == 0) continue;
+      body += "<brk id=\"" + std::to_string(id) + "\" max=\"" + max + "\" man=\"1\"/>";
+      ++count;
+    }
+    if (count == 0) return;
+    const std::string n = std::to_string(count);
+    s += std::string("<") + name + " count=\"" + n + "\" manualBreakCount=\"" + n + "\">" + body + "</" + name + ">";
+  };
+  one(so.sheet.print.row_breaks, "rowBreaks", "16383");
+  one(so.sheet.print.col_breaks, "colBreaks", "1048575");
+}
+
+}  // namespace quorvane::write

@@ -1,0 +1,78 @@
+// Pictures placed in cells: the cell-metadata and rich-value parts that carry them, both ways.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/result.h"
+#include "model/cell.h"
+#include "formats/package/io_error.h"
+#include "formats/package/package.h"
+#include "formats/package/write_out.h"
+
+namespace quorvane {
+
+struct BookOut;
+namespace read {
+struct Ctx;
+}
+
+// The pictures a save writes, numbered from 1 by object identity in the order first met, so
+// cells sharing one picture object share one number and one stored image.
+class PicturesOut {
+ public:
+  std::uint32_t index(const std::shared_ptr<const CellPicture>& picture);
+  bool empty() const { return list_.empty(); }
+  std::size_t size() const { return list_.size(); }
+  // Hands the list over and leaves this one empty.
+  std::vector<std::shared_ptr<const CellPicture>> take();
+
+ private:
+  std::vector<std::shared_ptr<const CellPicture>> list_;
+  std::unordered_map<const CellPicture*, std::uint32_t> numbers_;
+};
+
+namespace richdata {
+
+// One table of limits for both directions.
+inline constexpr std::size_t max_records = 100'000;
+inline constexpr std::uint64_t max_part_bytes = 16'777'216;
+inline constexpr std::uint64_t max_total_bytes = 134'217'728;
+inline constexpr std::size_t max_pictures = 100'000;
+inline constexpr std::uint32_t max_side = 8'192;
+inline constexpr std::uint64_t max_area = 16'000'000;
+
+struct ImageType {
+  std::string_view mime;       // "image/png" or "image/jpeg"
+  std::string_view extension;  // "png" or "jpeg"
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+// The kind and size of a PNG or JPEG image read from its header, when both sides and the area
+// are within the limits.
+std::optional<ImageType> image_type(std::span<const std::uint8_t> bytes);
+std::optional<ImageType> image_type(std::string_view bytes);
+
+// The pictures of one import, by value-metadata index - 1. Everything unusable is a warning and
+// a missing entry; only a part over 16 MiB or a list of more than 100,000 records is an error.
+Result<std::vector<std::shared_ptr<const CellPicture>>, IoError> read(read::Ctx& ctx, std::span<const Rel> workbook_rels);
+
+// The rich-value parts, the images and the metadata part for the pictures in `out`, related from
+// the workbook part. A picture that cannot be written fails the save.
+Result<void, IoError> write(BookOut& out, write::Rels& workbook_rels);
+
+// The metadata part the save needs: written with the pictures when there are any, else the fixed
+// dynamic-array text when a dynamic-array formula was written, else nothing.
+Result<void, IoError> write_metadata(BookOut& out, write::Rels& workbook_rels);
+
+// The fixed metadata text for dynamic-array formulas in a workbook without cell pictures.
+std::string dynamic_array_metadata_xml();
+
+}  // namespace richdata
+}  // namespace quorvane

@@ -1,0 +1,151 @@
+// Writing cell pictures: images, rich values, their structure and relationships, and the metadata part.
+#include "formats/xlsx/richdata/richdata.h"
+
+#include "formats/package/ooxml_names.h"
+#include "formats/xlsx/xlsx_write.h"
+#include "formats/package/xml.h"
+
+namespace quorvane {
+namespace {
+
+constexpr std::string_view decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+constexpr std::string_view ns_richdata = "http://schemas.microsoft.com/office/spreadsheetml/2017/richdata";
+constexpr std::string_view ns_richvaluerel = "http://schemas.microsoft.com/office/spreadsheetml/2022/richvaluerel";
+constexpr std::string_view ns_dynamic_array = "http://schemas.microsoft.com/office/spreadsheetml/2017/dynamicarray";
+constexpr std::string_view rel_rich_value = "http://schemas.microsoft.com/office/2017/06/relationships/rdRichValue";
+constexpr std::string_view rel_rich_value_structure =
+    "http://schemas.microsoft.com/office/2017/06/relationships/rdRichValueStructure";
+constexpr std::string_view rel_rich_value_rel = "http://schemas.microsoft.com/office/2022/10/relationships/richValueRel";
+constexpr std::string_view ct_metadata = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheetMetadata+xml";
+constexpr std::string_view ct_rich_value = "application/vnd.ms-rediz.rdRichValue+xml";
+constexpr std::string_view ct_rich_value_structure = "application/vnd.ms-rediz.rdRichValueStructure+xml";
+constexpr std::string_view ct_rich_value_rel = "application/vnd.ms-rediz.richvaluerel+xml";
+
+constexpr std::string_view dynamic_array_type =
+    "<metadataType name=\"XLDAPR\" minSupportedVersion=\"120000\" copy=\"1\" pasteAll=\"1\" pasteValues=\"1\" "
+    "merge=\"1\" splitFirst=\"1\" rowColShift=\"1\" clearFormats=\"1\" clearComments=\"1\" assign=\"1\" coerce=\"1\" "
+    "cellMeta=\"1\"/>";
+constexpr std::string_view rich_value_type =
+    "<metadataType name=\"XLRICHVALUE\" minSupportedVersion=\"120000\" copy=\"1\" pasteAll=\"1\" pasteValues=\"1\" "
+    "merge=\"1\" splitFirst=\"1\" rowColShift=\"1\" clearFormats=\"1\" clearComments=\"1\" assign=\"1\" "
+    "cellMeta=\"0\"/>";
+
+// The dynamic-array record; `uri` differs in letter case between the two metadata texts.
+std::string dynamic_array_future(std::string_view uri) {
+  return "<futureMetadata name=\"XLDAPR\" count=\"1\"><bk><extLst><ext uri=\"" + std::string(uri) +
+         "\"><xda:dynamicArrayProperties fDynamic=\"1\" fCollapsed=\"0\"/></ext></extLst></bk></futureMetadata>";
+}
+
+constexpr std::string_view dynamic_array_cell_metadata =
+    "<cellMetadata count=\"1\"><bk><rc t=\"1\" v=\"0\"/></bk></cellMetadata>";
+
+std::string metadata_xml(std::size_t pictures, bool dynamic) {
+  const std::string r = dynamic ? "2" : "1";
+  std::string s(decl);
+  s += "<metadata xmlns=\"" + std::string(names::ns_main) + "\" xmlns:rv=\"" + std::string(ns_richdata) +
+       "\" xmlns:xda=\"" + std::string(ns_dynamic_array) + "\">";
+  s += "<metadataTypes count=\"" + r + "\">";
+  if (dynamic) s += dynamic_array_type;
+  s += rich_value_type;
+  s += "</metadataTypes>";
+  if (dynamic) s += dynamic_array_future("{BDBB8CDC-FA1E-496E-A857-3C3F30C029C3}");
+  s += "<futureMetadata name=\"XLRICHVALUE\" count=\"" + std::to_string(pictures) + "\">";
+  for (std::size_t i = 0; i < pictures; ++i)
+    s += "<bk><extLst><ext uri=\"{3E2802C4-A4D2-4D8B-9148-E3BE6C30E623}\"><rv:rvb i=\"" + std::to_string(i) +
+         "\"/></ext></extLst></bk>";
+  s += "</futureMetadata>";
+  if (dynamic) s += dynamic_array_cell_metadata;
+  s += "<valueMetadata count=\"" + std::to_string(pictures) + "\">";
+  for (std::size_t i = 0; i < pictures; ++i) s += "<bk><rc t=\"" + r + "\" v=\"" + std::to_string(i) + "\"/></bk>";
+  s += "</valueMetadata></metadata>";
+  return s;
+}
+
+}  // namespace
+
+std::uint32_t PicturesOut::index(const std::shared_ptr<const CellPicture>& picture) {
+  const auto [it, added] = numbers_.try_emplace(picture.get(), static_cast<std::uint32_t>(list_.size() + 1));
+  if (added) list_.push_back(picture);
+  return it->second;
+}
+
+std::vector<std::shared_ptr<const CellPicture>> PicturesOut::take() {
+  numbers_.clear();
+  return std::exchange(list_, {});
+}
+
+namespace richdata {
+
+std::string dynamic_array_metadata_xml() {
+  std::string s(decl);
+  s += "<metadata xmlns=\"" + std::string(names::ns_main) + "\" xmlns:xda=\"" + std::string(ns_dynamic_array) +
+       "\"><metadataTypes count=\"1\">";
+  s += dynamic_array_type;
+  s += "</metadataTypes>";
+  s += dynamic_array_future("{bdbb8cdc-fa1e-496e-a857-3c3f30c029c3}");
+  s += dynamic_array_cell_metadata;
+  s += "</metadata>";
+  return s;
+}
+
+Result<void, IoError> write(BookOut& out, write::Rels& workbook_rels) {
+  const std::vector<std::shared_ptr<const CellPicture>> pictures = out.pictures.take();
+  if (pictures.size() > max_pictures) return Err{IoError::too_large("too many cell pictures")};
+  write::Rels image_rels;
+  std::string values, rels;
+  std::uint64_t total = 0;
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    const CellPicture& pic = *pictures[i];
+    total += pic.data.size();
+    if (pic.data.size() > max_part_bytes || total > max_total_bytes)
+      return Err{IoError::too_large("cell pictures exceed the 16 MiB image or 128 MiB workbook limit")};
+    // The bytes decide the kind: a stored media type that disagrees with them is not trusted.
+    const auto type = image_type(std::span<const std::uint8_t>(pic.data));
+    if (!type)
+      return Err{IoError::invalid(
+          "cell pictures must be PNG/JPEG with at most 8192 pixels per side and 16 million pixels")};
+    const std::string file = "cellImage" + std::to_string(i + 1) + "." + std::string(type->extension);
+    out.default_type(type->extension, type->mime);
+    out.part("xl/media/" + file, std::nullopt, std::string(pic.data.begin(), pic.data.end()));
+    rels += "<rel r:id=\"" + image_rels.add("image", "../media/" + file) + "\"/>";
+    values += "<rv s=\"0\"><v>" + std::to_string(i) + "</v><v>5</v><v>" + xml::esc(pic.alt) + "</v></rv>";
+  }
+
+  std::string rv(decl);
+  rv += "<rvData xmlns=\"" + std::string(ns_richdata) + "\" count=\"" + std::to_string(pictures.size()) + "\">";
+  rv += values;
+  rv += "</rvData>";
+  std::string rel_part(decl);
+  rel_part += "<richValueRels xmlns=\"" + std::string(ns_richvaluerel) + "\" xmlns:r=\"" + std::string(names::ns_rel) +
+              "\">";
+  rel_part += rels;
+  rel_part += "</richValueRels>";
+  std::string structures(decl);
+  structures += "<rvStructures xmlns=\"" + std::string(ns_richdata) +
+                "\" count=\"1\"><s t=\"_localImage\"><k n=\"_rvRel:LocalImageIdentifier\" t=\"i\"/><k n=\"CalcOrigin\" "
+                "t=\"i\"/><k n=\"Text\" t=\"s\"/></s></rvStructures>";
+
+  out.part("xl/richData/rdrichvalue.xml", ct_rich_value, std::move(rv));
+  workbook_rels.add_uri(rel_rich_value, "richData/rdrichvalue.xml");
+  out.part("xl/richData/rdrichvaluestructure.xml", ct_rich_value_structure, std::move(structures));
+  workbook_rels.add_uri(rel_rich_value_structure, "richData/rdrichvaluestructure.xml");
+  out.part("xl/richData/richValueRel.xml", ct_rich_value_rel, std::move(rel_part));
+  workbook_rels.add_uri(rel_rich_value_rel, "richData/richValueRel.xml");
+  out.part("xl/richData/_rels/richValueRel.xml.rels", std::nullopt, image_rels.xml());
+
+  out.part("xl/metadata.xml", ct_metadata, metadata_xml(pictures.size(), out.dynamic_array));
+  workbook_rels.add("sheetMetadata", "metadata.xml");
+  return {};
+}
+
+Result<void, IoError> write_metadata(BookOut& out, write::Rels& workbook_rels) {
+  if (!out.pictures.empty()) return write(out, workbook_rels);
+  if (out.dynamic_array) {
+    out.part("xl/metadata.xml", ct_metadata, dynamic_array_metadata_xml());
+    workbook_rels.add("sheetMetadata", "metadata.xml");
+  }
+  return {};
+}
+
+}  // namespace richdata
+}  // namespace quorvane

@@ -1,0 +1,65 @@
+// Conditional-format rules as the file wrote them: the rule elements and the extension rules
+// linked to them (a data bar's solid fill and negative colours, an icon set of another kind), and
+// the extension rules the model cannot hold, kept to be written back.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/features/cond_format.h"
+#include "model/preserved.h"
+#include "model/style.h"
+#include "formats/xlsx/sheets/sheet_text.h"
+
+namespace quorvane::cf_kept {
+
+// The name of a kept element holding one extension rule no rule element links to, with its range.
+inline constexpr std::string_view lone_name = "x14:conditionalFormatting";
+inline constexpr std::string_view ns_x14 = "http://schemas.microsoft.com/office/spreadsheetml/2009/9/main";
+inline constexpr std::string_view ns_xm = "http://schemas.microsoft.com/office/excel/2006/main";
+
+// The extension rules of one worksheet's extension list.
+class ExtensionRules {
+ public:
+  explicit ExtensionRules(const SheetText* text);
+  // The rule the id names, made self-contained; taken once, so that what is left is unlinked.
+  std::optional<std::string> take(std::string_view id);
+  // The rules no rule element took, each as a conditionalFormatting element of its own.
+  std::vector<std::string> lone() const;
+  bool any() const { return !rules_.empty(); }
+
+ private:
+  struct Rule {
+    std::string id;
+    std::string text;   // the cfRule, self-contained
+    std::string lone;   // the cfRule alone in its conditionalFormatting element, with its sqref
+    bool taken = false;
+  };
+  std::vector<Rule> rules_;
+};
+
+// The rule elements of one conditionalFormatting element as written (self-contained within the
+// worksheet's namespace declarations), in document order.
+std::vector<std::string> rule_texts(std::string_view element, const SheetText* text);
+
+// The origin of a rule read from `xml`, its extension rule taken from `ext` through the id in it.
+CfOrigin origin_of(const CondFormat& read, std::string xml, ExtensionRules& ext);
+
+// What one save writes of a sheet's rules: the rule elements and the extension list entry.
+struct Written {
+  std::string main;       // the conditionalFormatting elements
+  std::string extension;  // the ext element of the worksheet's extension list, or ""
+};
+
+// The sheet's rules: a rule still equal to its origin as its file's text, every other from the
+// model; priorities 1, 2, 3, ... in the order of the rules and of the kept extension rules by
+// their priorities. `model_rule` writes one rule from the model.
+using ModelRule = std::string (*)(const CondFormat& cond, std::uint32_t priority, std::vector<Style>& dxfs);
+Written write(std::span<const CondFormat> conds, const Preserved* kept, std::vector<Style>& dxfs, ModelRule model_rule);
+
+}  // namespace quorvane::cf_kept

@@ -1,0 +1,198 @@
+// Data validations between the model and the worksheet's dataValidations element.
+#include "formats/xlsx/rules/validation_file.h"
+
+#include "core/text.h"
+#include "formats/xlsx/rules/cond_format_file.h"
+#include "formats/xlsx/cells/fmla.h"
+#include "formats/xlsx/rules/rule_text.h"
+#include "formats/xlsx/sheets/sheet_layout.h"
+#include "formats/xlsx/rules/sheet_rules.h"
+
+// The extension form (ranges and formulas in child elements) is read like the main one and written
+// only for a validation over no cell, kept as the file wrote it.
+
+namespace quorvane {
+namespace validation_file {
+namespace {
+
+constexpr std::string_view kind_names[] = {"none", "whole", "decimal", "list", "date", "time", "textLength", "custom"};
+
+ValidationKind kind_of(std::string_view type) {
+  for (std::size_t i = 1; i < std::size(kind_names); ++i)
+    if (type == kind_names[i]) return static_cast<ValidationKind>(i);
+  return ValidationKind::Any;
+}
+
+// The formula text of formula1 or formula2: the extension's "f" child, else the element's own.
+std::string formula_text(const El& el, std::string_view name) {
+  const El* f = el.child(name);
+  if (!f) return {};
+  const El* inner = f->child("f");
+  return std::string(trim(inner ? inner->text : f->text));
+}
+
+// The sheet's kept XML of validations over no cell, by the form they were written in.
+constexpr std::string_view kept_main = "dataValidation";
+constexpr std::string_view kept_extension = "x14:dataValidation";
+constexpr std::string_view ns_x14 = "http://schemas.microsoft.com/office/spreadsheetml/2009/9/main";
+constexpr std::string_view ns_xm = "http://schemas.microsoft.com/office/excel/2006/main";
+
+// The attributes of a validation element that a validation over no cell keeps.
+constexpr std::string_view kept_attrs[] = {"type",           "errorStyle",       "imeMode",          "operator",
+                                           "allowBlank",     "showDropDown",     "showInputMessage", "showErrorMessage",
+                                           "errorTitle",     "error",            "promptTitle",      "prompt"};
+
+// The sqref text of a validation element, main or extension form.
+std::optional<std::string_view> sqref_text(const El& el) {
+  if (const auto a = el.attr("sqref")) return a;
+  if (const El* c = el.child("sqref")) return std::string_view(c->text);
+  return std::nullopt;
+}
+
+// A validation over no cell (its cells deleted: "#REF!") as the file wrote it, in its own form:
+// the main form, or the extension form with the x14 and xm prefixes its list declares.
+std::string as_written(const El& el, std::string_view sqref, bool extension) {
+  const std::string el_name = extension ? "x14:dataValidation" : "dataValidation";
+  std::string s = "<" + el_name;
+  for (const std::string_view name : kept_attrs)
+    if (const auto v = el.attr(name)) s += " " + std::string(name) + "=\"" + xml::esc_attr(*v) + "\"";
+  if (!extension) s += " sqref=\"" + xml::esc_attr(sqref) + "\"";
+  s += ">";
+  for (const std::string_view f : {"formula1", "formula2"}) {
+    const El* c = el.child(f);
+    if (!c) continue;
+    const El* inner = c->child("f");
+    const std::string text = xml::esc(inner ? inner->text : c->text);
+    if (extension) s += "<x14:" + std::string(f) + "><xm:f>" + text + "</xm:f></x14:" + std::string(f) + ">";
+    else s += "<" + std::string(f) + ">" + text + "</" + std::string(f) + ">";
+  }
+  if (extension) s += "<xm:sqref>" + xml::esc(sqref) + "</xm:sqref>";
+  return s + "</" + el_name + ">";
+}
+
+std::string kept_named(const Sheet& sheet, std::string_view name, std::size_t& count) {
+  std::string s;
+  if (sheet.kept)
+    for (const PreservedXml& x : sheet.kept->xml)
+      if (x.name == name) {
+        s += x.xml;
+        ++count;
+      }
+  return s;
+}
+
+}  // namespace
+
+std::optional<Validation> read_validation(const El& el) {
+  std::string sqref;
+  if (const auto a = el.attr("sqref")) sqref = *a;
+  else if (const El* c = el.child("sqref")) sqref = c->text;
+  else return std::nullopt;
+  Validation v;
+  v.ranges = rules::read_sqref(sqref);
+  if (v.ranges.empty()) return std::nullopt;
+  v.kind = kind_of(el.attr("type").value_or(""));
+
+  const std::string f1 = formula_text(el, "formula1");
+  if (f1.empty()) v.f1.clear();
+  else if (f1.front() == '"') v.f1 = f1;
+  else if (v.kind == ValidationKind::List) v.f1 = "=" + fmla::from_file(f1);
+  else v.f1 = fmla::from_file(f1);
+  v.op = cf_file::cf_op(el.attr("operator"));
+  const std::string f2 = formula_text(el, "formula2");
+  if (!f2.empty()) v.f2 = fmla::from_file(f2);
+
+  v.allow_blank = el.flag("allowBlank", false);
+  v.in_cell_dropdown = !el.flag("showDropDown", false);
+  v.show_input = el.flag("showInputMessage", false);
+  v.show_error = el.flag("showErrorMessage", false);
+  v.input_title = std::string(el.attr("promptTitle").value_or(""));
+  v.input_message = std::string(el.attr("prompt").value_or(""));
+  v.error_title = std::string(el.attr("errorTitle").value_or(""));
+  v.error_message = std::string(el.attr("error").value_or(""));
+  const std::string_view es = el.attr("errorStyle").value_or("");
+  v.error_style = es == "information" ? ErrorStyle::Information : es == "warning" ? ErrorStyle::Warning : ErrorStyle::Stop;
+  return v;
+}
+
+std::string validation_formula(std::string_view text) {
+  text = trim(text);
+  if (!text.empty() && text.front() == '"') return xml::esc(text);
+  if (!text.empty() && text.front() == '=') text.remove_prefix(1);
+  return xml::esc(fmla::text_to_file(text));
+}
+
+std::string validations_xml(std::span<const Validation> validations, std::string_view also, std::size_t also_count) {
+  std::size_t kept = also_count;
+  for (const Validation& v : validations) kept += v.ranges.empty() ? 0 : 1;
+  if (kept == 0) return {};
+  std::string s = "<dataValidations count=\"" + std::to_string(kept) + "\">";
+  auto text_attr = [&](std::string_view name, const std::string& value) {
+    if (!value.empty()) s += " " + std::string(name) + "=\"" + xml::esc_attr(value) + "\"";
+  };
+  for (const Validation& v : validations) {
+    if (v.ranges.empty()) continue;
+    const auto kind = static_cast<std::size_t>(v.kind);
+    s += "<dataValidation type=\"" + std::string(kind_names[kind < std::size(kind_names) ? kind : 0]) + "\"";
+    if (v.error_style == ErrorStyle::Warning) s += " errorStyle=\"warning\"";
+    else if (v.error_style == ErrorStyle::Information) s += " errorStyle=\"information\"";
+    if (v.op != CfOperator::Between && v.kind != ValidationKind::Any && v.kind != ValidationKind::List &&
+        v.kind != ValidationKind::Custom)
+      s += " operator=\"" + std::string(cf_file::op_name(v.op)) + "\"";
+    if (v.allow_blank) s += " allowBlank=\"1\"";
+    if (!v.in_cell_dropdown) s += " showDropDown=\"1\"";
+    if (v.show_input) s += " showInputMessage=\"1\"";
+    if (v.show_error) s += " showErrorMessage=\"1\"";
+    text_attr("errorTitle", v.error_title);
+    text_attr("error", v.error_message);
+    text_attr("promptTitle", v.input_title);
+    text_attr("prompt", v.input_message);
+    s += " sqref=\"" + sqref(v.ranges) + "\">";
+    if (!v.f1.empty()) s += "<formula1>" + validation_formula(v.f1) + "</formula1>";
+    if (v.f2 && !v.f2->empty()) s += "<formula2>" + validation_formula(*v.f2) + "</formula2>";
+    s += "</dataValidation>";
+  }
+  s += also;
+  return s + "</dataValidations>";
+}
+
+}  // namespace validation_file
+
+namespace read {
+
+void read_data_validations(SheetIn& in, const El& el, bool extension) {
+  for (const El& v : el.kids("dataValidation")) {
+    if (auto val = validation_file::read_validation(v)) {
+      in.sheet.validations.push_back(std::move(*val));
+      continue;
+    }
+    // One whose cells were deleted still stands in the file; it goes back as written.
+    const auto sqref = validation_file::sqref_text(v);
+    if (!sqref || trim(*sqref).empty() || !in.text) continue;
+    const std::string_view name = extension ? validation_file::kept_extension : validation_file::kept_main;
+    in.text->set_aside.push_back(
+        PreservedXml{std::string(name), validation_file::as_written(v, trim(*sqref), extension)});
+  }
+}
+
+}  // namespace read
+
+namespace write {
+
+void validations_xml(SheetOut& so, std::string& s) {
+  std::size_t count = 0;
+  const std::string kept = validation_file::kept_named(so.sheet, validation_file::kept_main, count);
+  s += validation_file::validations_xml(so.sheet.validations, kept, count);
+}
+
+void validations_extension_xml(const SheetOut& so, std::string& s) {
+  std::size_t count = 0;
+  const std::string kept = validation_file::kept_named(so.sheet, validation_file::kept_extension, count);
+  if (count == 0) return;
+  s += "<ext uri=\"{CCE6A557-97BC-4b89-ADB6-D9C93CAAB3DF}\" xmlns:x14=\"" + std::string(validation_file::ns_x14) +
+       "\"><x14:dataValidations count=\"" + std::to_string(count) + "\" xmlns:xm=\"" +
+       std::string(validation_file::ns_xm) + "\">" + kept + "</x14:dataValidations></ext>";
+}
+
+}  // namespace write
+}  // namespace quorvane

@@ -1,0 +1,79 @@
+// The worksheet's top-level elements other than sheetData, applied in document order.
+#include <algorithm>
+
+#include "formats/xlsx/rules/cf_kept.h"
+#include "formats/xlsx/drawings/drawing_part.h"
+#include "formats/xlsx/sheets/sheet_io.h"
+#include "formats/xlsx/sheets/sheet_layout.h"
+#include "formats/xlsx/rules/sheet_rules.h"
+
+namespace quorvane::read {
+namespace {
+
+// The sheet's pictures, charts and shapes from the drawing part the element names.
+void read_drawing_element(SheetIn& in, const El& el) {
+  const auto rid = el.attr("id");
+  if (!rid || in.fatal) return;
+  const auto rel = std::find_if(in.rels.begin(), in.rels.end(), [&](const Rel& r) { return r.id == *rid; });
+  if (rel == in.rels.end() || rel->external) return;
+  if (auto r = drawing::read_drawing(in.imp, rel->target, in.sheet); !r) in.fatal = std::move(r).error();
+}
+
+}  // namespace
+
+void apply_sheet_elements(SheetIn& in, const El& root) {
+  // The page setup's fit attributes count only with sheetPr's fitToPage, wherever sheetPr stands.
+  for (const El& pr : root.kids("sheetPr")) {
+    const El* setup = pr.child("pageSetUpPr");
+    const auto fit = setup ? setup->attr_bool("fitToPage") : std::nullopt;
+    in.fit_to_page = fit && *fit;
+  }
+  cf_kept::ExtensionRules ext(in.text);
+  const std::vector<std::string_view> cf_texts = in.text ? in.text->all("conditionalFormatting") : std::vector<std::string_view>{};
+  std::size_t cf_seen = 0;
+  bool page_setup = false;
+  for (const El& el : root.children) {
+    const std::string_view name = el.name;
+    if (name == "sheetPr") read_sheet_pr(in, el);
+    else if (name == "sheetViews") read_sheet_views(in, el);
+    else if (name == "sheetFormatPr") read_sheet_format_pr(in, el);
+    else if (name == "cols") read_cols(in, el);
+    else if (name == "sheetProtection") read_sheet_protection(in, el);
+    else if (name == "protectedRanges") read_protected_ranges(in, el);
+    else if (name == "mergeCells") read_merge_cells(in, el);
+    else if (name == "hyperlinks") read_hyperlinks(in, el);
+    else if (name == "printOptions") read_print_options(in, el);
+    else if (name == "pageMargins") read_page_margins(in, el);
+    else if (name == "pageSetup") {
+      page_setup = true;
+      read_page_setup(in, el);
+    }
+    else if (name == "headerFooter") read_header_footer(in, el);
+    else if (name == "rowBreaks") read_breaks(in, el, true);
+    else if (name == "colBreaks") read_breaks(in, el, false);
+    else if (name == "drawing") read_drawing_element(in, el);
+    else if (name == "conditionalFormatting") {
+      const std::size_t k = cf_seen++;
+      read_conditional_formatting(in, el, k < cf_texts.size() ? cf_texts[k] : std::string_view(), ext);
+    }
+    else if (name == "dataValidations") read_data_validations(in, el, false);
+    else if (name == "autoFilter") read_auto_filter(in, el);
+    else if (name == "tableParts") read_table_parts(in, el);
+    else if (name == "extLst") {
+      for (const El& ext : el.children) {
+        if (ext.name != "ext") continue;
+        for (const El& c : ext.children) {
+          if (c.name == "dataValidations") read_data_validations(in, c, true);
+          else if (c.name == "sparklineGroups" && !in.text) read_sparkline_groups(in, c);
+        }
+      }
+    }
+  }
+  if (!page_setup && !root.children.empty()) read_without_page_setup(in);
+  // A damaged part leaves no tree, and nothing of it is applied.
+  if (!root.children.empty()) read_written_sparkline_groups(in);
+  keep_extension_rules(in, ext);
+  read_comments(in);
+}
+
+}  // namespace quorvane::read

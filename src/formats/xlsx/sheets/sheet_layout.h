@@ -1,0 +1,99 @@
+// Worksheet layout, views, protection and page setup: the element readers and writers, and the
+// small services other parts share (password attributes, sqref lists, string literals, paper sizes).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/password_hash.h"
+#include "formats/xlsx/sheets/sheet_io.h"
+
+namespace quorvane {
+
+// The attribute name of a password attribute under a prefix: "" and "password" give
+// "password"; "workbook" and "algorithmName" give "workbookAlgorithmName".
+std::string password_attr(std::string_view prefix, std::string_view name);
+// The password attributes of one element (sheetProtection, protectedRange, workbookProtection).
+std::optional<PasswordHash> read_password(const El& el, std::string_view prefix);
+// The attribute text of a password hash, each attribute with a leading space.
+std::string password_attrs(const PasswordHash& hash, std::string_view prefix);
+
+// The paper-size code table used by pageSetup's paperSize.
+std::optional<std::string_view> paper_name(std::uint32_t id);
+std::optional<std::uint32_t> paper_id(std::string_view name);
+
+// Ranges as one attribute value: A1 texts joined by a space.
+std::string sqref(const std::vector<RangeRef>& ranges);
+// A text as a formula string literal: quoted, inner quotes doubled.
+std::string quote(std::string_view text);
+
+// Widths and heights between model pixels and file units.
+float col_width_px(double file_width);
+double col_width_file(double px);
+std::string row_height_text(double px);
+
+// Whether a hyperlink target leaves the workbook (a web address, mail, a file), as opposed to a
+// place in it (a reference, a defined name or table, "#..."). Relative file paths such as
+// "Budget.xlsx" or "../a.pdf" are external too.
+bool is_external_target(std::string_view target, const Workbook& book);
+
+// Names of a sheet's kept XML: the first view as written, the format defaults of a sheet whose
+// rows are hidden by default (the default height as written).
+inline constexpr std::string_view kept_sheet_view = "sheetView";
+inline constexpr std::string_view kept_zero_height = "zeroHeight";
+
+namespace read {
+
+// The view settings the model holds, from one sheetView element.
+void apply_sheet_view(Sheet& sh, const El& view);
+
+void read_sheet_pr(SheetIn& in, const El& el);
+void read_sheet_views(SheetIn& in, const El& el);
+void read_sheet_format_pr(SheetIn& in, const El& el);
+void read_cols(SheetIn& in, const El& el);
+void read_merge_cells(SheetIn& in, const El& el);
+void read_hyperlinks(SheetIn& in, const El& el);
+void read_sparkline_groups(SheetIn& in, const El& el);
+// The sparkline groups of the worksheet's extension list as written, each kept with its sparklines.
+void read_written_sparkline_groups(SheetIn& in);
+
+void read_sheet_protection(SheetIn& in, const El& el);
+void read_protected_ranges(SheetIn& in, const El& el);
+void read_print_options(SheetIn& in, const El& el);
+void read_page_margins(SheetIn& in, const El& el);
+void read_page_setup(SheetIn& in, const El& el);
+// A worksheet without a pageSetup element, once all its elements are read.
+void read_without_page_setup(SheetIn& in);
+void read_header_footer(SheetIn& in, const El& el);
+void read_breaks(SheetIn& in, const El& el, bool rows);
+
+}  // namespace read
+
+namespace write {
+
+void sheet_pr_xml(const SheetOut& so, std::string& s);
+void dimension_xml(const SheetOut& so, const std::map<CellRef, std::string>& header_names, std::string& s);
+void sheet_views_xml(const SheetOut& so, std::string& s);
+void sheet_format_pr_xml(const SheetOut& so, std::string& s);
+void cols_xml(const SheetOut& so, std::string& s);
+void merge_cells_xml(const SheetOut& so, std::string& s);
+// Adds the external links' relationships, which come before every other of the worksheet.
+void hyperlinks_xml(SheetOut& so, std::string& s);
+// The sparklines' entry of the worksheet's extension list.
+void sparklines_xml(const SheetOut& so, std::string& s);
+
+void sheet_protection_xml(const SheetOut& so, std::string& s);
+void protected_ranges_xml(const SheetOut& so, std::string& s);
+void print_options_xml(const SheetOut& so, std::string& s);
+void page_margins_xml(const SheetOut& so, std::string& s);
+void page_setup_xml(const SheetOut& so, const std::optional<std::string>& printer_rel, std::string& s);
+void header_footer_xml(const SheetOut& so, std::string& s);
+void breaks_xml(const SheetOut& so, std::string& s);
+
+}  // namespace write
+
+}  // namespace quorvane

@@ -1,0 +1,313 @@
+// Writing a worksheet's layout and view elements: sheet properties, dimension, views and panes,
+// format defaults, column entries, merges, hyperlinks and the sparkline extension.
+#include "formats/xlsx/sheets/sheet_layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "core/text.h"
+#include "formula/printer.h"
+#include "formats/xlsx/styles/styles_write.h"
+#include "formats/package/xml.h"
+
+namespace quorvane::write {
+namespace {
+
+constexpr std::uint64_t max_spill_walk = 1'000'000;
+
+std::string width_text(double px) { return xml::num(col_width_file(px)); }
+
+void grow(std::optional<RangeRef>& box, CellRef c) {
+  box = box ? box->union_(RangeRef::cell(c)) : RangeRef::cell(c);
+}
+
+}  // namespace
+
+void sheet_pr_xml(const SheetOut& so, std::string& s) {
+  const Sheet& sh = so.sheet;
+  if (!sh.tab_color && !sh.print.fit_to) return;
+  s += "<sheetPr>";
+  if (sh.tab_color) s += "<tabColor " + color_attrs(*sh.tab_color) + "/>";
+  if (sh.print.fit_to) s += "<pageSetUpPr fitToPage=\"1\"/>";
+  s += "</sheetPr>";
+}
+
+void dimension_xml(const SheetOut& so, const std::map<CellRef, std::string>& header_names, std::string& s) {
+  const Sheet& sh = so.sheet;
+  std::optional<RangeRef> box = sh.cells.used_range();
+  for (const auto& [at, name] : header_names) grow(box, at);
+  // The cells a spilled array shows without a stored value of their own.
+  for (const auto& [anchor, range] : sh.spill_ranges) {
+    if (range.is_single()) continue;
+    const Cell* c = sh.cells.get(anchor.row, anchor.col);
+    if (!c || !c->formula || c->formula->array) continue;
+    const std::uint64_t width = range.col_count();
+    for (std::uint32_t r = range.start.row; r <= range.end.row; ++r) {
+      if (std::uint64_t(r - range.start.row) * width >= max_spill_walk) break;
+      for (auto it = sh.spilled_values.lower_bound(CellRef{r, range.start.col});
+           it != sh.spilled_values.end() && it->first.row == r && it->first.col <= range.end.col; ++it) {
+        const CellRef at = it->first;
+        if (at == anchor) continue;
+        if (std::uint64_t(r - range.start.row) * width + (at.col - range.start.col) >= max_spill_walk) break;
+        const Cell* stored = sh.cells.get(at.row, at.col);
+        if (!stored || (stored->value.is_empty() && !stored->formula)) grow(box, at);
+      }
+    }
+  }
+  s += "<dimension ref=\"" + (box ? box->a1() : std::string("A1")) + "\"/>";
+}
+
+namespace {
+
+// The view as the file wrote it, while the model's view settings are still those it gives; the tab
+// is marked selected or not as the save decides, and the view belongs to the one window written.
+std::optional<std::string> view_as_read(const SheetOut& so) {
+  const Sheet& sh = so.sheet;
+  if (!sh.kept) return std::nullopt;
+  const PreservedXml* kept = nullptr;
+  for (const PreservedXml& x : sh.kept->xml)
+    if (x.name == kept_sheet_view) kept = &x;
+  if (!kept) return std::nullopt;
+  const auto el = xml::parse(kept->xml);
+  if (!el) return std::nullopt;
+  Sheet read("");
+  read::apply_sheet_view(read, *el);
+  if (read.show_gridlines != sh.show_gridlines || read.show_headings != sh.show_headings ||
+      read.show_formulas != sh.show_formulas || read.show_zeros != sh.show_zeros ||
+      read.right_to_left != sh.right_to_left || read.view != sh.view || read.zoom != sh.zoom ||
+      read.view_top_left != sh.view_top_left || read.view_active != sh.view_active || read.freeze != sh.freeze)
+    return std::nullopt;
+  std::string text = kept->xml;
+  const std::string_view tag = raw::start_tag(text);
+  const auto selected = raw::attr(tag, "tabSelected");
+  const bool was_selected = selected && xml::parse_bool(*selected).value_or(false);
+  if (so.is_active_tab != was_selected) text = raw::with_attr(text, "tabSelected", so.is_active_tab ? "1" : "0");
+  if (raw::attr(raw::start_tag(text), "workbookViewId") != "0") text = raw::with_attr(text, "workbookViewId", "0");
+  return text;
+}
+
+}  // namespace
+
+void sheet_views_xml(const SheetOut& so, std::string& s) {
+  const Sheet& sh = so.sheet;
+  if (const auto as_read = view_as_read(so)) {
+    s += "<sheetViews>" + *as_read + "</sheetViews>";
+    return;
+  }
+  s += "<sheetViews><sheetView";
+  if (so.is_active_tab) s += " tabSelected=\"1\"";
+  if (!sh.show_gridlines) s += " showGridLines=\"0\"";
+  if (!sh.show_headings) s += " showRowColHeaders=\"0\"";
+  if (sh.show_formulas) s += " showFormulas=\"1\"";
+  if (!sh.show_zeros) s += " showZeros=\"0\"";
+  if (sh.right_to_left) s += " rightToLeft=\"1\"";
+  if (sh.view == SheetViewMode::PageLayout) s += " view=\"pageLayout\"";
+  else if (sh.view == SheetViewMode::PageBreakPreview) s += " view=\"pageBreakPreview\"";
+  if (sh.zoom != 100 && sh.zoom >= 10 && sh.zoom <= 400) {
+    const std::string z = std::to_string(sh.zoom);
+    s += " zoomScale=\"" + z + "\" zoomScaleNormal=\"" + z + "\"";
+  }
+  const bool frozen = sh.freeze && (sh.freeze->first != 0 || sh.freeze->second != 0);
+  if (!sh.freeze && sh.view_top_left != CellRef{}) s += " topLeftCell=\"" + sh.view_top_left.a1() + "\"";
+  s += " workbookViewId=\"0\">";
+  const std::string active = sh.view_active.a1();
+  if (frozen) {
+    const auto [rows, cols] = *sh.freeze;
+    const char* pane = rows != 0 && cols != 0 ? "bottomRight" : rows != 0 ? "bottomLeft" : "topRight";
+    s += "<pane";
+    if (cols != 0) s += " xSplit=\"" + std::to_string(cols) + "\"";
+    if (rows != 0) s += " ySplit=\"" + std::to_string(rows) + "\"";
+    const CellRef tl{std::min(std::max(rows, sh.view_top_left.row), CellRef::max_row),
+                     std::min(std::max(cols, sh.view_top_left.col), CellRef::max_col)};
+    s += " topLeftCell=\"" + tl.a1() + "\" activePane=\"" + pane + "\" state=\"frozen\"/>";
+    s += "<selection pane=\"" + std::string(pane) + "\" activeCell=\"" + active + "\" sqref=\"" + active + "\"/>";
+  } else {
+    if (sh.kept && !sh.freeze)
+      for (const PreservedXml& x : sh.kept->xml)
+        if (x.name == "pane") s += x.xml;
+    s += "<selection activeCell=\"" + active + "\" sqref=\"" + active + "\"/>";
+  }
+  s += "</sheetView></sheetViews>";
+}
+
+void sheet_format_pr_xml(const SheetOut& so, std::string& s) {
+  const Sheet& sh = so.sheet;
+  s += "<sheetFormatPr";
+  if (std::fabs(double(sh.default_col_width) - 64.0) > 0.01)
+    s += " defaultColWidth=\"" + width_text(sh.default_col_width) + "\"";
+  // Rows read as hidden by default take no room in the model; while they still take none, the
+  // file says so again with the height it stated for the rows it lists.
+  const PreservedXml* hidden_rows = nullptr;
+  if (sh.kept && sh.default_row_height == 0.0f)
+    for (const PreservedXml& x : sh.kept->xml)
+      if (x.name == kept_zero_height) hidden_rows = &x;
+  if (hidden_rows) {
+    s += " defaultRowHeight=\"" + hidden_rows->xml + "\"";
+    if (hidden_rows->xml != "15") s += " customHeight=\"1\"";
+    s += " zeroHeight=\"1\"";
+  } else {
+    s += " defaultRowHeight=\"" + row_height_text(sh.default_row_height) + "\"";
+    if (std::fabs(double(sh.default_row_height) - 20.0) > 0.01) s += " customHeight=\"1\"";
+  }
+  std::uint8_t row_level = 0, col_level = 0;
+  for (const auto& [i, info] : sh.rows) row_level = std::max(row_level, info.outline);
+  for (const auto& [i, info] : sh.cols) col_level = std::max(col_level, info.outline);
+  if (row_level != 0) s += " outlineLevelRow=\"" + std::to_string(row_level) + "\"";
+  if (col_level != 0) s += " outlineLevelCol=\"" + std::to_string(col_level) + "\"";
+  s += "/>";
+}
+
+void cols_xml(const SheetOut& so, std::string& s) {
+  const Sheet& sh = so.sheet;
+  const std::size_t style_count = so.book.styles.size();
+  std::string body;
+  auto same = [](const LineInfo& a, const LineInfo& b) {
+    const bool size_same = a.size ? b.size && *a.size == *b.size : !b.size;
+    return size_same && a.style == b.style && a.hidden == b.hidden && a.collapsed == b.collapsed &&
+           a.custom == b.custom && a.outline == b.outline;
+  };
+  auto it = sh.cols.begin();
+  while (it != sh.cols.end() && it->first <= CellRef::max_col) {
+    auto end = std::next(it);
+    std::uint32_t last = it->first;
+    while (end != sh.cols.end() && end->first <= CellRef::max_col && end->first == last + 1 &&
+           same(end->second, it->second)) {
+      last = end->first;
+      ++end;
+    }
+    const LineInfo& info = it->second;
+    body += "<col min=\"" + std::to_string(it->first + 1) + "\" max=\"" + std::to_string(last + 1) + "\" width=\"" +
+            width_text(info.size ? *info.size : sh.default_col_width) + "\"";
+    if (info.style) body += " style=\"" + std::to_string(*info.style < style_count ? *info.style : 0) + "\"";
+    if (info.hidden) body += " hidden=\"1\"";
+    if (info.size) body += " customWidth=\"1\"";
+    if (info.outline != 0) body += " outlineLevel=\"" + std::to_string(std::min<int>(info.outline, 7)) + "\"";
+    if (info.collapsed) body += " collapsed=\"1\"";
+    body += "/>";
+    it = end;
+  }
+  if (!body.empty()) s += "<cols>" + body + "</cols>";
+}
+
+void merge_cells_xml(const SheetOut& so, std::string& s) {
+  std::string body;
+  std::size_t count = 0;
+  for (const RangeRef& r : so.sheet.merges) {
+    if (r.is_single()) continue;
+    // Always two corners: other readers refuse a merge of whole rows or columns written "3:3".
+    body += "<mergeCell ref=\"" + r.start.a1() + ":" + r.end.a1() + "\"/>";
+    ++count;
+  }
+  if (count != 0) s += "<mergeCells count=\"" + std::to_string(count) + "\">" + body + "</mergeCells>";
+}
+
+void hyperlinks_xml(SheetOut& so, std::string& s) {
+  std::string body;
+  for (const auto& [at, link] : so.sheet.hyperlinks) {
+    const std::string_view target = trim(link.target);
+    if (target.empty() && !link.tooltip) continue;
+    body += "<hyperlink ref=\"" + at.a1() + "\"";
+    if (target.empty()) {
+      // A screen tip alone: the link goes nowhere.
+    } else if (is_external_target(target, so.book)) {
+      const std::size_t hash = target.find('#');
+      const bool split = hash != std::string_view::npos && hash != 0;
+      const std::string_view address = split ? target.substr(0, hash) : target;
+      body += " r:id=\"" + so.rels.add_external("hyperlink", address) + "\"";
+      if (split) body += " location=\"" + xml::esc_attr(target.substr(hash + 1)) + "\"";
+    } else {
+      std::string_view place = target;
+      while (!place.empty() && place.front() == '#') place.remove_prefix(1);
+      const std::string text = xml::esc_attr(place);
+      body += " location=\"" + text + "\" display=\"" + text + "\"";
+    }
+    if (link.tooltip) body += " tooltip=\"" + xml::esc_attr(*link.tooltip) + "\"";
+    body += "/>";
+  }
+  if (!body.empty()) s += "<hyperlinks>" + body + "</hyperlinks>";
+}
+
+namespace {
+
+std::string sparkline_xml(const Sheet& sh, const Sparkline& sp) {
+  const std::string source =
+      sp.source.find('!') != std::string::npos ? sp.source : quote_sheet(sh.name) + "!" + sp.source;
+  return "<x14:sparkline><xm:f>" + xml::esc(source) + "</xm:f><xm:sqref>" + sp.cell.a1() +
+         "</xm:sqref></x14:sparkline>";
+}
+
+// A group of its own, as a sparkline made here is written.
+std::string lone_group_xml(const Sheet& sh, const Sparkline& sp) {
+  std::string s = "<x14:sparklineGroup displayEmptyCellsAs=\"gap\"";
+  if (sp.kind == SparklineKind::Column) s += " type=\"column\"";
+  else if (sp.kind == SparklineKind::WinLoss) s += " type=\"stacked\"";
+  if (sp.markers) s += " markers=\"1\"";
+  s += "><x14:colorSeries " + (sp.color.is_auto() ? std::string("rgb=\"FF376092\"") : color_attrs(sp.color)) + "/>";
+  return s + "<x14:sparklines>" + sparkline_xml(sh, sp) + "</x14:sparklines></x14:sparklineGroup>";
+}
+
+bool same_look(const Sparkline& a, const Sparkline& b) {
+  return a.kind == b.kind && a.color == b.color && a.markers == b.markers;
+}
+
+// A group read from the file: as written while its sparklines are those read, else with its
+// settings as written and the sparklines it now has.
+std::string read_group_xml(const Sheet& sh, const SparklineGroupAsRead& group,
+                           std::span<const Sparkline* const> members) {
+  const bool as_read = members.size() == group.members.size() &&
+                       std::equal(members.begin(), members.end(), group.members.begin(),
+                                  [](const Sparkline* a, const Sparkline& b) { return *a == b; });
+  if (as_read) return group.xml;
+  std::string list;
+  for (const Sparkline* sp : members) list += sparkline_xml(sh, *sp);
+  for (const raw::Child& c : raw::children(group.xml))
+    if (c.local == "sparklines") {
+      const std::size_t at = static_cast<std::size_t>(c.text.data() - group.xml.data());
+      std::string out = group.xml.substr(0, at);
+      out += "<x14:sparklines>" + list + "</x14:sparklines>";
+      out.append(group.xml, at + c.text.size());
+      return out;
+    }
+  return {};
+}
+
+}  // namespace
+
+void sparklines_xml(const SheetOut& so, std::string& s) {
+  const Sheet& sh = so.sheet;
+  if (sh.sparklines.empty()) return;
+  // Groups in the order of their first sparklines; a sparkline whose look a command changed
+  // leaves its group for one of its own.
+  std::vector<std::pair<const SparklineGroupAsRead*, std::vector<const Sparkline*>>> groups;
+  std::unordered_map<const SparklineGroupAsRead*, std::size_t> group_at;
+  for (const Sparkline& sp : sh.sparklines) {
+    const SparklineGroupAsRead* g = sp.origin.group.get();
+    if (g && !g->members.empty() && same_look(sp, g->members.front())) {
+      const auto [it, fresh] = group_at.emplace(g, groups.size());
+      if (!fresh) {
+        groups[it->second].second.push_back(&sp);
+        continue;
+      }
+    } else {
+      g = nullptr;
+    }
+    groups.emplace_back(g, std::vector<const Sparkline*>{&sp});
+  }
+  std::string body;
+  for (const auto& [group, members] : groups) {
+    std::string text = group ? read_group_xml(sh, *group, members) : std::string();
+    if (text.empty()) {
+      for (const Sparkline* sp : members) body += lone_group_xml(sh, *sp);
+    } else {
+      body += text;
+    }
+  }
+  s += "<ext uri=\"{05C60535-1F16-4fd2-B633-F4F36F0B64E0}\" "
+       "xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\"><x14:sparklineGroups "
+       "xmlns:xm=\"http://schemas.microsoft.com/office/excel/2006/main\">";
+  s += body;
+  s += "</x14:sparklineGroups></ext>";
+}
+
+}  // namespace quorvane::write

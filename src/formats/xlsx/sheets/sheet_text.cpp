@@ -1,0 +1,178 @@
+// Worksheet elements kept as written, and the text tools that take them apart and put them back.
+#include "formats/xlsx/sheets/sheet_text.h"
+
+#include "formats/package/xml_reader.h"
+
+namespace quorvane {
+
+std::vector<std::string_view> SheetText::all(std::string_view name) const {
+  std::vector<std::string_view> out;
+  for (const auto& [n, text] : elements)
+    if (n == name) out.emplace_back(text);
+  return out;
+}
+
+namespace raw {
+namespace {
+
+std::string_view local_of(std::string_view qname) {
+  const std::size_t colon = qname.find(':');
+  return colon == std::string_view::npos ? qname : qname.substr(colon + 1);
+}
+
+// Where the tag name of a start tag ends: at the first white space, "/" or ">".
+std::size_t name_end(std::string_view tag) {
+  std::size_t end = 1;
+  while (end < tag.size() && !xml::is_xml_space(tag[end]) && tag[end] != '/' && tag[end] != '>') ++end;
+  return end;
+}
+
+// Whether a markup-compatibility attribute (Requires, Ignorable, ...) names the prefix.
+bool named_by_compatibility(std::string_view element, std::string_view prefix) {
+  for (const std::string_view key : {"Requires=\"", "Ignorable=\"", "ProcessContent=\"", "MustUnderstand=\""})
+    for (std::size_t at = element.find(key); at != std::string_view::npos; at = element.find(key, at + 1)) {
+      const std::size_t from = at + key.size();
+      const std::size_t end = element.find('"', from);
+      if (end == std::string_view::npos) break;
+      std::string_view v = element.substr(from, end - from);
+      while (!v.empty()) {
+        const std::size_t sp = v.find(' ');
+        if (v.substr(0, sp) == prefix) return true;
+        if (sp == std::string_view::npos) break;
+        v.remove_prefix(sp + 1);
+      }
+    }
+  return false;
+}
+
+bool uses_prefix(std::string_view element, std::string_view prefix) {
+  if (named_by_compatibility(element, prefix)) return true;
+  const std::string p = std::string(prefix) + ":";
+  for (std::size_t at = element.find(p); at != std::string_view::npos; at = element.find(p, at + 1)) {
+    if (at == 0) continue;
+    const char before = element[at - 1];
+    if (before == '<' || before == '/' || xml::is_xml_space(before)) {
+      // "xmlns:p" declares the prefix; it is no use of it.
+      if (at >= 6 && element.substr(at - 6, 6) == "xmlns:") continue;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<Child> children(std::string_view element) {
+  std::vector<Child> out;
+  xml::Reader reader(element);
+  std::size_t depth = 0;
+  Child open;
+  std::size_t open_at = 0;
+  for (;;) {
+    const xml::Event e = reader.next();
+    switch (e.kind) {
+      case xml::Tok::Error:
+        return {};
+      case xml::Tok::Eof:
+        return depth == 0 ? out : std::vector<Child>{};
+      case xml::Tok::Start:
+        if (depth == 1) {
+          open = Child{e.name, local_of(e.name), e.raw, {}};
+          open_at = e.offset;
+        }
+        ++depth;
+        break;
+      case xml::Tok::Empty:
+        if (depth == 0) return out;
+        if (depth == 1) out.push_back(Child{e.name, local_of(e.name), e.raw, e.raw});
+        break;
+      case xml::Tok::End:
+        if (depth == 0) return {};
+        if (--depth == 1) {
+          open.text = element.substr(open_at, e.offset + e.raw.size() - open_at);
+          out.push_back(open);
+        }
+        if (depth == 0) return out;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+std::string_view start_tag(std::string_view element) {
+  const std::size_t lt = element.find('<');
+  if (lt == std::string_view::npos) return {};
+  xml::Reader reader(element.substr(lt));
+  for (;;) {
+    const xml::Event e = reader.next();
+    if (e.kind == xml::Tok::Start || e.kind == xml::Tok::Empty) return e.raw;
+    if (e.kind == xml::Tok::Error || e.kind == xml::Tok::Eof) return {};
+  }
+}
+
+std::vector<NsDecl> ns_decls(std::string_view tag) {
+  std::vector<NsDecl> out;
+  if (tag.size() < 2) return out;
+  xml::AttrScan scan(tag.substr(name_end(tag)));
+  xml::RawAttr a;
+  for (auto step = scan.next(a); step != xml::AttrScan::Step::Done; step = scan.next(a)) {
+    if (step != xml::AttrScan::Step::Attr || !a.qname.starts_with("xmlns:")) continue;
+    if (a.value.find('"') != std::string_view::npos) continue;
+    out.push_back(NsDecl{std::string(a.qname.substr(6)), std::string(a.value)});
+  }
+  return out;
+}
+
+std::string self_contained(std::string_view element, std::span<const NsDecl> scope) {
+  std::string out(element);
+  const std::string_view tag = start_tag(element);
+  if (tag.empty()) return out;
+  std::string added;
+  for (const NsDecl& d : scope) {
+    if (tag.find("xmlns:" + d.prefix + "=") != std::string_view::npos) continue;
+    if (added.find(" xmlns:" + d.prefix + "=") != std::string::npos) continue;
+    if (!uses_prefix(element, d.prefix)) continue;
+    added += " xmlns:" + d.prefix + "=\"" + d.uri + "\"";
+  }
+  if (!added.empty()) out.insert(static_cast<std::size_t>(tag.data() - element.data()) + name_end(tag), added);
+  return out;
+}
+
+std::optional<std::string_view> attr(std::string_view tag, std::string_view local) {
+  if (tag.size() < 2) return std::nullopt;
+  xml::AttrScan scan(tag.substr(name_end(tag)));
+  xml::RawAttr a;
+  for (auto step = scan.next(a); step != xml::AttrScan::Step::Done; step = scan.next(a))
+    if (step == xml::AttrScan::Step::Attr && local_of(a.qname) == local && !a.qname.starts_with("xmlns"))
+      return a.value;
+  return std::nullopt;
+}
+
+std::string with_attr(std::string_view element, std::string_view local, std::string_view value) {
+  std::string out(element);
+  const std::string_view tag = start_tag(element);
+  if (tag.empty()) return out;
+  const std::size_t tag_at = static_cast<std::size_t>(tag.data() - element.data());
+  if (const auto old = attr(tag, local)) {
+    const std::size_t at = static_cast<std::size_t>(old->data() - element.data());
+    out.replace(at, old->size(), value);
+    return out;
+  }
+  std::size_t end = tag_at + tag.size() - 1;  // the ">"
+  if (end > tag_at && out[end - 1] == '/') --end;
+  out.insert(end, " " + std::string(local) + "=\"" + std::string(value) + "\"");
+  return out;
+}
+
+std::string_view inner_text(std::string_view element) {
+  const std::string_view tag = start_tag(element);
+  if (tag.empty() || tag.ends_with("/>")) return {};
+  const std::size_t from = static_cast<std::size_t>(tag.data() - element.data()) + tag.size();
+  const std::size_t to = element.rfind("</");
+  if (to == std::string_view::npos || to < from) return {};
+  return element.substr(from, to - from);
+}
+
+}  // namespace raw
+}  // namespace quorvane

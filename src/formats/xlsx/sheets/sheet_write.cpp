@@ -1,0 +1,91 @@
+// One worksheet part: its elements in schema order, and the side parts that hang off it.
+#include "formats/xlsx/drawings/drawing_part.h"
+#include "formats/xlsx/kept/kept_sheet.h"
+#include "formats/package/ooxml_names.h"
+#include "formats/xlsx/sheets/sheet_io.h"
+#include "formats/xlsx/sheets/sheet_layout.h"
+#include "formats/xlsx/rules/sheet_rules.h"
+#include "formats/xlsx/slicers/slicer_kept.h"
+
+namespace quorvane {
+namespace {
+
+// The worksheet's text; with `stream`, all of it but a tail has gone there by the end.
+Result<std::pair<std::string, write::Rels>, IoError> sheet_text(const Workbook& book, std::size_t index,
+                                                                bool is_active_tab, BookOut& out, ZipDeflate* stream) {
+  if (index >= book.sheets.size()) return std::pair<std::string, write::Rels>{};
+  write::Rels rels;
+  write::SheetOut so{book, index, book.sheet(index), out, rels, is_active_tab};
+  const Sheet& sheet = so.sheet;
+  const std::map<CellRef, std::string> header_names = write::table_header_names(sheet);
+
+  std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet xmlns=\"";
+  // Room for the cells up front: growing a large text by doubling copies it and holds both copies
+  // at once, while room that stays unused is never touched and costs no memory.
+  if (stream) s.reserve(2 * ZipDeflate::chunk);
+  else s.reserve(std::min<std::uint64_t>(sheet.cells.len(), 50'000'000) * 64 + 65536);
+  s += names::ns_main;
+  s += "\" xmlns:r=\"";
+  s += names::ns_rel;
+  s += "\">";
+  write::sheet_pr_xml(so, s);
+  write::dimension_xml(so, header_names, s);
+  write::sheet_views_xml(so, s);
+  write::sheet_format_pr_xml(so, s);
+  write::cols_xml(so, s);
+  if (auto r = write::sheet_data_xml(so, header_names, s, stream); !r) return Err{std::move(r).error()};
+  write::sheet_protection_xml(so, s);
+  write::protected_ranges_xml(so, s);
+  write::auto_filter_xml(so, s);
+  write::merge_cells_xml(so, s);
+  write::cond_formats_xml(so, s);
+  write::validations_xml(so, s);
+  // External hyperlinks take the first relationship ids of the worksheet.
+  write::hyperlinks_xml(so, s);
+  write::print_options_xml(so, s);
+  write::SheetKept kept = write::SheetKept::write(so);
+  write::page_margins_xml(so, s);
+  write::page_setup_xml(so, kept.page_setup_id(), s);
+  write::header_footer_xml(so, s);
+  write::breaks_xml(so, s);
+  s += kept.named("ignoredErrors");
+  const std::string slicers = slicer_kept::write_sheet(so);
+  // After the kept parts' relationships, before the comments'.
+  drawing::write_sheet_drawing(so, s);
+  if (!sheet.comments.empty()) {
+    const std::uint32_t k = ++out.comments;
+    if (write::write_comment_parts(so, k))
+      rels.add_uri(names::rel_threaded_comment, "../threadedComments/threadedComment" + std::to_string(k) + ".xml");
+    s += "<legacyDrawing r:id=\"" + kept.note_drawing(so, k) + "\"/>";
+  } else if (const auto id = kept.lone_vml(so)) {
+    s += "<legacyDrawing r:id=\"" + *id + "\"/>";
+  }
+  s += kept.elements();
+  write::table_parts_xml(so, s);
+  std::string extensions = std::move(so.cf_extension);
+  write::validations_extension_xml(so, extensions);
+  write::sparklines_xml(so, extensions);
+  extensions += slicers;
+  extensions += kept.extensions();
+  if (!extensions.empty()) s += "<extLst>" + extensions + "</extLst>";
+  s += "</worksheet>";
+  return std::pair{std::move(s), std::move(rels)};
+}
+
+}  // namespace
+
+std::pair<std::string, write::Rels> write_sheet(const Workbook& book, std::size_t index, bool is_active_tab,
+                                                BookOut& out) {
+  auto r = sheet_text(book, index, is_active_tab, out, nullptr);
+  return r ? std::move(*r) : std::pair<std::string, write::Rels>{};  // only a stream can fail
+}
+
+Result<write::Rels, IoError> write_sheet(const Workbook& book, std::size_t index, bool is_active_tab, BookOut& out,
+                                         ZipDeflate& into) {
+  auto r = sheet_text(book, index, is_active_tab, out, &into);
+  if (!r) return Err{std::move(r).error()};
+  if (auto done = into.finish(r->first); !done) return Err{std::move(done).error()};
+  return std::move(r->second);
+}
+
+}  // namespace quorvane

@@ -1,0 +1,56 @@
+// Table parts: a worksheet's tables between the model and their parts in the package.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "model/features/table.h"
+#include "model/style.h"
+#include "formats/package/xml.h"
+
+namespace quorvane::table_part {
+
+// Names made unique by a number suffix: a name, or it followed by 2, 3, ... until its key is free.
+// Keys only ever join the set, so a suffix once found taken stays taken and the search for a
+// repeated name resumes where the last one stopped: many equal names cost linear time.
+class UniqueNames {
+ public:
+  using Key = std::string (*)(std::string_view);
+  explicit UniqueNames(Key key) : key_(key) {}
+  std::string take(const std::string& name);
+
+ private:
+  Key key_;
+  std::set<std::string> taken_;
+  std::map<std::string, std::uint64_t> next_;  // by key: the last suffix tried, 0 for none
+};
+
+// The table names of one sheet, compared with ASCII letters lower-cased.
+UniqueNames table_names();
+
+// Whether the table can be written as a table part: it needs a data row, unless it is a lone
+// header row.
+bool is_written(const Table& table);
+// Every character the file does not allow in a table name becomes "_".
+std::string table_name(std::string_view name);
+// The name written for a table with the given id, made unique among `names`, which it joins.
+std::string written_name(std::string_view name, std::uint32_t id, UniqueNames& names);
+// The column names to write, one per column of the table's range.
+std::vector<std::string> table_columns(const Table& table);
+// The query a table goes back with, when it still has the columns it was read with.
+const TableQuery* written_query(const Table& table);
+// The text of one table part.
+std::string table_xml(const Table& table, std::uint32_t id, UniqueNames& names, std::vector<Style>& dxfs);
+// The part a save writes for the table: the part as read while the table is as read, with this
+// save's id, name and differential formats; else table_xml.
+std::string written_xml(const Table& table, std::uint32_t id, UniqueNames& names, std::vector<Style>& dxfs);
+// The differential-format indices a table part names (dxfId and the ...DxfId attributes): the
+// offset of each value and the index.
+std::vector<std::pair<std::size_t, std::uint32_t>> dxf_ids(std::string_view text);
+
+}  // namespace quorvane::table_part

@@ -1,0 +1,45 @@
+// The workbook's window as the file set it: the tab shown first and the window's own settings
+// (scroll bars, the tab bar, its place and size), read and kept for the save.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "model/preserved.h"
+#include "model/workbook.h"
+#include "formats/package/xml.h"
+
+namespace quorvane {
+
+// The tab a save shows first: a worksheet by its index, or a kept chart sheet by its index in
+// `Workbook::chartsheets` (no worksheet is then selected).
+struct ActiveTab {
+  std::size_t sheet = 0;
+  std::optional<std::size_t> chartsheet;
+};
+
+namespace read {
+
+// The first workbookView of the workbook part, kept: its settings beside the active tab, and the
+// active tab itself when the model cannot show it (a chart sheet, or a sheet not shown) together
+// with the sheet the model made active instead. `positions` and `chartsheets` give each sheet of
+// the file's list its worksheet or chart sheet index; `book` holds the sheets read.
+std::vector<PreservedXml> keep_book_view(const El& workbook, std::span<const std::optional<std::size_t>> positions,
+                                         std::span<const std::optional<std::size_t>> chartsheets,
+                                         const Workbook& book);
+
+}  // namespace read
+
+// The active tab: as read while the model's active sheet is still the one the file gave it (the
+// same index, name and number of sheets); otherwise the active sheet when it is shown, else the
+// first sheet shown, else the first sheet.
+ActiveTab active_tab(const Workbook& book);
+
+// The bookViews element: the window's settings as read (a first tab past the last is left out)
+// and `position`, the active tab's place among the `sheet_count` sheets written.
+std::string book_views_xml(const Workbook& book, std::size_t position, std::size_t sheet_count);
+
+}  // namespace quorvane

@@ -1,0 +1,183 @@
+// Defined names of the workbook part: ordinary names, print areas and titles, chart data names.
+#include <string>
+
+#include "core/text.h"
+#include "formats/xlsx/cells/fmla.h"
+#include "formats/xlsx/xlsx_read.h"
+#include "formula/parser.h"
+
+namespace quorvane {
+namespace {
+
+std::string_view trim_xml_space(std::string_view s) {
+  while (!s.empty() && xml::is_xml_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && xml::is_xml_space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// Trimmed, the text after the last "!", every "$" removed.
+std::string bare_ref(std::string_view piece) {
+  piece = trim_xml_space(piece);
+  if (const auto bang = piece.rfind('!'); bang != std::string_view::npos) piece.remove_prefix(bang + 1);
+  std::string out;
+  for (const char c : piece)
+    if (c != '$') out += c;
+  return out;
+}
+
+std::optional<std::uint32_t> digits(std::string_view s) {
+  if (s.empty() || s.find_first_not_of("+0123456789") != std::string_view::npos) return std::nullopt;
+  return xml::parse_u32(s);
+}
+
+std::optional<std::uint32_t> letters(std::string_view s) {
+  if (s.empty() || s.size() > 3) return std::nullopt;
+  std::uint32_t v = 0;
+  for (const char c : s) {
+    const char u = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    if (u < 'A' || u > 'Z') return std::nullopt;
+    v = v * 26 + static_cast<std::uint32_t>(u - 'A' + 1);
+  }
+  if (v > Sheet::col_limit) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+std::vector<RangeRef> parse_print_areas(std::string_view text) {
+  // Read as the union the areas make, so a quoted sheet name may hold "," or "''".
+  std::vector<RangeRef> areas;
+  if (auto tree = parse("(" + std::string(trim_xml_space(text)) + ")")) {
+    std::vector<const Expr*> todo{&*tree};
+    bool refs_only = true;
+    while (!todo.empty() && refs_only) {
+      const Expr* e = todo.back();
+      todo.pop_back();
+      if (const auto* p = e->as<Expr::Paren>(); p && e == &*tree) {
+        todo.push_back(p->inner.get());
+      } else if (const auto* b = e->as<Expr::Binary>(); b && b->op == BinaryOp::Union) {
+        todo.push_back(b->rhs.get());
+        todo.push_back(b->lhs.get());
+      } else if (const auto* r = e->as<Expr::Ref>(); r && !r->ref.sheet.as_span()) {
+        areas.push_back(r->ref.range());
+      } else {
+        refs_only = false;
+      }
+    }
+    if (refs_only) return areas;
+  }
+  // Anything else: the first area, its sheet prefix unread.
+  areas.clear();
+  if (const auto comma = text.find(','); comma != std::string_view::npos) text = text.substr(0, comma);
+  if (const auto r = RangeRef::parse(bare_ref(text))) areas.push_back(*r);
+  return areas;
+}
+
+std::optional<RangeRef> parse_print_area(std::string_view text) {
+  const std::vector<RangeRef> areas = parse_print_areas(text);
+  if (areas.empty()) return std::nullopt;
+  return areas.front();
+}
+
+std::pair<std::optional<std::pair<std::uint32_t, std::uint32_t>>, std::optional<std::pair<std::uint32_t, std::uint32_t>>>
+parse_print_titles(std::string_view text) {
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> rows, cols;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const auto comma = text.find(',', start);
+    const std::string piece = bare_ref(text.substr(start, comma == std::string_view::npos ? text.npos : comma - start));
+    start = comma == std::string_view::npos ? text.size() + 1 : comma + 1;
+    const auto colon = piece.find(':');
+    if (colon == std::string::npos) continue;
+    const std::string_view a = std::string_view(piece).substr(0, colon), b = std::string_view(piece).substr(colon + 1);
+    const auto ra = digits(a), rb = digits(b);
+    if (ra && rb) {
+      if (*ra >= 1 && *ra <= *rb && *rb <= Sheet::row_limit) rows = std::pair{*ra - 1, *rb - 1};
+      continue;
+    }
+    const auto ca = letters(a), cb = letters(b);
+    if (ca && cb && *ca <= *cb) cols = std::pair{*ca - 1, *cb - 1};
+  }
+  return {rows, cols};
+}
+
+void read_defined_names(const El& root, std::span<const std::optional<std::size_t>> positions, Workbook& book) {
+  const El* names = root.child("definedNames");
+  if (!names) return;
+  std::vector<std::pair<std::string, std::string>> chart_names;
+  for (const El& el : names->kids("definedName")) {
+    const auto name = el.attr("name");
+    if (!name) continue;
+    std::optional<std::size_t> scope;
+    if (const auto pos = el.attr_u32("localSheetId")) {
+      if (*pos >= positions.size() || !positions[*pos]) continue;
+      scope = positions[*pos];
+    }
+    const std::string_view text = trim_xml_space(el.text);
+    const std::string key = ascii_lower(*name);
+    if (key == "_xlnm._filterdatabase") continue;
+    if (key.size() >= 9 && key.starts_with("_xlchart.")) {
+      chart_names.emplace_back(key, fmla::from_file(text));
+      continue;
+    }
+    if (key == "_xlnm.print_area" || key == "_xlnm.print_titles") {
+      if (!scope) continue;
+      Sheet* sheet = book.sheet_mut(*scope);
+      if (!sheet) continue;
+      if (key == "_xlnm.print_area") {
+        std::vector<RangeRef> areas = parse_print_areas(text);
+        sheet->print.print_area = areas.empty() ? std::nullopt : std::optional<RangeRef>(areas.front());
+        sheet->print.origin.print_areas.reset();
+        if (areas.size() > 1) sheet->print.origin.print_areas = std::make_shared<const std::vector<RangeRef>>(std::move(areas));
+      } else {
+        auto [rows, cols] = parse_print_titles(text);
+        sheet->print.title_rows = rows;
+        sheet->print.title_cols = cols;
+      }
+      continue;
+    }
+    DefinedName dn;
+    // A damaged legacy file's name may hold control characters, which only the escaped form carries.
+    dn.name = xml::decode_unwritable(*name);
+    dn.scope = scope;
+    dn.formula = fmla::from_file(text);
+    dn.comment = xml::decode_unwritable(el.attr("comment").value_or(""));
+    dn.hidden = el.flag("hidden", false);
+    book.names.push_back(std::move(dn));
+  }
+  if (chart_names.empty()) return;
+  auto resolve = [&](std::string& s) {
+    for (const auto& [n, f] : chart_names)
+      if (iequals_ascii(s, n)) {
+        s = f;
+        return;
+      }
+  };
+  const auto resolve_series = [&](Chart& chart) {
+    for (Series& s : chart.series) {
+      resolve(s.values);
+      if (s.name) resolve(*s.name);
+      if (s.categories) resolve(*s.categories);
+    }
+  };
+  for (std::size_t i = 0; i < book.sheets.size(); ++i) {
+    if (book.sheet(i).charts.empty()) continue;
+    Sheet* sheet = book.sheet_mut(i);
+    for (Chart& chart : sheet->charts) {
+      resolve_series(chart);
+      // An extended chart kept as read: its copy as read resolved alike, and the names its part
+      // uses kept with their formulas, to be given again under this save's names.
+      const ChartAsRead* read = chart.origin.parts.get();
+      if (!read || !read->part || !read->part->bytes) continue;
+      const std::string text = ascii_lower(*read->part->bytes);
+      if (text.find("_xlchart.") == std::string::npos) continue;
+      auto resolved = std::make_shared<ChartAsRead>(*read);
+      resolve_series(resolved->chart);
+      for (const auto& [n, f] : chart_names)
+        if (text.find(n) != std::string::npos) resolved->names.emplace_back(n, f);
+      chart.origin.parts = std::move(resolved);
+    }
+  }
+}
+
+}  // namespace quorvane

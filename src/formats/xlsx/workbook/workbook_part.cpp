@@ -1,0 +1,169 @@
+// The workbook part's text: sheets, active tab, defined names with print names, protection, calc settings.
+#include <algorithm>
+#include <set>
+
+#include "formula/printer.h"
+#include "core/text.h"
+#include "formats/xlsx/workbook/book_views.h"
+#include "formats/xlsx/cells/fmla.h"
+#include "formats/package/ooxml_names.h"
+#include "formats/xlsx/sheets/sheet_layout.h"
+#include "formats/xlsx/xlsx_write.h"
+#include "formats/package/xml.h"
+
+namespace quorvane {
+namespace {
+
+std::string first_chars(std::string_view s, std::size_t n) {
+  std::size_t i = 0, count = 0;
+  while (i < s.size() && count < n) {
+    ++i;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+    ++count;
+  }
+  return std::string(s.substr(0, i));
+}
+
+}  // namespace
+
+std::string abs_range(const RangeRef& r) {
+  const auto row = [](std::uint32_t x) { return std::to_string(std::uint64_t(x) + 1); };
+  if (r.start.col == 0 && r.end.col == CellRef::max_col) {
+    if (r.start.row == 0 && r.end.row == CellRef::max_row) return "$A$1:$XFD$1048576";
+    return "$" + row(r.start.row) + ":$" + row(r.end.row);
+  }
+  if (r.start.row == 0 && r.end.row == CellRef::max_row)
+    return "$" + col_to_letters(r.start.col) + ":$" + col_to_letters(r.end.col);
+  const std::string a = "$" + col_to_letters(r.start.col) + "$" + row(r.start.row);
+  if (r.start == r.end) return a;
+  return a + ":$" + col_to_letters(r.end.col) + "$" + row(r.end.row);
+}
+
+std::string workbook_xml(const Workbook& book, const std::vector<std::string>& sheet_rel_ids, const BookOut& out,
+                         std::string_view kept_xml, std::string_view pivot_caches_xml, std::string_view extensions,
+                         std::span<const ChartsheetOut> chartsheets) {
+  const ActiveTab active_as = active_tab(book);
+  const std::size_t active = active_as.sheet;
+  bool any_visible = active_as.chartsheet.has_value();  // the chart sheet shown first
+  for (const auto& s : book.sheets) any_visible = any_visible || s->visibility == Visibility::Visible;
+  // Chart sheets stand among the worksheets, so what names a sheet by its place counts them too.
+  const auto place = [&](std::size_t i) {
+    return i + static_cast<std::size_t>(std::count_if(chartsheets.begin(), chartsheets.end(),
+                                                      [&](const ChartsheetOut& c) { return c.after <= i; }));
+  };
+
+  std::string sheets;
+  const auto chartsheets_at = [&](std::size_t after) {
+    for (std::size_t k = 0; k < chartsheets.size(); ++k) {
+      const ChartsheetOut& c = chartsheets[k];
+      if (c.after != after) continue;
+      sheets += "<sheet name=\"" + xml::esc_attr(first_chars(c.name, Workbook::max_sheet_name_chars)) +
+                "\" sheetId=\"" + std::to_string(book.sheets.size() + k + 1) + "\"";
+      if (c.visibility != Visibility::Visible)
+        sheets += c.visibility == Visibility::Hidden ? " state=\"hidden\"" : " state=\"veryHidden\"";
+      sheets += " r:id=\"" + c.rid + "\"/>";
+    }
+  };
+  for (std::size_t i = 0; i < book.sheets.size(); ++i) {
+    chartsheets_at(i);
+    const Sheet& sh = book.sheet(i);
+    sheets += "<sheet name=\"" + xml::esc_attr(first_chars(sh.name, Workbook::max_sheet_name_chars)) + "\" sheetId=\"" +
+              std::to_string(i + 1) + "\"";
+    if (sh.visibility != Visibility::Visible && !(i == active && !any_visible))
+      sheets += sh.visibility == Visibility::Hidden ? " state=\"hidden\"" : " state=\"veryHidden\"";
+    sheets += " r:id=\"" + (i < sheet_rel_ids.size() ? sheet_rel_ids[i] : "rId" + std::to_string(i + 1)) + "\"/>";
+  }
+  chartsheets_at(book.sheets.size());
+
+  std::string names;
+  std::set<std::pair<std::string, std::optional<std::size_t>>> written;
+  for (const DefinedName& n : book.names) {
+    if (n.scope && *n.scope >= book.sheets.size()) continue;
+    if (!written.emplace(ascii_lower(n.name), n.scope).second) continue;
+    // A slicer cache that went takes the name that stood for it.
+    if (!n.scope && out.dropped_names.contains(ascii_lower(n.name)) && n.formula == "#N/A") continue;
+    names += "<definedName name=\"" + xml::esc_attr(xml::encode_unwritable(n.name)) + "\"";
+    if (n.scope) names += " localSheetId=\"" + std::to_string(place(*n.scope)) + "\"";
+    if (n.hidden) names += " hidden=\"1\"";
+    if (!n.comment.empty()) names += " comment=\"" + xml::esc_attr(xml::encode_unwritable(n.comment)) + "\"";
+    names += ">" + xml::esc(fmla::text_to_file(n.formula)) + "</definedName>";
+  }
+  for (std::size_t k = 0; k < out.chartex_names.size(); ++k)
+    names += "<definedName name=\"_xlchart.v1." + std::to_string(k) + "\" hidden=\"1\">" +
+             xml::esc(fmla::text_to_file(out.chartex_names[k])) + "</definedName>";
+  for (std::size_t i = 0; i < book.sheets.size(); ++i) {
+    const Sheet& sh = book.sheet(i);
+    const std::string q = quote_sheet(sh.name);
+    if (sh.print.print_area) {
+      // The other areas a file gave stay while the first is the one the record holds.
+      std::string areas = q + "!" + abs_range(*sh.print.print_area);
+      if (const auto& read = sh.print.origin.print_areas; read && !read->empty() && read->front() == *sh.print.print_area)
+        for (std::size_t k = 1; k < read->size(); ++k) areas += "," + q + "!" + abs_range((*read)[k]);
+      names += "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"" + std::to_string(place(i)) + "\">" +
+               xml::esc(areas) + "</definedName>";
+    }
+    std::string titles;
+    if (const auto& c = sh.print.title_cols) titles = q + "!" + abs_range(RangeRef::cols(c->first, c->second));
+    if (const auto& r = sh.print.title_rows) {
+      if (!titles.empty()) titles += ",";
+      titles += q + "!" + abs_range(RangeRef::rows(r->first, r->second));
+    }
+    if (!titles.empty())
+      names += "<definedName name=\"_xlnm.Print_Titles\" localSheetId=\"" + std::to_string(place(i)) + "\">" + xml::esc(titles) +
+               "</definedName>";
+  }
+
+  std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<workbook xmlns=\"";
+  s += names::ns_main;
+  s += "\" xmlns:r=\"";
+  s += names::ns_rel;
+  s += "\">";
+  s += book.date_system == DateSystem::D1904 ? "<workbookPr date1904=\"1\"/>" : "<workbookPr/>";
+  // Attributes of the workbook's own elements that the model does not hold, as read.
+  const auto kept_attrs = [&](std::string_view element) {
+    std::string attrs;
+    if (book.kept)
+      for (const PreservedXml& x : book.kept->xml)
+        if (x.name == element) attrs += x.xml;
+    return attrs;
+  };
+  const std::string protection = kept_attrs("workbookProtection");
+  if (book.protected_structure) {
+    s += "<workbookProtection";
+    if (book.structure_password) s += password_attrs(*book.structure_password, "workbook");
+    s += protection + " lockStructure=\"1\"/>";
+  } else if (!protection.empty()) {
+    s += "<workbookProtection" + protection + "/>";
+  }
+  // A chart sheet shown first stands after the worksheets before it and the chart sheets before it.
+  std::size_t position = place(active);
+  for (std::size_t j = 0; j < chartsheets.size(); ++j)
+    if (active_as.chartsheet && chartsheets[j].source == *active_as.chartsheet) position = chartsheets[j].after + j;
+  s += book_views_xml(book, position, book.sheets.size() + chartsheets.size());
+  s += "<sheets>" + sheets + "</sheets>";
+  s += kept_xml;
+  if (!names.empty()) s += "<definedNames>" + names + "</definedNames>";
+  const CalcSettings& c = book.calc;
+  s += "<calcPr calcId=\"191029\"";
+  if (c.mode == CalcMode::AutomaticExceptTables) s += " calcMode=\"autoNoTable\"";
+  if (c.mode == CalcMode::Manual) s += " calcMode=\"manual\"";
+  if (c.iterative) s += " iterate=\"1\"";
+  if (c.iterative || c.max_iterations != 100) s += " iterateCount=\"" + std::to_string(c.max_iterations) + "\"";
+  if (c.iterative || !(c.max_change == 0.001)) s += " iterateDelta=\"" + xml::num(c.max_change) + "\"";
+  if (c.precision_as_displayed) s += " fullPrecision=\"0\"";
+  if (book.kept)
+    for (const PreservedXml& x : book.kept->xml)
+      if (x.name == kept_ref_mode) s += " refMode=\"R1C1\"";
+  if (out.full_calc) s += " fullCalcOnLoad=\"1\"";
+  s += "/>";
+  s += pivot_caches_xml;
+  if (!extensions.empty()) {
+    s += "<extLst>";
+    s += extensions;
+    s += "</extLst>";
+  }
+  s += "</workbook>";
+  return s;
+}
+
+}  // namespace quorvane

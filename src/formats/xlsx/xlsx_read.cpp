@@ -1,0 +1,611 @@
+// The XLSX reader: the workbook part, its settings and the workbook-level parts, in a fixed order.
+#include "formats/xlsx/xlsx_read.h"
+
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/text.h"
+#include "formats/xlsx/workbook/book_views.h"
+#include "formats/xlsx/charts/chart_detail.h"
+#include "formats/xlsx/styles/feature_bags.h"
+#include "formats/xlsx/richdata/richdata.h"
+#include "formats/xlsx/slicers/slicer_kept.h"
+#include "formats/xlsx/sheets/sheet_layout.h"
+#include "formats/xlsx/kept/kept_read.h"
+#include "formats/xlsx/cells/phonetic.h"
+#include "formats/xlsx/pivots/pivot_part.h"
+#include "formats/package/read_budget.h"
+#include "formats/xlsx/styles/styles_read.h"
+#include "formats/xlsx/styles/styles_write.h"
+#include "formats/xlsx/styles/theme_part.h"
+#include "formats/xlsx/xlsx_write.h"
+
+namespace quorvane {
+namespace {
+
+Visibility visibility_of(const El& sheet) {
+  const auto state = sheet.attr("state");
+  return state == "hidden" ? Visibility::Hidden : state == "veryHidden" ? Visibility::VeryHidden : Visibility::Visible;
+}
+
+constexpr std::uint64_t max_side_part = 536'870'912;
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && xml::is_xml_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && xml::is_xml_space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// The first `n` characters (UTF-8 sequences) of a text.
+std::string first_chars(std::string_view s, std::size_t n) {
+  std::size_t i = 0, count = 0;
+  while (i < s.size() && count < n) {
+    ++i;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+    ++count;
+  }
+  return std::string(s.substr(0, i));
+}
+
+// The sheet names given so far, in lower case, with the next suffix to try for each stem, so that
+// a file listing many sheets of one name costs no more than a file of distinct names.
+struct TakenNames {
+  std::unordered_set<std::string> names;
+  std::unordered_map<std::string, std::size_t> next_suffix;
+};
+
+// The name, and with a report, a warning for each way in which it differs from the raw name.
+std::string unique_name_in(TakenNames& taken, std::string_view raw, std::size_t index, ReadReport* report = nullptr) {
+  std::string cleaned(raw);
+  const bool controls = remove_sheet_name_controls(cleaned);
+  const bool removed = std::erase_if(cleaned, [](char c) { return std::string_view("*/:?[\\]").find(c) != std::string_view::npos; }) > 0;
+  std::string name = first_chars(cleaned, Workbook::max_sheet_name_chars);
+  const bool cut = name.size() < cleaned.size();
+  const bool blank = trim(name).empty();
+  if (blank) name = "Sheet" + std::to_string(index + 1);
+  if (!taken.names.insert(ascii_lower(name)).second) {
+    const std::string stem = first_chars(name, 25);
+    std::size_t& n = taken.next_suffix.try_emplace(ascii_lower(stem), 2).first->second;
+    for (;; ++n) {
+      std::string candidate = stem + " (" + std::to_string(n) + ")";
+      if (taken.names.insert(ascii_lower(candidate)).second) {
+        if (report) report->warn("sheet \"" + name + "\" was renamed \"" + candidate + "\": another sheet has that name");
+        name = std::move(candidate);
+        break;
+      }
+    }
+  }
+  if (report && controls) report->warn(sheet_name_controls_warning(name));
+  if (report && removed) report->warn("sheet \"" + name + "\": the characters * / : ? [ \\ ] were removed from its name");
+  if (report && cut) report->warn("sheet \"" + name + "\": its name was cut to 31 characters");
+  if (report && blank) report->warn("a sheet with a blank name was named \"" + name + "\"");
+  return name;
+}
+
+// The reading a string item stores in its phonetic runs; empty when it has none.
+std::string item_reading(const xml::Node& si, std::string_view text) {
+  using xlsx_detail::PhoneticKind;
+  std::vector<xlsx_detail::PhoneticRun> runs;
+  for (xml::Node r = si.first_child(); r; r = r.next_sibling()) {
+    if (r.name() != "rPh") continue;
+    xlsx_detail::PhoneticRun run{r.attr_u32("sb").value_or(0), r.attr_u32("eb").value_or(0), {}};
+    for (xml::Node t = r.first_child(); t; t = t.next_sibling())
+      if (t.name() == "t") run.reading += t.text();
+    run.reading = xml::decode_xstring(run.reading);
+    runs.push_back(std::move(run));
+  }
+  if (runs.empty()) return {};
+  PhoneticKind kind = PhoneticKind::Katakana;
+  if (const xml::Node pr = si.child("phoneticPr")) {
+    const std::string_view type = pr.attr("type").value_or("fullwidthKatakana");
+    if (type == "halfwidthKatakana") kind = PhoneticKind::HalfWidthKatakana;
+    else if (type == "Hiragana") kind = PhoneticKind::Hiragana;
+    else if (type == "noConversion") kind = PhoneticKind::AsTyped;
+  }
+  return xlsx_detail::compose_reading(text, runs, kind);
+}
+
+Result<void, IoError> read_shared_strings(read::Import& imp, std::string_view part,
+                                          std::map<std::string, std::string, std::less<>>& readings) {
+  auto opened = imp.ctx.pkg.stream_items(part);
+  if (!opened) return Err{std::move(opened).error()};
+  if (!*opened) {
+    imp.ctx.warn("missing part " + std::string(part));
+    return {};
+  }
+  PartStream& stream = **opened;
+  bool over = false;
+  static constexpr std::string_view names[] = {"si"};
+  const xml::Refill refill = [&](std::string& out, std::size_t want) { return stream.more(out, want); };
+  auto tree = xml::parse_streaming_nodes(refill, names, [&](const xml::Node& si) -> Result<void, IoError> {
+    if (imp.shared_strings.size() >= imp.string_limit) {
+      over = true;
+      return Err{IoError::too_large(over_limit_text(imp.string_limit, "shared strings"))};
+    }
+    imp.shared_strings.push_back(std::make_shared<const std::string>(xml::rich_text(si)));
+    if (auto runs = runs_xml(si, imp.palette)) imp.runs.emplace_back(imp.shared_strings.back(), std::move(*runs));
+    if (si.child("rPh")) {
+      std::string reading = item_reading(si, *imp.shared_strings.back());
+      if (!reading.empty() && reading != *imp.shared_strings.back()) readings.emplace(*imp.shared_strings.back(), std::move(reading));
+    }
+    return {};
+  });
+  if (!tree && tree.error().kind == IoError::Stopped) return Err{std::move(tree).error()};
+  // The part's own outcome (size, checksum, limits) comes first, as when it was read whole.
+  if (auto whole = stream.finish(); !whole) {
+    imp.shared_strings.clear();
+    return Err{std::move(whole).error()};
+  }
+  if (over) return Err{IoError::too_large(over_limit_text(imp.string_limit, "shared strings"))};
+  if (!tree)
+    imp.ctx.warn("shared strings are damaged (" + tree.error().text() + "); kept " +
+                 std::to_string(imp.shared_strings.size()) + " strings");
+  return {};
+}
+
+// The differential formats whose font as written says more than the model's font: each format
+// with its font's text. Equal formats written two ways cannot be told apart once read, so they
+// are left to be written as the model says.
+std::shared_ptr<const std::vector<std::pair<Style, std::string>>> kept_dxf_fonts(const std::vector<Style>& dxfs,
+                                                                                 const std::vector<std::string>& fonts) {
+  // Equal formats share an id of this table; per id, the text to keep, or none.
+  StyleTable classes = StyleTable::from_list({});
+  struct Entry {
+    bool seen = false;
+    const std::string* text = nullptr;  // none: the model's font says it all
+    bool conflict = false;
+  };
+  std::vector<Entry> entries;
+  bool any = false;
+  for (std::size_t i = 0; i < dxfs.size() && i < fonts.size(); ++i) {
+    const StyleId id = classes.intern(dxfs[i]);
+    if (id >= entries.size()) entries.resize(id + 1);
+    Entry& e = entries[id];
+    const bool as_model = fonts[i].empty() || fonts[i] == dxf_font_xml(dxfs[i].font);
+    const std::string* text = as_model ? nullptr : &fonts[i];
+    if (!e.seen) {
+      e.seen = true;
+      e.text = text;
+      any = any || text;
+    } else if (!e.text != !text || (e.text && *e.text != *text)) {
+      e.conflict = true;
+    }
+  }
+  if (!any) return nullptr;
+  std::vector<std::pair<Style, std::string>> kept;
+  for (std::size_t id = 0; id < entries.size(); ++id)
+    if (entries[id].text && !entries[id].conflict)
+      kept.emplace_back(classes.get(static_cast<StyleId>(id)), *entries[id].text);
+  if (kept.empty()) return nullptr;
+  return std::make_shared<const std::vector<std::pair<Style, std::string>>>(std::move(kept));
+}
+
+void read_calc(const El& root, CalcSettings& calc) {
+  const El* c = root.child("calcPr");
+  if (!c) return;
+  const auto mode = c->attr("calcMode");
+  if (mode == "autoNoTable") calc.mode = CalcMode::AutomaticExceptTables;
+  else if (mode == "manual") calc.mode = CalcMode::Manual;
+  else calc.mode = CalcMode::Automatic;
+  if (c->flag("iterate", false)) calc.iterative = true;
+  if (const auto n = c->attr_u32("iterateCount")) calc.max_iterations = *n == 0 ? 1 : std::min<std::uint32_t>(*n, 32'767);
+  if (const auto d = c->attr_f64("iterateDelta"); d && std::isfinite(*d)) calc.max_change = std::fabs(*d);
+  if (c->attr_bool("fullPrecision") == false) calc.precision_as_displayed = true;
+}
+
+std::string trimmed_child_text(const El& root, std::string_view name) {
+  const El* c = root.child(name);
+  return c ? std::string(trim(c->text)) : std::string();
+}
+
+void read_props(read::Import& imp, std::span<const Rel> package_rels, DocProps& props) {
+  if (const Rel* core = find_rel(package_rels, "core-properties"); core && !core->external) {
+    if (auto root = imp.ctx.pkg.read_xml(core->target); root && *root) {
+      const El& r = **root;
+      props.title = trimmed_child_text(r, "title");
+      props.subject = trimmed_child_text(r, "subject");
+      props.author = trimmed_child_text(r, "creator");
+      props.keywords = trimmed_child_text(r, "keywords");
+      props.description = trimmed_child_text(r, "description");
+    }
+  }
+  if (const Rel* app = find_rel(package_rels, "extended-properties"); app && !app->external) {
+    if (auto root = imp.ctx.pkg.read_xml(app->target); root && *root) props.company = trimmed_child_text(**root, "Company");
+  }
+}
+
+}  // namespace
+
+const Rel* find_rel(std::span<const Rel> rels, std::string_view kind) {
+  for (const Rel& r : rels)
+    if (r.kind == kind) return &r;
+  return nullptr;
+}
+
+std::string unique_name(std::span<const std::shared_ptr<const Sheet>> existing, std::string_view raw, std::size_t index) {
+  TakenNames taken;
+  for (const auto& s : existing) taken.names.insert(ascii_lower(s->name));
+  return unique_name_in(taken, raw, index);
+}
+
+std::string over_limit_text(std::uint64_t limit, std::string_view what) {
+  const std::string digits = std::to_string(limit);
+  std::string grouped;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return "the workbook holds more than " + grouped + " " + std::string(what);
+}
+
+namespace {
+
+// The workbook part: its name in the package and its tree.
+struct WorkbookPart {
+  std::string name;
+  El root;
+};
+
+// The workbook part the package's relationships name, or the usual one when that is missing.
+Result<WorkbookPart, IoError> workbook_part(read::Ctx& ctx, std::span<const Rel> package_rels) {
+  std::string name = "xl/workbook.xml";
+  if (const Rel* office = find_rel(package_rels, "officeDocument"); office && !office->external) name = office->target;
+  auto root = ctx.pkg.read_xml(name);
+  if (!root) return Err{std::move(root).error()};
+  if (!*root) {
+    if (ctx.pkg.has("xl/workbook.xml") && name != "xl/workbook.xml") {
+      name = "xl/workbook.xml";
+      root = ctx.pkg.read_xml(name);
+      if (!root) return Err{std::move(root).error()};
+      if (!*root) return Err{IoError::invalid("no workbook part")};
+    } else if (ctx.pkg.has("content.xml")) {
+      return Err{IoError::invalid("this is an OpenDocument file, not XLSX")};
+    } else {
+      return Err{IoError::invalid("no workbook part")};
+    }
+  }
+  if ((*root)->name != "workbook")
+    return Err{IoError::invalid("unexpected root element <" + (*root)->name + "> in workbook part")};
+  return WorkbookPart{std::move(name), std::move(**root)};
+}
+
+// The styles part (with the checkbox marks of the feature property bags), into the import's
+// format tables; the file's custom table styles and their formats go to `settings`.
+Result<void, IoError> read_styles_part(read::Import& imp, std::span<const Rel> rels, Workbook& book,
+                                       std::vector<PreservedXml>& settings) {
+  read::Ctx& ctx = imp.ctx;
+  std::vector<bool> checkbox_flags;
+  if (const Rel* bags = find_rel(rels, "FeaturePropertyBag")) {
+    auto el = ctx.optional_xml(bags->target);
+    if (!el) return Err{std::move(el).error()};
+    if (*el) checkbox_flags = feature_bags::checkbox_complements(**el);
+  }
+  const Rel* styles = find_rel(rels, "styles");
+  if (!styles) {
+    ctx.warn("no styles part");
+    return {};
+  }
+  auto el = ctx.optional_xml(styles->target);
+  if (!el) return Err{std::move(el).error()};
+  if (!*el) return {};
+  StylesIn in = read_styles(**el, checkbox_flags);
+  // The first cell format is the file's default format: unstyled cells show it, so it is the
+  // workbook's style 0, and any later format equal to it shares that id.
+  if (!in.xfs.empty()) imp.styles = StyleTable::with_default(std::move(in.xfs[0]));
+  imp.xf_styles.reserve(in.xfs.size());
+  for (std::size_t i = 0; i < in.xfs.size(); ++i)
+    imp.xf_styles.push_back(i == 0 ? StyleId{0} : imp.styles.intern(std::move(in.xfs[i])));
+  book.dxf_fonts = kept_dxf_fonts(in.dxfs, in.dxf_fonts);
+  imp.dxfs = std::move(in.dxfs);
+  imp.palette = std::move(in.palette);
+  imp.num_fmts = std::move(in.num_fmts);
+  book.cell_styles = std::move(in.cell_styles);
+  if (!in.table_styles.empty()) {
+    settings.push_back(PreservedXml{std::string(kept_table_styles), std::move(in.table_styles)});
+    for (std::string& d : in.table_dxfs) settings.push_back(PreservedXml{std::string(kept_table_dxf), std::move(d)});
+  }
+  return {};
+}
+
+// The theme into the model; what the model does not hold of it (script fonts, the formats shapes
+// refer to) goes to `settings`, to be written back from the part as read while the theme stays as
+// read. A Strict theme (another namespace) is not kept; one that needs other parts keeps its font
+// scheme. A part declaring entities keeps nothing as read: its declarations, or the references to
+// them in a copied scheme, would reach the saved file. The model's theme is written.
+Result<void, IoError> read_theme_part(read::Ctx& ctx, std::span<const Rel> rels, Workbook& book,
+                                      std::vector<PreservedXml>& settings) {
+  const Rel* theme = find_rel(rels, "theme");
+  if (!theme) return {};
+  auto text = ctx.pkg.read(theme->target);
+  if (!text) {
+    if (text.error().kind == IoError::TooLarge) return Err{std::move(text).error()};
+    ctx.warn("skipped " + theme->target + ": " + text.error().text());
+  } else if (!*text) {
+    ctx.warn("missing part " + theme->target);
+  } else if (auto el = xml::parse(**text); !el) {
+    IoError e = std::move(el).error();
+    if (e.kind == IoError::Xml) e.detail = theme->target + ": " + e.detail;
+    ctx.warn("skipped " + theme->target + ": " + e.text());
+  } else {
+    book.theme = read_theme(*el);
+    auto theme_rels = ctx.rels(theme->target);
+    if (kept::unsafe_doctype(**text))
+      ctx.warn("the theme is saved as the model holds it, not as it came: " +
+               kept::unsafe_doctype_reason(theme->target));
+    else if (theme_rels && theme_rels->empty() && keeps_as_read(**text))
+      settings.push_back(PreservedXml{std::string(kept_theme), std::move(**text)});
+    else if (auto fonts = font_scheme_as_read(**text))
+      settings.push_back(PreservedXml{std::string(kept_theme_fonts), std::move(*fonts)});
+  }
+  return {};
+}
+
+// The shared strings, with the readings their phonetic runs give.
+Result<void, IoError> read_strings_part(read::Import& imp, std::span<const Rel> rels, Workbook& book) {
+  const Rel* sst = find_rel(rels, "sharedStrings");
+  if (!sst) return {};
+  std::map<std::string, std::string, std::less<>> readings;
+  if (auto r = read_shared_strings(imp, sst->target, readings); !r) return r;
+  if (!readings.empty())
+    book.phonetic_texts = std::make_shared<const std::map<std::string, std::string, std::less<>>>(std::move(readings));
+  return {};
+}
+
+// The people who wrote threaded comments, by id.
+void read_persons(read::Import& imp, std::span<const Rel> rels) {
+  const Rel* person = find_rel(rels, "person");
+  if (!person) return;
+  if (auto el = imp.ctx.pkg.read_xml(person->target); el && *el)
+    for (const El& p : (*el)->kids("person")) {
+      const auto id = p.attr("id");
+      const auto name = p.attr("displayName");
+      if (id && name) imp.persons[std::string(*id)] = std::string(*name);
+    }
+}
+
+// The workbook-level parts the sheets need before they are read: cell pictures, formats, the
+// theme, the shared strings and the people behind threaded comments.
+Result<void, IoError> read_book_parts(read::Import& imp, std::span<const Rel> rels, Workbook& book,
+                                      std::vector<PreservedXml>& settings) {
+  if (auto pictures = richdata::read(imp.ctx, rels)) imp.pictures = std::move(*pictures);
+  else
+    imp.ctx.warn("cell-picture data could not be read (" + pictures.error().text() +
+                 "); scalar fallbacks were retained");
+  if (auto r = read_styles_part(imp, rels, book, settings); !r) return r;
+  if (auto r = read_theme_part(imp.ctx, rels, book, settings); !r) return r;
+  if (auto r = read_strings_part(imp, rels, book); !r) return r;
+  read_persons(imp, rels);
+  return {};
+}
+
+// The settings of the workbook element: the date system, calculation and structure protection.
+void read_book_settings(read::Import& imp, const El& wb, Workbook& book) {
+  if (const El* pr = wb.child("workbookPr"); pr && pr->flag("date1904", false)) {
+    imp.date1904 = true;
+    book.date_system = DateSystem::D1904;
+  }
+  read_calc(wb, book.calc);
+  if (const El* prot = wb.child("workbookProtection"); prot && prot->flag("lockStructure", false)) {
+    book.protected_structure = true;
+    book.structure_password = read_password(*prot, "workbook");
+  }
+}
+
+// Worksheets that would take the package past its budget are refused before any is parsed.
+Result<void, IoError> check_sheets_budget(read::Ctx& ctx, const El& wb, std::span<const Rel> rels) {
+  const El* sheets = wb.child("sheets");
+  if (!sheets) return {};
+  std::vector<std::string> parts;
+  for (const El& s : sheets->kids("sheet"))
+    if (const auto id = s.attr("id"))
+      for (const Rel& r : rels)
+        if (r.id == *id && r.kind == "worksheet") parts.push_back(r.target);
+  return ctx.pkg.check_budget(parts);
+}
+
+// Where the file's sheets went: by the file's sheet positions, the model sheet or the kept chart
+// sheet each became; by model sheet, the worksheet part it was read from.
+struct SheetPlaces {
+  std::vector<std::optional<std::size_t>> positions;
+  std::vector<std::optional<std::size_t>> chartsheet_positions;
+  std::vector<std::string> sheet_parts;
+};
+
+const Rel* sheet_rel(std::span<const Rel> rels, const El& sheet) {
+  if (const auto id = sheet.attr("id"))
+    for (const Rel& r : rels)
+      if (r.id == *id) return &r;
+  return nullptr;
+}
+
+// One worksheet part with its PivotTables and what is kept of it; a part that cannot be read
+// becomes an empty sheet with a warning, unless its failure ends the import.
+Result<Sheet, IoError> read_worksheet(read::Import& imp, CachesIn& pivot_caches, KeptReader& keeper,
+                                      const std::string& part, const std::string& name) {
+  read::Ctx& ctx = imp.ctx;
+  SheetText text;
+  auto sheet = read::read_sheet(imp, part, name, text);
+  Sheet result;
+  if (sheet) {
+    result = std::move(*sheet);
+  } else {
+    if (sheet.error().ends_import()) return Err{std::move(sheet).error()};
+    ctx.warn("sheet \"" + name + "\" could not be read: " + sheet.error().text());
+    result = Sheet(name);
+  }
+  if (auto pivots = read_pivots(imp, pivot_caches, part, name)) {
+    result.pivots = std::move(pivots->tables);
+    result.kept_pivots = std::move(pivots->kept);
+  } else {
+    if (pivots.error().ends_import()) return Err{std::move(pivots).error()};
+    ctx.warn("PivotTables on sheet \"" + name + "\" could not be read: " + pivots.error().text());
+  }
+  result.kept = keeper.sheet(ctx, part, name, text);
+  return result;
+}
+
+// The sheets the workbook element lists, in its order: worksheets into the model, chart sheets
+// kept as read, anything else skipped with a warning. A workbook without a worksheet gets an
+// empty one.
+Result<SheetPlaces, IoError> read_sheets(read::Import& imp, const El& wb, std::span<const Rel> rels,
+                                         KeptReader& keeper, Workbook& book) {
+  read::Ctx& ctx = imp.ctx;
+  CachesIn pivot_caches(wb, rels);
+  SheetPlaces places;
+  TakenNames taken;
+  if (const El* sheets = wb.child("sheets"))
+    for (const El& s : sheets->kids("sheet")) {
+      const std::size_t i = places.positions.size();
+      places.positions.emplace_back();
+      places.chartsheet_positions.emplace_back();
+      const std::string raw(s.attr("name").value_or(""));
+      const Rel* rel = sheet_rel(rels, s);
+      if (!rel) {
+        ctx.warn("sheet \"" + raw + "\" has no part; skipped");
+        continue;
+      }
+      if (rel->kind == "chartsheet") {
+        if (auto kept = chart::keep_chartsheet(imp, rel->target)) {
+          kept->name = raw;
+          kept->after = book.sheets.size();
+          kept->visibility = visibility_of(s);
+          places.chartsheet_positions[i] = book.chartsheets.size();
+          book.chartsheets.push_back(std::make_shared<const KeptChartsheet>(std::move(*kept)));
+          continue;
+        }
+      }
+      if (rel->kind != "worksheet") {
+        ctx.warn("sheet \"" + raw + "\" is a " + rel->kind + " and was skipped");
+        continue;
+      }
+      const std::string name = unique_name_in(taken, raw, i, &ctx.report);
+      auto sheet = read_worksheet(imp, pivot_caches, keeper, rel->target, name);
+      if (!sheet) return Err{std::move(sheet).error()};
+      sheet->visibility = visibility_of(s);
+      places.positions[i] = book.sheets.size();
+      places.sheet_parts.push_back(rel->target);
+      book.sheets.push_back(std::make_shared<const Sheet>(std::move(*sheet)));
+    }
+  if (book.sheets.empty()) {
+    ctx.warn("the workbook has no worksheets; added an empty sheet");
+    book.sheets.push_back(std::make_shared<const Sheet>(Sheet("Sheet1")));
+  }
+  return places;
+}
+
+// The model sheet the file showed first; the first sheet when that one is no worksheet.
+std::size_t shown_sheet(const El& wb, const SheetPlaces& places) {
+  std::uint32_t active_tab = 0;
+  if (const El* views = wb.child("bookViews"))
+    if (const El* view = views->child("workbookView")) active_tab = view->attr_u32("activeTab").value_or(0);
+  const auto& positions = places.positions;
+  return active_tab < positions.size() && positions[active_tab] ? *positions[active_tab] : 0;
+}
+
+// The macros, kept as they are and never run.
+Result<void, IoError> read_vba(read::Ctx& ctx, std::span<const Rel> rels, Workbook& book) {
+  const Rel* vba = find_rel(rels, "vbaProject");
+  if (!vba) return {};
+  auto data = ctx.pkg.read_limited(vba->target, max_side_part);
+  if (!data) {
+    if (data.error().ends_import()) return Err{std::move(data).error()};
+    ctx.warn("macros (VBA project) could not be read and were dropped: " + data.error().text());
+  } else if (!*data) {
+    ctx.warn("macros (VBA project) reference a missing part and were dropped");
+  } else {
+    book.vba_project = std::vector<std::uint8_t>((*data)->begin(), (*data)->end());
+    ctx.warn("macros (VBA project) were kept but not executed");
+  }
+  return {};
+}
+
+// Workbook settings the model does not hold, written back as read: those gathered from the parts
+// (the custom table styles, the theme part), the R1C1 reference style readers show formulas in
+// and the window.
+void keep_settings(const El& wb, const SheetPlaces& places, std::vector<PreservedXml> settings, Workbook& book) {
+  if (const El* calc = wb.child("calcPr"); calc && calc->attr("refMode") == "R1C1")
+    settings.push_back(PreservedXml{std::string(kept_ref_mode), "R1C1"});
+  for (PreservedXml& x : read::keep_book_view(wb, places.positions, places.chartsheet_positions, book))
+    settings.push_back(std::move(x));
+  if (settings.empty()) return;
+  auto kept = book.kept ? std::make_shared<Preserved>(*book.kept) : std::make_shared<Preserved>();
+  for (PreservedXml& x : settings) kept->xml.push_back(std::move(x));
+  book.kept = std::move(kept);
+}
+
+// What the import gathered for the whole workbook: the formats, the formatted texts.
+void take_import(read::Import& imp, Workbook& book) {
+  book.apply_name_call_case();
+  book.styles = std::move(imp.styles);
+  book.unformatted_blank = imp.blank_unformatted;
+  if (!imp.runs.empty()) book.text_runs = std::make_shared<const TextRuns>(std::move(imp.runs));
+}
+
+// What each PivotTable's source gave, now that every sheet is read: the table is saved as read
+// while its source still gives the same.
+void note_pivot_sources(Workbook& book) {
+  for (std::size_t i = 0; i < book.sheets.size(); ++i) {
+    if (book.sheets[i]->pivots.empty()) continue;
+    Sheet* sheet = book.sheet_mut(i);
+    for (PivotTable& t : sheet->pivots) {
+      if (!t.origin.parts) continue;
+      // The parts were made by this import and nothing else holds them yet: they are completed
+      // where they are rather than copied, which would hold a large definition twice.
+      std::shared_ptr<PivotAsRead> parts = t.origin.parts.use_count() == 1
+                                               ? std::const_pointer_cast<PivotAsRead>(std::move(t.origin.parts))
+                                               : std::make_shared<PivotAsRead>(*t.origin.parts);
+      t.origin.parts.reset();
+      parts->table = t;
+      parts->table.origin = {};
+      parts->source_digest = pivot_source_digest(book, t, i);
+      t.origin.parts = std::move(parts);
+    }
+  }
+}
+
+}  // namespace
+
+Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view bytes, ReadLimits limits) {
+  const work::Doing doing("reading");
+  auto pkg = Package::open(bytes);
+  if (!pkg) return Err{std::move(pkg).error()};
+  read::Ctx ctx(std::move(*pkg));
+  ctx.pkg.warn_duplicates(ctx.report);
+  read::Import imp(ctx);
+  imp.cell_limit = limits.cells;
+  imp.string_limit = limits.shared_strings;
+  imp.palette = default_palette();
+
+  auto package_rels = ctx.rels("");
+  if (!package_rels) return Err{std::move(package_rels).error()};
+  auto part = workbook_part(ctx, *package_rels);
+  if (!part) return Err{std::move(part).error()};
+  const El& wb = part->root;
+  auto wb_rels = ctx.rels(part->name);
+  if (!wb_rels) return Err{std::move(wb_rels).error()};
+  const std::vector<Rel>& rels = *wb_rels;
+  KeptReader keeper(ctx.pkg, bytes);
+
+  Workbook book = Workbook::without_sheets();
+  std::vector<PreservedXml> settings;  // what the model does not hold of the workbook's settings
+  if (auto r = read_book_parts(imp, rels, book, settings); !r) return Err{std::move(r).error()};
+  read_book_settings(imp, wb, book);
+  if (auto r = check_sheets_budget(ctx, wb, rels); !r) return Err{std::move(r).error()};
+  auto places = read_sheets(imp, wb, rels, keeper, book);
+  if (!places) return Err{std::move(places).error()};
+  book.active_sheet = shown_sheet(wb, *places);
+  read_defined_names(wb, places->positions, book);
+  read_props(imp, *package_rels, book.props);
+  if (auto r = read_vba(ctx, rels, book); !r) return Err{std::move(r).error()};
+  book.kept = keeper.workbook(ctx, part->name, wb);
+  if (keeper.enabled()) slicer_kept::read_workbook(ctx, part->name, wb, places->positions, places->sheet_parts, book);
+  // A part whose read was stopped may have become a warning; the workbook is not whole then.
+  if (work::stopped()) return Err{budget_stop()};
+  keep_settings(wb, *places, std::move(settings), book);
+  take_import(imp, book);
+  note_pivot_sources(book);
+  return std::pair<Workbook, ReadReport>(std::move(book), std::move(ctx.report));
+}
+
+}  // namespace quorvane

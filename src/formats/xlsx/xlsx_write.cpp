@@ -1,0 +1,214 @@
+// The XLSX writer: worksheets first (they fill the shared tables), then the workbook-level parts.
+#include "formats/xlsx/xlsx_write.h"
+
+#include <algorithm>
+
+#include "formats/xlsx/styles/feature_bags.h"
+#include "formats/package/ooxml_names.h"
+#include "formats/package/package.h"
+#include "formats/xlsx/pivots/pivot_part.h"
+#include "formats/xlsx/styles/styles_read.h"
+#include "formats/xlsx/styles/styles_write.h"
+#include "formats/xlsx/styles/theme_part.h"
+#include "formats/package/xml.h"
+#include "formats/package/zip.h"
+
+namespace quorvane {
+namespace {
+
+constexpr std::string_view ct_worksheet = "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
+constexpr std::string_view ct_styles = "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
+constexpr std::string_view ct_theme = "application/vnd.openxmlformats-officedocument.theme+xml";
+constexpr std::string_view ct_sst = "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml";
+constexpr std::string_view ct_core = "application/vnd.openxmlformats-package.core-properties+xml";
+constexpr std::string_view ct_app = "application/vnd.openxmlformats-officedocument.extended-properties+xml";
+constexpr std::string_view ct_person = "application/vnd.ms-excel.person+xml";
+constexpr std::string_view ct_vba = "application/vnd.ms-office.vbaProject";
+constexpr std::string_view rel_person = "http://schemas.microsoft.com/office/2017/10/relationships/person";
+constexpr std::string_view ns_threaded = "http://schemas.microsoft.com/office/spreadsheetml/2018/threadedcomments";
+constexpr std::string_view decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+
+std::string core_xml(const DocProps& p) {
+  std::string s(decl);
+  s += "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+       "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcterms=\"http://purl.org/dc/terms/\" "
+       "xmlns:dcmitype=\"http://purl.org/dc/dcmitype/\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">";
+  auto el = [&](std::string_view tag, const std::string& v) {
+    if (!v.empty()) s += "<" + std::string(tag) + ">" + xml::esc(v) + "</" + std::string(tag) + ">";
+  };
+  el("dc:title", p.title);
+  el("dc:subject", p.subject);
+  el("dc:creator", p.author);
+  el("cp:keywords", p.keywords);
+  el("dc:description", p.description);
+  s += "</cp:coreProperties>";
+  return s;
+}
+
+std::string app_xml(const DocProps& p) {
+  std::string s(decl);
+  s += "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\" "
+       "xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\"><Application>Quorvane"
+       "</Application>";
+  if (!p.company.empty()) s += "<Company>" + xml::esc(p.company) + "</Company>";
+  s += "</Properties>";
+  return s;
+}
+
+int rank(std::string_view name) {
+  if (name == "_rels/.rels") return 0;
+  if (name.starts_with("docProps/")) return 1;
+  if (name == "xl/workbook.xml") return 2;
+  if (name == "xl/_rels/workbook.xml.rels") return 3;
+  return 4;
+}
+
+}  // namespace
+
+std::string person_guid(std::uint64_t position) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  std::string hex(12, '0');
+  std::uint64_t v = position & 0xFFFFFFFFFFFFull;
+  for (int i = 11; i >= 0; --i, v >>= 4) hex[static_cast<std::size_t>(i)] = digits[v & 0xF];
+  return "{00000000-0000-4000-8002-" + hex + "}";
+}
+
+namespace {
+
+// Every entry of the package into `zip`, which must outlive what borrows its compressors here;
+// the caller finishes the archive.
+Result<void, IoError> write_entries(const Workbook& book, XlsxKind kind, ZipOut& zip,
+                                    std::vector<std::string>* warnings) {
+  if (book.sheets.empty()) return Err{IoError::invalid("a workbook needs at least one sheet")};
+  for (const auto& sheet : book.sheets)
+    for (const auto& [at, pic] : sheet->cell_pictures) {
+      const Cell* c = sheet->cells.get(at.row, at.col);
+      if (c && c->formula) return Err{IoError::invalid("a static cell picture cannot also contain a formula")};
+    }
+  BookOut out;
+  out.default_type("rels", names::ct_rels);
+  out.default_type("xml", names::ct_xml);
+  if (book.text_runs) out.sst.seed_runs(*book.text_runs);
+  write::Rels wb_rels;
+  const ActiveTab active = active_tab(book);
+  std::vector<std::string> sheet_ids;
+  PivotWriter pivots;
+  out.slicers.decide(book, &pivot_saved_as_read);
+  // The sheets and the string table are read back as streams of rows and items, under the reader's
+  // cap for those: a workbook that would pass it is refused here rather than saved unopenable.
+  std::uint64_t streamed = 0;
+  const auto within_reach = [&](const ZipDeflate& part) -> Result<void, IoError> {
+    streamed += part.size();
+    if (streamed <= Package::max_streamed) return {};
+    return Err{IoError::too_large("its sheets would take more than " + std::to_string(Package::max_streamed) +
+                                  " bytes of XML, more than a file can hold and still be opened again")};
+  };
+  for (std::size_t i = 0; i < book.sheets.size(); ++i) {
+    const std::string n = std::to_string(i + 1);
+    ZipDeflate text = zip.deflate();
+    auto rels = write_sheet(book, i, !active.chartsheet && i == active.sheet, out, text);
+    if (!rels) return Err{std::move(rels).error()};
+    if (auto r = within_reach(text); !r) return r;
+    pivots.add_sheet(book, i, out, *rels, &out.dxfs);
+    out.part("xl/worksheets/sheet" + n + ".xml", ct_worksheet, std::string());
+    out.deflated.emplace("xl/worksheets/sheet" + n + ".xml", std::move(text));
+    if (!rels->empty()) out.part("xl/worksheets/_rels/sheet" + n + ".xml.rels", std::nullopt, rels->xml());
+    sheet_ids.push_back(wb_rels.add("worksheet", "worksheets/sheet" + n + ".xml"));
+  }
+  const std::vector<ChartsheetOut> chartsheets = write_chartsheets(book, out, wb_rels);
+  const std::string kept_xml = write::write_workbook(book.kept.get(), wb_rels, out);
+  const std::string slicer_caches = slicer_kept::write_workbook(book, out, wb_rels);
+  std::string wb_text =
+      workbook_xml(book, sheet_ids, out, kept_xml, pivots.workbook_xml(wb_rels), slicer_caches, chartsheets);
+  if (warnings) warnings->insert(warnings->end(), pivots.left_out().begin(), pivots.left_out().end());
+
+  NumFmts num_fmts;
+  out.part("xl/styles.xml", ct_styles, write_styles(book, out.dxfs, num_fmts, pivots.number_formats(book)));
+  std::move(pivots).finish(book, out, [&num_fmts](std::string_view code) { return num_fmts.find(code); });
+  wb_rels.add("styles", "styles.xml");
+  const auto& styles = book.styles.styles();
+  if (std::any_of(styles.begin(), styles.end(), [](const Style& s) { return s.num_fmt.text() == "checkbox"; })) {
+    out.part("xl/featurePropertyBag/featurePropertyBag.xml", feature_bags::ct_bags, feature_bags::checkbox_part());
+    wb_rels.add_uri(feature_bags::rel_bags, "featurePropertyBag/featurePropertyBag.xml");
+  }
+  out.part("xl/theme/theme1.xml", ct_theme, theme_part_text(book.theme, book.kept.get()));
+  wb_rels.add("theme", "theme/theme1.xml");
+  ZipDeflate sst = zip.deflate();
+  if (auto r = out.sst.write(sst); !r) return Err{std::move(r).error()};
+  if (auto r = within_reach(sst); !r) return r;
+  out.part("xl/sharedStrings.xml", ct_sst, std::string());
+  out.deflated.emplace("xl/sharedStrings.xml", std::move(sst));
+  wb_rels.add("sharedStrings", "sharedStrings.xml");
+  if (auto r = richdata::write_metadata(out, wb_rels); !r) return Err{std::move(r).error()};
+  if (!out.persons.empty()) {
+    std::string s(decl);
+    s += "<personList xmlns=\"" + std::string(ns_threaded) + "\" xmlns:x=\"" + std::string(names::ns_main) + "\">";
+    for (std::size_t k = 0; k < out.persons.size(); ++k) {
+      const std::string p = xml::esc_attr(out.persons[k]);
+      s += "<person displayName=\"" + p + "\" id=\"" + person_guid(k) + "\" userId=\"" + p + "\" providerId=\"None\"/>";
+    }
+    s += "</personList>";
+    out.part("xl/persons/person.xml", ct_person, std::move(s));
+    wb_rels.add_uri(rel_person, "persons/person.xml");
+  }
+  out.part("xl/workbook.xml", kind.main_content_type(), std::move(wb_text));
+  if (kind.macro_enabled() && book.vba_project) {
+    wb_rels.add("vbaProject", "vbaProject.bin");
+    out.part("xl/vbaProject.bin", ct_vba, std::string(book.vba_project->begin(), book.vba_project->end()));
+  } else if (book.vba_project && warnings) {
+    warnings->emplace_back("macros (VBA project) were left out: this file type cannot hold them; save as .xlsm to keep them");
+  }
+  out.part("xl/_rels/workbook.xml.rels", std::nullopt, wb_rels.xml());
+  out.part("docProps/core.xml", ct_core, core_xml(book.props));
+  out.part("docProps/app.xml", ct_app, app_xml(book.props));
+  write::Rels pkg_rels;
+  pkg_rels.add("officeDocument", "xl/workbook.xml");
+  pkg_rels.add("core-properties", "docProps/core.xml");
+  pkg_rels.add("extended-properties", "docProps/app.xml");
+  write::write_package_rels(pkg_rels, out);
+  out.part("_rels/.rels", std::nullopt, pkg_rels.xml());
+
+  std::vector<std::size_t> order(out.parts.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return rank(out.parts[a].first) < rank(out.parts[b].first); });
+  // At most the compressed parts, the texts still to compress (DEFLATE barely grows any) and the
+  // headers; the room left unused is never touched.
+  std::uint64_t room = 65536;
+  for (const auto& [name, packed] : out.deflated) room += packed.packed_size() + 2 * name.size() + 128;
+  for (const auto& [name, text] : out.parts) room += text.size() + text.size() / 1024 + 2 * name.size() + 128;
+  for (const auto& [name, bytes] : out.held) room += bytes->size() + bytes->size() / 1024;
+  zip.reserve(room);
+  if (auto r = zip.add("[Content_Types].xml", out.content_types_xml()); !r) return Err{std::move(r).error()};
+  for (const std::size_t i : order) {
+    const std::string& name = out.parts[i].first;
+    if (const auto packed = out.deflated.find(name); packed != out.deflated.end()) {
+      if (auto r = zip.add_deflated(name, std::move(packed->second)); !r) return Err{std::move(r).error()};
+      out.deflated.erase(packed);
+      continue;
+    }
+    const auto held = out.held.find(name);
+    const std::string_view bytes = held != out.held.end() && held->second ? *held->second : out.parts[i].second;
+    if (auto r = zip.add(name, bytes); !r) return Err{std::move(r).error()};
+    std::string().swap(out.parts[i].second);  // compressed now: its text need not be held to the end
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<std::string, IoError> write_xlsx(const Workbook& book, XlsxKind kind, std::vector<std::string>* warnings) {
+  ZipOut zip;
+  if (auto r = write_entries(book, kind, zip, warnings); !r) return Err{std::move(r).error()};
+  return zip.finish();
+}
+
+Result<std::uint64_t, IoError> write_xlsx(const Workbook& book, XlsxKind kind, ZipSink& sink,
+                                          std::vector<std::string>* warnings) {
+  ZipOut zip(sink);
+  if (auto r = write_entries(book, kind, zip, warnings); !r) return Err{std::move(r).error()};
+  if (auto r = zip.finish(); !r) return Err{std::move(r).error()};
+  return zip.size();
+}
+
+}  // namespace quorvane
