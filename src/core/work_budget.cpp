@@ -167,8 +167,9 @@ std::uint64_t default_limit() {
 }
 
 // The resident set: what the process takes from the machine, heap kept for reuse included. The
-// file stays open (a read costs a few microseconds); a forked child opens its own.
-std::optional<std::uint64_t> resident_bytes() {
+// file stays open (a read costs a few microseconds); a forked child opens its own. Unused in the
+// sanitizer's build, which measures its own heap instead.
+[[maybe_unused]] std::optional<std::uint64_t> resident_bytes() {
   static std::atomic<int> fd{-1};
   static std::atomic<pid_t> owner{0};
   const pid_t pid = ::getpid();
