@@ -173,7 +173,7 @@ TEST(PivotKept, PartsDeclaringEntitiesAreNotKeptAsRead) {
   EXPECT_TRUE(wb.sheet(0).kept_pivots.empty());
   const Saved s = save(wb);
   EXPECT_NE(s.part("xl/pivotTables/pivotTable1.xml").find("pivotTableDefinition"), std::string::npos);
-  for (const std::string& name : {"xl/pivotCache/pivotCacheRecords1.xml", "xl/pivotCache/pivotCacheDefinition1.xml",
+  for (const char* name : {"xl/pivotCache/pivotCacheRecords1.xml", "xl/pivotCache/pivotCacheDefinition1.xml",
                                   "xl/pivotTables/pivotTable1.xml", "xl/pivotCache/pivotCacheDefinition2.xml"})
     EXPECT_EQ(s.part(name).find("<!ENTITY"), std::string::npos) << name;
 }

@@ -1,5 +1,7 @@
 // Reading a worksheet's protection, protected ranges and page setup: print options, margins,
 // paper and scaling, headers and footers, manual page breaks.
+#include "formats/xlsx/page_setup/sheet_print.h"
+
 #include "formats/xlsx/sheets/sheet_layout.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
-// Worksheet layout, views, protection and page setup: the element readers and writers, and the
-// small services other parts share (password attributes, sqref lists, string literals, paper sizes).
+// Worksheet layout and views: the element readers and writers, and the small services other parts
+// share (password attributes, sqref lists, string literals, paper sizes). Protection and page
+// setup have their own header, xlsx/page_setup/sheet_print.h.
 #pragma once
 
 #include <cstdint>
@@ -61,16 +62,6 @@ void read_sparkline_groups(SheetIn& in, const El& el);
 // The sparkline groups of the worksheet's extension list as written, each kept with its sparklines.
 void read_written_sparkline_groups(SheetIn& in);
 
-void read_sheet_protection(SheetIn& in, const El& el);
-void read_protected_ranges(SheetIn& in, const El& el);
-void read_print_options(SheetIn& in, const El& el);
-void read_page_margins(SheetIn& in, const El& el);
-void read_page_setup(SheetIn& in, const El& el);
-// A worksheet without a pageSetup element, once all its elements are read.
-void read_without_page_setup(SheetIn& in);
-void read_header_footer(SheetIn& in, const El& el);
-void read_breaks(SheetIn& in, const El& el, bool rows);
-
 }  // namespace read
 
 namespace write {
@@ -85,14 +76,6 @@ void merge_cells_xml(const SheetOut& so, std::string& s);
 void hyperlinks_xml(SheetOut& so, std::string& s);
 // The sparklines' entry of the worksheet's extension list.
 void sparklines_xml(const SheetOut& so, std::string& s);
-
-void sheet_protection_xml(const SheetOut& so, std::string& s);
-void protected_ranges_xml(const SheetOut& so, std::string& s);
-void print_options_xml(const SheetOut& so, std::string& s);
-void page_margins_xml(const SheetOut& so, std::string& s);
-void page_setup_xml(const SheetOut& so, const std::optional<std::string>& printer_rel, std::string& s);
-void header_footer_xml(const SheetOut& so, std::string& s);
-void breaks_xml(const SheetOut& so, std::string& s);
 
 }  // namespace write
 
