@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "xlsx_fixture.h"
 #include "formats/xlsx/xlsx_write.h"
+#include "xlsx_fixture.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "xlsx_fixture.h"
-#include "formats/xlsx/cells/formula_copies.h"
 #include "formats/package/package.h"
+#include "formats/xlsx/cells/formula_copies.h"
 #include "formats/xlsx/xlsx_write.h"
+#include "xlsx_fixture.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file

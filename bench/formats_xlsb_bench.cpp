@@ -10,9 +10,9 @@
 #include <string>
 
 #include "../tests/formats/xlsb_records.h"
+#include "formats/package/zip.h"
 #include "formats/xlsb/package_meta.h"
 #include "formats/xlsb/xlsb.h"
-#include "formats/package/zip.h"
 
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz/fuzz_target.h"
-#include "formats/xlsx/xlsx_read.h"
 #include "formats/package/zip.h"
+#include "formats/xlsx/xlsx_read.h"
+#include "fuzz/fuzz_target.h"
 
 QV_FUZZ_TARGET(xlsx) {
   auto read = quorvane::read_xlsx(bytes);

@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "cli/check_package.h"
-#include "formats/xlsx/cells/iso_datetime.h"
 #include "formats/package/read_budget.h"
 #include "formats/package/xml.h"
+#include "formats/xlsx/cells/iso_datetime.h"
 
 namespace quorvane::check {
 namespace {

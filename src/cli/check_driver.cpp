@@ -11,11 +11,11 @@
 #include "cli/args.h"
 #include "cli/check.h"
 #include "cli/steps.h"
+#include "core/text.h"
 #include "engine/file/file_io.h"
 #include "engine/file/fs.h"
-#include "formats/read_workbook.h"
 #include "formats/package/utf8.h"
-#include "core/text.h"
+#include "formats/read_workbook.h"
 
 namespace quorvane::check {
 namespace {

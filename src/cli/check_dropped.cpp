@@ -7,8 +7,8 @@
 #include "cli/check_diffs.h"
 #include "cli/check_package.h"
 #include "core/text.h"
-#include "formula/printer.h"
 #include "formats/package/xml_reader.h"
+#include "formula/printer.h"
 
 namespace quorvane::check {
 namespace {

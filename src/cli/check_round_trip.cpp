@@ -10,8 +10,8 @@
 #include "cli/check_package.h"
 #include "core/decimal_text.h"
 #include "engine/file/file_io.h"
-#include "formula/printer.h"
 #include "formats/package/utf8.h"
+#include "formula/printer.h"
 
 namespace quorvane::check {
 

@@ -8,9 +8,9 @@
 #include "cli/check_diffs.h"
 #include "cli/check_package.h"
 #include "core/text.h"
+#include "formats/package/xml.h"
 #include "formats/xlsx/cells/fmla.h"
 #include "formats/xlsx/styles/styles_read.h"
-#include "formats/package/xml.h"
 #include "formula/printer.h"
 #include "model/style_json.h"
 

@@ -4,18 +4,18 @@
 #include <algorithm>
 #include <vector>
 
-#include "mcp/command_names.h"
 #include "cli/args.h"
 #include "cli/text.h"
 #include "core/delimited_field.h"
 #include "core/text.h"
 #include "core/work_budget.h"
 #include "engine/bus/command.h"
+#include "engine/bus/session.h"
 #include "engine/engine_error.h"
 #include "engine/file/file_io.h"
-#include "formats/file_kind.h"
 #include "engine/file/fs.h"
-#include "engine/bus/session.h"
+#include "formats/file_kind.h"
+#include "mcp/command_names.h"
 
 namespace quorvane::cli {
 

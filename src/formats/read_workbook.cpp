@@ -7,7 +7,6 @@
 
 #include "core/block_pool.h"
 #include "core/text.h"
-#include "model/workbook_json.h"
 #include "formats/crypto/decrypt.h"
 #include "formats/csv/csv.h"
 #include "formats/ods/ods_read.h"
@@ -16,6 +15,7 @@
 #include "formats/xls/xls_read.h"
 #include "formats/xlsb/xlsb.h"
 #include "formats/xlsx/xlsx_read.h"
+#include "model/workbook_json.h"
 
 namespace quorvane {
 namespace {

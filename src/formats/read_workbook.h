@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/result.h"
-#include "model/workbook.h"
 #include "formats/file_kind.h"
 #include "formats/package/io_error.h"
+#include "model/workbook.h"
 
 namespace quorvane {
 

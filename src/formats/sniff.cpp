@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <string>
 
+#include "core/text.h"
 #include "formats/package/ooxml_names.h"
 #include "formats/package/utf8.h"
-#include "core/text.h"
 
 namespace quorvane {
 

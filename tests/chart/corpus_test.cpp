@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "common/corpus.h"
 #include "chart/render.h"
 #include "chart/resolve.h"
+#include "common/corpus.h"
 #include "formats/xlsx/xlsx_read.h"
 
 namespace quorvane {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "check_fixture.h"
-#include "program.h"
 #include "formats/package/package.h"
+#include "program.h"
 
 namespace quorvane::check {
 namespace {

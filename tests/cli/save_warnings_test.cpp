@@ -7,8 +7,8 @@
 #include <string>
 
 #include "common/corpus.h"
-#include "program.h"
 #include "formats/package/zip.h"
+#include "program.h"
 
 namespace quorvane::cli {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "common/corpus.h"
 #include "../formats/test_files.h"
-#include "engine/cf/look.h"
+#include "common/corpus.h"
 #include "engine/bus/session.h"
+#include "engine/cf/look.h"
 #include "formats/xlsx/xlsx_read.h"
 
 namespace quorvane {

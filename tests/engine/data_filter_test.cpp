@@ -7,13 +7,13 @@
 
 #include "../formats/xls_fixture.h"
 #include "../formats/xlsx_fixture.h"
-#include "session_fixture.h"
+#include "engine/bus/session.h"
 #include "engine/cmd/data/data_family.h"
 #include "engine/cmd/data/filter_eval.h"
-#include "engine/bus/session.h"
 #include "engine/file/file_io.h"
 #include "formats/xlsx/xlsx_write.h"
 #include "json/json.h"
+#include "session_fixture.h"
 
 namespace quorvane {
 namespace {

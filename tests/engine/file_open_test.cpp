@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "../formats/crypto_fixture.h"
-#include "engine/state/calc_port.h"
-#include "engine/file/file_io.h"
 #include "engine/bus/session.h"
+#include "engine/file/file_io.h"
+#include "engine/state/calc_port.h"
 #include "formats/crypto/decrypt.h"
 #include "formats/xlsx/xlsx_write.h"
 

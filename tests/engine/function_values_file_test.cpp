@@ -8,9 +8,9 @@
 #include "calc/calc_state.h"
 #include "calc/evaluator.h"
 #include "engine/file/file_io.h"
-#include "functions/registry.h"
-#include "formats/xlsx/cells/fmla.h"
 #include "formats/package/package.h"
+#include "formats/xlsx/cells/fmla.h"
+#include "functions/registry.h"
 
 namespace quorvane {
 namespace {

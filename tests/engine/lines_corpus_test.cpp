@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "../formats/test_files.h"
 #include "common/corpus.h"
 #include "engine/bus/session.h"
-#include "json/json.h"
 #include "formats/xlsx/xlsx_read.h"
-#include "../formats/test_files.h"
+#include "json/json.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file

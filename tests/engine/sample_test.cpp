@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/cf/look.h"
-#include "engine/display/display.h"
-#include "engine/cmd/file/sample/sample.h"
 #include "engine/bus/session.h"
-#include "model/workbook_json.h"
+#include "engine/cf/look.h"
+#include "engine/cmd/file/sample/sample.h"
+#include "engine/display/display.h"
 #include "formats/package/package.h"
 #include "formats/xlsx/xlsx_write.h"
+#include "model/workbook_json.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {

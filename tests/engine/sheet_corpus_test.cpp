@@ -11,8 +11,8 @@
 
 #include "common/corpus.h"
 #include "engine/bus/session.h"
-#include "json/json.h"
 #include "formats/xlsx/xlsx_read.h"
+#include "json/json.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {

@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/cmd/slicer/handlers.h"
-#include "sheet_fixture.h"
 #include "formats/package/package.h"
 #include "formats/xlsx/xlsx_read.h"
 #include "formats/xlsx/xlsx_write.h"
+#include "sheet_fixture.h"
 
 namespace quorvane::test {
 namespace {

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <filesystem>
 
-#include "common/corpus.h"
 #include "chart_fixture.h"
-#include "test_files.h"
+#include "common/corpus.h"
 #include "formats/xlsx/xlsx_read.h"
 #include "formats/xlsx/xlsx_write.h"
+#include "test_files.h"
 
 namespace quorvane {
 namespace {

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "common/corpus.h"
 #include "chart_fixture.h"
-#include "test_files.h"
-#include "formats/xlsx/charts/chart_part.h"
+#include "common/corpus.h"
 #include "formats/package/zip.h"
+#include "formats/xlsx/charts/chart_part.h"
+#include "test_files.h"
 
 namespace quorvane {
 namespace {

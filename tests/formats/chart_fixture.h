@@ -7,11 +7,11 @@
 #include <ostream>
 #include <string>
 
-#include "model/features/chart.h"
-#include "model/workbook.h"
+#include "formats/package/xml.h"
 #include "formats/xlsx/charts/chart_detail.h"
 #include "formats/xlsx/drawings/dml_color.h"
-#include "formats/package/xml.h"
+#include "model/features/chart.h"
+#include "model/workbook.h"
 #include "xml_fixture.h"
 
 namespace quorvane {

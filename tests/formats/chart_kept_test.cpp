@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "chart_package.h"
-#include "rules_fixture.h"
 #include "formats/xlsx/charts/chart_part.h"
+#include "rules_fixture.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file

@@ -5,9 +5,9 @@
 #include <functional>
 
 #include "chart_package.h"
-#include "rules_fixture.h"
 #include "formats/xlsx/charts/chart_detail.h"
 #include "formats/xlsx/charts/chart_part.h"
+#include "rules_fixture.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file

@@ -6,10 +6,10 @@
 #include <random>
 
 #include "common/corpus.h"
-#include "test_files.h"
 #include "formats/cfb/compound.h"
 #include "formats/crypto/decrypt.h"
 #include "formats/sniff.h"
+#include "test_files.h"
 
 namespace quorvane::crypto {
 namespace {

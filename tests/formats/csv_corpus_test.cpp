@@ -11,9 +11,9 @@
 #include <utility>
 
 #include "common/corpus.h"
-#include "test_files.h"
 #include "formats/csv/csv.h"
 #include "formats/xlsx/xlsx_read.h"
+#include "test_files.h"
 
 namespace quorvane {
 namespace {

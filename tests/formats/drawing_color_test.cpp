@@ -1,8 +1,8 @@
 // DrawingML colour choices: RGB, system and scheme colours, and what reads as no colour.
 #include <gtest/gtest.h>
 
-#include "formats/xlsx/drawings/dml_color.h"
 #include "formats/package/xml.h"
+#include "formats/xlsx/drawings/dml_color.h"
 
 namespace quorvane {
 namespace {

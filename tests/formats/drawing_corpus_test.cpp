@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "common/corpus.h"
-#include "test_files.h"
 #include "formats/xlsx/xlsx_read.h"
 #include "formats/xlsx/xlsx_write.h"
+#include "test_files.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file

@@ -4,9 +4,9 @@
 #include <random>
 
 #include "formats/package/package.h"
-#include "formats/sniff.h"
 #include "formats/package/xml.h"
 #include "formats/package/zip.h"
+#include "formats/sniff.h"
 
 namespace quorvane {
 namespace {

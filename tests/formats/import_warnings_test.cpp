@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "ods_fixture.h"
-#include "xls_fixture.h"
-#include "xlsb_fixture.h"
 #include "formats/xls/xls_read.h"
 #include "formats/xlsb/xlsb.h"
 #include "formats/xlsx/xlsx_read.h"
+#include "ods_fixture.h"
+#include "xls_fixture.h"
+#include "xlsb_fixture.h"
 #include "xlsx_fixture.h"
 
 namespace quorvane {

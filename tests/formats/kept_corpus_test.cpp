@@ -8,10 +8,10 @@
 #include <set>
 
 #include "common/corpus.h"
-#include "test_files.h"
 #include "formats/package/package.h"
 #include "formats/xlsx/xlsx_read.h"
 #include "formats/xlsx/xlsx_write.h"
+#include "test_files.h"
 
 namespace quorvane {
 namespace {

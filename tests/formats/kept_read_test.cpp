@@ -1,12 +1,12 @@
 // Keeping at reading: closures, budgets, limits, Strict packages and the worksheet elements.
 #include <gtest/gtest.h>
 
-#include "kept_fixture.h"
-#include "model/preserved.h"
-#include "formats/xlsx/kept/kept_read.h"
 #include "formats/xlsx/comments/kept_vml.h"
+#include "formats/xlsx/kept/kept_read.h"
 #include "formats/xlsx/xlsx_read.h"
 #include "formats/xlsx/xlsx_write.h"
+#include "kept_fixture.h"
+#include "model/preserved.h"
 
 namespace quorvane {
 namespace {

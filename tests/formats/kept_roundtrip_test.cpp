@@ -1,11 +1,11 @@
 // A package full of content the model does not hold opens and saves with every kept part intact.
 #include <gtest/gtest.h>
 
-#include "kept_fixture.h"
-#include "model/preserved.h"
+#include "formats/package/xml.h"
 #include "formats/xlsx/xlsx_read.h"
 #include "formats/xlsx/xlsx_write.h"
-#include "formats/package/xml.h"
+#include "kept_fixture.h"
+#include "model/preserved.h"
 
 namespace quorvane {
 namespace {

@@ -3,14 +3,14 @@
 
 #include <set>
 
-#include "kept_fixture.h"
-#include "model/preserved.h"
-#include "formats/xlsx/kept/kept_sheet.h"
+#include "formats/package/xml.h"
 #include "formats/xlsx/comments/kept_vml.h"
+#include "formats/xlsx/kept/kept_sheet.h"
 #include "formats/xlsx/kept/kept_write.h"
 #include "formats/xlsx/xlsx_read.h"
 #include "formats/xlsx/xlsx_write.h"
-#include "formats/package/xml.h"
+#include "kept_fixture.h"
+#include "model/preserved.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file

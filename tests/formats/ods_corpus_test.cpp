@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "ods_fixture.h"
-#include "test_files.h"
 #include "formats/package/package.h"
 #include "formats/xlsx/xlsx_read.h"
+#include "ods_fixture.h"
+#include "test_files.h"
 
 namespace quorvane {
 namespace {

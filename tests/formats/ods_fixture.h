@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "model/workbook.h"
 #include "formats/ods/ods_read.h"
 #include "formats/package/zip.h"
+#include "model/workbook.h"
 
 namespace quorvane::test {
 

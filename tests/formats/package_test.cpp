@@ -5,11 +5,11 @@
 
 #include <cstring>
 
-#include "model/workbook.h"
+#include "formats/package/zip.h"
 #include "formats/xlsx/workbook/read_ctx.h"
 #include "formats/xlsx/xlsx_read.h"
 #include "formats/xlsx/xlsx_write.h"
-#include "formats/package/zip.h"
+#include "model/workbook.h"
 
 namespace quorvane {
 namespace {

@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "core/work_budget.h"
-#include "ods_fixture.h"
-#include "xls_fixture.h"
-#include "xlsb_fixture.h"
 #include "formats/ods/ods_import.h"
+#include "formats/package/zip.h"
 #include "formats/read_workbook.h"
 #include "formats/xls/records.h"
 #include "formats/xlsb/records.h"
 #include "formats/xlsx/xlsx_read.h"
-#include "formats/package/zip.h"
+#include "ods_fixture.h"
+#include "xls_fixture.h"
+#include "xlsb_fixture.h"
 #include "xlsx_fixture.h"
 
 namespace quorvane {

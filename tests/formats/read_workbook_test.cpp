@@ -5,8 +5,8 @@
 
 #include "cfb_fixture.h"
 #include "crypto_fixture.h"
-#include "model/workbook_json.h"
 #include "formats/xlsx/xlsx_write.h"
+#include "model/workbook_json.h"
 
 namespace quorvane {
 namespace {

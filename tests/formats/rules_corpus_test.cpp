@@ -6,10 +6,10 @@
 #include <numeric>
 
 #include "common/corpus.h"
-#include "rules_fixture.h"
-#include "test_files.h"
 #include "formats/xlsx/comments/comments_part.h"
 #include "formats/xlsx/tables/table_part.h"
+#include "rules_fixture.h"
+#include "test_files.h"
 
 // Only what the writer settles on purpose may differ: renumbered priorities (among the kept
 // extension rules), table ids, names and (for tables written from the model) default style, icon thresholds standing for the defaults,

@@ -7,11 +7,11 @@
 #include <string>
 #include <utility>
 
-#include "model/sheet.h"
 #include "formats/package/package.h"
+#include "formats/package/xml.h"
 #include "formats/xlsx/xlsx_read.h"
 #include "formats/xlsx/xlsx_write.h"
-#include "formats/package/xml.h"
+#include "model/sheet.h"
 #include "xlsx_fixture.h"
 #include "xml_fixture.h"
 

@@ -3,13 +3,13 @@
 
 #include <map>
 
-#include "formula/adjust.h"
-#include "formula/parser.h"
+#include "formats/package/package.h"
+#include "formats/package/xml.h"
 #include "formats/xlsx/cells/fmla.h"
 #include "formats/xlsx/xlsx_read.h"
 #include "formats/xlsx/xlsx_write.h"
-#include "formats/package/package.h"
-#include "formats/package/xml.h"
+#include "formula/adjust.h"
+#include "formula/parser.h"
 #include "xlsx_fixture.h"
 
 namespace quorvane {

@@ -1,8 +1,8 @@
 // The worksheet reader's layout, view, hyperlink, sparkline, protection and page-setup elements.
 #include <gtest/gtest.h>
 
-#include "sheet_layout_fixture.h"
 #include "formats/xlsx/sheets/sheet_layout.h"
+#include "sheet_layout_fixture.h"
 
 namespace quorvane {
 namespace {

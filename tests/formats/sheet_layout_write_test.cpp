@@ -2,9 +2,9 @@
 // and the order of the worksheet's relationships.
 #include <gtest/gtest.h>
 
-#include "sheet_layout_fixture.h"
-#include "formats/xlsx/sheets/sheet_layout.h"
 #include "formats/package/xml.h"
+#include "formats/xlsx/sheets/sheet_layout.h"
+#include "sheet_layout_fixture.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/xlsx/cells/sheet_row_scan.h"
 #include "formats/package/xml.h"
+#include "formats/xlsx/cells/sheet_row_scan.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "formats/package/package.h"
+#include "formats/package/xml.h"
 #include "formats/xlsx/pivots/pivot_merge.h"
 #include "formats/xlsx/styles/styles_write.h"
-#include "formats/package/xml.h"
 #include "formats/xlsx/xlsx_read.h"
 #include "formats/xlsx/xlsx_write.h"
 #include "styles_fixture.h"

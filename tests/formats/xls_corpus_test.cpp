@@ -8,9 +8,9 @@
 #include <random>
 
 #include "common/corpus.h"
-#include "test_files.h"
 #include "formats/csv/csv.h"
 #include "formats/xls/xls_read.h"
+#include "test_files.h"
 
 namespace quorvane {
 namespace {

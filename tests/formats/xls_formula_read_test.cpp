@@ -2,8 +2,8 @@
 // them, missing shared formulas, print areas and the names that are dropped or reported.
 #include <gtest/gtest.h>
 
-#include "xls_fixture.h"
 #include "formats/xls/xls_read.h"
+#include "xls_fixture.h"
 
 namespace quorvane {
 namespace {

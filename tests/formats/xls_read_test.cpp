@@ -8,9 +8,9 @@
 #include <cmath>
 #include <limits>
 
-#include "xls_fixture.h"
 #include "formats/sniff.h"
 #include "formats/xlsx/styles/styles_read.h"
+#include "xls_fixture.h"
 
 namespace quorvane {
 namespace {

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "common/corpus.h"
-#include "test_files.h"
 #include "formats/csv/csv.h"
 #include "formats/package/package.h"
 #include "formats/sniff.h"
 #include "formats/xlsb/package_meta.h"
 #include "formats/xlsb/parts.h"
 #include "formats/xlsb/xlsb.h"
+#include "test_files.h"
 
 namespace quorvane {
 namespace {

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "xlsb_records.h"
-#include "formats/xlsb/package_meta.h"
 #include "formats/package/zip.h"
+#include "formats/xlsb/package_meta.h"
+#include "xlsb_records.h"
 
 namespace quorvane::xlsb_test {
 

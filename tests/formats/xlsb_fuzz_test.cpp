@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "common/corpus.h"
-#include "test_files.h"
-#include "xlsb_records.h"
 #include "formats/package/package.h"
 #include "formats/sniff.h"
 #include "formats/xlsb/package_meta.h"
 #include "formats/xlsb/parts.h"
 #include "formats/xlsb/xlsb.h"
+#include "test_files.h"
+#include "xlsb_records.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file

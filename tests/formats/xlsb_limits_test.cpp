@@ -1,10 +1,10 @@
 // The binary-workbook reader's limits: each refusal is a too-large error with its text alone.
 #include <gtest/gtest.h>
 
-#include "xlsb_fixture.h"
 #include "formats/xlsb/parts.h"
 #include "formats/xlsb/records.h"
 #include "formats/xlsb/xlsb.h"
+#include "xlsb_fixture.h"
 
 namespace quorvane {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <map>
 
-#include "xlsb_fixture.h"
 #include "formats/xlsb/xlsb.h"
+#include "xlsb_fixture.h"
 
 namespace quorvane {
 namespace {

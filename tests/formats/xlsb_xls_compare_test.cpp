@@ -10,9 +10,9 @@
 #include <string>
 
 #include "common/corpus.h"
-#include "test_files.h"
 #include "formats/xls/xls_read.h"
 #include "formats/xlsb/xlsb.h"
+#include "test_files.h"
 
 namespace quorvane {
 namespace {

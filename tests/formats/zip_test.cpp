@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "test_files.h"
 #include "formats/package/package.h"
 #include "formats/package/zip.h"
+#include "test_files.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file

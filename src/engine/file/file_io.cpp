@@ -15,12 +15,12 @@
 #include "engine/display/display.h"
 #include "engine/file/fs.h"
 #include "engine/file/html.h"
-#include "model/workbook_json.h"
 #include "formats/csv/csv.h"
 #include "formats/file_kind.h"
 #include "formats/read_workbook.h"
 #include "formats/sniff.h"
 #include "formats/xlsx/xlsx_write.h"
+#include "model/workbook_json.h"
 
 namespace quorvane::io {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "core/result.h"
 #include "engine/engine_error.h"
-#include "model/workbook.h"
 #include "formats/file_kind.h"
+#include "model/workbook.h"
 
 namespace quorvane::io {
 

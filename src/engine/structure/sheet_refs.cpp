@@ -10,11 +10,11 @@
 #include "core/block_pool.h"
 #include "core/text.h"
 #include "engine/rewrite/shape_copy.h"
+#include "formats/xlsx/charts/chart_detail.h"
+#include "formats/xlsx/charts/chart_part.h"
 #include "formula/parser.h"
 #include "formula/printer.h"
 #include "formula/shape.h"
-#include "formats/xlsx/charts/chart_detail.h"
-#include "formats/xlsx/charts/chart_part.h"
 #include "model/workbook.h"
 
 namespace quorvane::structure {

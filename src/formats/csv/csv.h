@@ -9,9 +9,9 @@
 
 #include "core/date.h"
 #include "core/result.h"
+#include "formats/package/io_error.h"
 #include "model/sheet.h"
 #include "model/workbook.h"
-#include "formats/package/io_error.h"
 
 namespace quorvane {
 

@@ -6,9 +6,9 @@
 
 #include "core/delimited_field.h"
 #include "core/text.h"
+#include "formats/csv/csv.h"
 #include "numfmt/format.h"
 #include "numfmt/format_cache.h"
-#include "formats/csv/csv.h"
 
 namespace quorvane {
 

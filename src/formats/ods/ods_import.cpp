@@ -6,8 +6,8 @@
 #include "formats/ods/ods_values.h"
 #include "formats/package/read_budget.h"
 #include "formats/package/utf8.h"
-#include "formats/xlsx/xlsx_read.h"
 #include "formats/package/xml.h"
+#include "formats/xlsx/xlsx_read.h"
 
 namespace quorvane::ods {
 namespace {

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "core/result.h"
+#include "formats/ods/ods_xml.h"
+#include "formats/package/io_error.h"
+#include "formats/package/xml_reader.h"
 #include "model/cell.h"
 #include "model/sheet.h"
 #include "model/workbook.h"
-#include "formats/package/io_error.h"
-#include "formats/ods/ods_xml.h"
-#include "formats/package/xml_reader.h"
 
 namespace quorvane::ods {
 

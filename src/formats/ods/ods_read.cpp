@@ -7,9 +7,9 @@
 #include "formats/ods/ods_import.h"
 #include "formats/ods/ods_xml.h"
 #include "formats/package/package.h"
-#include "formats/sniff.h"
 #include "formats/package/utf8.h"
 #include "formats/package/xml.h"
+#include "formats/sniff.h"
 
 namespace quorvane {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <libdeflate.h>
 
-#include "formats/package/utf8.h"
 #include "core/text.h"
+#include "formats/package/utf8.h"
 
 namespace quorvane {
 namespace {

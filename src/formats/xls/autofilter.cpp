@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "formula/printer.h"
 #include "formats/xls/formula.h"
 #include "formats/xlsx/xlsx_read.h"
+#include "formula/printer.h"
 
 namespace quorvane::xls {
 namespace {

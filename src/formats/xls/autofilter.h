@@ -8,10 +8,10 @@
 #include <span>
 #include <vector>
 
-#include "model/features/autofilter.h"
-#include "model/workbook.h"
 #include "formats/xls/reader.h"
 #include "formats/xls/records.h"
+#include "model/features/autofilter.h"
+#include "model/workbook.h"
 
 namespace quorvane::xls {
 

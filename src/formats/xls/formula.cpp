@@ -8,8 +8,8 @@
 #include <variant>
 #include <vector>
 
-#include "formats/xls/records.h"
 #include "core/text.h"
+#include "formats/xls/records.h"
 
 namespace quorvane::xls::formula {
 namespace {

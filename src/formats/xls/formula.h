@@ -9,8 +9,8 @@
 
 #include "core/result.h"
 #include "core/value.h"
-#include "formula/ast.h"
 #include "formats/xls/links.h"
+#include "formula/ast.h"
 
 namespace quorvane::xls::formula {
 

@@ -5,16 +5,16 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "core/text.h"
 #include "formats/cfb/compound.h"
-#include "formats/sniff.h"
-#include "formula/printer.h"
-#include "formats/xlsx/styles/styles_read.h"
 #include "formats/package/utf8.h"
+#include "formats/sniff.h"
 #include "formats/xls/autofilter.h"
 #include "formats/xls/formula.h"
 #include "formats/xls/reader.h"
+#include "formats/xlsx/styles/styles_read.h"
 #include "formats/xlsx/xlsx_read.h"
-#include "core/text.h"
+#include "formula/printer.h"
 
 namespace quorvane {
 namespace xls {

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "model/font.h"
-#include "model/sheet.h"
-#include "model/style_table.h"
 #include "formats/package/io_error.h"
 #include "formats/xls/links.h"
 #include "formats/xls/records.h"
+#include "model/font.h"
+#include "model/sheet.h"
+#include "model/style_table.h"
 
 namespace quorvane::xls {
 

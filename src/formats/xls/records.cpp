@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "formats/xlsx/cells/phonetic.h"
 #include "formats/package/utf8.h"
+#include "formats/xlsx/cells/phonetic.h"
 
 namespace quorvane::xls {
 namespace {

@@ -7,11 +7,11 @@
 
 #include "core/text.h"
 #include "formats/package/ooxml_names.h"
-#include "formats/sniff.h"
 #include "formats/package/utf8.h"
-#include "formats/xlsb/records.h"
 #include "formats/package/xml.h"
 #include "formats/package/xml_reader.h"
+#include "formats/sniff.h"
+#include "formats/xlsb/records.h"
 
 namespace quorvane {
 namespace xlsb {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "core/result.h"
-#include "model/sheet.h"
-#include "model/workbook.h"
 #include "formats/package/io_error.h"
 #include "formats/xlsb/records.h"
+#include "model/sheet.h"
+#include "model/workbook.h"
 
 namespace quorvane::xlsb {
 

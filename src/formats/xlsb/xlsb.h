@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "core/result.h"
-#include "model/workbook.h"
 #include "formats/package/io_error.h"
+#include "model/workbook.h"
 
 namespace quorvane {
 

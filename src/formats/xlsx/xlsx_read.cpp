@@ -6,19 +6,19 @@
 #include <unordered_set>
 
 #include "core/text.h"
-#include "formats/xlsx/workbook/book_views.h"
-#include "formats/xlsx/charts/chart_detail.h"
-#include "formats/xlsx/styles/feature_bags.h"
-#include "formats/xlsx/richdata/richdata.h"
-#include "formats/xlsx/slicers/slicer_kept.h"
-#include "formats/xlsx/sheets/sheet_layout.h"
-#include "formats/xlsx/kept/kept_read.h"
-#include "formats/xlsx/cells/phonetic.h"
-#include "formats/xlsx/pivots/pivot_part.h"
 #include "formats/package/read_budget.h"
+#include "formats/xlsx/cells/phonetic.h"
+#include "formats/xlsx/charts/chart_detail.h"
+#include "formats/xlsx/kept/kept_read.h"
+#include "formats/xlsx/pivots/pivot_part.h"
+#include "formats/xlsx/richdata/richdata.h"
+#include "formats/xlsx/sheets/sheet_layout.h"
+#include "formats/xlsx/slicers/slicer_kept.h"
+#include "formats/xlsx/styles/feature_bags.h"
 #include "formats/xlsx/styles/styles_read.h"
 #include "formats/xlsx/styles/styles_write.h"
 #include "formats/xlsx/styles/theme_part.h"
+#include "formats/xlsx/workbook/book_views.h"
 #include "formats/xlsx/xlsx_write.h"
 
 namespace quorvane {

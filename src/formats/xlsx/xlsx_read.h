@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "core/result.h"
-#include "model/cell.h"
-#include "model/workbook.h"
 #include "formats/package/io_error.h"
 #include "formats/package/package.h"
-#include "formats/xlsx/workbook/read_ctx.h"
 #include "formats/xlsx/cells/shared_strings.h"
 #include "formats/xlsx/sheets/sheet_text.h"
+#include "formats/xlsx/workbook/read_ctx.h"
+#include "model/cell.h"
+#include "model/workbook.h"
 
 namespace quorvane {
 

@@ -3,15 +3,15 @@
 
 #include <algorithm>
 
-#include "formats/xlsx/styles/feature_bags.h"
 #include "formats/package/ooxml_names.h"
 #include "formats/package/package.h"
+#include "formats/package/xml.h"
+#include "formats/package/zip.h"
 #include "formats/xlsx/pivots/pivot_part.h"
+#include "formats/xlsx/styles/feature_bags.h"
 #include "formats/xlsx/styles/styles_read.h"
 #include "formats/xlsx/styles/styles_write.h"
 #include "formats/xlsx/styles/theme_part.h"
-#include "formats/package/xml.h"
-#include "formats/package/zip.h"
 
 namespace quorvane {
 namespace {

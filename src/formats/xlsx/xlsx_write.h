@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "core/result.h"
-#include "model/workbook.h"
 #include "formats/package/io_error.h"
-#include "formats/xlsx/kept/kept_write.h"
-#include "formats/xlsx/richdata/richdata.h"
-#include "formats/xlsx/cells/shared_strings.h"
-#include "formats/xlsx/slicers/slicer_kept.h"
-#include "formats/sniff.h"
 #include "formats/package/write_out.h"
 #include "formats/package/zip.h"
+#include "formats/sniff.h"
+#include "formats/xlsx/cells/shared_strings.h"
+#include "formats/xlsx/kept/kept_write.h"
+#include "formats/xlsx/richdata/richdata.h"
+#include "formats/xlsx/slicers/slicer_kept.h"
+#include "model/workbook.h"
 
 namespace quorvane {
 

@@ -4,16 +4,16 @@
 #include <utility>
 #include <vector>
 
-#include "engine/typed/params.h"
 #include "calc/calc_state.h"
+#include "engine/bus/session.h"
 #include "engine/cmd/file/file.h"
 #include "engine/cmd/file/handlers.h"
+#include "engine/cmd/file/sample/sample.h"
 #include "engine/file/file_bytes.h"
 #include "engine/file/file_io.h"
-#include "formats/file_kind.h"
 #include "engine/file/fs.h"
-#include "engine/cmd/file/sample/sample.h"
-#include "engine/bus/session.h"
+#include "engine/typed/params.h"
+#include "formats/file_kind.h"
 
 namespace quorvane::cmd::file {
 namespace {

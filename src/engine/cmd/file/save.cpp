@@ -6,15 +6,15 @@
 
 #include "core/text.h"
 #include "core/work_budget.h"
-#include "engine/typed/params.h"
+#include "engine/bus/session.h"
 #include "engine/cmd/file/file.h"
 #include "engine/cmd/file/handlers.h"
 #include "engine/cmd/print/print.h"
 #include "engine/file/file_bytes.h"
 #include "engine/file/file_io.h"
-#include "formats/file_kind.h"
 #include "engine/file/fs.h"
-#include "engine/bus/session.h"
+#include "engine/typed/params.h"
+#include "formats/file_kind.h"
 
 namespace quorvane::cmd::file {
 namespace {

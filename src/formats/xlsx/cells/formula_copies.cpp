@@ -2,8 +2,8 @@
 #include "formats/xlsx/cells/formula_copies.h"
 
 #include "core/block_pool.h"
-#include "formula/adjust.h"
 #include "formats/xlsx/cells/fmla.h"
+#include "formula/adjust.h"
 
 namespace quorvane::read {
 

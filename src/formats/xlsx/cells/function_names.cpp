@@ -7,8 +7,8 @@
 #include <string>
 #include <unordered_set>
 
-#include "formats/xls/formula.h"
 #include "core/text.h"
+#include "formats/xls/formula.h"
 
 namespace quorvane::tables {
 namespace {

@@ -8,14 +8,14 @@
 
 #include "core/block_pool.h"
 #include "core/cell_ref.h"
-#include "formula/adjust.h"
-#include "formula/parser.h"
 #include "formats/xlsx/cells/fmla.h"
 #include "formats/xlsx/cells/formula_copies.h"
 #include "formats/xlsx/cells/inline_text_pool.h"
 #include "formats/xlsx/cells/iso_datetime.h"
-#include "formats/xlsx/sheets/sheet_io.h"
 #include "formats/xlsx/cells/sheet_row_scan.h"
+#include "formats/xlsx/sheets/sheet_io.h"
+#include "formula/adjust.h"
+#include "formula/parser.h"
 
 namespace quorvane::read {
 namespace {

@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "formats/package/ooxml_names.h"
+#include "formats/package/xml.h"
 #include "formats/xlsx/cells/array_formula.h"
 #include "formats/xlsx/cells/fmla.h"
-#include "formats/package/ooxml_names.h"
 #include "formats/xlsx/sheets/sheet_io.h"
-#include "formats/package/xml.h"
 
 namespace quorvane {
 namespace {

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "core/text.h"
+#include "formats/package/xml.h"
+#include "formats/xlsx/cells/fmla.h"
+#include "formats/xlsx/charts/chart_detail.h"
 #include "numfmt/format.h"
 #include "numfmt/format_cache.h"
-#include "formats/xlsx/charts/chart_detail.h"
-#include "formats/xlsx/cells/fmla.h"
-#include "formats/package/xml.h"
 
 namespace quorvane::chart {
 namespace {

@@ -14,10 +14,10 @@
 
 #include "core/cell_ref.h"
 #include "core/value.h"
+#include "formats/package/xml.h"
+#include "formats/xlsx/charts/chart_part.h"
 #include "model/features/chart.h"
 #include "model/workbook.h"
-#include "formats/xlsx/charts/chart_part.h"
-#include "formats/package/xml.h"
 
 namespace quorvane {
 struct BookOut;

@@ -5,14 +5,14 @@
 #include <set>
 
 #include "core/text.h"
+#include "formats/package/xml_splice.h"
+#include "formats/xlsx/cells/fmla.h"
 #include "formats/xlsx/charts/chart_detail.h"
 #include "formats/xlsx/charts/chart_part.h"
-#include "formats/xlsx/cells/fmla.h"
 #include "formats/xlsx/kept/kept_read.h"
 #include "formats/xlsx/kept/kept_write.h"
 #include "formats/xlsx/xlsx_read.h"
 #include "formats/xlsx/xlsx_write.h"
-#include "formats/package/xml_splice.h"
 
 namespace quorvane {
 namespace chart {

@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "model/features/chart.h"
-#include "model/workbook.h"
-#include "formats/xlsx/charts/chart_detail.h"
 #include "formats/package/xml.h"
 #include "formats/package/xml_splice.h"
+#include "formats/xlsx/charts/chart_detail.h"
+#include "model/features/chart.h"
+#include "model/workbook.h"
 
 namespace quorvane::chart::merge {
 

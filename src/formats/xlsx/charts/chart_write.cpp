@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "core/text.h"
-#include "numfmt/format_cache.h"
+#include "formats/xlsx/cells/fmla.h"
 #include "formats/xlsx/charts/chart_detail.h"
 #include "formats/xlsx/charts/chart_part.h"
-#include "formats/xlsx/cells/fmla.h"
+#include "numfmt/format_cache.h"
 
 namespace quorvane {
 namespace chart {

@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include "core/text.h"
+#include "formats/xlsx/cells/fmla.h"
 #include "formats/xlsx/charts/chart_detail.h"
 #include "formats/xlsx/charts/chart_part.h"
 #include "formats/xlsx/drawings/dml_color.h"
-#include "formats/xlsx/cells/fmla.h"
 
 namespace quorvane {
 namespace chart {

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "core/text.h"
+#include "formats/package/package.h"
 #include "formats/xlsx/charts/chart_detail.h"
 #include "formats/xlsx/charts/chart_part.h"
-#include "formats/package/package.h"
 #include "formats/xlsx/xlsx_read.h"
 #include "formats/xlsx/xlsx_write.h"
 

@@ -5,14 +5,14 @@
 #include <cstdio>
 #include <set>
 
-#include "formats/xlsx/charts/chart_detail.h"
-#include "formats/xlsx/kept/kept_read.h"
-#include "formats/xlsx/comments/kept_vml.h"
-#include "formats/package/package.h"
 #include "formats/package/ooxml_names.h"
+#include "formats/package/package.h"
+#include "formats/package/utf8.h"
+#include "formats/xlsx/charts/chart_detail.h"
+#include "formats/xlsx/comments/kept_vml.h"
+#include "formats/xlsx/kept/kept_read.h"
 #include "formats/xlsx/rules/sheet_rules.h"
 #include "formats/xlsx/sheets/sheet_text.h"
-#include "formats/package/utf8.h"
 #include "formats/xlsx/xlsx_write.h"
 
 // A thread is also written as a placeholder note for readers that know only notes; note

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "model/sheet.h"
 #include "formats/package/xml.h"
+#include "model/sheet.h"
 
 namespace quorvane::comments_part {
 

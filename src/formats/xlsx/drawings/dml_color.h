@@ -3,8 +3,8 @@
 
 #include <optional>
 
-#include "model/color.h"
 #include "formats/package/xml.h"
+#include "model/color.h"
 
 namespace quorvane {
 

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <set>
 
+#include "formats/package/ooxml_names.h"
 #include "formats/xlsx/charts/chart_detail.h"
 #include "formats/xlsx/drawings/drawing_part.h"
 #include "formats/xlsx/kept/kept_read.h"
 #include "formats/xlsx/kept/kept_write.h"
-#include "formats/package/ooxml_names.h"
 #include "formats/xlsx/xlsx_read.h"
 #include "formats/xlsx/xlsx_write.h"
 

@@ -14,13 +14,13 @@
 #include <variant>
 
 #include "core/result.h"
+#include "formats/package/io_error.h"
+#include "formats/package/xml.h"
+#include "formats/package/xml_splice.h"
 #include "model/features/chart.h"
 #include "model/features/picture.h"
 #include "model/sheet.h"
 #include "model/theme.h"
-#include "formats/package/io_error.h"
-#include "formats/package/xml.h"
-#include "formats/package/xml_splice.h"
 
 namespace quorvane {
 

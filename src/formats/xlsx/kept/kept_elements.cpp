@@ -2,10 +2,10 @@
 // picture, printer settings) and the VML drawing that holds their shapes, kept while reading.
 #include <algorithm>
 
-#include "formats/xlsx/kept/kept_read.h"
-#include "formats/xlsx/comments/kept_vml.h"
 #include "formats/package/utf8.h"
 #include "formats/package/xml.h"
+#include "formats/xlsx/comments/kept_vml.h"
+#include "formats/xlsx/kept/kept_read.h"
 
 namespace quorvane {
 namespace {

@@ -3,9 +3,9 @@
 // not hold.
 #include <algorithm>
 
+#include "formats/package/utf8.h"
 #include "formats/xlsx/kept/kept_read.h"
 #include "formats/xlsx/slicers/slicer_kept.h"
-#include "formats/package/utf8.h"
 
 namespace quorvane {
 namespace {

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "core/result.h"
-#include "model/preserved.h"
 #include "formats/package/package.h"
-#include "formats/xlsx/workbook/read_ctx.h"
 #include "formats/xlsx/sheets/sheet_text.h"
+#include "formats/xlsx/workbook/read_ctx.h"
+#include "model/preserved.h"
 
 namespace quorvane {
 

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "model/preserved.h"
 #include "formats/xlsx/kept/kept_write.h"
 #include "formats/xlsx/sheets/sheet_io.h"
+#include "model/preserved.h"
 
 namespace quorvane::write {
 

@@ -4,11 +4,11 @@
 #include <algorithm>
 
 #include "core/text.h"
-#include "formats/xlsx/kept/kept_read.h"
 #include "formats/package/ooxml_names.h"
 #include "formats/package/package.h"
-#include "formats/xlsx/xlsx_write.h"
 #include "formats/package/xml.h"
+#include "formats/xlsx/kept/kept_read.h"
+#include "formats/xlsx/xlsx_write.h"
 
 namespace quorvane::write {
 namespace {

@@ -11,8 +11,8 @@
 #include <tuple>
 #include <vector>
 
-#include "model/preserved.h"
 #include "formats/package/write_out.h"
+#include "model/preserved.h"
 
 namespace quorvane {
 

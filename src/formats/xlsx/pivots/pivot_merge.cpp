@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/text.h"
-#include "formats/xlsx/styles/styles_read.h"
 #include "formats/package/xml.h"
+#include "formats/xlsx/styles/styles_read.h"
 
 namespace quorvane::pivot_merge {
 namespace {

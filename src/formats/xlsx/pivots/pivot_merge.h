@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "model/features/pivot_table.h"
 #include "formats/xlsx/pivots/pivot_cache.h"
+#include "model/features/pivot_table.h"
 
 namespace quorvane::pivot_merge {
 

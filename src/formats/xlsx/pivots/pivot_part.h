@@ -14,13 +14,13 @@
 
 #include "core/date.h"
 #include "core/result.h"
-#include "model/features/pivot_table.h"
-#include "model/workbook.h"
 #include "formats/package/io_error.h"
 #include "formats/package/package.h"
-#include "formats/xlsx/pivots/pivot_cache.h"
 #include "formats/package/write_out.h"
 #include "formats/package/xml.h"
+#include "formats/xlsx/pivots/pivot_cache.h"
+#include "model/features/pivot_table.h"
+#include "model/workbook.h"
 
 namespace quorvane {
 

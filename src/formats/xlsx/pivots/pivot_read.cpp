@@ -7,12 +7,12 @@
 #include <memory>
 
 #include "core/text.h"
-#include "formula/printer.h"
 #include "formats/xlsx/cells/iso_datetime.h"
 #include "formats/xlsx/kept/kept_read.h"
 #include "formats/xlsx/styles/styles_read.h"
 #include "formats/xlsx/xlsx_read.h"
 #include "formats/xlsx/xlsx_write.h"
+#include "formula/printer.h"
 
 namespace quorvane {
 namespace {

@@ -6,8 +6,8 @@
 #include <set>
 
 #include "core/text.h"
-#include "formats/xlsx/kept/kept_write.h"
 #include "formats/package/ooxml_names.h"
+#include "formats/xlsx/kept/kept_write.h"
 #include "formats/xlsx/pivots/pivot_merge.h"
 #include "formats/xlsx/styles/styles_write.h"
 

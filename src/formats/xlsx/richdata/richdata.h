@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "core/result.h"
-#include "model/cell.h"
 #include "formats/package/io_error.h"
 #include "formats/package/package.h"
 #include "formats/package/write_out.h"
+#include "model/cell.h"
 
 namespace quorvane {
 

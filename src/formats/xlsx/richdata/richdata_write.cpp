@@ -2,8 +2,8 @@
 #include "formats/xlsx/richdata/richdata.h"
 
 #include "formats/package/ooxml_names.h"
-#include "formats/xlsx/xlsx_write.h"
 #include "formats/package/xml.h"
+#include "formats/xlsx/xlsx_write.h"
 
 namespace quorvane {
 namespace {

@@ -6,9 +6,9 @@
 #include <numeric>
 #include <set>
 
+#include "formats/package/xml.h"
 #include "formats/xlsx/sheets/sheet_layout.h"
 #include "formats/xlsx/styles/styles_write.h"
-#include "formats/package/xml.h"
 
 namespace quorvane::cf_kept {
 namespace {

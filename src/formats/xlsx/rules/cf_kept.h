@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/xlsx/sheets/sheet_text.h"
 #include "model/features/cond_format.h"
 #include "model/preserved.h"
 #include "model/style.h"
-#include "formats/xlsx/sheets/sheet_text.h"
 
 namespace quorvane::cf_kept {
 

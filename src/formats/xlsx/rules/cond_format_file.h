@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/package/xml.h"
 #include "model/features/cond_format.h"
 #include "model/style.h"
-#include "formats/package/xml.h"
 
 namespace quorvane {
 namespace read {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "model/features/validation.h"
 #include "formats/package/xml.h"
+#include "model/features/validation.h"
 
 namespace quorvane::validation_file {
 

@@ -7,13 +7,13 @@
 #include <span>
 #include <string_view>
 
-#include "model/sheet.h"
-#include "model/workbook.h"
 #include "formats/package/package.h"
+#include "formats/package/zip.h"
 #include "formats/xlsx/sheets/sheet_text.h"
 #include "formats/xlsx/xlsx_read.h"
 #include "formats/xlsx/xlsx_write.h"
-#include "formats/package/zip.h"
+#include "model/sheet.h"
+#include "model/workbook.h"
 
 namespace quorvane {
 

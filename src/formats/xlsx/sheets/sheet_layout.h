@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "model/password_hash.h"
 #include "formats/xlsx/sheets/sheet_io.h"
+#include "model/password_hash.h"
 
 namespace quorvane {
 

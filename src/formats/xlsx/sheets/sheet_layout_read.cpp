@@ -7,8 +7,8 @@
 
 #include "core/num.h"
 #include "core/text.h"
-#include "formats/xlsx/styles/styles_read.h"
 #include "formats/package/xml.h"
+#include "formats/xlsx/styles/styles_read.h"
 
 namespace quorvane::read {
 namespace {

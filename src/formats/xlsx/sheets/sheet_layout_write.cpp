@@ -7,9 +7,9 @@
 #include <unordered_map>
 
 #include "core/text.h"
-#include "formula/printer.h"
-#include "formats/xlsx/styles/styles_write.h"
 #include "formats/package/xml.h"
+#include "formats/xlsx/styles/styles_write.h"
+#include "formula/printer.h"
 
 namespace quorvane::write {
 namespace {

@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/package/write_out.h"
+#include "formats/xlsx/sheets/sheet_text.h"
+#include "formats/xlsx/workbook/read_ctx.h"
 #include "model/preserved.h"
 #include "model/workbook.h"
-#include "formats/xlsx/workbook/read_ctx.h"
-#include "formats/xlsx/sheets/sheet_text.h"
-#include "formats/package/write_out.h"
 
 namespace quorvane {
 

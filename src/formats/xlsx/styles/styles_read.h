@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "formats/package/xml.h"
 #include "model/border.h"
 #include "model/color.h"
 #include "model/fill.h"
 #include "model/font.h"
 #include "model/style.h"
-#include "formats/package/xml.h"
 
 namespace quorvane {
 

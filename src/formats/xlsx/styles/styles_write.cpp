@@ -5,10 +5,10 @@
 #include <array>
 #include <unordered_map>
 
-#include "formats/xlsx/styles/feature_bags.h"
 #include "formats/package/ooxml_names.h"
-#include "formats/xlsx/styles/styles_read.h"
 #include "formats/package/xml.h"
+#include "formats/xlsx/styles/feature_bags.h"
+#include "formats/xlsx/styles/styles_read.h"
 #include "model/preserved.h"
 #include "model/style_table.h"
 

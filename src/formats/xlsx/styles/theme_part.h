@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "formats/package/xml.h"
 #include "model/preserved.h"
 #include "model/theme.h"
-#include "formats/package/xml.h"
 
 namespace quorvane {
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/package/xml.h"
 #include "model/features/autofilter.h"
 #include "model/style.h"
-#include "formats/package/xml.h"
 
 namespace quorvane {
 namespace read {

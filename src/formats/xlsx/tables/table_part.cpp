@@ -5,17 +5,17 @@
 
 #include "core/cell_ref.h"
 #include "core/text.h"
-#include "numfmt/format.h"
-#include "numfmt/format_cache.h"
-#include "formats/xlsx/tables/autofilter_file.h"
+#include "formats/package/ooxml_names.h"
+#include "formats/package/utf8.h"
 #include "formats/xlsx/cells/fmla.h"
 #include "formats/xlsx/kept/kept_read.h"
-#include "formats/package/ooxml_names.h"
 #include "formats/xlsx/rules/rule_text.h"
 #include "formats/xlsx/rules/sheet_rules.h"
 #include "formats/xlsx/sheets/sheet_text.h"
 #include "formats/xlsx/styles/styles_write.h"
-#include "formats/package/utf8.h"
+#include "formats/xlsx/tables/autofilter_file.h"
+#include "numfmt/format.h"
+#include "numfmt/format_cache.h"
 
 // Ids are not taken from files: reading numbers tables over the workbook, writing numbers them
 // again.

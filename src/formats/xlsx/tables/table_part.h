@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "formats/package/xml.h"
 #include "model/features/table.h"
 #include "model/style.h"
-#include "formats/package/xml.h"
 
 namespace quorvane::table_part {
 

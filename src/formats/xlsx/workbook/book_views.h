@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/package/xml.h"
 #include "model/preserved.h"
 #include "model/workbook.h"
-#include "formats/package/xml.h"
 
 namespace quorvane {
 

@@ -2,14 +2,14 @@
 #include <algorithm>
 #include <set>
 
-#include "formula/printer.h"
 #include "core/text.h"
-#include "formats/xlsx/workbook/book_views.h"
-#include "formats/xlsx/cells/fmla.h"
 #include "formats/package/ooxml_names.h"
-#include "formats/xlsx/sheets/sheet_layout.h"
-#include "formats/xlsx/xlsx_write.h"
 #include "formats/package/xml.h"
+#include "formats/xlsx/cells/fmla.h"
+#include "formats/xlsx/sheets/sheet_layout.h"
+#include "formats/xlsx/workbook/book_views.h"
+#include "formats/xlsx/xlsx_write.h"
+#include "formula/printer.h"
 
 namespace quorvane {
 namespace {
