@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "cli/check_package.h"
+#include "formats/package/package.h"
 #include "formats/package/read_budget.h"
 #include "formats/package/xml.h"
 #include "formats/xlsx/cells/iso_datetime.h"
@@ -16,17 +17,6 @@ std::string_view trim(std::string_view s) {
   while (!s.empty() && xml::is_xml_space(s.front())) s.remove_prefix(1);
   while (!s.empty() && xml::is_xml_space(s.back())) s.remove_suffix(1);
   return s;
-}
-
-std::string folder_of(std::string_view part) {
-  const std::size_t slash = part.rfind('/');
-  return slash == std::string_view::npos ? std::string() : std::string(part.substr(0, slash));
-}
-
-std::string rels_of(std::string_view part) {
-  const std::size_t slash = part.rfind('/');
-  if (slash == std::string_view::npos) return "_rels/" + std::string(part) + ".rels";
-  return std::string(part.substr(0, slash)) + "/_rels/" + std::string(part.substr(slash + 1)) + ".rels";
 }
 
 // Some producers separate the folders of entry names with backslashes.
@@ -178,11 +168,11 @@ Result<std::string, std::string> read_listed(const ZipReader& zip, std::span<con
 
 Relations relations(const ZipReader& zip, std::span<const std::string> names, std::string_view part) {
   Relations out;
-  auto bytes = read_listed(zip, names, rels_of(part));
+  auto bytes = read_listed(zip, names, package::rels_part_name(part));
   if (!bytes) return out;
   auto els = xml_elements(*bytes);
   if (!els) return out;
-  const std::string base = folder_of(part);
+  const std::string base = package::split_dir(part).first;
   for (const XmlElement& e : *els) {
     if (e.name != "Relationship") continue;
     const std::string_view type = attr(e.attrs, "Type").value_or("");

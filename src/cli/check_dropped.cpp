@@ -7,6 +7,7 @@
 #include "cli/check_diffs.h"
 #include "cli/check_package.h"
 #include "core/text.h"
+#include "formats/package/package.h"
 #include "formats/package/xml_reader.h"
 #include "formula/printer.h"
 
@@ -20,17 +21,6 @@ struct SheetShows {
   u64 slicers = 0;       // slicer and timeline elements of the sheet's slicer and timeline parts
   u64 slicer_shapes = 0;  // drawing anchors showing a slicer or a timeline
 };
-
-std::string shown_folder(std::string_view part) {
-  const std::size_t slash = part.rfind('/');
-  return slash == std::string_view::npos ? std::string() : std::string(part.substr(0, slash));
-}
-
-std::string shown_rels_path(std::string_view part) {
-  const std::size_t slash = part.rfind('/');
-  if (slash == std::string_view::npos) return "_rels/" + std::string(part) + ".rels";
-  return std::string(part.substr(0, slash)) + "/_rels/" + std::string(part.substr(slash + 1)) + ".rels";
-}
 
 // Every start tag of a part, by its local name, scanned without building anything: a drawing may
 // be large.
@@ -73,11 +63,11 @@ std::map<std::string, SheetShows> shown_by_sheet(std::string_view bytes) {
     const std::string& part = rel->second.second;
     SheetShows& s = out[std::string(attr(e.attrs, "name").value_or(""))];
     // Every relationship element counts, so that two of one id are two.
-    auto rels_bytes = read_listed(*zip, names, shown_rels_path(part));
+    auto rels_bytes = read_listed(*zip, names, package::rels_part_name(part));
     if (!rels_bytes) continue;
     auto rels = xml_elements(*rels_bytes);
     if (!rels) continue;
-    const std::string base = shown_folder(part);
+    const std::string base = package::split_dir(part).first;
     for (const XmlElement& r : *rels) {
       if (r.name != "Relationship" || iequals_ascii(attr(r.attrs, "TargetMode").value_or(""), "External")) continue;
       const std::string_view type = attr(r.attrs, "Type").value_or("");
