@@ -19,17 +19,6 @@ constexpr std::size_t max_label_chars = 40;
 
 double round_away(double x) { return x < 0 ? -std::floor(-x + 0.5) : std::floor(x + 0.5); }
 
-// The first `n` characters (Unicode scalar values) of a text.
-std::string first_chars(std::string text, std::size_t n) {
-  std::size_t i = 0, count = 0;
-  while (i < text.size() && count < n) {
-    i += utf8_decode(text, i).len;
-    ++count;
-  }
-  if (i < text.size()) text.resize(i);
-  return text;
-}
-
 }  // namespace
 
 double clean(double v) {
@@ -106,7 +95,7 @@ Fmt::Fmt(std::string_view code) {
 std::string Fmt::format(double value, std::optional<double> step) const {
   double v = clean(value);
   if (step && *step > 0 && std::abs(v / *step) < zero_steps) v = 0;
-  if (!general_) return first_chars(format_value(Value::number(v), format_, DateSystem::D1900).text, max_label_chars);
+  if (!general_) return std::string(first_chars(format_value(Value::number(v), format_, DateSystem::D1900).text, max_label_chars));
   if (v == 0) return "0";
   const double m = std::abs(v);
   if (step && *step > 0 && std::isfinite(*step) && m >= 1e-9 && m < 1e11) {

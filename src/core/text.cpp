@@ -153,6 +153,13 @@ std::string utf8_encode(char32_t cp) {
   return out;
 }
 
+std::string_view first_chars(std::string_view s, std::size_t count) {
+  std::size_t pos = 0;
+  for (std::size_t n = 0; n < count && pos < s.size(); ++n)
+    pos += static_cast<unsigned char>(s[pos]) < 0x80 ? 1 : utf8_decode(s, pos).len;
+  return s.substr(0, pos);
+}
+
 std::size_t utf8_length(std::string_view s) {
   std::size_t n = 0, i = 0;
   while (i < s.size()) {

@@ -31,6 +31,9 @@ void utf8_append(std::string& out, char32_t cp);
 std::string utf8_encode(char32_t cp);
 // Number of code points (an ill-formed sequence counts as one).
 std::size_t utf8_length(std::string_view s);
+// The first `count` code points of a text (an ill-formed sequence counts as one): sheet names,
+// labels and header texts cut to their limits.
+std::string_view first_chars(std::string_view s, std::size_t count);
 
 // Range over the code points of a text: `for (char32_t c : CodePoints(s))`.
 class CodePoints {

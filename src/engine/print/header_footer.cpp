@@ -17,12 +17,6 @@ constexpr Field fields[] = {
 
 }  // namespace
 
-std::string_view first_chars(std::string_view text, std::size_t count) {
-  std::size_t pos = 0;
-  for (std::size_t n = 0; n < count && pos < text.size(); ++n) pos += utf8_decode(text, pos).len;
-  return text.substr(0, pos);
-}
-
 std::array<std::string, 3> split_header_footer(std::string_view text) {
   text = first_chars(text, max_header_footer_read);
   std::array<std::string, 3> out;

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <utility>
 
+#include "core/text.h"
+
 namespace quorvane {
 struct Workbook;
 }
@@ -19,8 +21,8 @@ namespace quorvane::print {
 // Texts longer than this many characters (code points) are read only up to it.
 inline constexpr std::size_t max_header_footer_read = 10'000;
 
-// The first `count` code points of a UTF-8 text (an ill-formed sequence counts as one).
-std::string_view first_chars(std::string_view text, std::size_t count);
+// Header and footer texts are cut with the shared cutter.
+using quorvane::first_chars;
 
 // The left, centre and right sections of a header or footer text, still in the code language
 // but without the section markers &L, &C and &R. Text before any marker is the centre's; a

@@ -37,17 +37,6 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-// The first `n` characters (UTF-8 sequences) of a text.
-std::string first_chars(std::string_view s, std::size_t n) {
-  std::size_t i = 0, count = 0;
-  while (i < s.size() && count < n) {
-    ++i;
-    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-    ++count;
-  }
-  return std::string(s.substr(0, i));
-}
-
 // The sheet names given so far, in lower case, with the next suffix to try for each stem, so that
 // a file listing many sheets of one name costs no more than a file of distinct names.
 struct TakenNames {
@@ -60,12 +49,12 @@ std::string unique_name_in(TakenNames& taken, std::string_view raw, std::size_t 
   std::string cleaned(raw);
   const bool controls = remove_sheet_name_controls(cleaned);
   const bool removed = std::erase_if(cleaned, [](char c) { return std::string_view("*/:?[\\]").find(c) != std::string_view::npos; }) > 0;
-  std::string name = first_chars(cleaned, Workbook::max_sheet_name_chars);
+  std::string name(first_chars(cleaned, Workbook::max_sheet_name_chars));
   const bool cut = name.size() < cleaned.size();
   const bool blank = trim(name).empty();
   if (blank) name = "Sheet" + std::to_string(index + 1);
   if (!taken.names.insert(ascii_lower(name)).second) {
-    const std::string stem = first_chars(name, 25);
+    const std::string stem(first_chars(name, 25));
     std::size_t& n = taken.next_suffix.try_emplace(ascii_lower(stem), 2).first->second;
     for (;; ++n) {
       std::string candidate = stem + " (" + std::to_string(n) + ")";

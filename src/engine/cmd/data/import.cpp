@@ -106,13 +106,6 @@ std::string name_from_path(std::string_view path) {
   return std::string(file);
 }
 
-std::string first_chars(std::string_view text, std::size_t count) {
-  std::size_t n = 0;
-  for (auto it = CodePoints(text).begin(); it != CodePoints(text).end(); ++it)
-    if (n++ == count) return std::string(text.substr(0, it.offset()));
-  return std::string(text);
-}
-
 // One value entered as the set-values command enters it: numbers and booleans as they are,
 // anything else as the text a user would type (arrays and objects as their JSON text).
 Result<void, EngineError> put(Ctx& c, std::size_t sheet, std::uint32_t row, std::uint32_t col, const Json& v) {
@@ -284,7 +277,7 @@ Reply from_table_range(Session& s, const Params& p) {
   const std::string text = block_text(wb, from, block);
   auto grid = text_grid(text, tab);
   if (!grid) return Err{std::move(grid).error()};
-  return import_grid(s, *grid, first_chars(from.name + " (2)", Workbook::max_sheet_name_chars));
+  return import_grid(s, *grid, std::string(first_chars(from.name + " (2)", Workbook::max_sheet_name_chars)));
 }
 
 // Every table, imported or not, in sheet order; "rows" counts the range's rows after the first.

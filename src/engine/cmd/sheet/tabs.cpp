@@ -40,18 +40,6 @@ std::size_t char_count(std::string_view utf8) {
   return n;
 }
 
-// The first `chars` characters of a UTF-8 text.
-std::string_view first_chars(std::string_view utf8, std::size_t chars) {
-  std::size_t i = 0;
-  for (std::size_t seen = 0; i < utf8.size(); ++i) {
-    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) {
-      if (seen == chars) break;
-      ++seen;
-    }
-  }
-  return utf8.substr(0, i);
-}
-
 // "Data (2)", "Data (3)", …: the source's name cut so that the whole stays within 31 characters.
 std::string copy_name(const Workbook& wb, std::string_view source) {
   for (std::size_t k = 2;; ++k) {

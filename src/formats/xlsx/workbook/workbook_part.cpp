@@ -14,16 +14,6 @@
 namespace quorvane {
 namespace {
 
-std::string first_chars(std::string_view s, std::size_t n) {
-  std::size_t i = 0, count = 0;
-  while (i < s.size() && count < n) {
-    ++i;
-    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-    ++count;
-  }
-  return std::string(s.substr(0, i));
-}
-
 }  // namespace
 
 std::string abs_range(const RangeRef& r) {
