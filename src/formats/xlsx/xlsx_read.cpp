@@ -603,8 +603,11 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
   if (keeper.enabled()) slicer_kept::read_workbook(ctx, part->name, wb, places->positions, places->sheet_parts, book);
   // A part whose read was stopped may have become a warning; the workbook is not whole then.
   if (work::stopped()) return Err{budget_stop()};
+  // Settings that stand alone: the later versions' workbook properties, calculation features and
+  // compatibility version, another program's calculation settings, the Macintosh edition's mark.
   if (auto wb_bytes = ctx.pkg.read(part->name); wb_bytes && *wb_bytes)
-    keep_extensions(ctx, "the workbook", **wb_bytes, {"workbookPr", "calcFeatures"}, kept_book_ext, settings);
+    keep_extensions(ctx, "the workbook", **wb_bytes, {"workbookPr", "calcFeatures", "version", "extCalcPr", "ArchID"},
+                    kept_book_ext, settings);
   keep_settings(wb, *places, std::move(settings), book);
   take_import(imp, book);
   note_pivot_sources(book);
