@@ -168,17 +168,12 @@ Outcome functions(std::span<const std::string> args) {
   Session session;
   auto res = exec(session, commands::functions, Json(std::move(params)));
   if (!res) return Err{std::move(res).error()};
-  // A category it did not know lists nothing and says so: the warning goes to standard error,
-  // the list it came with to standard output.
-  if (const Json* list = res.value().is_object() ? res.value().get("result") : nullptr) {
-    print_warnings(res.value());
-    Json inner = *list;
-    res.value() = std::move(inner);
-  }
   if (a.has("json")) {
     write_stdout(pretty(res.value()) + "\n");
     return {};
   }
+  // A category it did not know lists nothing and says so where the count goes.
+  print_told(session);
   const JsonArray* list = res.value().as_array();
   write_stdout(functions_text(res.value()));
   write_stderr(count_text(list ? list->size() : 0, "function") + "\n");

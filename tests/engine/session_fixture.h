@@ -67,6 +67,13 @@ class SessionFixture : public ::testing::Test {
     return at ? sheet(sheet_index).value(at->row, at->col).display() : "?";
   }
 
+  // The warnings the last command told beside its answer, as a JSON list ("[]" for none).
+  std::string told() const {
+    JsonArray list;
+    for (const std::string& w : s.warnings) list.emplace_back(w);
+    return Json(std::move(list)).dump();
+  }
+
   Session s;
 };
 
