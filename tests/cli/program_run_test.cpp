@@ -164,8 +164,9 @@ TEST(ProgramRun, AWordTakenAsTheDefaultIsTold) {
                         R"(pageLayout.orientation={"orientation":"sideways"})", "--print", "A1:A3", "--quiet"});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out, "1\n2\n3\n");
-  EXPECT_EQ(o.err, "Warning: unknown order `descending`: sorted ascending (asc, desc)\n"
-                   "Warning: unknown orientation `sideways`: used portrait (portrait, landscape)\n");
+  EXPECT_EQ(o.err, "Warning: step 2 (--cmd, data.sort): unknown order `descending`: sorted ascending (asc, desc)\n"
+                   "Warning: step 3 (--cmd, pageLayout.orientation): unknown orientation `sideways`: used portrait "
+                   "(portrait, landscape)\n");
 }
 
 TEST(ProgramRun, PrintUsedRangeTwiceAndSheetOfTheTables) {
