@@ -98,6 +98,12 @@ TEST(WarningsBeside, McpReturnsTheAnswerAndTheWarningsInContentsOfTheirOwn) {
               Json(JsonObject{{"warnings", parse(list_of(c.warning))}}).dump_pretty());
     EXPECT_EQ(shown.get("isError")->dump(), "false");
   }
+  // A tool made of several commands answers as before and tells their warnings beside it.
+  const Json formatted = call_tool(backend, "format_range", parse(R"({"range":"A1","bold":true,"borders":"box"})")).to_value();
+  const JsonArray& parts = *formatted.get("content")->as_array();
+  ASSERT_EQ(parts.size(), 2u) << formatted.dump();
+  EXPECT_EQ(parse(*parts[0].get("text")->as_string()).dump(), R"({"applied":["home.bold","home.borders"],"range":"A1"})");
+  EXPECT_NE(parts[1].get("text")->as_string()->find("unknown preset `box`: drew no border"), std::string::npos);
   // The next call tells only its own.
   const Json plain = call_tool(backend, "list_functions", parse(R"({"category":""})")).to_value();
   EXPECT_EQ(plain.dump(), R"({"content":[{"text":"[]","type":"text"}],"isError":false})");
