@@ -18,7 +18,8 @@
 namespace quorvane::test {
 namespace {
 
-// D1 and E1 in a white-to-blue gradient; the window split; protection allowing objects; A4 with
+// D1 and E1 in a white-to-blue gradient; the window split; protection leaving objects, formats and
+// sorting free; A4 with
 // its dimensions; a table over A1:B3 whose part records a sort; a note in A2.
 const std::string gradient_styles =
     std::string("<styleSheet xmlns=\"") + ns_main +
@@ -67,7 +68,7 @@ Parts kept_package() {
           "<c r=\"D1\" s=\"1\"/><c r=\"E1\" s=\"1\"/></row>"
           "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>b</t></is></c><c r=\"B2\"><v>2</v></c></row>"
           "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>a</t></is></c><c r=\"B3\"><v>1</v></c></row>"
-          "</sheetData><sheetProtection sheet=\"1\" objects=\"0\" scenarios=\"0\"/>"
+          "</sheetData><sheetProtection sheet=\"1\" objects=\"0\" scenarios=\"0\" formatCells=\"0\" sort=\"0\"/>"
           "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>"
           "<pageSetup paperSize=\"9\" paperHeight=\"297mm\" paperWidth=\"210mm\" blackAndWhite=\"1\" "
           "orientation=\"portrait\"/><drawing r:id=\"rIdD\"/><tableParts count=\"1\"><tablePart r:id=\"rIdT\"/></tableParts></worksheet>");
@@ -179,7 +180,7 @@ TEST_F(KeptTopics, EachCommandReachesTheFileAndTheOtherTopicsStayAsRead) {
        {"paperHeight", "paperWidth", "paperSize=\"9\""},
        [](const Workbook& back, Package&) { EXPECT_EQ(back.sheet(0).print.paper, "Legal"); }},
       {"table sort",
-       {{"data.sort", R"({"range":"A1:B3","header":true,"keys":[{"column":"A","order":"asc"}]})"}},
+       {{"review.unprotectSheet", "{}"}, {"data.sort", R"({"range":"A1:B3","header":true,"keys":[{"column":"A","order":"asc"}]})"}},
        "xl/tables/table1.xml",
        {"TableStyleLight9", "name=\"People\""},
        {"sortState"},
@@ -222,7 +223,7 @@ TEST_F(KeptTopics, EachCommandReachesTheFileAndTheOtherTopicsStayAsRead) {
       {"sheet rename",
        {{"sheet.rename", R"({"name":"Q1"})"}},
        "xl/worksheets/sheet1.xml",
-       {"state=\"split\"", "paperSize=\"9\"", "paperHeight=\"297mm\"", "objects=\"0\""},
+       {"<pane xSplit=\"2400\"", "paperSize=\"9\"", "paperHeight=\"297mm\"", "objects=\"0\""},
        {},
        [this](const Workbook& back, Package& pkg) {
          EXPECT_EQ(back.sheet(0).name, "Q1");
@@ -258,7 +259,7 @@ TEST_F(KeptTopics, UnchangedTopicsGoBackAsRead) {
   auto pkg = saved();
   ASSERT_TRUE(pkg);
   const std::string sheet = part(*pkg, "xl/worksheets/sheet1.xml");
-  for (const std::string s : {"state=\"split\"", "paperSize=\"9\"", "paperHeight=\"297mm\"", "objects=\"0\""})
+  for (const std::string s : {"<pane xSplit=\"2400\"", "paperSize=\"9\"", "paperHeight=\"297mm\"", "objects=\"0\""})
     EXPECT_NE(sheet.find(s), std::string::npos) << s << "\n" << sheet;
   EXPECT_NE(part(*pkg, "xl/tables/table1.xml").find("<sortState"), std::string::npos);
   EXPECT_EQ(fill_of_cell(part(*pkg, "xl/styles.xml"), sheet, "D1"), "gradientFill");
