@@ -3,11 +3,11 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "model/color.h"
+#include "model/kept.h"
 #include "model/style_hash.h"
 
 namespace quorvane {
@@ -21,28 +21,27 @@ inline constexpr std::array<std::string_view, 19> pattern_type_names = {
     "DarkHorizontal", "DarkVertical",   "DarkDown",      "DarkUp",    "DarkGrid", "DarkTrellis",
     "LightHorizontal", "LightVertical", "LightDown",     "LightUp",   "LightGrid", "LightTrellis"};
 
-// A fill element a file wrote that the fill's fields cannot say (a gradient; a rule's fill that
-// clears the cell's own), with the fields it was read as.
-struct FillMarkup {
+// What a fill's fields were when a file's fill element was read.
+struct FillFields {
   PatternType pattern = PatternType::None;
   Color fg;
   Color bg;
-  std::string xml;
+  bool operator==(const FillFields&) const = default;
 };
 
 struct Fill {
   PatternType pattern = PatternType::None;
   Color fg;  // the colour of a Solid fill
   Color bg;
-  // Written in place of the fields while they still read as they were read (a gradient shows as
-  // its first colour here); a command that sets the fill changes them, and the file then gets the
-  // fill they say.
-  std::shared_ptr<const FillMarkup> kept;
+  // A fill element a file wrote that the fields cannot say (a gradient; a rule's fill that clears
+  // the cell's own), written in place of the fields while they still read as they were read (a
+  // gradient shows as its first colour here). A command that sets the fill ends it, so the file
+  // gets the fill the command gave even when that is the colour read.
+  Kept<FillFields> kept;
 
+  FillFields fields() const { return FillFields{pattern, fg, bg}; }
   // The kept element while it still holds, else null.
-  const std::string* kept_xml() const {
-    return kept && kept->pattern == pattern && kept->fg == fg && kept->bg == bg ? &kept->xml : nullptr;
-  }
+  const std::string* kept_xml() const { return kept.markup_if(fields()); }
 
   // The fields, and the kept element while it holds.
   bool operator==(const Fill& o) const {

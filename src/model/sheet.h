@@ -28,6 +28,7 @@
 #include "model/features/slicer.h"
 #include "model/features/sparkline.h"
 #include "model/features/table.h"
+#include "model/kept.h"
 #include "model/features/validation.h"
 #include "model/geometry.h"
 #include "model/style.h"
@@ -60,6 +61,28 @@ std::string_view visibility_text(Visibility v);
 std::string_view view_mode_text(SheetViewMode v);
 std::span<const std::string_view> json_variant_names(Visibility);
 std::span<const std::string_view> json_variant_names(SheetViewMode);
+
+// What the model holds of a sheet's view, compared as one.
+struct SheetView {
+  bool show_gridlines = true;
+  bool show_headings = true;
+  bool show_formulas = false;
+  bool show_zeros = true;
+  bool right_to_left = false;
+  std::uint16_t zoom = 100;
+  SheetViewMode view = SheetViewMode::Normal;
+  CellRef top_left;
+  CellRef active;
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> freeze;
+  bool operator==(const SheetView&) const = default;
+};
+
+// A sheet's first view as its file wrote it: the element, made self-contained, and the plain split
+// pane in it that the model cannot hold ("" when there is none).
+struct SheetViewMarkup {
+  std::string view;
+  std::string split_pane;
+};
 
 struct Sheet {
   // The number of rows and columns of every sheet.
@@ -106,6 +129,10 @@ struct Sheet {
   std::map<CellRef, RangeRef> spill_ranges;  // anchor cell -> whole spilled area
   std::map<CellRef, Value> spilled_values;   // shown where a cell holds nothing of its own
   std::shared_ptr<const Preserved> kept;
+  // The first view as read (the parts of it the model does not hold: where a frozen sheet's top
+  // rows are scrolled to, the zoom of the other view modes, several selected ranges, a split).
+  // The commands that change the panes end it.
+  Kept<SheetView, SheetViewMarkup> kept_view;
   // PivotTables the model cannot hold (over an OLAP cube or a data connection, say), written back
   // as they were read.
   std::vector<std::shared_ptr<const PivotParts>> kept_pivots;
@@ -122,6 +149,12 @@ struct Sheet {
   // The JSON object form (sheet_json.h has the same as write_json / read_json).
   void serialize(JsonWriter& w) const;
   static Result<Sheet, JsonError> deserialize(JsonReader& r);
+
+  // The view settings as one record, for comparing with the view as read.
+  SheetView view_settings() const {
+    return SheetView{show_gridlines, show_headings, show_formulas, show_zeros, right_to_left,
+                     zoom,           view,          view_top_left, view_active, freeze};
+  }
 
   // Cells: reading.
   const Cell* cell(std::uint32_t row, std::uint32_t col) const;

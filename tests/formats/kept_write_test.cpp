@@ -178,7 +178,7 @@ TEST(KeptWrite, PrinterSettingsIdAndElementsInSchemaOrder) {
   p.xml.push_back(PreservedXml{"controls", "<controls xmlns:r=\"" + ns_r + "\"><control r:id=\"rId9\"/></controls>"});
   p.xml.push_back(PreservedXml{"picture", "<picture xmlns:r=\"" + ns_r + "\" r:id=\"rId8\"/>"});
   p.xml.push_back(PreservedXml{"oleObjects", "<oleObjects/>"});
-  p.xml.push_back(PreservedXml{"pageSetup", "rId7"});
+  p.printer_settings = "rId7";
   Sheet s("S");
   s.kept = std::make_shared<const Preserved>(std::move(p));
   Workbook b = book_of({std::move(s)});

@@ -48,7 +48,7 @@ std::vector<Table> tables_as_written(const std::vector<Table>& tables, std::uint
     w.id = next_id++;
     w.name = table_part::written_name(t.name, w.id, names);
     // A table as read goes back as its part was written.
-    if (t.origin.as_read && t.origin.as_read->table == t) {
+    if (t.origin.holds(t)) {
       out.push_back(std::move(w));
       continue;
     }

@@ -527,11 +527,11 @@ Result<void, IoError> read_vba(read::Ctx& ctx, std::span<const Rel> rels, Workbo
 void keep_settings(const El& wb, const SheetPlaces& places, std::vector<PreservedXml> settings, Workbook& book) {
   if (const El* calc = wb.child("calcPr"); calc && calc->attr("refMode") == "R1C1")
     settings.push_back(PreservedXml{std::string(kept_ref_mode), "R1C1"});
-  for (PreservedXml& x : read::keep_book_view(wb, places.positions, places.chartsheet_positions, book))
-    settings.push_back(std::move(x));
-  if (settings.empty()) return;
+  std::optional<KeptWindow> window = read::keep_book_view(wb, places.positions, places.chartsheet_positions, book);
+  if (settings.empty() && !window) return;
   auto kept = book.kept ? std::make_shared<Preserved>(*book.kept) : std::make_shared<Preserved>();
   for (PreservedXml& x : settings) kept->xml.push_back(std::move(x));
+  kept->window = std::move(window);
   book.kept = std::move(kept);
 }
 

@@ -12,6 +12,7 @@
 #include "formats/xlsx/styles/styles_read.h"
 #include "formats/xlsx/styles/styles_write.h"
 #include "formats/xlsx/styles/theme_part.h"
+#include "formats/xlsx/workbook/book_views.h"
 
 namespace quorvane {
 namespace {

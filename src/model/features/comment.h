@@ -9,29 +9,39 @@
 
 #include "core/cell_ref.h"
 #include "json/json.h"
+#include "model/kept.h"
 #include "model/preserved.h"
 
 namespace quorvane {
 
-// A note as its file wrote it: while its author and text stay as read, a save writes the file's
-// text runs (an author line in bold, fonts of its own) instead of plain text; while it stays in
-// its cell, shown or hidden as read, the shape its box was drawn with (place, size, look).
-struct CommentAsRead {
+// What a note said when read: while its author and text stay, a save writes the file's text runs
+// (an author line in bold, fonts of its own) instead of plain text.
+struct NoteText {
   std::string author;
   std::string text;
-  std::string xml;    // the note's text element as written, made self-contained; or ""
-  std::string shape;  // the note's shape of the drawing, as written; or ""
-  CellRef cell;       // the cell the shape is bound to
+  bool operator==(const NoteText&) const = default;
+};
+
+// Where a note was when read, shown or hidden: while it stays so, a save draws it with the shape
+// its box was drawn with (place, size, look).
+struct NotePlace {
+  CellRef cell;
   bool visible = false;
-  // The drawing's relationships the shape names (a picture filling the box), ids as read, and the
-  // parts they reach.
+  bool operator==(const NotePlace&) const = default;
+};
+
+// A note's shape of the drawing as written, with the drawing's relationships it names (a picture
+// filling the box), ids as read, and the parts they reach.
+struct NoteShape {
+  std::string shape;
   std::vector<PreservedRel> rels;
   std::vector<PreservedPart> parts;
 };
 
 // Where a note came from. It is no part of what the comment is.
 struct CommentOrigin {
-  std::shared_ptr<const CommentAsRead> as_read;
+  Kept<NoteText> text;  // the note's text element as written, made self-contained
+  Kept<NotePlace, NoteShape> shape;
   bool operator==(const CommentOrigin&) const { return true; }
 };
 

@@ -13,6 +13,7 @@
 
 #include "core/cell_ref.h"
 #include "json/json.h"
+#include "model/kept.h"
 
 namespace quorvane {
 
@@ -20,18 +21,19 @@ enum class Orientation : std::uint8_t { Portrait, Landscape };
 
 std::span<const std::string_view> json_variant_names(Orientation);
 
-// What a file's page setup held beside the record: the paper as read and, when the file named a
-// paper by a code the record has no name for, that code; and the page-setup attributes the record
-// does not hold (black and white, draft, first page number, page order, ...), as written.
-struct PageSetupAsRead {
-  std::string paper;
+// What a file's page setup held beside the record: when the file named a paper by a code the
+// record has no name for, that code; and the page-setup attributes the record does not hold (black
+// and white, draft, first page number, page order, a paper's own dimensions, ...), as written.
+struct PageSetupMarkup {
   std::optional<std::uint32_t> paper_code;
   std::string attrs;  // attribute text, escaped, each with a leading space
 };
 
 // Where a page setup came from. It is no part of what the settings are.
 struct PrintOrigin {
-  std::shared_ptr<const PageSetupAsRead> as_read;
+  // The page setup as read, beside the paper it was read as: the paper code and the dimensions go
+  // with that paper, the other attributes stay whatever the paper.
+  Kept<std::string, PageSetupMarkup> page_setup;
   // The file gave the sheet no page setup element, so readers print it on their own default
   // paper; the commands that set the paper, orientation or scaling clear it.
   bool without_page_setup = false;

@@ -15,6 +15,7 @@
 #include "core/cell_ref.h"
 #include "json/json.h"
 #include "model/features/autofilter.h"
+#include "model/kept.h"
 #include "model/style.h"
 
 namespace quorvane {
@@ -58,13 +59,14 @@ struct TableQueryRef {
   bool operator==(const TableQueryRef&) const { return true; }
 };
 
-struct TableAsRead;
+struct Table;
+struct TableMarkup;
 
-// The part a table was read from, if any. It is no part of what the table is.
-struct TableOrigin {
-  std::shared_ptr<const TableAsRead> as_read;
-  bool operator==(const TableOrigin&) const { return true; }
-};
+// The part a table was read from, if any, beside the table read from it: while the table stays
+// equal to it, a save writes the part (id and name this save's, differential formats renumbered)
+// with what the model does not hold: a totals label with no totals row, a sort, filters it cannot
+// hold, the insert row, the formats of new rows. It is no part of what the table is.
+using TableOrigin = Kept<Table, TableMarkup>;
 
 struct Table {
   std::uint32_t id = 0;
@@ -93,15 +95,22 @@ struct Table {
   bool operator==(const Table&) const = default;
 };
 
-// A table part as its file wrote it, beside the table read from it: while the table stays equal
-// to it, a save writes the part (id and name this save's, differential formats renumbered) with
-// what the model does not hold: a totals label with no totals row, a sort, filters it cannot hold,
-// the insert row, the formats of new rows.
-struct TableAsRead {
-  Table table;  // as read, without an origin
+// A table part as its file wrote it.
+struct TableMarkup {
   std::string xml;
   std::vector<std::pair<std::uint32_t, Style>> dxfs;  // the differential formats it names, by the file's index
+  // The rows were sorted since: the part's sort state no longer says how they lie and is left out.
+  bool sorted = false;
 };
+
+// The origin of a table whose rows a command sorted: the part as read without its sort state.
+inline TableOrigin sorted_since(const TableOrigin& origin) {
+  const TableOrigin::AsRead* read = origin.as_read();
+  if (!read || read->markup.sorted) return origin;
+  TableMarkup markup = read->markup;
+  markup.sorted = true;
+  return TableOrigin(read->snapshot, std::move(markup));
+}
 
 JsonStatus read_json(JsonReader& r, TableColumn& out);
 void write_json(JsonWriter& w, const TableColumn& c);

@@ -306,6 +306,8 @@ Result<void, EngineError> reorder(Ctx& c, std::size_t index, const RangeRef& blo
   if (!columns) m.row_entries();
   // The sort a file recorded for the filter no longer says how its rows lie.
   if (m.sh.autofilter && m.sh.autofilter->range.intersection(block)) m.sh.autofilter->origin = {};
+  for (Table& t : m.sh.tables)
+    if (t.range.intersection(block)) t.origin = sorted_since(t.origin);
   for (Image& img : m.sh.images) m.place(img.anchor);
   for (Chart& chart : m.sh.charts) m.place(chart.anchor);
   for (Shape& shape : m.sh.shapes) m.place(shape.anchor);

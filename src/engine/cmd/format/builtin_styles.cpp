@@ -82,6 +82,7 @@ void solid_fill(Style& st, Color c) {
   st.fill.pattern = PatternType::Solid;
   st.fill.fg = c;
   st.fill.bg = Color::auto_();
+  st.fill.kept.end();
 }
 
 Style build(const Builtin& b, const Theme& theme, const Style& base) {

@@ -150,6 +150,7 @@ Reply fill_color(Session& s, const Params& p) {
     st.fill.pattern = c.is_auto() ? PatternType::None : PatternType::Solid;
     st.fill.fg = c;
     st.fill.bg = Color::auto_();
+    st.fill.kept.end();
   });
 }
 

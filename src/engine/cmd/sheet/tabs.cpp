@@ -79,6 +79,7 @@ Result<void, EngineError> copy_sheet(Ctx& c, std::size_t src, std::uint32_t to) 
   copy.name = copy_name(c.wb, source.name);
   copy.tables.clear();
   copy.kept.reset();
+  copy.kept_view.end();
   if (auto r = renumber_objects(c.wb, copy); !r) return r;
   const std::size_t pos = std::min<std::size_t>(to, n);
 

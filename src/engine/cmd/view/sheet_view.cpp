@@ -48,6 +48,8 @@ Reply set_freeze(Session& s, Freeze freeze) {
     auto sheet = c.sheet_mut(c.wb.active_sheet);
     if (!sheet) return Err{sheet.error()};
     (*sheet)->freeze = freeze;
+    // The panes are the command's now: a split the file showed goes with the view as read.
+    (*sheet)->kept_view.end();
     return {};
   });
   if (!done) return Err{done.error()};

@@ -57,6 +57,7 @@ Reply split(Session& s, const Params&) {
     auto sh = c.sheet_mut(c.wb.active_sheet);
     if (!sh) return Err{std::move(sh).error()};
     (*sh)->freeze = freeze;
+    (*sh)->kept_view.end();
     return {};
   });
   if (!done) return Err{std::move(done).error()};

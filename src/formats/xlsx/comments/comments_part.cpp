@@ -117,7 +117,7 @@ void read_notes(const El& root, Sheet& sheet, std::string_view text) {
       if (!c.text.empty() && c.text.front() == '\n') c.text.erase(0, 1);
     }
     if (at < written.size() && !written[at].empty())
-      c.origin.as_read = std::make_shared<const CommentAsRead>(CommentAsRead{c.author, c.text, std::move(written[at])});
+      c.origin.text = Kept<NoteText>(NoteText{c.author, c.text}, std::move(written[at]));
     sheet.comments[*cell] = std::move(c);
   }
 }
@@ -188,13 +188,8 @@ void read_note_shapes(std::string_view vml, Sheet& sheet, const KeepNoteRels& ke
     const auto it = sheet.comments.find(CellRef{at->row, at->col});
     if (it == sheet.comments.end() || !seen.insert(it->first).second) continue;
     Comment& c = it->second;
-    CommentAsRead read;
-    if (c.origin.as_read) read = *c.origin.as_read;
-    else {
-      read.author = c.author;
-      read.text = c.text;
-    }
-    if (!read.shape.empty()) continue;
+    if (c.origin.shape) continue;
+    NoteShape read;
     // A picture filling the box comes with it, or the box is drawn anew: a shape naming a
     // relationship its drawing no longer has would show nothing.
     if (const std::vector<std::string> ids = kept::rel_ids(shape); !ids.empty()) {
@@ -204,9 +199,7 @@ void read_note_shapes(std::string_view vml, Sheet& sheet, const KeepNoteRels& ke
       read.parts = std::move(named->parts);
     }
     read.shape.assign(shape);
-    read.cell = it->first;
-    read.visible = c.visible;
-    c.origin.as_read = std::make_shared<const CommentAsRead>(std::move(read));
+    c.origin.shape = Kept<NotePlace, NoteShape>(NotePlace{it->first, c.visible}, std::move(read));
   }
 }
 
@@ -263,9 +256,9 @@ std::string comments_xml(const Sheet& sheet, const ThreadIds& ids) {
       const auto it = ids.find(cell);
       s += " shapeId=\"0\" xr:uid=\"" + (it != ids.end() && !it->second.empty() ? it->second.front() : std::string()) + "\"";
     }
-    const CommentAsRead* read = c.origin.as_read.get();
-    if (read && !c.threaded && c.replies.empty() && read->author == c.author && read->text == c.text) {
-      s += ">" + read->xml + "</comment>";
+    const std::string* read = c.origin.text.markup_if(NoteText{c.author, c.text});
+    if (read && !c.threaded && c.replies.empty()) {
+      s += ">" + *read + "</comment>";
       continue;
     }
     std::string text = c.text;

@@ -160,7 +160,7 @@ void KeptReader::sheet_elements(read::Ctx& ctx, std::string_view part, std::stri
 
   if (scan.page_setup)
     if (const PreservedRel* r = kept::rel_by_id(rels, *scan.page_setup); r && kept::is_kind(*r, {"printerSettings"})) {
-      if (auto ok = keep(ctx, dest, {*r}, known)) dest.xml.push_back(PreservedXml{"pageSetup", r->id});
+      if (auto ok = keep(ctx, dest, {*r}, known)) dest.printer_settings = r->id;
       else ctx.warn(sheet_q + "printer settings were dropped: " + ok.error());
     }
 

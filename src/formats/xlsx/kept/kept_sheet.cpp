@@ -65,7 +65,7 @@ std::map<CellRef, IdMap> note_fills(SheetOut& so, std::vector<PreservedRel>& rel
   // The parts first, once each: a part the kept drawing brings already is not written twice.
   std::vector<PreservedPart> parts;
   for (const auto& [at, c] : so.sheet.comments)
-    if (const CommentAsRead* read = note_as_read(at, c))
+    if (const NoteShape* read = note_as_read(at, c))
       for (const PreservedPart& p : read->parts) {
         const std::string key = package::normalize(p.name);
         if (!renames.contains(key) &&
@@ -75,7 +75,7 @@ std::map<CellRef, IdMap> note_fills(SheetOut& so, std::vector<PreservedRel>& rel
   renames.merge(write_parts(so.out, parts));
   std::uint32_t fresh = 0;
   for (const auto& [at, c] : so.sheet.comments) {
-    const CommentAsRead* read = note_as_read(at, c);
+    const NoteShape* read = note_as_read(at, c);
     if (!read || read->rels.empty()) continue;
     IdMap& ids = out[at];
     for (const PreservedRel& r : read->rels) {
@@ -97,9 +97,9 @@ std::uint64_t note_shape_number(const std::vector<std::uint32_t>& blocks, std::s
   return static_cast<std::uint64_t>(blocks[b]) * 1024 + (k - b * notes_per_block) + 1;
 }
 
-const CommentAsRead* note_as_read(const CellRef& at, const Comment& c) {
-  const CommentAsRead* read = c.origin.as_read.get();
-  if (!read || read->shape.empty() || read->cell != at || read->visible != c.visible) return nullptr;
+const NoteShape* note_as_read(const CellRef& at, const Comment& c) {
+  const NoteShape* read = c.origin.shape.markup_if(NotePlace{at, c.visible});
+  if (!read || read->shape.empty()) return nullptr;
   if (read->shape.find(" type=\"#") != std::string::npos && read->shape.find(" type=\"#_x0000_t202\"") == std::string::npos)
     return nullptr;
   return read;
@@ -117,7 +117,7 @@ std::string note_vml(const std::map<CellRef, Comment>& comments, const std::vect
   std::size_t k = 0;
   for (const auto& [at, c] : comments) {
     // A note still in its cell, shown or hidden as read, keeps the box it was drawn with.
-    if (const CommentAsRead* read = note_as_read(at, c)) {
+    if (const NoteShape* read = note_as_read(at, c)) {
       std::string shape = kept::with_shape_number(read->shape, note_shape_number(blocks, k));
       if (const auto ids = fill_ids.find(at); ids != fill_ids.end()) shape = kept::with_rel_ids(shape, ids->second);
       s += shape;
@@ -155,14 +155,10 @@ SheetKept SheetKept::write(SheetOut& so) {
 }
 
 std::optional<std::string> SheetKept::page_setup_id() const {
-  if (!kept_) return std::nullopt;
-  for (const PreservedXml& x : kept_->xml)
-    if (x.name == "pageSetup") {
-      const auto it = ids_.find(x.xml);
-      if (it == ids_.end()) return std::nullopt;
-      return it->second;
-    }
-  return std::nullopt;
+  if (!kept_ || !kept_->printer_settings) return std::nullopt;
+  const auto it = ids_.find(*kept_->printer_settings);
+  if (it == ids_.end()) return std::nullopt;
+  return it->second;
 }
 
 std::string SheetKept::elements() const {

@@ -59,7 +59,7 @@ std::string note_vml(const std::map<CellRef, Comment>& comments, const std::vect
                      const std::map<CellRef, IdMap>& fill_ids = {});
 // The note's shape as read, when it is written as read: the note is still in its cell, shown or
 // hidden as read, and drawn as a note.
-const CommentAsRead* note_as_read(const CellRef& at, const Comment& c);
+const NoteShape* note_as_read(const CellRef& at, const Comment& c);
 // The parts the notes drawn as read name (pictures filling them) written, their names added to
 // `renames`, and their relationships added to `rels` (the note drawing's, ids as read) once per
 // target, each under its id as read unless another took it; returns, per note, its ids as read

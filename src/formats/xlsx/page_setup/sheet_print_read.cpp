@@ -105,19 +105,18 @@ void read_page_margins(SheetIn& in, const El& el) {
 void read_page_setup(SheetIn& in, const El& el) {
   PrintSettings& p = in.sheet.print;
   if (el.attr("orientation") == "landscape") p.orientation = Orientation::Landscape;
-  auto read = std::make_shared<PageSetupAsRead>();
+  PageSetupMarkup read;
   if (const auto id = el.attr_u32("paperSize")) {
     if (const auto name = paper_name(*id)) p.paper = std::string(*name);
-    else read->paper_code = *id;
+    else read.paper_code = *id;
   }
   // What the record does not hold goes back as it was read.
   static constexpr std::string_view modelled[] = {"paperSize", "scale", "fitToWidth", "fitToHeight", "orientation", "id"};
   for (const auto& [name, value] : el.attrs)
     if (std::find(std::begin(modelled), std::end(modelled), name) == std::end(modelled) &&
         name.find(':') == std::string::npos && !name.starts_with("xmlns"))
-      read->attrs += " " + name + "=\"" + xml::esc_attr(value) + "\"";
-  read->paper = p.paper;
-  if (read->paper_code || !read->attrs.empty()) p.origin.as_read = std::move(read);
+      read.attrs += " " + name + "=\"" + xml::esc_attr(value) + "\"";
+  if (read.paper_code || !read.attrs.empty()) p.origin.page_setup = Kept<std::string, PageSetupMarkup>(p.paper, std::move(read));
   // A scale outside what printing knows says nothing: other programs write 0 for "not set", which
   // clamped would print at 10%.
   if (const auto scale = el.attr_u32("scale"); scale && *scale >= 10 && *scale <= 400)

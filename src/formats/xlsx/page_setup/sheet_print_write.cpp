@@ -5,6 +5,7 @@
 #include "formats/xlsx/sheets/sheet_layout.h"
 
 #include "formats/package/xml.h"
+#include "formats/xlsx/kept/kept_rule.h"
 
 namespace quorvane::write {
 
@@ -68,16 +69,19 @@ void page_setup_xml(const SheetOut& so, const std::optional<std::string>& printe
       p.scale == 100 && fits_one_page)
     return;
   s += "<pageSetup";
-  const PageSetupAsRead* read = p.origin.as_read.get();
+  const auto* read = p.origin.page_setup.as_read();
   // A paper the record names by no name of its own stays the file's while the paper is unchanged.
-  if (read && read->paper_code && read->paper == p.paper) s += " paperSize=\"" + std::to_string(*read->paper_code) + "\"";
+  const PageSetupMarkup* same_paper = p.origin.page_setup.markup_if(p.paper);
+  if (same_paper && same_paper->paper_code) s += " paperSize=\"" + std::to_string(*same_paper->paper_code) + "\"";
   else if (const auto id = paper_id(p.paper); id && *id != 1) s += " paperSize=\"" + std::to_string(*id) + "\"";
   if (p.scale != 100 && p.scale >= 10 && p.scale <= 400) s += " scale=\"" + std::to_string(p.scale) + "\"";
   if (p.fit_to)
     s += " fitToWidth=\"" + std::to_string(p.fit_to->first) + "\" fitToHeight=\"" + std::to_string(p.fit_to->second) +
          "\"";
   s += p.orientation == Orientation::Landscape ? " orientation=\"landscape\"" : " orientation=\"portrait\"";
-  if (read) s += read->attrs;
+  // The attributes the record does not hold stay, but for the dimensions of a paper given up.
+  if (same_paper) s += same_paper->attrs;
+  else if (read) s += kept::attrs_without(read->markup.attrs, {"paperHeight", "paperWidth"});
   if (printer_rel) s += " r:id=\"" + *printer_rel + "\"";
   s += "/>";
 }

@@ -42,9 +42,8 @@ std::string row_height_text(double px);
 // "Budget.xlsx" or "../a.pdf" are external too.
 bool is_external_target(std::string_view target, const Workbook& book);
 
-// Names of a sheet's kept XML: the first view as written, the format defaults of a sheet whose
-// rows are hidden by default (the default height as written).
-inline constexpr std::string_view kept_sheet_view = "sheetView";
+// Name of a sheet's kept XML: the format defaults of a sheet whose rows are hidden by default (the
+// default height as written).
 inline constexpr std::string_view kept_zero_height = "zeroHeight";
 
 namespace read {

@@ -98,30 +98,34 @@ void read_sheet_views(SheetIn& in, const El& el) {
   if (!view) return;
   apply_sheet_view(in.sheet, *view);
   if (!in.text) return;
+  SheetViewMarkup markup;
   if (const El* pane = view->child("pane")) {
     const auto state = pane->attr("state");
     if (state != "frozen" && state != "frozenSplit") {
       // A plain split is no freeze and no part of the model; the window stays split as read.
-      std::string kept = "<pane";
+      markup.split_pane = "<pane";
       for (const std::string_view name : {"xSplit", "ySplit", "topLeftCell", "activePane"})
-        if (const auto v = pane->attr(name)) kept += " " + std::string(name) + "=\"" + xml::esc_attr(*v) + "\"";
-      kept += " state=\"split\"/>";
-      in.text->set_aside.push_back(PreservedXml{"pane", std::move(kept)});
+        if (const auto v = pane->attr(name)) markup.split_pane += " " + std::string(name) + "=\"" + xml::esc_attr(*v) + "\"";
+      markup.split_pane += " state=\"split\"/>";
     }
   }
   // The view as written, for what the model does not hold of it (where a frozen sheet's top rows
   // are scrolled to, the zoom of the other view modes, several selected ranges): written back
   // while the model's view settings are still those it gives.
   const std::vector<std::string_view> written = in.text->all("sheetViews");
-  if (seen >= written.size()) return;
-  std::vector<raw::NsDecl> scope = raw::ns_decls(in.text->root_tag);
-  for (raw::NsDecl& d : raw::ns_decls(raw::start_tag(written[seen]))) scope.push_back(std::move(d));
-  std::erase_if(in.text->set_aside, [](const PreservedXml& x) { return x.name == kept_sheet_view; });
-  for (const raw::Child& c : raw::children(written[seen]))
-    if (c.local == "sheetView") {
-      in.text->set_aside.push_back(PreservedXml{std::string(kept_sheet_view), raw::self_contained(c.text, scope)});
-      break;
-    }
+  if (seen < written.size()) {
+    std::vector<raw::NsDecl> scope = raw::ns_decls(in.text->root_tag);
+    for (raw::NsDecl& d : raw::ns_decls(raw::start_tag(written[seen]))) scope.push_back(std::move(d));
+    for (const raw::Child& c : raw::children(written[seen]))
+      if (c.local == "sheetView") {
+        markup.view = raw::self_contained(c.text, scope);
+        break;
+      }
+  }
+  if (markup.view.empty() && markup.split_pane.empty()) return;
+  Sheet read("");
+  apply_sheet_view(read, *view);
+  in.sheet.kept_view = Kept<SheetView, SheetViewMarkup>(read.view_settings(), std::move(markup));
 }
 
 void read_sheet_format_pr(SheetIn& in, const El& el) {

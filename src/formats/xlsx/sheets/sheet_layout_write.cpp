@@ -63,22 +63,9 @@ namespace {
 // The view as the file wrote it, while the model's view settings are still those it gives; the tab
 // is marked selected or not as the save decides, and the view belongs to the one window written.
 std::optional<std::string> view_as_read(const SheetOut& so) {
-  const Sheet& sh = so.sheet;
-  if (!sh.kept) return std::nullopt;
-  const PreservedXml* kept = nullptr;
-  for (const PreservedXml& x : sh.kept->xml)
-    if (x.name == kept_sheet_view) kept = &x;
-  if (!kept) return std::nullopt;
-  const auto el = xml::parse(kept->xml);
-  if (!el) return std::nullopt;
-  Sheet read("");
-  read::apply_sheet_view(read, *el);
-  if (read.show_gridlines != sh.show_gridlines || read.show_headings != sh.show_headings ||
-      read.show_formulas != sh.show_formulas || read.show_zeros != sh.show_zeros ||
-      read.right_to_left != sh.right_to_left || read.view != sh.view || read.zoom != sh.zoom ||
-      read.view_top_left != sh.view_top_left || read.view_active != sh.view_active || read.freeze != sh.freeze)
-    return std::nullopt;
-  std::string text = kept->xml;
+  const SheetViewMarkup* kept = so.sheet.kept_view.markup_if(so.sheet.view_settings());
+  if (!kept || kept->view.empty()) return std::nullopt;
+  std::string text = kept->view;
   const std::string_view tag = raw::start_tag(text);
   const auto selected = raw::attr(tag, "tabSelected");
   const bool was_selected = selected && xml::parse_bool(*selected).value_or(false);
@@ -123,9 +110,8 @@ void sheet_views_xml(const SheetOut& so, std::string& s) {
     s += " topLeftCell=\"" + tl.a1() + "\" activePane=\"" + pane + "\" state=\"frozen\"/>";
     s += "<selection pane=\"" + std::string(pane) + "\" activeCell=\"" + active + "\" sqref=\"" + active + "\"/>";
   } else {
-    if (sh.kept && !sh.freeze)
-      for (const PreservedXml& x : sh.kept->xml)
-        if (x.name == "pane") s += x.xml;
+    // A split the file showed, until a command changes the panes.
+    if (const auto* read = sh.kept_view.as_read(); read && !sh.freeze) s += read->markup.split_pane;
     s += "<selection activeCell=\"" + active + "\" sqref=\"" + active + "\"/>";
   }
   s += "</sheetView></sheetViews>";

@@ -335,8 +335,7 @@ Fill read_fill(const El& el, std::span<const std::uint32_t> palette, bool differ
     // A rule's fill of no pattern clears the cell's own fill, which a rule without a fill leaves.
     if (differential && type == "none") {
       Fill cleared;
-      cleared.kept = std::make_shared<const FillMarkup>(
-          FillMarkup{PatternType::None, Color(), Color(), "<fill><patternFill patternType=\"none\"/></fill>"});
+      cleared.kept = Kept<FillFields>(cleared.fields(), "<fill><patternFill patternType=\"none\"/></fill>");
       return cleared;
     }
     return Fill{};
@@ -347,7 +346,7 @@ Fill read_fill(const El& el, std::span<const std::uint32_t> palette, bool differ
     if (const El* stop = g->child("stop"))
       if (const El* c = stop->child("color")) f = Fill{PatternType::Solid, read_color(*c, palette), Color::auto_()};
     const std::string xml = "<fill>" + markup_as_written(*g, palette) + "</fill>";
-    f.kept = std::make_shared<const FillMarkup>(FillMarkup{f.pattern, f.fg, f.bg, xml});
+    f.kept = Kept<FillFields>(f.fields(), xml);
     return f;
   }
   return Fill{};

@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "formats/package/ooxml_names.h"
 #include "formats/package/utf8.h"
+#include "formats/package/xml_splice.h"
 #include "formats/xlsx/cells/fmla.h"
 #include "formats/xlsx/kept/kept_read.h"
 #include "formats/xlsx/rules/rule_text.h"
@@ -164,11 +165,26 @@ std::vector<std::pair<std::size_t, std::uint32_t>> dxf_ids(std::string_view text
   return out;
 }
 
+namespace {
+
+// The part without its sort state, the table's own or its filter's.
+std::string without_sort(const std::string& xml) {
+  const auto spans = xml::Spans::parse(xml);
+  if (!spans) return xml;
+  xml::Splice splice(*spans);
+  if (const auto s = spans->child(spans->root(), "sortState")) splice.remove(*s);
+  if (const auto f = spans->child(spans->root(), "autoFilter"))
+    if (const auto s = spans->child(*f, "sortState")) splice.remove(*s);
+  return splice.changed() ? splice.result().value_or(xml) : xml;
+}
+
+}  // namespace
+
 std::string written_xml(const Table& t, std::uint32_t id, UniqueNames& names, std::vector<Style>& dxfs) {
-  const TableAsRead* read = t.origin.as_read.get();
+  const TableMarkup* read = t.origin.markup_if(t);
   // A query's table as read names its query's fields: it goes only with its query.
-  if (!read || !(read->table == t) || (t.query.query && !written_query(t))) return table_xml(t, id, names, dxfs);
-  std::string text = read->xml;
+  if (!read || (t.query.query && !written_query(t))) return table_xml(t, id, names, dxfs);
+  std::string text = read->sorted ? without_sort(read->xml) : read->xml;
   // The differential formats by this save's indices, from the last so that offsets hold.
   const auto ids = dxf_ids(text);
   for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
@@ -300,27 +316,27 @@ void follow_header_cells(const Import& imp, const Sheet& sheet, Table& t) {
   }
 }
 
-std::shared_ptr<const TableAsRead> as_read(Import& imp, const std::string& part, const Table& table) {
+TableOrigin as_read(Import& imp, const std::string& part, const Table& table) {
   auto bytes = imp.ctx.pkg.read(part);
-  if (!bytes || !*bytes) return nullptr;
+  if (!bytes || !*bytes) return {};
   // Declarations would go into the save with the part: the table is written from the model.
   if (auto why = kept::entity_fault(part, **bytes)) {
     imp.ctx.warn("table part " + part + " was not kept as read: " + *why);
-    return nullptr;
+    return {};
   }
   std::string storage;
   const std::string_view text = xml::to_utf8(**bytes, storage);
-  if (xlsx_detail::utf8_first_fault(text)) return nullptr;
-  auto read = std::make_shared<TableAsRead>();
-  read->table = table;
-  read->table.origin = {};
+  if (xlsx_detail::utf8_first_fault(text)) return {};
+  TableMarkup read;
   for (const auto& [at, id] : table_part::dxf_ids(text)) {
     // A format the styles part lacks could not be named again.
-    if (id >= imp.dxfs.size()) return nullptr;
-    read->dxfs.emplace_back(id, imp.dxfs[id]);
+    if (id >= imp.dxfs.size()) return {};
+    read.dxfs.emplace_back(id, imp.dxfs[id]);
   }
-  read->xml.assign(text);
-  return read;
+  read.xml.assign(text);
+  Table snapshot = table;
+  snapshot.origin = {};
+  return TableOrigin(std::move(snapshot), std::move(read));
 }
 
 }  // namespace
@@ -356,7 +372,7 @@ void read_table_parts(SheetIn& in, const El& el) {
     // The part goes back as written while nothing changes the table; not when its columns follow
     // header cells that name them otherwise. A query's table goes with its query part as before.
     const bool query_kept = (*root)->attr("tableType") != "queryTable" || table->query.query;
-    if (query_kept && table->columns == as_named) table->origin.as_read = as_read(in.imp, rel->target, *table);
+    if (query_kept && table->columns == as_named) table->origin = as_read(in.imp, rel->target, *table);
     in.sheet.tables.push_back(std::move(*table));
   }
 }
