@@ -315,11 +315,11 @@ Ev Evaluator::name(std::string_view text) {
   const Workbook& wb = host.workbook();
   std::string_view local = text;
   std::size_t for_sheet = sheet;
-  if (auto bang = text.find('!'); bang != std::string_view::npos) {
-    auto s = host.sheet_index(unquote_sheet(text.substr(0, bang)));
+  if (const SheetPrefix p = split_sheet_prefix(text); p.sheet) {
+    auto s = host.sheet_index(unquote_sheet(*p.sheet));
     if (!s) return Ev::error(CellError::Name);
     for_sheet = *s;
-    local = text.substr(bang + 1);
+    local = p.rest;
   }
   if (const DefinedName* dn = wb.name(local, for_sheet)) {
     auto tree = parse_name_formula(dn->formula);

@@ -13,6 +13,7 @@
 #include "calc/fn_binding.h"
 #include "calc/refs_r1c1.h"
 #include "core/num.h"
+#include "core/sheet_name.h"
 #include "core/text.h"
 #include "core/typed_input.h"
 #include "formula/parser.h"
@@ -23,18 +24,14 @@ namespace {
 
 std::int64_t trunc_index(double x) { return saturating_cast<std::int64_t>(x); }
 
-// `Sheet!A1` with the sheet part put in quotes (inner quotes doubled), or none when the text has
-// no sheet part or already quotes it.
+// `My Sheet!A1` with the sheet part put in quotes (inner quotes doubled), or none when the text
+// has no sheet part, already quotes it or needs no quotes.
 std::optional<std::string> quote_sheet_prefix(std::string_view text) {
-  const std::size_t bang = text.rfind('!');
-  if (bang == std::string_view::npos || bang == 0 || text.front() == '\'') return std::nullopt;
-  std::string out = "'";
-  for (char c : text.substr(0, bang)) {
-    out += c;
-    if (c == '\'') out += '\'';
-  }
-  out += '\'';
-  out += text.substr(bang);
+  const SheetPrefix p = split_sheet_prefix(text);
+  if (!p.sheet || p.sheet->empty() || p.sheet->front() == '\'' || !sheet_needs_quotes(*p.sheet)) return std::nullopt;
+  std::string out = quote_sheet(*p.sheet);
+  out += '!';
+  out += p.rest;
   return out;
 }
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/cell_ref.h"
+#include "core/sheet_name.h"
 #include "core/text.h"
 
 namespace quorvane::calc {
@@ -74,9 +75,9 @@ std::optional<std::string> one_cell(std::string_view text, std::uint32_t row, st
 
 std::optional<std::string> r1c1_to_a1(std::string_view text, std::uint32_t row, std::uint32_t col) {
   std::string prefix;
-  if (auto bang = text.rfind('!'); bang != std::string_view::npos) {
-    prefix = std::string(text.substr(0, bang + 1));
-    text = text.substr(bang + 1);
+  if (const SheetPrefix p = split_sheet_prefix(text); p.sheet) {
+    prefix = std::string(text.substr(0, p.sheet->size() + 1));
+    text = p.rest;
   }
   if (auto colon = text.find(':'); colon != std::string_view::npos) {
     auto a = one_cell(text.substr(0, colon), row, col);

@@ -236,16 +236,15 @@ std::optional<std::pair<std::size_t, RangeRef>> parse_ref(const Workbook& wb, st
   text = trim(text);
   while (!text.empty() && text.front() == '=') text.remove_prefix(1);
   text = trim(text);
-  const std::size_t bang = text.rfind('!');
-  if (bang == std::string_view::npos) {
+  const SheetPrefix p = split_sheet_prefix(text);
+  if (!p.sheet) {
     auto range = RangeRef::parse(text);
     if (!range) return std::nullopt;
     return std::pair{default_sheet, *range};
   }
-  std::string_view prefix = trim(text.substr(0, bang));
-  const auto index = wb.sheet_index(unquote_sheet(prefix));
+  const auto index = wb.sheet_index(unquote_sheet(trim(*p.sheet)));
   if (!index) return std::nullopt;
-  auto range = RangeRef::parse(text.substr(bang + 1));
+  auto range = RangeRef::parse(p.rest);
   if (!range) return std::nullopt;
   return std::pair{*index, *range};
 }

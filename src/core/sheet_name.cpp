@@ -28,6 +28,29 @@ bool valid_chars(std::string_view name) {
 
 bool bare(std::string_view name) { return !name.empty() && !ascii_digit(name[0]) && valid_chars(name); }
 
+// The name with every apostrophe doubled, as it stands between the quotes.
+void append_doubled(std::string& out, std::string_view name) {
+  for (char c : name) {
+    if (c == '\'') out += '\'';
+    out += c;
+  }
+}
+
+// Where the name in apostrophes that begins the text closes (the index of its last apostrophe),
+// doubled apostrophes passed over; none when the text begins otherwise or the quote never closes.
+std::optional<std::size_t> closing_quote(std::string_view text) {
+  if (text.empty() || text.front() != '\'') return std::nullopt;
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    if (text[i] != '\'') continue;
+    if (i + 1 < text.size() && text[i + 1] == '\'') {
+      ++i;
+      continue;
+    }
+    return i;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool sheet_needs_quotes(std::string_view name, SheetQuoting rule) {
@@ -51,16 +74,30 @@ bool sheet_needs_quotes(std::string_view name, SheetQuoting rule) {
   return true;
 }
 
-std::string quote_sheet(std::string_view name, SheetQuoting rule) {
-  if (!sheet_needs_quotes(name, rule)) return std::string(name);
-  std::string out = "'";
-  out.reserve(name.size() + 2);
-  for (char c : name) {
-    if (c == '\'') out += '\'';
-    out += c;
+void append_quoted_sheet(std::string& out, std::string_view name, SheetQuoting rule) {
+  if (!sheet_needs_quotes(name, rule)) {
+    out += name;
+    return;
   }
   out += '\'';
+  append_doubled(out, name);
+  out += '\'';
+}
+
+std::string quote_sheet(std::string_view name, SheetQuoting rule) {
+  std::string out;
+  out.reserve(name.size() + 2);
+  append_quoted_sheet(out, name, rule);
   return out;
+}
+
+void append_quoted_span(std::string& out, std::string_view first, std::string_view last, SheetQuoting rule) {
+  const bool quote = sheet_needs_quotes(first, rule) || sheet_needs_quotes(last, rule);
+  if (quote) out += '\'';
+  append_doubled(out, first);
+  out += ':';
+  append_doubled(out, last);
+  if (quote) out += '\'';
 }
 
 std::string unquote_sheet(std::string_view text) {
@@ -73,6 +110,14 @@ std::string unquote_sheet(std::string_view text) {
     if (inner[i] == '\'' && i + 1 < inner.size() && inner[i + 1] == '\'') ++i;
   }
   return out;
+}
+
+SheetPrefix split_sheet_prefix(std::string_view text) {
+  if (const auto close = closing_quote(text); close && *close + 1 < text.size() && text[*close + 1] == '!')
+    return SheetPrefix{text.substr(0, *close + 1), text.substr(*close + 2), true};
+  const std::size_t bang = text.rfind('!');
+  if (bang == std::string_view::npos) return SheetPrefix{std::nullopt, text, false};
+  return SheetPrefix{text.substr(0, bang), text.substr(bang + 1), false};
 }
 
 }  // namespace quorvane

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/sheet_name.h"
 #include "core/text.h"
 #include "formula/printer.h"
 
@@ -302,13 +303,6 @@ Expr delete_sheet(Expr expr, std::string_view deleted, std::span<const std::stri
 }
 
 Expr rename_sheet(Expr expr, std::string_view old_name, std::string_view new_name) {
-  const std::string bare = std::string(old_name) + "!";
-  std::string quoted = "'";
-  for (char c : old_name) {
-    if (c == '\'') quoted += '\'';
-    quoted += c;
-  }
-  quoted += "'!";
   const std::string replacement = quote_sheet(new_name) + "!";
   const auto rename = [&](SheetSel& sel) {
     if (auto* s = std::get_if<SheetSel::Sheet>(&sel.v)) {
@@ -325,12 +319,9 @@ Expr rename_sheet(Expr expr, std::string_view old_name, std::string_view new_nam
       rename(lost->sheet);
     } else if (auto* n = e.as_mut<Expr::Name>()) {
       // Names keep their sheet part as text, written quoted or bare.
-      for (const std::string& prefix : {quoted, bare}) {
-        if (n->name.size() > prefix.size() && iequals_ascii(std::string_view(n->name).substr(0, prefix.size()), prefix)) {
-          n->name = replacement + n->name.substr(prefix.size());
-          break;
-        }
-      }
+      const SheetPrefix p = split_sheet_prefix(n->name);
+      if (p.sheet && !p.rest.empty() && iequals_ascii(unquote_sheet(*p.sheet), old_name))
+        n->name = replacement + std::string(p.rest);
     }
     return e;
   });

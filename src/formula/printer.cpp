@@ -43,30 +43,12 @@ void append_anchor(std::string& out, const RefAnchor& a) {
   append_u64(out, std::uint64_t(a.row) + 1);
 }
 
-void append_quoted_body(std::string& out, std::string_view name) {
-  for (char c : name) {
-    if (c == '\'') out += '\'';
-    out += c;
-  }
-}
-
 void append_sheet_prefix(std::string& out, const SheetSel& sel) {
   if (const auto* s = sel.as_sheet()) {
-    if (sheet_needs_quotes(s->name)) {
-      out += '\'';
-      append_quoted_body(out, s->name);
-      out += '\'';
-    } else {
-      out += s->name;
-    }
+    append_quoted_sheet(out, s->name);
     out += '!';
   } else if (const auto* sp = sel.as_span()) {
-    bool quote = sheet_needs_quotes(sp->first) || sheet_needs_quotes(sp->last);
-    if (quote) out += '\'';
-    append_quoted_body(out, sp->first);
-    out += ':';
-    append_quoted_body(out, sp->last);
-    if (quote) out += '\'';
+    append_quoted_span(out, sp->first, sp->last);
     out += '!';
   }
 }

@@ -34,7 +34,8 @@ std::string sheet_prefix(const SheetSel& sel);
 std::string anchor_a1(const RefAnchor& anchor);
 // The reference with its sheet prefix; sep joins the two ends (":" or a trim symbol).
 std::string range_a1(const Reference& ref, std::string_view sep);
-// Table1[[#Headers],[Qty]] and friends.
+// Table1[[#Headers],[Qty]] and friends. The one writer of a column in a structured reference:
+// its "[", "]", "'" and "#" each stand after an apostrophe.
 std::string struct_ref(const StructRef& sref, bool file_form = false);
 
 // R1C1 forms: "R3" for an absolute row, "R" for the base row, "R[-2]" relative.

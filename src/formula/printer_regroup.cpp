@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/cell_ref.h"
+#include "core/sheet_name.h"
 #include "core/text.h"
 #include "formula/lexer.h"
 #include "formula/parser.h"
@@ -181,24 +182,13 @@ bool left_edge_regroups(const Expr& lhs, Before before) {
 // that starts with "$", a letter or a digit and reads back the same: "'$'!A" as "$!A". A trim
 // symbol ending in "." stands only before such a start.
 bool unquote_sheet_at(std::string& out, std::size_t at) {
-  if (at >= out.size() || out[at] != '\'') return false;
-  std::string body;
-  std::size_t j = at + 1;
-  while (true) {
-    const std::size_t q = out.find('\'', j);
-    if (q == std::string::npos) return false;
-    body.append(out, j, q - j);
-    if (q + 1 < out.size() && out[q + 1] == '\'') {
-      body += '\'';
-      j = q + 2;
-      continue;
-    }
-    j = q + 1;
-    break;
-  }
-  if (body.empty() || !(body[0] == '$' || ascii_letter(body[0]) || ascii_digit(body[0]))) return false;
-  std::string plain = body;
-  plain.append(out, j);
+  if (at >= out.size()) return false;
+  const SheetPrefix prefix = split_sheet_prefix(std::string_view(out).substr(at));
+  if (!prefix.quoted) return false;
+  std::string plain = unquote_sheet(*prefix.sheet);
+  if (plain.empty() || !(plain[0] == '$' || ascii_letter(plain[0]) || ascii_digit(plain[0]))) return false;
+  plain += '!';
+  plain += prefix.rest;
   auto quoted = parse(std::string_view(out).substr(at));
   auto unquoted = parse(plain);
   if (!quoted || !unquoted || !(*quoted == *unquoted)) return false;

@@ -114,6 +114,33 @@ TEST(Names, SheetScopedNameReadsItsOwnSheet) {
   check(wb, {{1, "B2", "=rel", num(22)}, {0, "B2", "=Sheet2!rel", num(22)}});
 }
 
+// The sheet part of a qualified name ends where its quoted name closes, so a sheet whose name
+// holds "!" names its own names as a plain one does.
+TEST(Names, QualifiedBySheetsWhoseNamesNeedQuotes) {
+  Workbook wb = book({"Sheet1", "A!B", "It's", "AB", "A1", "x!y!z"});
+  put(wb, 1, "A1", "1");
+  put(wb, 1, "B2", "2");
+  wb.names.push_back(DefinedName{"Val", std::nullopt, "1", "", false});
+  wb.names.push_back(DefinedName{"Val", 1, "42", "", false});
+  wb.names.push_back(DefinedName{"Val", 2, "43", "", false});
+  wb.names.push_back(DefinedName{"Val", 3, "44", "", false});
+  wb.names.push_back(DefinedName{"Val", 4, "45", "", false});
+  wb.names.push_back(DefinedName{"Val", 5, "46", "", false});
+  check(wb, {
+                {0, "C1", "='A!B'!Val", num(42)},
+                {0, "C1", "=AB!Val", num(44)},
+                {0, "C1", "='It''s'!Val", num(43)},
+                {0, "C1", "='A1'!Val", num(45)},
+                {0, "C1", "='x!y!z'!Val", num(46)},
+                {0, "C1", "='a!b'!val", num(42)},
+                {0, "C1", "=Val", num(1)},
+                {1, "C1", "=Val", num(42)},
+                {0, "C1", "='A!C'!Val", err(CellError::Name)},
+                {0, "C1", "=SUM('A!B'!A1:B2)", num(3)},
+                {0, "C1", "=SUM(INDIRECT(\"'A!B'!A1:B2\"))", num(3)},
+            });
+}
+
 TableColumn column(std::string name) {
   TableColumn c;
   c.name = std::move(name);

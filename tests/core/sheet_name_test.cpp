@@ -1,5 +1,9 @@
-// Sheet-name quoting: the one rule, and the cases formula text and ADDRESS add to it.
+// Sheet-name quoting: the one rule, and the cases formula text and ADDRESS add to it; the one
+// cut of a sheet prefix from a reference or a name.
 #include "core/sheet_name.h"
+
+#include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +72,79 @@ TEST(SheetName, UnquotedAsFormulasReadIt) {
   for (std::string_view name : {"a''b", "it's a, b!", "'x'", "My Sheet", "A1", "Sheet1"}) {
     SCOPED_TRACE(name);
     for (SheetQuoting rule : {SheetQuoting::Link, SheetQuoting::Formula}) EXPECT_EQ(unquote_sheet(quote_sheet(name, rule)), name);
+  }
+}
+
+TEST(SheetName, PrefixSplitWhereTheQuotedNameCloses) {
+  struct Case {
+    std::string_view text;
+    std::optional<std::string_view> sheet;  // as written
+    std::string_view rest;
+    bool quoted;
+    std::string_view name;  // unquote_sheet of the prefix
+  };
+  const Case cases[] = {
+      {"Sheet1!A1", "Sheet1", "A1", false, "Sheet1"},
+      {"'It''s'!A1", "'It''s'", "A1", true, "It's"},
+      // A "!" inside a quoted name is the name's own: the prefix ends after the closing quote.
+      {"'A!B'!A1:B2", "'A!B'", "A1:B2", true, "A!B"},
+      {"'A!B'!Val", "'A!B'", "Val", true, "A!B"},
+      {"'!'!X", "'!'", "X", true, "!"},
+      {"'a''!''b'!C3", "'a''!''b'", "C3", true, "a'!'b"},
+      // A 3-D span's prefix is cut whole; its two names are the reader's business.
+      {"Sheet1:Sheet2!A1", "Sheet1:Sheet2", "A1", false, "Sheet1:Sheet2"},
+      {"'Jan 1:Mar 1'!A1", "'Jan 1:Mar 1'", "A1", true, "Jan 1:Mar 1"},
+      {"[Book1]Sheet1!PT", "[Book1]Sheet1", "PT", false, "[Book1]Sheet1"},
+      // No "!": no prefix, the whole text is the rest.
+      {"A1:B2", std::nullopt, "A1:B2", false, ""},
+      {"'A!B'", "'A", "B'", false, "'A"},
+      {"", std::nullopt, "", false, ""},
+      // An empty prefix is still a prefix.
+      {"!A1", "", "A1", false, ""},
+      {"''!A1", "''", "A1", true, ""},
+      // A quote that never closes, or closes before something else, quotes nothing: the last "!".
+      {"'abc!A1", "'abc", "A1", false, "'abc"},
+      {"'ab'c!A1", "'ab'c", "A1", false, "'ab'c"},
+      {"Sheet1!#REF!", "Sheet1!#REF", "", false, "Sheet1!#REF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const SheetPrefix p = split_sheet_prefix(c.text);
+    EXPECT_EQ(p.sheet, c.sheet);
+    EXPECT_EQ(p.rest, c.rest);
+    EXPECT_EQ(p.quoted, c.quoted);
+    if (p.sheet) EXPECT_EQ(unquote_sheet(*p.sheet), c.name);
+  }
+  // Whatever a sheet is called, its quoted prefix splits back into the name and the rest.
+  for (std::string_view name : {"A!B", "It's", "a!'!b", "!", "Sheet1", "My Sheet", "x!y!z"}) {
+    SCOPED_TRACE(name);
+    const std::string text = quote_sheet(name) + "!Rate";
+    const SheetPrefix p = split_sheet_prefix(text);
+    ASSERT_TRUE(p.sheet);
+    EXPECT_EQ(unquote_sheet(*p.sheet), name);
+    EXPECT_EQ(p.rest, "Rate");
+  }
+}
+
+TEST(SheetName, AppendedAsQuoteSheetWritesIt) {
+  std::string out = "=";
+  append_quoted_sheet(out, "It's");
+  out += '!';
+  append_quoted_sheet(out, "A1", SheetQuoting::Link);
+  EXPECT_EQ(out, "='It''s'!A1");
+  struct Case {
+    std::string_view first, last, prefix;
+  };
+  const Case spans[] = {
+      {"Jan", "Mar", "Jan:Mar"},
+      {"Jan 2024", "Mar", "'Jan 2024:Mar'"},
+      {"Jan", "Bob's", "'Jan:Bob''s'"},
+      {"A1", "B", "'A1:B'"},
+  };
+  for (const Case& c : spans) {
+    std::string span;
+    append_quoted_span(span, c.first, c.last);
+    EXPECT_EQ(span, c.prefix) << c.first << ":" << c.last;
   }
 }
 

@@ -6,7 +6,6 @@
 // that use it or the bus that runs them. The services are layered among themselves too: each
 // folder includes only folders of a lower level, so no two of them include each other.
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <regex>
 #include <set>
@@ -16,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/include_lines.h"
+
 namespace quorvane {
 namespace QV_UNITY_ID {
 
@@ -24,43 +25,25 @@ namespace fs = std::filesystem;
 // The registry joins every family's rows, so it alone of the bus includes the families.
 constexpr std::string_view joins_families = "src/engine/bus/families.cpp";
 
-struct Source {
-  std::string rel;
-  fs::path path;
-};
+using test::included_below;
+using test::lines_where;
+using Source = test::SourceFile;
 
 // The sources of src/engine, each with its path from the checkout's root.
-std::vector<Source> engine_sources(const fs::path& root) {
-  std::vector<Source> out;
-  for (const auto& entry : fs::recursive_directory_iterator(root / "src/engine")) {
-    const fs::path& path = entry.path();
-    if (!entry.is_regular_file() || (path.extension() != ".cpp" && path.extension() != ".h")) continue;
-    out.push_back({fs::relative(path, root).generic_string(), path});
-  }
-  return out;
-}
+std::vector<Source> engine_sources(const fs::path& root) { return test::source_files(root, "src/engine"); }
 
 bool is_service(std::string_view rel) {
   return !rel.starts_with("src/engine/cmd/") && !rel.starts_with("src/engine/bus/");
 }
 
-// Each line of the file that `matches` accepts, as "path:line: text". Comments are left out.
-template <class Match>
-std::vector<std::string> lines_where(const Source& src, Match matches) {
-  std::vector<std::string> out;
-  std::ifstream in(src.path);
-  std::string line;
-  for (int number = 1; std::getline(in, line); ++number) {
-    std::string_view text(line);
-    if (const std::size_t comment = text.find("//"); comment != std::string_view::npos) text = text.substr(0, comment);
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    if (matches(text)) out.push_back(src.rel + ":" + std::to_string(number) + ": " + line);
-  }
-  return out;
+// The path below src/engine that a line of `src` includes, however the include is spelled.
+std::optional<std::string> engine_include(const Source& src, std::string_view line) {
+  return included_below(fs::path(QV_SOURCE_DIR), src.rel, line, "src/engine/");
 }
 
-bool includes(std::string_view text, std::string_view folder) {
-  return text.starts_with("#include") && text.find("\"" + std::string(folder)) != std::string_view::npos;
+bool includes(const Source& src, std::string_view line, std::string_view engine_folder) {
+  const auto path = engine_include(src, line);
+  return path && path->starts_with(engine_folder);
 }
 
 TEST(EngineLayers, ServicesNeverIncludeCommandFamilies) {
@@ -69,7 +52,7 @@ TEST(EngineLayers, ServicesNeverIncludeCommandFamilies) {
   ASSERT_TRUE(fs::exists(root / joins_families)) << joins_families << " is gone: take it off the test";
   for (const Source& src : engine_sources(root)) {
     if (src.rel.starts_with("src/engine/cmd/") || src.rel == joins_families) continue;
-    for (const std::string& f : lines_where(src, [](std::string_view t) { return includes(t, "engine/cmd/") || includes(t, "cmd/"); }))
+    for (const std::string& f : lines_where(src, [&](std::string_view t) { return includes(src, t, "cmd/"); }))
       ADD_FAILURE() << f << " (includes a command family)";
   }
 }
@@ -85,7 +68,7 @@ TEST(EngineLayers, ServicesNeverIncludeTheBus) {
     if (!is_service(src.rel)) continue;
     ++services;
     if (src.rel.starts_with("src/engine/typed/")) ++typed;
-    for (const std::string& f : lines_where(src, [](std::string_view t) { return includes(t, "engine/bus/"); }))
+    for (const std::string& f : lines_where(src, [&](std::string_view t) { return includes(src, t, "bus/"); }))
       ADD_FAILURE() << f << " (a service includes the bus: it takes the SessionState)";
   }
   // The walk saw the services, the parameter layer among them.
@@ -132,50 +115,81 @@ std::optional<int> level_of(std::string_view folder) {
   return std::nullopt;
 }
 
-// The engine folder an include line names ("edit" for "engine/edit/edit.h"); none for another
-// module's header or a file at the top of src/engine.
-std::optional<std::string> included_folder(std::string_view text) {
-  if (!text.starts_with("#include \"engine/")) return std::nullopt;
-  const std::string_view path = text.substr(std::string_view("#include \"engine/").size());
-  const std::size_t slash = path.find('/');
-  const std::size_t quote = path.find('"');
-  if (slash == std::string_view::npos || (quote != std::string_view::npos && quote < slash)) return std::nullopt;
-  return std::string(path.substr(0, slash));
+// The engine folder a file lies in, or that an include line of `includer` names ("edit" for
+// "src/engine/edit/edit.h", however the line spells it: "engine/edit/edit.h", "../edit/edit.h",
+// "edit.h" beside it, <engine/edit/edit.h>); "" for a file at the top of src/engine; none for
+// another module's header.
+std::string folder_of(std::string_view below_engine) {
+  const std::size_t slash = below_engine.find('/');
+  return std::string(slash == std::string_view::npos ? std::string_view() : below_engine.substr(0, slash));
 }
 
-// Why a service folder may not include the line; none when it may. The command layer's folders
-// are the other tests' to judge.
-std::optional<std::string> level_fault(std::string_view folder, std::string_view line) {
-  const auto target = included_folder(line);
+std::optional<std::string> included_folder(std::string_view includer, std::string_view line) {
+  const auto path = included_below(fs::path(QV_SOURCE_DIR), includer, line, "src/engine/");
+  if (!path) return std::nullopt;
+  return folder_of(*path);
+}
+
+// Why a service file (its path from the checkout's root) may not include the line; none when it
+// may. The command layer's folders are the other tests' to judge.
+std::optional<std::string> level_fault(std::string_view includer, std::string_view line) {
+  const std::string folder = folder_of(includer.substr(std::string_view("src/engine/").size()));
+  const auto target = included_folder(includer, line);
   if (!target || *target == folder || *target == "cmd" || *target == "bus") return std::nullopt;
   const auto own = level_of(folder);
   const auto theirs = level_of(*target);
-  if (!own) return "`" + std::string(folder) + "` has no level in service_levels";
+  if (!own) return "`" + folder + "` has no level in service_levels";
   if (!theirs) return "`" + *target + "` has no level in service_levels";
   if (*theirs >= *own)
-    return "level " + std::to_string(*own) + " `" + std::string(folder) + "` includes level " +
-           std::to_string(*theirs) + " `" + *target + "`";
+    return "level " + std::to_string(*own) + " `" + folder + "` includes level " + std::to_string(*theirs) + " `" +
+           *target + "`";
   return std::nullopt;
 }
 
 TEST(EngineLayers, LevelFaultJudgesOneInclude) {
   struct Case {
-    std::string_view folder, line;
+    std::string_view includer, line;
     bool fault;
   };
   const Case cases[] = {
-      {"tables", "#include \"engine/edit/edit.h\"", false},          // down a level
-      {"edit", "#include \"engine/tables/table_make.h\"", true},     // up: the back edge
-      {"style", "#include \"engine/fill/fill.h\"", true},            // sideways on one level
-      {"edit", "#include \"engine/edit/entry.h\"", false},           // its own folder
-      {"edit", "#include \"engine/engine_error.h\"", false},         // the top files
-      {"edit", "#include \"model/workbook.h\"", false},              // another module
-      {"print", "#include \"engine/bus/services.h\"", false},        // the other tests' to judge
-      {"edit", "#include \"engine/newfolder/x.h\"", true},           // a folder without a level
-      {"newfolder", "#include \"engine/state/document.h\"", true},
-      {"", "#include \"engine/state/document.h\"", true},           // the top files include no folder
+      {"src/engine/tables/t.cpp", "#include \"engine/edit/edit.h\"", false},          // down a level
+      {"src/engine/edit/e.cpp", "#include \"engine/tables/table_make.h\"", true},     // up: the back edge
+      {"src/engine/style/s.cpp", "#include \"engine/fill/fill.h\"", true},            // sideways on one level
+      {"src/engine/edit/e.cpp", "#include \"engine/edit/entry.h\"", false},           // its own folder
+      {"src/engine/edit/e.cpp", "#include \"engine/engine_error.h\"", false},         // the top files
+      {"src/engine/edit/e.cpp", "#include \"model/workbook.h\"", false},              // another module
+      {"src/engine/print/p.cpp", "#include \"engine/bus/services.h\"", false},        // the other tests' to judge
+      {"src/engine/edit/e.cpp", "#include \"engine/newfolder/x.h\"", true},           // a folder without a level
+      {"src/engine/newfolder/n.cpp", "#include \"engine/state/document.h\"", true},
+      {"src/engine/e.cpp", "#include \"engine/state/document.h\"", true},           // the top files include no folder
+      // However the include is spelled, it names the same file: relative to the including
+      // folder, beside it, angled from src/, with blanks after the "#".
+      {"src/engine/edit/e.cpp", "#include \"../tables/table_make.h\"", true},         // a folder above, relatively
+      {"src/engine/structure/s.cpp", "#include \"../edit/entry.h\"", false},
+      {"src/engine/edit/e.cpp", "#include \"./../fill/fill.h\"", true},
+      {"src/engine/edit/e.cpp", "#include \"entry.h\"", false},                       // beside it
+      {"src/engine/edit/e.cpp", "#include \"../engine_error.h\"", false},
+      {"src/engine/e.cpp", "#include \"state/document.h\"", true},                    // beside the top file
+      {"src/engine/edit/e.cpp", "#include <engine/tables/table_make.h>", true},       // angled
+      {"src/engine/edit/e.cpp", "#  include \"engine/tables/table_make.h\"", true},
+      {"src/engine/edit/e.cpp", "#include \"../../model/workbook.h\"", false},        // another module, relatively
+      {"src/engine/edit/e.cpp", "#include <vector>", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(level_fault(c.folder, c.line).has_value(), c.fault) << c.folder << ": " << c.line;
+  for (const Case& c : cases)
+    EXPECT_EQ(level_fault(c.includer, c.line).has_value(), c.fault) << c.includer << ": " << c.line;
+}
+
+// The command layer's checks read includes the same way.
+TEST(EngineLayers, CommandAndBusIncludesJudgedHoweverSpelled) {
+  const fs::path root(QV_SOURCE_DIR);
+  const Source top{"src/engine/x.cpp", root / "src/engine/x.cpp"};
+  const Source edit{"src/engine/edit/x.cpp", root / "src/engine/edit/x.cpp"};
+  EXPECT_TRUE(includes(top, "#include \"cmd/inspect.h\"", "cmd/"));
+  EXPECT_TRUE(includes(edit, "#include \"../cmd/inspect.h\"", "cmd/"));
+  EXPECT_TRUE(includes(edit, "#include <engine/bus/session.h>", "bus/"));
+  EXPECT_TRUE(includes(edit, "#include \"../bus/session.h\"", "bus/"));
+  EXPECT_FALSE(includes(edit, "#include \"model/cmd.h\"", "cmd/"));
+  EXPECT_FALSE(includes(edit, "#include \"engine/edit/cmd.h\"", "cmd/"));
 }
 
 // Every service folder has its level, and every level names a folder that is there.
@@ -197,14 +211,10 @@ TEST(EngineLayers, ServicesIncludeOnlyLowerLevels) {
   std::size_t judged = 0;
   for (const Source& src : engine_sources(root)) {
     if (!is_service(src.rel)) continue;
-    const std::string_view rel(src.rel);
-    const std::string_view inside = rel.substr(std::string_view("src/engine/").size());
-    const std::size_t slash = inside.find('/');
-    const std::string folder(slash == std::string_view::npos ? std::string_view() : inside.substr(0, slash));
     std::vector<std::string> why;
     const auto faults = lines_where(src, [&](std::string_view t) {
-      if (included_folder(t)) ++judged;
-      auto fault = level_fault(folder, t);
+      if (included_folder(src.rel, t)) ++judged;
+      auto fault = level_fault(src.rel, t);
       if (fault) why.push_back(std::move(*fault));
       return fault.has_value();
     });

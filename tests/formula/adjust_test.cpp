@@ -139,6 +139,11 @@ TEST(Adjust, RenameSheet) {
   EXPECT_EQ(print(renamed), "Plain!Rate");
   EXPECT_EQ(print(rename_sheet(Expr::name("My Sheet!Rate"), "My Sheet", "Bob's")), "'Bob''s'!Rate");
   EXPECT_EQ(print(rename_sheet(Expr::name("'Bob''s'!Rate"), "Bob's", "X")), "X!Rate");
+  // A sheet whose name holds "!": the prefix ends where its quoted name closes.
+  EXPECT_EQ(print(rename_sheet(Expr::name("'A!B'!Rate"), "A!B", "C!D")), "'C!D'!Rate");
+  EXPECT_EQ(print(rename_sheet(Expr::name("'A!B'!Rate"), "A", "C")), "'A!B'!Rate");
+  EXPECT_EQ(print(rename_sheet(Expr::name("'A!B'!Rate"), "B'", "C")), "'A!B'!Rate");
+  EXPECT_EQ(print(rename_sheet(Expr::name("Sheet2!Rate"), "Sheet2", "It's")), "'It''s'!Rate");
   // The renamed name reads back as the same name.
   auto back = parse("=" + print(rename_sheet(Expr::name("Sheet2!Rate"), "Sheet2", "New Data")));
   ASSERT_TRUE(back);

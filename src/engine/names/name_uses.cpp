@@ -12,8 +12,7 @@
 namespace quorvane::names {
 
 std::string name_key(std::string_view name) {
-  if (const auto bang = name.rfind('!'); bang != std::string_view::npos) name.remove_prefix(bang + 1);
-  return ascii_lower(name);
+  return ascii_lower(split_sheet_prefix(name).rest);
 }
 
 std::string sheet_key(std::string_view sheet) { return "'" + ascii_lower(sheet); }
@@ -29,9 +28,8 @@ bool reads_sheet_names(std::string_view function) { return function == "SHEET" |
 
 // The sheet part of a sheet-qualified name ("'My Sheet'!Rate"), quotes undone; empty without one.
 std::string name_sheet(std::string_view name) {
-  const auto bang = name.rfind('!');
-  if (bang == std::string_view::npos) return {};
-  return unquote_sheet(name.substr(0, bang));
+  const SheetPrefix p = split_sheet_prefix(name);
+  return p.sheet ? unquote_sheet(*p.sheet) : std::string();
 }
 
 // The walk of mentioned_names, which with `wide` also files what mentioned_keys adds.

@@ -16,10 +16,10 @@ std::optional<std::pair<std::string, std::string>> parse_chart_link(std::string_
     const auto close = text.find(']');
     text.remove_prefix(close == std::string_view::npos ? 1 : close + 1);
   }
-  const auto bang = text.rfind('!');
-  if (bang == std::string_view::npos) return std::nullopt;
-  std::string sheet_name = unquote_sheet(trim(text.substr(0, bang)));
-  const std::string_view name = trim(text.substr(bang + 1));
+  const SheetPrefix p = split_sheet_prefix(text);
+  if (!p.sheet) return std::nullopt;
+  std::string sheet_name = unquote_sheet(trim(*p.sheet));
+  const std::string_view name = trim(p.rest);
   if (sheet_name.empty() || name.empty()) return std::nullopt;
   return std::make_pair(std::move(sheet_name), std::string(name));
 }

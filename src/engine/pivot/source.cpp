@@ -122,9 +122,9 @@ Result<SourceBlock, std::string> resolve_inner(const Workbook& wb, std::string_v
   }
   std::optional<std::string> sheet_name;
   std::string_view range_text = text;
-  if (const std::size_t bang = text.rfind('!'); bang != std::string_view::npos) {
-    sheet_name = unquote_sheet(text.substr(0, bang));
-    range_text = text.substr(bang + 1);
+  if (const SheetPrefix p = split_sheet_prefix(text); p.sheet) {
+    sheet_name = unquote_sheet(*p.sheet);
+    range_text = p.rest;
   }
   const std::optional<RangeRef> range = RangeRef::parse(range_text);
   if (!range) {

@@ -54,9 +54,9 @@ std::optional<double> f64_param(const Json& params, std::string_view key) {
 EngineError bad(std::string_view what, std::string_view message) { return EngineError::invalid_params(what, message); }
 
 SheetSplit split_sheet(std::string_view text) {
-  const auto bang = text.rfind('!');
-  if (bang == std::string_view::npos) return SheetSplit{std::nullopt, text};
-  return SheetSplit{unquote_sheet(text.substr(0, bang)), text.substr(bang + 1)};
+  const SheetPrefix p = split_sheet_prefix(text);
+  if (!p.sheet) return SheetSplit{std::nullopt, text};
+  return SheetSplit{unquote_sheet(*p.sheet), p.rest};
 }
 
 Result<std::optional<CellRef>, EngineError> cell_param_on(const SessionState& s, const Json& params, std::string_view key,

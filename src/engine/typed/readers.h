@@ -36,7 +36,8 @@ struct SheetSplit {
   std::optional<std::string> sheet;  // the name with its quotes undone
   std::string_view rest;
 };
-// Splits "Sheet1!A1:B2" or "'Bob''s'!C3" at the last "!"; never fails.
+// Splits "Sheet1!A1:B2" or "'Bob''s'!C3" where the sheet prefix ends (`split_sheet_prefix`);
+// never fails.
 SheetSplit split_sheet(std::string_view text);
 
 // A cell given as A1 text, optionally naming the sheet the command works on.

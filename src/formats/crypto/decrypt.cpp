@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "formats/cfb/compound.h"
+#include "formats/package/ooxml_names.h"
 
 namespace quorvane::crypto {
 namespace {
 
-constexpr std::string_view password_uri = "http://schemas.microsoft.com/office/2006/keyEncryptor/password";
 constexpr char block_verifier_input[] = "\xfe\xa7\xd2\x76\x3b\x4b\x9e\x79";
 constexpr char block_verifier_hash[] = "\xd7\xaa\x0f\x6d\x30\x61\x34\x4e";
 constexpr char block_key_value[] = "\x14\x6e\x0b\xe7\xab\xac\xd0\xd6";
@@ -271,7 +271,7 @@ DResult<AgileDescriptor> agile_descriptor(std::string_view descriptor) {
   const El* encryptor = nullptr;
   if (const El* list = root->child("keyEncryptors")) {
     for (const El& e : list->kids("keyEncryptor")) {
-      if (e.attr("uri") == password_uri) {
+      if (e.attr("uri") == names::ns_password_key_encryptor) {
         encryptor = &e;
         break;
       }

@@ -21,13 +21,9 @@ constexpr std::size_t max_metadata_depth = 256;
 constexpr std::uint64_t max_metadata_bytes = 1'048'576;
 constexpr std::uint64_t max_record_part = 536'870'912;
 
-// Relationship-type namespaces, each with its final "/": transitional, Strict, and the 2006
-// vendor namespace of macro sheets.
-constexpr std::string_view rel_prefixes[] = {
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/",
-    "http://purl.oclc.org/ooxml/officeDocument/relationships/",
-    "http://schemas.microsoft.com/office/2006/relationships/",
-};
+// Relationship-type namespaces, each followed by "/" and the short name: transitional, Strict,
+// and the 2006 vendor namespace of macro sheets.
+constexpr std::string_view rel_prefixes[] = {names::rel_office, names::ns_rel_strict, names::rel_office_2006};
 
 struct Binding {
   std::string prefix;  // "" for the default namespace
@@ -223,8 +219,8 @@ Result<std::vector<Rel>, IoError> relationships(Package& pkg, std::string_view p
     r.id = *id;
     r.kind = "unsupported:" + *type;
     for (const std::string_view prefix : rel_prefixes) {
-      if (type->starts_with(prefix)) {
-        r.kind = type->substr(prefix.size());
+      if (type->starts_with(prefix) && type->size() > prefix.size() && (*type)[prefix.size()] == '/') {
+        r.kind = type->substr(prefix.size() + 1);
         break;
       }
     }

@@ -25,15 +25,13 @@ constexpr std::string_view ct_core = "application/vnd.openxmlformats-package.cor
 constexpr std::string_view ct_app = "application/vnd.openxmlformats-officedocument.extended-properties+xml";
 constexpr std::string_view ct_person = "application/vnd.ms-excel.person+xml";
 constexpr std::string_view ct_vba = "application/vnd.ms-office.vbaProject";
-constexpr std::string_view rel_person = "http://schemas.microsoft.com/office/2017/10/relationships/person";
-constexpr std::string_view ns_threaded = "http://schemas.microsoft.com/office/spreadsheetml/2018/threadedcomments";
 constexpr std::string_view decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 
 std::string core_xml(const DocProps& p) {
   std::string s(decl);
-  s += "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
-       "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcterms=\"http://purl.org/dc/terms/\" "
-       "xmlns:dcmitype=\"http://purl.org/dc/dcmitype/\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">";
+  s += "<cp:coreProperties xmlns:cp=\"" + std::string(names::ns_core_properties) + "\" xmlns:dc=\"" +
+       std::string(names::ns_dc) + "\" xmlns:dcterms=\"" + std::string(names::ns_dcterms) + "\" xmlns:dcmitype=\"" +
+       std::string(names::ns_dcmitype) + "\" xmlns:xsi=\"" + std::string(names::ns_xsi) + "\">";
   auto el = [&](std::string_view tag, const std::string& v) {
     if (!v.empty()) s += "<" + std::string(tag) + ">" + xml::esc(v) + "</" + std::string(tag) + ">";
   };
@@ -48,9 +46,8 @@ std::string core_xml(const DocProps& p) {
 
 std::string app_xml(const DocProps& p) {
   std::string s(decl);
-  s += "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\" "
-       "xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\"><Application>Quorvane"
-       "</Application>";
+  s += "<Properties xmlns=\"" + std::string(names::ns_extended_properties) + "\" xmlns:vt=\"" +
+       std::string(names::ns_doc_props_vtypes) + "\"><Application>Quorvane</Application>";
   if (!p.company.empty()) s += "<Company>" + xml::esc(p.company) + "</Company>";
   s += "</Properties>";
   return s;
@@ -130,7 +127,7 @@ Result<void, IoError> write_entries(const Workbook& book, XlsxKind kind, ZipOut&
   const auto& styles = book.styles.styles();
   if (std::any_of(styles.begin(), styles.end(), [](const Style& s) { return s.num_fmt.text() == "checkbox"; })) {
     out.part("xl/featurePropertyBag/featurePropertyBag.xml", feature_bags::ct_bags, feature_bags::checkbox_part());
-    wb_rels.add_uri(feature_bags::rel_bags, "featurePropertyBag/featurePropertyBag.xml");
+    wb_rels.add_uri(names::rel_feature_bags, "featurePropertyBag/featurePropertyBag.xml");
   }
   out.part("xl/theme/theme1.xml", ct_theme, theme_part_text(book.theme, book.kept.get()));
   wb_rels.add("theme", "theme/theme1.xml");
@@ -143,14 +140,14 @@ Result<void, IoError> write_entries(const Workbook& book, XlsxKind kind, ZipOut&
   if (auto r = richdata::write_metadata(out, wb_rels); !r) return Err{std::move(r).error()};
   if (!out.persons.empty()) {
     std::string s(decl);
-    s += "<personList xmlns=\"" + std::string(ns_threaded) + "\" xmlns:x=\"" + std::string(names::ns_main) + "\">";
+    s += "<personList xmlns=\"" + std::string(names::ns_threaded_comments) + "\" xmlns:x=\"" + std::string(names::ns_main) + "\">";
     for (std::size_t k = 0; k < out.persons.size(); ++k) {
       const std::string p = xml::esc_attr(out.persons[k]);
       s += "<person displayName=\"" + p + "\" id=\"" + person_guid(k) + "\" userId=\"" + p + "\" providerId=\"None\"/>";
     }
     s += "</personList>";
     out.part("xl/persons/person.xml", ct_person, std::move(s));
-    wb_rels.add_uri(rel_person, "persons/person.xml");
+    wb_rels.add_uri(names::rel_person, "persons/person.xml");
   }
   out.part("xl/workbook.xml", kind.main_content_type(), std::move(wb_text));
   if (kind.macro_enabled() && book.vba_project) {

@@ -26,11 +26,11 @@ using pivot::PivotAt;
 std::optional<Result<PivotAt, EngineError>> by_cell(const Workbook& wb, std::string_view text) {
   std::size_t sheet = wb.active_sheet;
   std::string_view cell_part = text;
-  if (const auto bang = text.rfind('!'); bang != std::string_view::npos) {
-    auto found = wb.sheet_index(unquote_sheet(trim(text.substr(0, bang))));
+  if (const SheetPrefix p = split_sheet_prefix(text); p.sheet) {
+    auto found = wb.sheet_index(unquote_sheet(trim(*p.sheet)));
     if (!found) return std::nullopt;
     sheet = *found;
-    cell_part = text.substr(bang + 1);
+    cell_part = p.rest;
   }
   std::string bare;
   for (char ch : trim(cell_part))

@@ -7,6 +7,7 @@
 #include "engine/bus/services.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"
+#include "formula/printer.h"
 
 namespace quorvane::cmd::insert {
 namespace {
@@ -30,17 +31,6 @@ int subtotal_number(TotalsFn fn) {
     case TotalsFn::Custom: break;
   }
   return 0;
-}
-
-// Characters that structured references escape with an apostrophe.
-std::string escape_column(std::string_view name) {
-  std::string out;
-  out.reserve(name.size());
-  for (char c : name) {
-    if (c == '[' || c == ']' || c == '\'' || c == '#') out += '\'';
-    out += c;
-  }
-  return out;
 }
 
 bool& flag_field(Table& t, Flag f) {
@@ -127,8 +117,9 @@ void write_totals(Sheet& sh, std::size_t index) {
     const std::uint32_t col = t.range.start.col + static_cast<std::uint32_t>(k);
     if (col > CellRef::max_col) break;
     if (const int number = subtotal_number(column.totals); number != 0) {
-      const std::string text =
-          "=SUBTOTAL(" + std::to_string(number) + "," + t.name + "[" + escape_column(column.name) + "])";
+      // The printer writes the column as structured references need it, escapes and all.
+      const StructRef body{t.name, {}, column.name, std::nullopt};
+      const std::string text = "=SUBTOTAL(" + std::to_string(number) + "," + struct_ref(body) + ")";
       Cell cell = Cell::with_formula(Formula(text));
       cell.style = sh.style_id(row, col);
       sh.set_cell(row, col, std::move(cell));

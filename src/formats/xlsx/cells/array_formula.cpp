@@ -145,9 +145,9 @@ Scan::Flags Scan::name(const std::string& text, std::size_t sheet, bool array_ct
   for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it)
     if (iequals_ascii(it->name, text)) return it->flags;
   std::string_view bare = text;
-  if (const std::size_t bang = text.rfind('!'); bang != std::string::npos) {
-    if (const auto idx = host_.sheet_index(unquote_sheet(std::string_view(text).substr(0, bang)))) sheet = *idx;
-    bare = std::string_view(text).substr(bang + 1);
+  if (const SheetPrefix p = split_sheet_prefix(text); p.sheet) {
+    if (const auto idx = host_.sheet_index(unquote_sheet(*p.sheet))) sheet = *idx;
+    bare = p.rest;
   }
   if (const auto def = host_.name(bare, sheet)) {
     std::string_view f = def->formula;

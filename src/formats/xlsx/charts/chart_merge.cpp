@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/text.h"
+#include "formats/package/ooxml_names.h"
 #include "formats/xlsx/charts/chart_part.h"
 
 namespace quorvane::chart {
@@ -66,14 +67,11 @@ std::optional<std::string> Piece::text() const {
 
 namespace {
 
-constexpr std::string_view ns_c = "http://schemas.openxmlformats.org/drawingml/2006/chart";
-constexpr std::string_view ns_a = "http://schemas.openxmlformats.org/drawingml/2006/main";
-constexpr std::string_view ns_r = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
 // What a merge writes uses the prefixes c, a and r: each must name its usual namespace, declared
 // on the root (added there when missing) and nowhere below it.
 bool prefixes_ready(const xml::Spans& t, xml::Splice& splice) {
-  for (const auto& [prefix, uri] : {std::pair{"c", ns_c}, std::pair{"a", ns_a}, std::pair{"r", ns_r}}) {
+  for (const auto& [prefix, uri] : {std::pair{"c", names::ns_chart}, std::pair{"a", names::ns_drawing_main}, std::pair{"r", names::ns_rel}}) {
     if (t.redeclared_below_root(prefix)) return false;
     const auto declared = t.root_namespace(prefix);
     if (!declared) splice.set_attr(t.root(), "xmlns:" + std::string(prefix), std::string(uri));

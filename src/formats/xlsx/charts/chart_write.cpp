@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/text.h"
+#include "formats/package/ooxml_names.h"
 #include "formats/xlsx/cells/fmla.h"
 #include "formats/xlsx/charts/chart_detail.h"
 #include "formats/xlsx/charts/chart_part.h"
@@ -12,9 +13,6 @@ namespace quorvane {
 namespace chart {
 namespace {
 
-constexpr std::string_view ns_c = "http://schemas.openxmlformats.org/drawingml/2006/chart";
-constexpr std::string_view ns_a = "http://schemas.openxmlformats.org/drawingml/2006/main";
-constexpr std::string_view ns_r = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
 std::string val_el(std::string_view name, std::string_view v) {
   return "<c:" + std::string(name) + " val=\"" + std::string(v) + "\"/>";
@@ -483,7 +481,7 @@ PlotOut plot_layout(const Workbook& book, std::size_t sheet, const Chart& c) {
 std::string write_chart(const Workbook& book, std::size_t sheet, const Chart& chart_in) {
   using namespace chart;
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<c:chartSpace xmlns:c=\"" +
-                    std::string(ns_c) + "\" xmlns:a=\"" + std::string(ns_a) + "\" xmlns:r=\"" + std::string(ns_r) +
+                    std::string(names::ns_chart) + "\" xmlns:a=\"" + std::string(names::ns_drawing_main) + "\" xmlns:r=\"" + std::string(names::ns_rel) +
                     "\"><c:roundedCorners val=\"0\"/>";
   // A style read from a file goes back as it was. This program's own look (its style 1, the
   // default, and the others of its gallery) draws the theme's accents: in the file format style 1

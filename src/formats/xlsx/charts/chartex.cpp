@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/text.h"
+#include "formats/package/ooxml_names.h"
 #include "formats/xlsx/cells/fmla.h"
 #include "formats/xlsx/charts/chart_detail.h"
 #include "formats/xlsx/charts/chart_part.h"
@@ -14,10 +15,6 @@ namespace chart {
 namespace {
 
 constexpr std::string_view decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
-constexpr std::string_view ns_a = "http://schemas.openxmlformats.org/drawingml/2006/main";
-constexpr std::string_view ns_r = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-constexpr std::string_view ns_cx = "http://schemas.microsoft.com/office/drawing/2014/chartex";
-constexpr std::string_view ns_cs = "http://schemas.microsoft.com/office/drawing/2012/chartStyle";
 constexpr std::size_t max_point_colors = 10'000;
 
 struct ExKind {
@@ -144,8 +141,8 @@ std::optional<std::string> text(const El& tx) {
 std::string write_chartex(const Workbook& book, std::size_t sheet, const Chart& c, std::vector<std::string>& names) {
   using namespace chart;
   const ExKind& k = ex_kind(c.kind);
-  std::string out = std::string(decl) + "<cx:chartSpace xmlns:a=\"" + std::string(ns_a) + "\" xmlns:r=\"" +
-                    std::string(ns_r) + "\" xmlns:cx=\"" + std::string(ns_cx) + "\"><cx:chartData>";
+  std::string out = std::string(decl) + "<cx:chartSpace xmlns:a=\"" + std::string(names::ns_drawing_main) + "\" xmlns:r=\"" +
+                    std::string(names::ns_rel) + "\" xmlns:cx=\"" + std::string(names::ns_cx) + "\"><cx:chartData>";
   for (std::size_t i = 0; i < c.series.size(); ++i) {
     const Series& s = c.series[i];
     out += "<cx:data id=\"" + std::to_string(i) + "\">";
@@ -213,8 +210,8 @@ std::string style_xml() {
       "gridlineMinor", "hiLoLine",      "leaderLine",    "legend",         "plotArea",         "plotArea3D",
       "seriesAxis",   "seriesLine",     "title",         "trendline",      "trendlineLabel",   "upBar",
       "valueAxis",    "wall"};
-  std::string out = std::string(chart::decl) + "<cs:chartStyle xmlns:cs=\"" + std::string(chart::ns_cs) +
-                    "\" xmlns:a=\"" + std::string(chart::ns_a) + "\" id=\"201\">";
+  std::string out = std::string(chart::decl) + "<cs:chartStyle xmlns:cs=\"" + std::string(names::ns_chart_style) +
+                    "\" xmlns:a=\"" + std::string(names::ns_drawing_main) + "\" id=\"201\">";
   for (const std::string_view name : entries) {
     const std::string n(name);
     if (name == "dataPointMarkerLayout") {
@@ -228,8 +225,8 @@ std::string style_xml() {
 }
 
 std::string colors_xml() {
-  std::string out = std::string(chart::decl) + "<cs:colorStyle xmlns:cs=\"" + std::string(chart::ns_cs) +
-                    "\" xmlns:a=\"" + std::string(chart::ns_a) + "\" meth=\"cycle\" id=\"10\">";
+  std::string out = std::string(chart::decl) + "<cs:colorStyle xmlns:cs=\"" + std::string(names::ns_chart_style) +
+                    "\" xmlns:a=\"" + std::string(names::ns_drawing_main) + "\" meth=\"cycle\" id=\"10\">";
   for (int i = 1; i <= 6; ++i) out += "<a:schemeClr val=\"accent" + std::to_string(i) + "\"/>";
   return out + "<cs:variation/></cs:colorStyle>";
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/text.h"
+#include "formats/package/ooxml_names.h"
 #include "formats/package/package.h"
 #include "formats/xlsx/charts/chart_detail.h"
 #include "formats/xlsx/charts/chart_part.h"
@@ -15,8 +16,6 @@ namespace {
 
 constexpr std::string_view ct_chartsheet = "application/vnd.openxmlformats-officedocument.spreadsheetml.chartsheet+xml";
 constexpr std::string_view ct_chart = "application/vnd.openxmlformats-officedocument.drawingml.chart+xml";
-constexpr std::string_view rel_chartsheet =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/chartsheet";
 
 // A name no worksheet takes: the sheet's own, else with " (2)", " (3)"… within the length limit.
 std::string free_name(const Workbook& book, const std::vector<ChartsheetOut>& before, const std::string& name) {
@@ -72,7 +71,7 @@ std::vector<ChartsheetOut> write_chartsheets(const Workbook& book, BookOut& out,
     c.name = free_name(book, placed, sheet->name);
     c.after = std::min(sheet->after, book.sheets.size());
     c.visibility = sheet->visibility;
-    c.rid = wb_rels.add_raw(rel_chartsheet, "/" + target->second, false);
+    c.rid = wb_rels.add_raw(names::rel_chartsheet, "/" + target->second, false);
     c.source = k;
     placed.push_back(std::move(c));
   }

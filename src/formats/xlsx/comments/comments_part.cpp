@@ -24,9 +24,6 @@ namespace {
 
 constexpr std::string_view ct_comments = "application/vnd.openxmlformats-officedocument.spreadsheetml.comments+xml";
 constexpr std::string_view ct_threaded = "application/vnd.ms-rediz.threadedcomments+xml";
-constexpr std::string_view ns_mc = "http://schemas.openxmlformats.org/markup-compatibility/2006";
-constexpr std::string_view ns_revision = "http://schemas.microsoft.com/office/spreadsheetml/2014/revision";
-constexpr std::string_view ns_threaded = "http://schemas.microsoft.com/office/spreadsheetml/2018/threadedcomments";
 
 // Drawings nest shapes in groups; this bounds the walk as the element tree bounds nesting.
 constexpr std::size_t max_vml_depth = 256;
@@ -242,9 +239,9 @@ std::string comments_xml(const Sheet& sheet, const ThreadIds& ids) {
   s += names::ns_main;
   if (any_thread) {
     s += "\" xmlns:mc=\"";
-    s += ns_mc;
+    s += names::ns_markup_compat;
     s += "\" mc:Ignorable=\"xr\" xmlns:xr=\"";
-    s += ns_revision;
+    s += names::ns_revision;
   }
   s += "\"><authors>";
   for (const std::string& k : keys) s += "<author>" + xml::esc(k) + "</author>";
@@ -270,7 +267,7 @@ std::string comments_xml(const Sheet& sheet, const ThreadIds& ids) {
 
 std::string threaded_xml(const Sheet& sheet, const ThreadIds& ids, std::vector<std::string>& persons) {
   std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<ThreadedComments xmlns=\"";
-  s += ns_threaded;
+  s += names::ns_threaded_comments;
   s += "\" xmlns:x=\"";
   s += names::ns_main;
   s += "\">";

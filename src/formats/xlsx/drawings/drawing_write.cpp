@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/num.h"
+#include "formats/package/ooxml_names.h"
 #include "formats/xlsx/charts/chart_detail.h"
 #include "formats/xlsx/charts/chart_part.h"
 #include "formats/xlsx/sheets/sheet_io.h"
@@ -15,14 +16,6 @@
 namespace quorvane::drawing {
 namespace {
 
-constexpr std::string_view ns_xdr = "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing";
-constexpr std::string_view ns_a = "http://schemas.openxmlformats.org/drawingml/2006/main";
-constexpr std::string_view ns_r = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-constexpr std::string_view ns_c = "http://schemas.openxmlformats.org/drawingml/2006/chart";
-constexpr std::string_view ns_mc = "http://schemas.openxmlformats.org/markup-compatibility/2006";
-constexpr std::string_view ns_cx = "http://schemas.microsoft.com/office/drawing/2014/chartex";
-constexpr std::string_view ns_cx1 = "http://schemas.microsoft.com/office/drawing/2015/9/8/chartex";
-constexpr std::string_view ns_cx2 = "http://schemas.microsoft.com/office/drawing/2015/10/21/chartex";
 
 // Rounded half away from zero; negative and NaN give 0, huge values the largest count.
 std::int64_t to_emu(double value, double per_unit) {
@@ -70,16 +63,16 @@ void chart_xml(const Obj::ChartFrame& f, std::uint32_t id, std::size_t i, std::s
   const Chart& c = *f.chart;
   if (!is_extended(c.kind)) {
     s += frame_head(c, id, i);
-    s += "<a:graphic><a:graphicData uri=\"" + std::string(ns_c) + "\"><c:chart r:id=\"" + xml::esc_attr(f.rid) +
+    s += "<a:graphic><a:graphicData uri=\"" + std::string(names::ns_chart) + "\"><c:chart r:id=\"" + xml::esc_attr(f.rid) +
          "\"/></a:graphicData></a:graphic></xdr:graphicFrame>";
     return;
   }
   const bool funnel = c.kind == ChartKind::Funnel;
   const std::string prefix = funnel ? "cx2" : "cx1";
-  s += "<mc:AlternateContent xmlns:mc=\"" + std::string(ns_mc) + "\"><mc:Choice xmlns:" + prefix + "=\"" +
-       std::string(funnel ? ns_cx2 : ns_cx1) + "\" Requires=\"" + prefix + "\">";
+  s += "<mc:AlternateContent xmlns:mc=\"" + std::string(names::ns_markup_compat) + "\"><mc:Choice xmlns:" + prefix + "=\"" +
+       std::string(funnel ? names::ns_cx2 : names::ns_cx1) + "\" Requires=\"" + prefix + "\">";
   s += frame_head(c, id, i);
-  s += "<a:graphic><a:graphicData uri=\"" + std::string(ns_cx) + "\"><cx:chart xmlns:cx=\"" + std::string(ns_cx) +
+  s += "<a:graphic><a:graphicData uri=\"" + std::string(names::ns_cx) + "\"><cx:chart xmlns:cx=\"" + std::string(names::ns_cx) +
        "\" r:id=\"" + xml::esc_attr(f.rid) + "\"/></a:graphicData></a:graphic></xdr:graphicFrame></mc:Choice>";
   s += "<mc:Fallback><xdr:sp macro=\"\" textlink=\"\"><xdr:nvSpPr><xdr:cNvPr id=\"0\" name=\"\"/><xdr:cNvSpPr>"
        "<a:spLocks noTextEdit=\"1\"/></xdr:cNvSpPr></xdr:nvSpPr><xdr:spPr>";
@@ -291,13 +284,13 @@ std::pair<std::string, std::string_view> anchor_open(const Sheet& sheet, const A
 std::string write_drawing(const Sheet& sheet, const Theme& theme, std::span<const Obj> objects,
                           std::span<const std::pair<std::string, std::string>> namespaces) {
   std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<xdr:wsDr xmlns:xdr=\"";
-  s += ns_xdr;
+  s += names::ns_spreadsheet_drawing;
   s += "\" xmlns:a=\"";
-  s += ns_a;
+  s += names::ns_drawing_main;
   s += "\" xmlns:r=\"";
-  s += ns_r;
+  s += names::ns_rel;
   s += "\" xmlns:c=\"";
-  s += ns_c;
+  s += names::ns_chart;
   s += "\"";
   std::set<std::string> declared{"xdr", "a", "r", "c"};
   for (const auto& [prefix, uri] : namespaces)
@@ -373,9 +366,6 @@ constexpr std::string_view ct_chart = "application/vnd.openxmlformats-officedocu
 constexpr std::string_view ct_chartex = "application/vnd.ms-office.chartex+xml";
 constexpr std::string_view ct_chart_style = "application/vnd.ms-office.chartstyle+xml";
 constexpr std::string_view ct_chart_colors = "application/vnd.ms-office.chartcolorstyle+xml";
-constexpr std::string_view rel_chartex = "http://schemas.microsoft.com/office/2014/relationships/chartEx";
-constexpr std::string_view rel_chart_style = "http://schemas.microsoft.com/office/2011/relationships/chartStyle";
-constexpr std::string_view rel_chart_colors = "http://schemas.microsoft.com/office/2011/relationships/chartColorStyle";
 
 // The chart's part, and for extended kinds its style and colour parts; the drawing's relationship id.
 std::string chart_parts(write::SheetOut& so, const Chart& chart, write::Rels& drawing_rels) {
@@ -393,17 +383,17 @@ std::string chart_parts(write::SheetOut& so, const Chart& chart, write::Rels& dr
   const ChartAsRead* read = chart.origin.parts.get();
   if (auto kept = read ? chart::kept_chartex(chart, *read, so.out.chartex_names) : nullptr) {
     chart::write_kept(so.out, *read, "xl/charts/chartEx" + c + ".xml", ct_chartex, std::move(kept));
-    return drawing_rels.add_uri(rel_chartex, "../charts/chartEx" + c + ".xml");
+    return drawing_rels.add_uri(names::rel_chartex, "../charts/chartEx" + c + ".xml");
   }
   so.out.part("xl/charts/chartEx" + c + ".xml", ct_chartex,
               write_chartex(so.book, so.index, chart, so.out.chartex_names));
   so.out.part("xl/charts/style" + c + ".xml", ct_chart_style, style_xml());
   so.out.part("xl/charts/colors" + c + ".xml", ct_chart_colors, colors_xml());
   write::Rels own;
-  own.add_uri(rel_chart_style, "style" + c + ".xml");
-  own.add_uri(rel_chart_colors, "colors" + c + ".xml");
+  own.add_uri(names::rel_chart_style, "style" + c + ".xml");
+  own.add_uri(names::rel_chart_colors, "colors" + c + ".xml");
   so.out.part("xl/charts/_rels/chartEx" + c + ".xml.rels", std::nullopt, own.xml());
-  return drawing_rels.add_uri(rel_chartex, "../charts/chartEx" + c + ".xml");
+  return drawing_rels.add_uri(names::rel_chartex, "../charts/chartEx" + c + ".xml");
 }
 
 }  // namespace

@@ -17,8 +17,6 @@ namespace {
 constexpr std::uint64_t max_rels_part = 16'777'216;
 constexpr std::size_t max_rels = 10'000;
 constexpr std::size_t max_walk_depth = 256;
-// Every Strict namespace URI begins with these 21 characters.
-constexpr std::string_view strict_prefix = "http://purl.oclc.org/";
 
 constexpr std::string_view regenerated[] = {
     "officedocument",    "core-properties",   "extended-properties",
@@ -135,7 +133,7 @@ std::optional<std::string> map_rel_ids(std::string_view text, const IdMap& map) 
           attrs.push_back(a);
         }
         for (const auto& at : attrs)
-          if (at.qname.starts_with("xmlns:") && (at.value == names::ns_rel || at.value == ns_rel_strict)) {
+          if (at.qname.starts_with("xmlns:") && (at.value == names::ns_rel || at.value == names::ns_rel_strict)) {
             const std::string_view p = at.qname.substr(6);
             if (!bound(p)) prefixes.emplace_back(p);
           }
@@ -195,7 +193,7 @@ std::uint64_t sat_sub(std::uint64_t a, std::uint64_t b) { return a > b ? a - b :
 KeptReader::KeptReader(Package& pkg, std::string_view source) : source_(source) {
   if (auto rels = kept::raw_rels(pkg, ""))
     for (const auto& rel : *rels)
-      if (rel.rel_type.starts_with(kept::strict_prefix)) {
+      if (rel.rel_type.starts_with(names::ns_strict_host)) {
         strict_ = true;
         enabled_ = false;
       }

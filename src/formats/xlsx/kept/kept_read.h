@@ -25,7 +25,6 @@ namespace quorvane {
 namespace kept {
 
 inline constexpr std::string_view ct_vml = "application/vnd.openxmlformats-officedocument.vmlDrawing";
-inline constexpr std::string_view ns_rel_strict = "http://purl.oclc.org/ooxml/officeDocument/relationships";
 
 // The relationships of a part ("" for the package's own) as the file states them, or the reason
 // they cannot be read.

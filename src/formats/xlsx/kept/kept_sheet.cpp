@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <set>
 
+#include "formats/package/ooxml_names.h"
 #include "formats/package/package.h"
 #include "formats/package/utf8.h"
 #include "formats/xlsx/comments/kept_vml.h"
@@ -107,9 +108,9 @@ const NoteShape* note_as_read(const CellRef& at, const Comment& c) {
 
 std::string note_vml(const std::map<CellRef, Comment>& comments, const std::vector<std::uint32_t>& blocks,
                      const std::map<CellRef, IdMap>& fill_ids) {
-  std::string s =
-      "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
-      "xmlns:x=\"urn:schemas-microsoft-com:office:excel\"><o:shapelayout v:ext=\"edit\"><o:idmap v:ext=\"edit\" data=\"";
+  std::string s = "<xml xmlns:v=\"" + std::string(names::ns_vml) + "\" xmlns:o=\"" + std::string(names::ns_vml_office) +
+                  "\" xmlns:x=\"" + std::string(names::ns_vml_excel) +
+                  "\"><o:shapelayout v:ext=\"edit\"><o:idmap v:ext=\"edit\" data=\"";
   s += join_blocks(blocks, {});
   s += "\"/></o:shapelayout><v:shapetype id=\"_x0000_t202\" coordsize=\"21600,21600\" o:spt=\"202\" "
        "path=\"m,l,21600r21600,l21600,xe\"><v:stroke joinstyle=\"miter\"/><v:path gradientshapeok=\"t\" "

@@ -212,9 +212,9 @@ std::optional<Resolved> resolve_source(const Workbook& book, std::string_view te
   }
   std::optional<std::string> sheet_name;
   std::string_view range_text = t;
-  if (const auto bang = t.rfind('!'); bang != std::string_view::npos) {
-    sheet_name = unquote_sheet(t.substr(0, bang));
-    range_text = t.substr(bang + 1);
+  if (const SheetPrefix p = split_sheet_prefix(t); p.sheet) {
+    sheet_name = unquote_sheet(*p.sheet);
+    range_text = p.rest;
   }
   if (auto range = RangeRef::parse(range_text)) {
     std::optional<std::size_t> sheet;

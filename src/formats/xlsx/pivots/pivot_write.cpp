@@ -18,7 +18,6 @@ using pivot::Cache;
 using pivot::CField;
 
 constexpr std::string_view decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
-constexpr std::string_view ns_x14 = "http://schemas.microsoft.com/office/spreadsheetml/2009/9/main";
 constexpr std::string_view rank_ext = "{E15A36E0-9728-4e99-A89B-3F7291B0FE68}";
 constexpr std::string_view ct_definition =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.pivotCacheDefinition+xml";
@@ -566,7 +565,7 @@ std::string table_xml(const Workbook& book, const PivotTable& t, std::size_t pos
       if (v->number_format && lookup)
         if (const auto id = lookup(*v->number_format)) s += " numFmtId=\"" + q(*id) + "\"";
       if (v->show_as == PivotShowAs::Rank)
-        s += "><extLst><ext uri=\"" + std::string(rank_ext) + "\" xmlns:x14=\"" + std::string(ns_x14) +
+        s += "><extLst><ext uri=\"" + std::string(rank_ext) + "\" xmlns:x14=\"" + std::string(names::ns_x14) +
              "\"><x14:dataField pivotShowAs=\"rankDescending\"/></ext></extLst></dataField>";
       else
         s += "/>";

@@ -9,13 +9,6 @@ namespace quorvane {
 namespace {
 
 constexpr std::string_view decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
-constexpr std::string_view ns_richdata = "http://schemas.microsoft.com/office/spreadsheetml/2017/richdata";
-constexpr std::string_view ns_richvaluerel = "http://schemas.microsoft.com/office/spreadsheetml/2022/richvaluerel";
-constexpr std::string_view ns_dynamic_array = "http://schemas.microsoft.com/office/spreadsheetml/2017/dynamicarray";
-constexpr std::string_view rel_rich_value = "http://schemas.microsoft.com/office/2017/06/relationships/rdRichValue";
-constexpr std::string_view rel_rich_value_structure =
-    "http://schemas.microsoft.com/office/2017/06/relationships/rdRichValueStructure";
-constexpr std::string_view rel_rich_value_rel = "http://schemas.microsoft.com/office/2022/10/relationships/richValueRel";
 constexpr std::string_view ct_metadata = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheetMetadata+xml";
 constexpr std::string_view ct_rich_value = "application/vnd.ms-rediz.rdRichValue+xml";
 constexpr std::string_view ct_rich_value_structure = "application/vnd.ms-rediz.rdRichValueStructure+xml";
@@ -42,8 +35,8 @@ constexpr std::string_view dynamic_array_cell_metadata =
 std::string metadata_xml(std::size_t pictures, bool dynamic) {
   const std::string r = dynamic ? "2" : "1";
   std::string s(decl);
-  s += "<metadata xmlns=\"" + std::string(names::ns_main) + "\" xmlns:rv=\"" + std::string(ns_richdata) +
-       "\" xmlns:xda=\"" + std::string(ns_dynamic_array) + "\">";
+  s += "<metadata xmlns=\"" + std::string(names::ns_main) + "\" xmlns:rv=\"" + std::string(names::ns_richdata) +
+       "\" xmlns:xda=\"" + std::string(names::ns_dynamic_array) + "\">";
   s += "<metadataTypes count=\"" + r + "\">";
   if (dynamic) s += dynamic_array_type;
   s += rich_value_type;
@@ -78,7 +71,7 @@ namespace richdata {
 
 std::string dynamic_array_metadata_xml() {
   std::string s(decl);
-  s += "<metadata xmlns=\"" + std::string(names::ns_main) + "\" xmlns:xda=\"" + std::string(ns_dynamic_array) +
+  s += "<metadata xmlns=\"" + std::string(names::ns_main) + "\" xmlns:xda=\"" + std::string(names::ns_dynamic_array) +
        "\"><metadataTypes count=\"1\">";
   s += dynamic_array_type;
   s += "</metadataTypes>";
@@ -112,25 +105,25 @@ Result<void, IoError> write(BookOut& out, write::Rels& workbook_rels) {
   }
 
   std::string rv(decl);
-  rv += "<rvData xmlns=\"" + std::string(ns_richdata) + "\" count=\"" + std::to_string(pictures.size()) + "\">";
+  rv += "<rvData xmlns=\"" + std::string(names::ns_richdata) + "\" count=\"" + std::to_string(pictures.size()) + "\">";
   rv += values;
   rv += "</rvData>";
   std::string rel_part(decl);
-  rel_part += "<richValueRels xmlns=\"" + std::string(ns_richvaluerel) + "\" xmlns:r=\"" + std::string(names::ns_rel) +
+  rel_part += "<richValueRels xmlns=\"" + std::string(names::ns_richvaluerel) + "\" xmlns:r=\"" + std::string(names::ns_rel) +
               "\">";
   rel_part += rels;
   rel_part += "</richValueRels>";
   std::string structures(decl);
-  structures += "<rvStructures xmlns=\"" + std::string(ns_richdata) +
+  structures += "<rvStructures xmlns=\"" + std::string(names::ns_richdata) +
                 "\" count=\"1\"><s t=\"_localImage\"><k n=\"_rvRel:LocalImageIdentifier\" t=\"i\"/><k n=\"CalcOrigin\" "
                 "t=\"i\"/><k n=\"Text\" t=\"s\"/></s></rvStructures>";
 
   out.part("xl/richData/rdrichvalue.xml", ct_rich_value, std::move(rv));
-  workbook_rels.add_uri(rel_rich_value, "richData/rdrichvalue.xml");
+  workbook_rels.add_uri(names::rel_rich_value, "richData/rdrichvalue.xml");
   out.part("xl/richData/rdrichvaluestructure.xml", ct_rich_value_structure, std::move(structures));
-  workbook_rels.add_uri(rel_rich_value_structure, "richData/rdrichvaluestructure.xml");
+  workbook_rels.add_uri(names::rel_rich_value_structure, "richData/rdrichvaluestructure.xml");
   out.part("xl/richData/richValueRel.xml", ct_rich_value_rel, std::move(rel_part));
-  workbook_rels.add_uri(rel_rich_value_rel, "richData/richValueRel.xml");
+  workbook_rels.add_uri(names::rel_rich_value_rel, "richData/richValueRel.xml");
   out.part("xl/richData/_rels/richValueRel.xml.rels", std::nullopt, image_rels.xml());
 
   out.part("xl/metadata.xml", ct_metadata, metadata_xml(pictures.size(), out.dynamic_array));

@@ -6,6 +6,7 @@
 #include <numeric>
 #include <set>
 
+#include "formats/package/ooxml_names.h"
 #include "formats/package/xml.h"
 #include "formats/xlsx/sheets/sheet_layout.h"
 #include "formats/xlsx/styles/styles_write.h"
@@ -206,7 +207,7 @@ Written write(std::span<const CondFormat> conds, const Preserved* kept, std::vec
         linked = raw::with_attr(linked, "id", next);
         rule = replace_all(std::move(rule), id, next);
       }
-      ext += "<x14:conditionalFormatting xmlns:xm=\"" + std::string(ns_xm) + "\">" + linked + "<xm:sqref>" + refs +
+      ext += "<x14:conditionalFormatting xmlns:xm=\"" + std::string(names::ns_xm) + "\">" + linked + "<xm:sqref>" + refs +
              "</xm:sqref></x14:conditionalFormatting>";
     }
     w.main += rule;
@@ -214,7 +215,7 @@ Written write(std::span<const CondFormat> conds, const Preserved* kept, std::vec
   }
   for (std::size_t i = 0; i < lone.size(); ++i) ext += lone_with_priority(lone[i], priority[conds.size() + i]);
   if (!ext.empty())
-    w.extension = "<ext uri=\"" + std::string(ext_uri) + "\" xmlns:x14=\"" + std::string(ns_x14) +
+    w.extension = "<ext uri=\"" + std::string(ext_uri) + "\" xmlns:x14=\"" + std::string(names::ns_x14) +
                   "\"><x14:conditionalFormattings>" + ext + "</x14:conditionalFormattings></ext>";
   return w;
 }

@@ -20,8 +20,6 @@ namespace quorvane::cf_kept {
 
 // The name of a kept element holding one extension rule no rule element links to, with its range.
 inline constexpr std::string_view lone_name = "x14:conditionalFormatting";
-inline constexpr std::string_view ns_x14 = "http://schemas.microsoft.com/office/spreadsheetml/2009/9/main";
-inline constexpr std::string_view ns_xm = "http://schemas.microsoft.com/office/excel/2006/main";
 
 // The extension rules of one worksheet's extension list.
 class ExtensionRules {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/text.h"
+#include "formats/package/ooxml_names.h"
 #include "formats/xlsx/cells/fmla.h"
 #include "formats/xlsx/rules/cond_format_file.h"
 #include "formats/xlsx/rules/rule_text.h"
@@ -36,8 +37,6 @@ std::string formula_text(const El& el, std::string_view name) {
 // The sheet's kept XML of validations over no cell, by the form they were written in.
 constexpr std::string_view kept_main = "dataValidation";
 constexpr std::string_view kept_extension = "x14:dataValidation";
-constexpr std::string_view ns_x14 = "http://schemas.microsoft.com/office/spreadsheetml/2009/9/main";
-constexpr std::string_view ns_xm = "http://schemas.microsoft.com/office/excel/2006/main";
 
 // The attributes of a validation element that a validation over no cell keeps.
 constexpr std::string_view kept_attrs[] = {"type",           "errorStyle",       "imeMode",          "operator",
@@ -200,9 +199,9 @@ void validations_extension_xml(const SheetOut& so, std::string& s) {
   std::size_t count = 0;
   const std::string kept = validation_file::kept_named(so.sheet, validation_file::kept_extension, count);
   if (count == 0) return;
-  s += "<ext uri=\"{CCE6A557-97BC-4b89-ADB6-D9C93CAAB3DF}\" xmlns:x14=\"" + std::string(validation_file::ns_x14) +
+  s += "<ext uri=\"{CCE6A557-97BC-4b89-ADB6-D9C93CAAB3DF}\" xmlns:x14=\"" + std::string(names::ns_x14) +
        "\"><x14:dataValidations count=\"" + std::to_string(count) + "\" xmlns:xm=\"" +
-       std::string(validation_file::ns_xm) + "\">" + kept + "</x14:dataValidations></ext>";
+       std::string(names::ns_xm) + "\">" + kept + "</x14:dataValidations></ext>";
 }
 
 }  // namespace write

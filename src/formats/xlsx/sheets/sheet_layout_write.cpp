@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "core/text.h"
+#include "formats/package/ooxml_names.h"
 #include "formats/package/xml.h"
 #include "formats/xlsx/styles/styles_write.h"
 #include "formula/printer.h"
@@ -289,9 +290,8 @@ void sparklines_xml(const SheetOut& so, std::string& s) {
       body += text;
     }
   }
-  s += "<ext uri=\"{05C60535-1F16-4fd2-B633-F4F36F0B64E0}\" "
-       "xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\"><x14:sparklineGroups "
-       "xmlns:xm=\"http://schemas.microsoft.com/office/excel/2006/main\">";
+  s += "<ext uri=\"{05C60535-1F16-4fd2-B633-F4F36F0B64E0}\" xmlns:x14=\"" + std::string(names::ns_x14) +
+       "\"><x14:sparklineGroups xmlns:xm=\"" + std::string(names::ns_xm) + "\">";
   s += body;
   s += "</x14:sparklineGroups></ext>";
 }

@@ -7,6 +7,7 @@
 #include <utility>
 #include <variant>
 
+#include "core/sheet_name.h"
 #include "core/text.h"
 #include "formats/package/xml.h"
 
@@ -46,20 +47,6 @@ std::optional<std::uint16_t> parse_legacy(std::string_view text) {
     if (v > 0xFFFF) return std::nullopt;
   }
   return static_cast<std::uint16_t>(v);
-}
-
-// A quoted sheet name followed by "!": 'My Sheet'!A1, 'Bob''s'!A1.
-bool quoted_sheet_prefix(std::string_view t) {
-  if (t.empty() || t.front() != '\'') return false;
-  for (std::size_t i = 1; i < t.size(); ++i) {
-    if (t[i] != '\'') continue;
-    if (i + 1 < t.size() && t[i + 1] == '\'') {
-      ++i;
-      continue;
-    }
-    return i + 1 < t.size() && t[i + 1] == '!';
-  }
-  return false;
 }
 
 }  // namespace
@@ -168,11 +155,10 @@ bool is_external_target(std::string_view target, const Workbook& book) {
     return true;
   if (t.empty() || t.front() == '#') return false;
   // A place in the workbook: a reference, a sheet-qualified reference, a name, a table, a sheet.
-  if (RangeRef::parse(t) || quoted_sheet_prefix(t)) return false;
-  if (const std::size_t bang = t.find('!'); bang != std::string_view::npos) {
-    const std::string_view before = t.substr(0, bang);
-    if (before.find_first_of("/\\#") == std::string_view::npos) return false;
-  }
+  // A quoted sheet name followed by "!" ('My Sheet'!A1, 'Bob''s'!A1) may hold any character.
+  const SheetPrefix prefix = split_sheet_prefix(t);
+  if (RangeRef::parse(t) || prefix.quoted) return false;
+  if (prefix.sheet && prefix.sheet->find_first_of("/\\#") == std::string_view::npos) return false;
   for (const DefinedName& n : book.names)
     if (iequals_ascii(n.name, t)) return false;
   if (book.table(t) || book.sheet_index(t)) return false;

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "core/text.h"
+#include "formats/package/ooxml_names.h"
 #include "formats/xlsx/pivots/pivot_part.h"
 #include "formats/xlsx/sheets/sheet_io.h"
 #include "formats/xlsx/slicers/slicer_kept.h"
@@ -15,8 +16,6 @@ namespace {
 using List = KeptSlicers::List;
 
 constexpr std::string_view decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
-constexpr std::string_view ns_x14 = "http://schemas.microsoft.com/office/spreadsheetml/2009/9/main";
-constexpr std::string_view ns_x15 = "http://schemas.microsoft.com/office/spreadsheetml/2010/11/main";
 
 struct Kind {
   std::string_view folder;  // under xl/
@@ -24,14 +23,10 @@ struct Kind {
   std::string_view content_type;
   std::string_view rel_type;
 };
-constexpr Kind slicer_part{"slicers", "slicer", "application/vnd.ms-excel.slicer+xml",
-                           "http://schemas.microsoft.com/office/2007/relationships/slicer"};
-constexpr Kind timeline_part{"timelines", "timeline", "application/vnd.ms-excel.timeline+xml",
-                             "http://schemas.microsoft.com/office/2011/relationships/timeline"};
-constexpr Kind slicer_cache{"slicerCaches", "slicerCache", "application/vnd.ms-excel.slicerCache+xml",
-                            "http://schemas.microsoft.com/office/2007/relationships/slicerCache"};
-constexpr Kind timeline_cache{"timelineCaches", "timelineCache", "application/vnd.ms-excel.timelineCache+xml",
-                              "http://schemas.microsoft.com/office/2011/relationships/timelineCache"};
+constexpr Kind slicer_part{"slicers", "slicer", "application/vnd.ms-excel.slicer+xml", names::rel_slicer};
+constexpr Kind timeline_part{"timelines", "timeline", "application/vnd.ms-excel.timeline+xml", names::rel_timeline};
+constexpr Kind slicer_cache{"slicerCaches", "slicerCache", "application/vnd.ms-excel.slicerCache+xml", names::rel_slicer_cache};
+constexpr Kind timeline_cache{"timelineCaches", "timelineCache", "application/vnd.ms-excel.timelineCache+xml", names::rel_timeline_cache};
 
 std::size_t slot(List l) { return static_cast<std::size_t>(l); }
 
@@ -40,16 +35,16 @@ std::string entries(const std::string (&refs)[3], bool workbook) {
   std::string s;
   if (!refs[0].empty())
     s += std::string("<ext uri=\"") + (workbook ? "{BBE1A952-AA13-448e-AADC-164F8A28A991}" : "{A8765BA9-456A-4dab-B4F3-ACF838C121DE}") +
-         "\" xmlns:x14=\"" + std::string(ns_x14) + "\">" + (workbook ? "<x14:slicerCaches>" : "<x14:slicerList>") +
+         "\" xmlns:x14=\"" + std::string(names::ns_x14) + "\">" + (workbook ? "<x14:slicerCaches>" : "<x14:slicerList>") +
          refs[0] + (workbook ? "</x14:slicerCaches>" : "</x14:slicerList>") + "</ext>";
   if (!refs[1].empty())
     s += std::string("<ext uri=\"") + (workbook ? "{46BE6895-7355-4a93-B00E-2C351335B9C9}" : "{3A4CF648-6AED-40f4-86FF-DC5316D8AED3}") +
-         "\" xmlns:x15=\"" + std::string(ns_x15) + "\">" +
-         (workbook ? "<x15:slicerCaches xmlns:x14=\"" : "<x15:slicerList xmlns:x14=\"") + std::string(ns_x14) + "\">" +
+         "\" xmlns:x15=\"" + std::string(names::ns_x15) + "\">" +
+         (workbook ? "<x15:slicerCaches xmlns:x14=\"" : "<x15:slicerList xmlns:x14=\"") + std::string(names::ns_x14) + "\">" +
          refs[1] + (workbook ? "</x15:slicerCaches>" : "</x15:slicerList>") + "</ext>";
   if (!refs[2].empty())
     s += std::string("<ext uri=\"") + (workbook ? "{D0CA8CA8-9F24-4464-BF8E-62219DCF47F9}" : "{7E03D99C-DC04-49d9-9315-930204A7B6E9}") +
-         "\" xmlns:x15=\"" + std::string(ns_x15) + "\">" + (workbook ? "<x15:timelineCacheRefs>" : "<x15:timelineRefs>") +
+         "\" xmlns:x15=\"" + std::string(names::ns_x15) + "\">" + (workbook ? "<x15:timelineCacheRefs>" : "<x15:timelineRefs>") +
          refs[2] + (workbook ? "</x15:timelineCacheRefs>" : "</x15:timelineRefs>") + "</ext>";
   return s;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/text.h"
+#include "formats/package/ooxml_names.h"
 
 namespace quorvane::feature_bags {
 namespace {
@@ -77,7 +78,7 @@ bool xf_is_checkbox(const El& xf, const std::vector<bool>& flags) {
 
 std::string checkbox_part() {
   std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<FeaturePropertyBags xmlns=\"";
-  s += ns_bags;
+  s += names::ns_feature_bags;
   s += "\" count=\"4\"><bag type=\"Checkbox\"/><bag type=\"XFControls\"><bagId k=\"CellControl\">0</bagId></bag>"
        "<bag type=\"XFComplement\"><bagId k=\"XFControls\">1</bagId></bag><bag type=\"XFComplements\">"
        "<a k=\"MappedFeaturePropertyBags\"><bagId>2</bagId></a></bag></FeaturePropertyBags>";
@@ -88,7 +89,7 @@ std::string checkbox_xf_ext() {
   std::string s = "<extLst><ext uri=\"";
   s += xf_ext_uri;
   s += "\" xmlns:xfpb=\"";
-  s += ns_bags;
+  s += names::ns_feature_bags;
   s += "\"><xfpb:xfComplement i=\"0\"/></ext></extLst>";
   return s;
 }

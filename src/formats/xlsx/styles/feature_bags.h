@@ -9,9 +9,6 @@
 
 namespace quorvane::feature_bags {
 
-inline constexpr std::string_view ns_bags = "http://schemas.microsoft.com/office/spreadsheetml/2022/featurepropertybag";
-inline constexpr std::string_view rel_bags =
-    "http://schemas.microsoft.com/office/2022/11/relationships/FeaturePropertyBag";
 inline constexpr std::string_view ct_bags = "application/vnd.ms-excel.featurepropertybag+xml";
 
 // One flag per complement of the XFComplements bag: whether it leads to a checkbox.

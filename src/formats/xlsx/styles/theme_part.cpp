@@ -1,5 +1,6 @@
 // Theme part reading and writing; what the model does not hold is written with fixed content.
 #include "formats/xlsx/styles/theme_part.h"
+#include "formats/package/ooxml_names.h"
 
 #include <array>
 #include <cstdint>
@@ -87,7 +88,7 @@ Theme read_theme(const El& root) {
 std::string write_theme(const Theme& theme) {
   const std::string n = xml::esc_attr(theme.name.empty() ? std::string_view("Craft") : std::string_view(theme.name));
   std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<a:theme xmlns:a=\"";
-  s += ns_drawing_main;
+  s += names::ns_drawing_main;
   s += "\" name=\"" + n + "\"><a:themeElements><a:clrScheme name=\"" + n + "\">";
   for (const auto& [slot, index] : slots) {
     s += "<a:" + std::string(slot) + "><a:srgbClr val=\"" + hex6(theme.colors[static_cast<std::size_t>(index)] & 0xFFFFFF) +
@@ -115,7 +116,7 @@ std::string write_theme(const Theme& theme) {
 
 bool keeps_as_read(std::string_view text) {
   // A Strict theme's namespaces would not fit the transitional package this writer makes.
-  return text.find(ns_drawing_main) != std::string_view::npos;
+  return text.find(names::ns_drawing_main) != std::string_view::npos;
 }
 
 std::optional<std::string> font_scheme_as_read(std::string_view text) {
@@ -136,7 +137,7 @@ std::string theme_part_text(const Theme& theme, const Preserved* kept) {
     if (x.name != kept_theme_fonts) continue;
     // The scheme as read, while its Latin fonts are still the theme's: it names the faces of the
     // other scripts too. Parsed inside a theme element, which declares its prefix.
-    const std::string wrapped = "<a:theme xmlns:a=\"" + std::string(ns_drawing_main) + "\"><a:themeElements>" + x.xml +
+    const std::string wrapped = "<a:theme xmlns:a=\"" + std::string(names::ns_drawing_main) + "\"><a:themeElements>" + x.xml +
                                 "</a:themeElements></a:theme>";
     const auto root = xml::parse(wrapped);
     if (!root) continue;

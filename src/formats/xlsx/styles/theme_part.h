@@ -11,7 +11,6 @@
 
 namespace quorvane {
 
-inline constexpr std::string_view ns_drawing_main = "http://schemas.openxmlformats.org/drawingml/2006/main";
 
 // The names of the workbook's kept XML that hold the theme part as read, or (for a theme that
 // needs other parts) its font scheme.

@@ -1,6 +1,7 @@
 // Defined names of the workbook part: ordinary names, print areas and titles, chart data names.
 #include <string>
 
+#include "core/sheet_name.h"
 #include "core/text.h"
 #include "formats/xlsx/cells/fmla.h"
 #include "formats/xlsx/xlsx_read.h"
@@ -15,10 +16,9 @@ std::string_view trim_xml_space(std::string_view s) {
   return s;
 }
 
-// Trimmed, the text after the last "!", every "$" removed.
+// Trimmed, the text after its sheet prefix, every "$" removed.
 std::string bare_ref(std::string_view piece) {
-  piece = trim_xml_space(piece);
-  if (const auto bang = piece.rfind('!'); bang != std::string_view::npos) piece.remove_prefix(bang + 1);
+  piece = split_sheet_prefix(trim_xml_space(piece)).rest;
   std::string out;
   for (const char c : piece)
     if (c != '$') out += c;
