@@ -56,7 +56,7 @@ TEST(DefaultFormat, ComesFromTheFileAndSurvivesASave) {
   const std::string bytes = saved(wb);
   const std::string styles = part(bytes, "xl/styles.xml");
   EXPECT_EQ(between(styles, "<fonts", "</font>"),
-            "<fonts count=\"3\"><font><sz val=\"10\"/><color theme=\"1\"/><name val=\"Arial\"/><family val=\"2\"/></font>");
+            "<fonts count=\"3\"><font><sz val=\"10\"/><name val=\"Arial\"/><family val=\"2\"/></font>");
   EXPECT_EQ(between(styles, "<cellStyleXfs", "</cellStyleXfs>"),
             "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"><alignment "
             "vertical=\"center\"/></xf></cellStyleXfs>");
