@@ -60,6 +60,15 @@ TEST(PlainSave, ARuleFormatKeepsTheBorderSidesItClears) {
       << styles;
   // Saved again, the same.
   EXPECT_EQ(between(part(saved(opened(saved(wb))), "xl/styles.xml"), "<dxfs", "</dxfs>"), between(styles, "<dxfs", "</dxfs>"));
+
+  // A rule's line clears no other side.
+  Book line = b;
+  line.styles = font + fills + "<cellXfs><xf/></cellXfs><dxfs><dxf><border><top style=\"thin\"><color rgb=\"FFFF0000\"/>"
+                               "</top></border></dxf></dxfs>";
+  const std::string with_line = part(saved(opened(line.bytes())), "xl/styles.xml");
+  EXPECT_NE(with_line.find("<dxf><border><top style=\"thin\"><color rgb=\"FFFF0000\"/></top></border></dxf>"),
+            std::string::npos)
+      << with_line;
 }
 
 TEST(PlainSave, AFormatWithoutFillOrBorderIdTakesTheFirst) {
@@ -77,7 +86,7 @@ TEST(PlainSave, AFormatWithoutFillOrBorderIdTakesTheFirst) {
   EXPECT_EQ(back.styles.get(cell_at(back, "A1")->style).borders.left.style, BorderStyle::Thin);
 }
 
-TEST(PlainSave, TheNormalStyleKeepsItsFontAndAutomaticTextNoColour) {
+TEST(PlainSave, TheNormalStyleKeepsItsFont) {
   Book b;
   b.styles = "<fonts><font><b/><sz val=\"11\"/><name val=\"Arial\"/></font><font><sz val=\"10\"/><name val=\"Arial\"/>"
              "</font></fonts>" +
@@ -88,12 +97,11 @@ TEST(PlainSave, TheNormalStyleKeepsItsFontAndAutomaticTextNoColour) {
   EXPECT_TRUE(wb.styles.get(0).font.bold);
   const std::string styles = part(saved(wb), "xl/styles.xml");
   // Font 0, which the Normal style names, is the regular one; the first format keeps its bold one.
-  EXPECT_EQ(between(styles, "<fonts", "</font>"), "<fonts count=\"2\"><font><sz val=\"10\"/><name val=\"Arial\"/>"
+  EXPECT_EQ(between(styles, "<fonts", "</font>"), "<fonts count=\"2\"><font><sz val=\"10\"/><color theme=\"1\"/><name val=\"Arial\"/>"
                                                   "<family val=\"2\"/></font>")
       << styles;
   EXPECT_NE(styles.find("<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\""), std::string::npos) << styles;
   EXPECT_NE(styles.find("<cellXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"1\""), std::string::npos) << styles;
-  EXPECT_EQ(styles.find("<color theme=\"1\"/>"), std::string::npos) << styles;
   const Workbook back = opened(saved(wb));
   EXPECT_TRUE(back.styles.get(0).font.bold);
 }

@@ -74,7 +74,7 @@ TEST(FillsAsWritten, ARuleThatClearsTheFillKeepsClearingIt) {
 TEST(FormatsAsWritten, SettingsTheModelDoesNotHoldAreWrittenAsRead) {
   Book b;
   b.styles = "<fonts><font><sz val=\"11\"/><name val=\"Calibri\"/></font><font><outline/><shadow val=\"1\"/>"
-             "<sz val=\"12\"/><name val=\"Arial\"/></font><font><b/><sz val=\"10\"/></font></fonts>" +
+             "<sz val=\"12\"/><color theme=\"1\"/><name val=\"Arial\"/></font><font><b/><sz val=\"10\"/><color theme=\"1\"/></font></fonts>" +
              fills +
              "<cellXfs><xf/><xf><alignment horizontal=\"right\" readingOrder=\"2\"/></xf>"
              "<xf><alignment horizontal=\"distributed\" justifyLastLine=\"1\"/></xf><xf fontId=\"1\"/><xf fontId=\"2\"/>"
@@ -94,8 +94,8 @@ TEST(FormatsAsWritten, SettingsTheModelDoesNotHoldAreWrittenAsRead) {
   } cases[] = {
       {"right to left", "<alignment horizontal=\"right\" readingOrder=\"2\"/>"},
       {"justify last line", "<alignment horizontal=\"distributed\" justifyLastLine=\"1\"/>"},
-      {"outline and shadow", "<font><outline/><shadow/><sz val=\"12\"/><name val=\"Arial\"/>"},
-      {"no face", "<font><b/><sz val=\"10\"/></font>"},
+      {"outline and shadow", "<font><outline/><shadow/><sz val=\"12\"/><color theme=\"1\"/><name val=\"Arial\"/>"},
+      {"no face", "<font><b/><sz val=\"10\"/><color theme=\"1\"/></font>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -124,8 +124,8 @@ TEST(FormatsAsWritten, TheNormalStyleNamesAFaceWhereTheDefaultFormatNamesNone) {
   EXPECT_EQ(wb.styles.get(0).font.name, "");
   const std::string styles = part(saved(wb), "xl/styles.xml");
   EXPECT_EQ(between(styles, "<fonts", "</fonts>"),
-            "<fonts count=\"2\"><font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/>"
-            "</font><font><sz val=\"11\"/></font></fonts>");
+            "<fonts count=\"2\"><font><sz val=\"11\"/><color theme=\"1\"/><name val=\"Calibri\"/><family val=\"2\"/>"
+            "</font><font><sz val=\"11\"/><color theme=\"1\"/></font></fonts>");
   EXPECT_NE(styles.find("<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\""), std::string::npos) << styles;
   EXPECT_NE(styles.find("<cellXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"1\""), std::string::npos) << styles;
 }

@@ -24,8 +24,8 @@ using namespace test::styles;
 // that the model's built-in default would have swallowed.
 Book arial_book() {
   Book b;
-  b.styles = "<fonts><font><sz val=\"10\"/><name val=\"Arial\"/></font><font><sz val=\"11\"/><name val=\"Calibri\"/>"
-             "</font><font><b/><sz val=\"10\"/><name val=\"Arial\"/></font></fonts>" +
+  b.styles = "<fonts><font><sz val=\"10\"/><color theme=\"1\"/><name val=\"Arial\"/></font><font><sz val=\"11\"/><name val=\"Calibri\"/>"
+             "</font><font><b/><sz val=\"10\"/><color theme=\"1\"/><name val=\"Arial\"/></font></fonts>" +
              fills +
              "<cellStyleXfs><xf fontId=\"0\"><alignment vertical=\"center\"/></xf></cellStyleXfs>"
              "<cellXfs><xf fontId=\"0\"><alignment vertical=\"center\"/></xf><xf fontId=\"1\"/>"
@@ -56,7 +56,7 @@ TEST(DefaultFormat, ComesFromTheFileAndSurvivesASave) {
   const std::string bytes = saved(wb);
   const std::string styles = part(bytes, "xl/styles.xml");
   EXPECT_EQ(between(styles, "<fonts", "</font>"),
-            "<fonts count=\"3\"><font><sz val=\"10\"/><name val=\"Arial\"/><family val=\"2\"/></font>");
+            "<fonts count=\"3\"><font><sz val=\"10\"/><color theme=\"1\"/><name val=\"Arial\"/><family val=\"2\"/></font>");
   EXPECT_EQ(between(styles, "<cellStyleXfs", "</cellStyleXfs>"),
             "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"><alignment "
             "vertical=\"center\"/></xf></cellStyleXfs>");

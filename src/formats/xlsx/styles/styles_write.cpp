@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <unordered_map>
 
 #include "formats/package/ooxml_names.h"
@@ -160,9 +161,7 @@ std::string font_xml(const Font& font, bool differential) {
     if (!font.color.is_auto()) s += "<color " + color_attrs(font.color) + "/>";
   } else {
     s += "<sz val=\"" + xml::num(font.size) + "\"/>";
-    // Automatic text has no colour element: the theme's dark colour it would name is not always
-    // the black readers show automatic text in.
-    if (!font.color.is_auto()) s += "<color " + color_attrs(font.color) + "/>";
+    s += font.color.is_auto() ? std::string("<color theme=\"1\"/>") : "<color " + color_attrs(font.color) + "/>";
     // A face the file never named stays unnamed: readers draw their own fallback for it.
     if (!font.name.empty()) s += "<name val=\"" + xml::esc_attr(font.name) + "\"/><family val=\"2\"/>";
   }
@@ -345,7 +344,13 @@ std::string write_styles(const Workbook& book, std::span<const Style> dxfs, NumF
       bool any = false;
       for (const BorderLine* l : {&b.left, &b.right, &b.top, &b.bottom, &b.diag_down, &b.diag_up})
         any = any || l->style != BorderStyle::None;
-      if (any) dxf_text += border_xml(b);
+      // A rule's side written without a line clears the cell's own: only the rule's lines are written.
+      if (any) {
+        std::string border = border_xml(b);
+        for (const char* side : {"<left/>", "<right/>", "<top/>", "<bottom/>", "<diagonal/>"})
+          if (const auto at = border.find(side); at != std::string::npos) border.erase(at, std::strlen(side));
+        dxf_text += border;
+      }
     }
     dxf_text += "</dxf>";
   }
