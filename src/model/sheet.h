@@ -96,6 +96,9 @@ struct Sheet {
   LineMap rows;
   float default_col_width = 64.0f;
   float default_row_height = 20.0f;
+  // Read from a file that stated no format defaults: readers size its rows and columns by their
+  // own rules, so a save states none either while the defaults above are unchanged.
+  bool without_format_defaults = false;
   std::vector<RangeRef> merges;
   std::optional<std::pair<std::uint32_t, std::uint32_t>> freeze;  // frozen rows, frozen columns
   std::optional<Color> tab_color;

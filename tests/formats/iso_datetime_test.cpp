@@ -29,9 +29,11 @@ TEST(IsoDatetime, Table) {
       {"2024-01-32", std::nullopt},
       {"2024-1-5", 45296},
       {"0099-06-01", std::nullopt},  // year 99, not 1999: the system holds no such day
-      {"1899-12-30T00:00:00", 0},  // the day numbers' own start: a time of no day
-      {"1899-12-30T18:00:00", 0.75},
-      {"1899-12-31", 1},
+      {"1899-12-31T00:00:00", 0},  // day 0 of the 1900 system: a time of no day
+      {"1899-12-31T18:00:00", 0.75},
+      {"1899-12-31", 0},
+      {"1899-12-30", std::nullopt},  // before day 0: not the same day as 1899-12-31
+      {"1899-12-31", std::nullopt, DateSystem::D1904},
       {"1899-12-29", std::nullopt},  // before the days the system counts from, never moved past them
       {"1582-10-15T00:00:00", std::nullopt},
       {"1903-12-31", std::nullopt, DateSystem::D1904},

@@ -74,7 +74,7 @@ TEST(FillsAsWritten, ARuleThatClearsTheFillKeepsClearingIt) {
 TEST(FormatsAsWritten, SettingsTheModelDoesNotHoldAreWrittenAsRead) {
   Book b;
   b.styles = "<fonts><font><sz val=\"11\"/><name val=\"Calibri\"/></font><font><outline/><shadow val=\"1\"/>"
-             "<sz val=\"12\"/><name val=\"Arial\"/></font><font><b/><sz val=\"10\"/></font></fonts>" +
+             "<sz val=\"12\"/><color theme=\"1\"/><name val=\"Arial\"/></font><font><b/><sz val=\"10\"/><color theme=\"1\"/></font></fonts>" +
              fills +
              "<cellXfs><xf/><xf><alignment horizontal=\"right\" readingOrder=\"2\"/></xf>"
              "<xf><alignment horizontal=\"distributed\" justifyLastLine=\"1\"/></xf><xf fontId=\"1\"/><xf fontId=\"2\"/>"

@@ -24,8 +24,8 @@ using namespace test::styles;
 // that the model's built-in default would have swallowed.
 Book arial_book() {
   Book b;
-  b.styles = "<fonts><font><sz val=\"10\"/><name val=\"Arial\"/></font><font><sz val=\"11\"/><name val=\"Calibri\"/>"
-             "</font><font><b/><sz val=\"10\"/><name val=\"Arial\"/></font></fonts>" +
+  b.styles = "<fonts><font><sz val=\"10\"/><color theme=\"1\"/><name val=\"Arial\"/></font><font><sz val=\"11\"/><name val=\"Calibri\"/>"
+             "</font><font><b/><sz val=\"10\"/><color theme=\"1\"/><name val=\"Arial\"/></font></fonts>" +
              fills +
              "<cellStyleXfs><xf fontId=\"0\"><alignment vertical=\"center\"/></xf></cellStyleXfs>"
              "<cellXfs><xf fontId=\"0\"><alignment vertical=\"center\"/></xf><xf fontId=\"1\"/>"

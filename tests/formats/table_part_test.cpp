@@ -190,7 +190,7 @@ TEST(TablePart, PartText) {
                 "<tableColumn id=\"2\" name=\"Amount\" totalsRowFunction=\"sum\"/>"
                 "<tableColumn id=\"3\" name=\"Calc\" totalsRowFunction=\"custom\"><calculatedColumnFormula>Sales[[#This Row],[Amount]]*2"
                 "</calculatedColumnFormula><totalsRowFormula>_xlfn.XOR(1,0)</totalsRowFormula></tableColumn></tableColumns>"
-                "<tableStyleInfo name=\"TableStyleMedium2\" showFirstColumn=\"0\" showLastColumn=\"1\" showRowStripes=\"1\""
+                "<tableStyleInfo showFirstColumn=\"0\" showLastColumn=\"1\" showRowStripes=\"1\""
                 " showColumnStripes=\"1\"/></table>");
 
   Table h = table("A<B", "A1:B3", {"x\ny"});
@@ -290,7 +290,7 @@ TEST(TablePart, RoundTripNumbersPartsAndFillsHeaders) {
   ASSERT_EQ(back.sheet(1).tables.size(), 1u);
   Table want_b = b;
   want_b.id = 2;
-  want_b.style = "TableStyleMedium2";  // an empty style is written as the default one
+  // A table without a style stays without one.
   EXPECT_EQ(back.sheet(1).tables[0], want_b);
 }
 

@@ -243,8 +243,8 @@ TEST(XlsxRead, StrictDateCellsReadAsTheirTransitionalTwin) {
     });
   };
   const std::string strict_row =
-      "<c r=\"A1\" t=\"d\"><v>1899-12-30T00:00:00</v></c><c r=\"B1\" t=\"d\"><v>1900-01-01T00:00:00</v></c>"
-      "<c r=\"C1\" t=\"d\"><v>2024-01-15T12:00:00</v></c><c r=\"D1\" t=\"d\"><v>1899-12-30T06:00:00</v></c>"
+      "<c r=\"A1\" t=\"d\"><v>1899-12-31T00:00:00</v></c><c r=\"B1\" t=\"d\"><v>1900-01-01T00:00:00</v></c>"
+      "<c r=\"C1\" t=\"d\"><v>2024-01-15T12:00:00</v></c><c r=\"D1\" t=\"d\"><v>1899-12-31T06:00:00</v></c>"
       "<c r=\"E1\" t=\"d\"><f>C1+1</f><v>2024-01-16T12:00:00</v></c><c r=\"F1\" t=\"d\"><v>13/01/1900</v></c>"
       "<c r=\"G1\" t=\"d\"><v>1582-10-15T00:00:00</v></c>";
   // A day before 1900 is never moved into the system's days (1582 is not 3482): it stays text.

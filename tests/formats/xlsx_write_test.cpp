@@ -77,7 +77,7 @@ TEST(XlsxWrite, StylesOfANewWorkbook) {
             decl + "<styleSheet xmlns=\"" + main_ns +
                 "\"><fonts count=\"1\"><font><sz val=\"11\"/><color theme=\"1\"/><name val=\"Calibri\"/><family "
                 "val=\"2\"/></font></fonts><fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill>"
-                "<patternFill patternType=\"gray125\"><bgColor indexed=\"64\"/></patternFill></fill></fills><borders "
+                "<patternFill patternType=\"gray125\"/></fill></fills><borders "
                 "count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders><cellStyleXfs "
                 "count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs><cellXfs "
                 "count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/></cellXfs>"

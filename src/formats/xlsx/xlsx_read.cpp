@@ -289,6 +289,11 @@ Result<void, IoError> read_styles_part(read::Import& imp, std::span<const Rel> r
   if (!el) return Err{std::move(el).error()};
   if (!*el) return {};
   StylesIn in = read_styles(**el, checkbox_flags);
+  if (in.normal_font && !in.xfs.empty() && !(*in.normal_font == in.xfs[0].font)) {
+    Font normal = *in.normal_font;
+    if (normal.name.empty()) normal.name = Style::default_ref().font.name;
+    settings.push_back(PreservedXml{std::string(kept_normal_font), font_xml(normal, false)});
+  }
   // The first cell format is the file's default format: unstyled cells show it, so it is the
   // workbook's style 0, and any later format equal to it shares that id.
   if (!in.xfs.empty()) imp.styles = StyleTable::with_default(std::move(in.xfs[0]));

@@ -128,6 +128,10 @@ struct AutoFilterAsRead {
   std::vector<FilterEntry> criteria;
   std::string sort_state;  // the sortState element, its differential formats numbered from 0 in `sort_dxfs`
   std::vector<Style> sort_dxfs;
+  // Per filter column (colId), attributes of its criterion's element the model does not hold, as
+  // written: the average an average filter last compared with (val), a top-10 filter's cut-off
+  // (filterVal). Readers show them as the filter's state.
+  std::vector<std::pair<std::uint32_t, std::string>> criterion_attrs;
 };
 
 JsonStatus read_json(JsonReader& r, FilterCriterion& out);

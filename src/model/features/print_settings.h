@@ -37,6 +37,9 @@ struct PrintOrigin {
   // The file gave the sheet no page setup element, so readers print it on their own default
   // paper; the commands that set the paper, orientation or scaling clear it.
   bool without_page_setup = false;
+  // Likewise without margins: readers lay the pages out with their own while the margins are
+  // still the defaults.
+  bool without_margins = false;
   // Every area of a print area as read, when there were more than one; the record holds the
   // first, and the others stay while it is unchanged.
   std::shared_ptr<const std::vector<RangeRef>> print_areas;

@@ -63,11 +63,12 @@ IsoText parse_iso_text(std::string_view text, DateSystem sys) {
     if (count < 3) return {};
     const auto y = date_piece(pieces[0]), m = date_piece(pieces[1]), d = date_piece(pieces[2]);
     if (!y || !m || !d || *m < 1 || *m > 12 || *d < 1 || *d > 31) return {};
-    // The last two days of 1899 are the days the application's day numbers count from: a time
-    // without a day is written on 1899-12-30, serial 0, in files that store dates as text. Any
-    // other year before 1900 is a year of its own, never a two-digit year: 1582 is not 3482.
+    // Day 0 of the 1900 system is the day before 1900-01-01: a time without a day is written on
+    // 1899-12-31, so that day is serial 0 and 1900-01-01 stays serial 1. Any other year before
+    // 1900 is a year of its own, never a two-digit year: 1582 is not 3482, and 1899-12-30 is
+    // outside the system.
     std::optional<double> s;
-    if (*y == 1899 && *m == 12 && *d >= 30) s = double(*d - 30);
+    if (sys == DateSystem::D1900 && *y == 1899 && *m == 12 && *d == 31) s = 0.0;
     else if (*y >= 1900) s = serial_from_ymd(sys, *y, *m, *d);
     if (!s) return {std::nullopt, true};
     serial = *s;

@@ -21,6 +21,9 @@
 namespace quorvane::read {
 namespace {
 
+// Row heights read past this many points are capped (a million pixels and more).
+constexpr double max_kept_row_height = 1.0e6;
+
 struct Shared {
   std::string text;
   std::shared_ptr<const Expr> expr;
@@ -315,7 +318,9 @@ class SheetReader {
     bool any = false;
     if (const auto ht_text = row.attr("ht")) {
       if (const auto ht = xml::parse_f64(*ht_text); ht && std::isfinite(*ht)) {
-        const float h = *ht <= 0 ? 0.0f : static_cast<float>(std::min(*ht, 409.5) * 4.0 / 3.0);
+        // A height past what the editing commands allow (409.5 pt) is kept as the file stated it;
+        // only a height no sheet could show is capped, so that it stays a finite size.
+        const float h = *ht <= 0 ? 0.0f : static_cast<float>(std::min(*ht, max_kept_row_height) * 4.0 / 3.0);
         if (row_flag(row, "customHeight", false)) {
           info.size = h;
           info.custom = true;

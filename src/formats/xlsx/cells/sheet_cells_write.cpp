@@ -172,6 +172,14 @@ class SheetWriter {
       }
     }
     StyleId style = stored ? stored->style : 0;
+    // A spilled cell nothing stores shows its row's format, else its column's: written with that
+    // format, since readers take a written cell without one as the default format.
+    if (!stored && extra && extra->spilled) {
+      if (const auto row = sheet_.rows.find(at.row); row != sheet_.rows.end() && row->second.style)
+        style = *row->second.style;
+      else if (const auto col = sheet_.cols.find(at.col); col != sheet_.cols.end() && col->second.style)
+        style = *col->second.style;
+    }
     // Cells the file stored without a format of their own go back without one.
     if (style >= style_count_ || style == unformatted_) style = 0;
     // The start of the element made in place; a plain number or shared text completes it there,

@@ -54,6 +54,8 @@ void print_options_xml(const SheetOut& so, std::string& s) {
 
 void page_margins_xml(const SheetOut& so, std::string& s) {
   const auto& m = so.sheet.print.margins;
+  // A sheet read without margins stays without them while they are still the defaults.
+  if (so.sheet.print.origin.without_margins && m == PrintSettings{}.margins) return;
   static constexpr const char* names[6] = {"left", "right", "top", "bottom", "header", "footer"};
   s += "<pageMargins";
   for (std::size_t i = 0; i < 6; ++i) s += std::string(" ") + names[i] + "=\"" + xml::num(m[i]) + "\"";

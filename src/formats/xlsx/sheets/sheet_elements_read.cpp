@@ -32,19 +32,25 @@ void apply_sheet_elements(SheetIn& in, const El& root) {
   cf_kept::ExtensionRules ext(in.text);
   const std::vector<std::string_view> cf_texts = in.text ? in.text->all("conditionalFormatting") : std::vector<std::string_view>{};
   std::size_t cf_seen = 0;
-  bool page_setup = false;
+  bool page_setup = false, margins = false, format_pr = false;
   for (const El& el : root.children) {
     const std::string_view name = el.name;
     if (name == "sheetPr") read_sheet_pr(in, el);
     else if (name == "sheetViews") read_sheet_views(in, el);
-    else if (name == "sheetFormatPr") read_sheet_format_pr(in, el);
+    else if (name == "sheetFormatPr") {
+      format_pr = true;
+      read_sheet_format_pr(in, el);
+    }
     else if (name == "cols") read_cols(in, el);
     else if (name == "sheetProtection") read_sheet_protection(in, el);
     else if (name == "protectedRanges") read_protected_ranges(in, el);
     else if (name == "mergeCells") read_merge_cells(in, el);
     else if (name == "hyperlinks") read_hyperlinks(in, el);
     else if (name == "printOptions") read_print_options(in, el);
-    else if (name == "pageMargins") read_page_margins(in, el);
+    else if (name == "pageMargins") {
+      margins = true;
+      read_page_margins(in, el);
+    }
     else if (name == "pageSetup") {
       page_setup = true;
       read_page_setup(in, el);
@@ -71,6 +77,11 @@ void apply_sheet_elements(SheetIn& in, const El& root) {
     }
   }
   if (!page_setup && !root.children.empty()) read_without_page_setup(in);
+  // Elements whose absence readers fill with defaults of their own, unlike the writer's.
+  if (!root.children.empty()) {
+    in.sheet.print.origin.without_margins = !margins;
+    in.sheet.without_format_defaults = !format_pr;
+  }
   // A damaged part leaves no tree, and nothing of it is applied.
   if (!root.children.empty()) read_written_sparkline_groups(in);
   keep_extension_rules(in, ext);

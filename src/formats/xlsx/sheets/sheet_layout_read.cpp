@@ -43,6 +43,13 @@ std::optional<CellRef> one_cell(std::string_view text) {
 
 void read_sheet_pr(SheetIn& in, const El& el) {
   if (const El* tab = el.child("tabColor")) in.sheet.tab_color = read_color(*tab, in.imp.palette);
+  // Where an outline's summary rows and columns stand (summaryBelow, summaryRight) moves its
+  // buttons: the settings go back as written.
+  if (const El* outline = el.child("outlinePr"); outline && in.text && !outline->attrs.empty()) {
+    std::string text = "<outlinePr";
+    for (const auto& [k, v] : outline->attrs) text += " " + k + "=\"" + xml::esc_attr(v) + "\"";
+    in.text->set_aside.push_back(PreservedXml{std::string(kept_outline_pr), text + "/>"});
+  }
 }
 
 void apply_sheet_view(Sheet& sh, const El& view) {

@@ -12,6 +12,17 @@
 #include "formats/xlsx/styles/styles_write.h"
 #include "formula/printer.h"
 
+namespace quorvane {
+
+const PreservedXml* kept_sheet_xml(const Sheet& sh, std::string_view name) {
+  if (!sh.kept) return nullptr;
+  for (const PreservedXml& x : sh.kept->xml)
+    if (x.name == name) return &x;
+  return nullptr;
+}
+
+}  // namespace quorvane
+
 namespace quorvane::write {
 namespace {
 
@@ -27,9 +38,11 @@ void grow(std::optional<RangeRef>& box, CellRef c) {
 
 void sheet_pr_xml(const SheetOut& so, std::string& s) {
   const Sheet& sh = so.sheet;
-  if (!sh.tab_color && !sh.print.fit_to) return;
+  const PreservedXml* outline = kept_sheet_xml(sh, kept_outline_pr);
+  if (!sh.tab_color && !sh.print.fit_to && !outline) return;
   s += "<sheetPr>";
   if (sh.tab_color) s += "<tabColor " + color_attrs(*sh.tab_color) + "/>";
+  if (outline) s += outline->xml;
   if (sh.print.fit_to) s += "<pageSetUpPr fitToPage=\"1\"/>";
   s += "</sheetPr>";
 }
@@ -120,6 +133,14 @@ void sheet_views_xml(const SheetOut& so, std::string& s) {
 
 void sheet_format_pr_xml(const SheetOut& so, std::string& s) {
   const Sheet& sh = so.sheet;
+  std::uint8_t row_level = 0, col_level = 0;
+  for (const auto& [i, info] : sh.rows) row_level = std::max(row_level, info.outline);
+  for (const auto& [i, info] : sh.cols) col_level = std::max(col_level, info.outline);
+  // A sheet read without format defaults stays without them while it still has the defaults their
+  // absence gives: readers then size its rows and columns by their own rules.
+  if (sh.without_format_defaults && std::fabs(double(sh.default_col_width) - 64.0) <= 0.01 &&
+      std::fabs(double(sh.default_row_height) - 20.0) <= 0.01 && row_level == 0 && col_level == 0)
+    return;
   s += "<sheetFormatPr";
   if (std::fabs(double(sh.default_col_width) - 64.0) > 0.01)
     s += " defaultColWidth=\"" + width_text(sh.default_col_width) + "\"";
@@ -137,9 +158,6 @@ void sheet_format_pr_xml(const SheetOut& so, std::string& s) {
     s += " defaultRowHeight=\"" + row_height_text(sh.default_row_height) + "\"";
     if (std::fabs(double(sh.default_row_height) - 20.0) > 0.01) s += " customHeight=\"1\"";
   }
-  std::uint8_t row_level = 0, col_level = 0;
-  for (const auto& [i, info] : sh.rows) row_level = std::max(row_level, info.outline);
-  for (const auto& [i, info] : sh.cols) col_level = std::max(col_level, info.outline);
   if (row_level != 0) s += " outlineLevelRow=\"" + std::to_string(row_level) + "\"";
   if (col_level != 0) s += " outlineLevelCol=\"" + std::to_string(col_level) + "\"";
   s += "/>";

@@ -331,7 +331,15 @@ Fill read_fill(const El& el, std::span<const std::uint32_t> palette, bool differ
       if (c.is_auto() && !type) return Fill{};
       return Fill{PatternType::Solid, c, Color::auto_()};
     }
-    if (const auto pat = pattern_of(type.value_or("none"))) return Fill{*pat, fg, bg};
+    if (const auto pat = pattern_of(type.value_or("none"))) {
+      Fill f{*pat, fg, bg};
+      // A pattern's automatic colour the file wrote out (indexed 64 or 65) is drawn by readers
+      // in a colour of their own, unlike a colour left out: such a fill goes back as written.
+      if (*pat != PatternType::Solid && ((fg_el && fg.is_auto()) || (bg_el && bg.is_auto())))
+        f.kept = std::make_shared<const FillMarkup>(
+            FillMarkup{f.pattern, f.fg, f.bg, "<fill>" + markup_as_written(*p, palette) + "</fill>"});
+      return f;
+    }
     // A rule's fill of no pattern clears the cell's own fill, which a rule without a fill leaves.
     if (differential && type == "none") {
       Fill cleared;
@@ -414,8 +422,10 @@ Style read_xf(const El& el, std::span<const Font> fonts, std::span<const Fill> f
   Style s;
   if (const auto id = el.attr_u32("fontId"); id && *id < fonts.size()) s.font = fonts[*id];
   else if (!fonts.empty()) s.font = fonts[0];
-  if (const auto id = el.attr_u32("fillId"); id && *id < fills.size()) s.fill = fills[*id];
-  if (const auto id = el.attr_u32("borderId"); id && *id < borders.size()) s.borders = borders[*id];
+  // A format that names no fill or border takes the first, as it takes the first font: readers
+  // draw a cell without borderId in border 0, which may be a line.
+  if (const auto id = el.attr_u32("fillId").value_or(0); id < fills.size()) s.fill = fills[id];
+  if (const auto id = el.attr_u32("borderId").value_or(0); id < borders.size()) s.borders = borders[id];
   s.num_fmt = num_fmt_code(el.attr_u32("numFmtId").value_or(0), num_fmts);
   if (feature_bags::xf_is_checkbox(el, checkbox_flags)) s.num_fmt = NumFmt("checkbox");
   if (const El* a = el.child("alignment")) s.align = read_alignment(*a);
@@ -456,6 +466,7 @@ StylesIn read_styles(const El& root, const std::vector<bool>& checkbox_flags) {
     for (const El& s : cs->kids("cellStyle")) {
       const auto name = s.attr("name");
       const auto xf = s.attr_u32("xfId");
+      if (name == "Normal" && xf && *xf < style_xfs.size() && !in.normal_font) in.normal_font = style_xfs[*xf].font;
       if (!name || !xf || *xf >= style_xfs.size() || *name == "Normal") continue;
       in.cell_styles.emplace_back(std::string(*name), style_xfs[*xf]);
     }
@@ -469,13 +480,23 @@ StylesIn read_styles(const El& root, const std::vector<bool>& checkbox_flags) {
         if (s.font.name.empty()) s.font.name = Style::default_ref().font.name;
         if (!f->children.empty()) font_text = font_as_written(*f, pal);
       }
-      in.dxf_fonts.push_back(std::move(font_text));
       if (const El* nf = d.child("numFmt")) {
         if (const auto code = nf->attr("formatCode")) s.num_fmt = NumFmt(*code);
         else if (const auto id = nf->attr_u32("numFmtId")) s.num_fmt = num_fmt_code(*id, in.num_fmts);
       }
       if (const El* f = d.child("fill")) s.fill = read_fill(*f, pal, true);
-      if (const El* b = d.child("border")) s.borders = read_border(*b, pal);
+      if (const El* b = d.child("border")) {
+        s.borders = read_border(*b, pal);
+        // Sides written without a line clear the cell's own there; the model's borders hold no such
+        // thing, so a format clearing a side keeps its border as written.
+        bool clears = false;
+        for (const El& side : b->children)
+          if (side.name == "left" || side.name == "right" || side.name == "top" || side.name == "bottom" ||
+              side.name == "start" || side.name == "end")
+            clears = clears || border_style_of(side.attr("style").value_or("none")) == BorderStyle::None;
+        if (clears) font_text += markup_as_written(*b, pal);
+      }
+      in.dxf_fonts.push_back(std::move(font_text));
       if (const El* a = d.child("alignment")) s.align = read_alignment(*a);
       if (const El* p = d.child("protection")) s.protection = read_protection(*p);
       in.dxfs.push_back(std::move(s));

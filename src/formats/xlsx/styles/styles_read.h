@@ -23,10 +23,14 @@ struct StylesIn {
   std::vector<Style> xfs;
   std::vector<Style> dxfs;
   // Per differential format, its font element as the file wrote it (empty without one), colours
-  // by palette index written out: what the model's font cannot say (a size, bold turned off).
+  // by palette index written out: what the model's font cannot say (a size, bold turned off);
+  // followed by its border element as written when that only clears sides.
   std::vector<std::string> dxf_fonts;
   std::vector<std::uint32_t> palette;
   std::vector<std::pair<std::string, Style>> cell_styles;
+  // The font of the "Normal" cell style, which readers measure columns in: not always the first
+  // cell format's.
+  std::optional<Font> normal_font;
   std::map<std::uint32_t, std::string> num_fmts;
   // The custom table styles as written (the tableStyles element), each dxfId naming a position in
   // table_dxfs, which holds the differential formats they use as written: the model holds neither,
@@ -39,6 +43,8 @@ struct StylesIn {
 // Names of the table styles and their formats in the workbook's kept XML.
 inline constexpr std::string_view kept_table_styles = "tableStyles";
 inline constexpr std::string_view kept_table_dxf = "tableStyleDxf";
+// The Normal style's font element as written, when it is not the first cell format's font.
+inline constexpr std::string_view kept_normal_font = "normalFont";
 // An extension list entry of the styles part (slicer and timeline styles), as written.
 inline constexpr std::string_view kept_styles_ext = "stylesExt";
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <unordered_map>
 
 #include "formats/package/ooxml_names.h"
@@ -185,9 +186,14 @@ std::string fill_xml(const Fill& fill, bool differential) {
   std::string s = "<fill><patternFill patternType=\"";
   s += pattern_names[static_cast<std::size_t>(fill.pattern)];
   s += "\">";
+  // An automatic colour is left out: readers draw a pattern's missing colours as its defaults,
+  // while some draw an explicit system colour (indexed 64) as black.
   if (!fill.fg.is_auto()) s += "<fgColor " + color_attrs(fill.fg) + "/>";
-  else if (fill.pattern != PatternType::Gray125) s += "<fgColor indexed=\"64\"/>";
-  s += fill.bg.is_auto() ? std::string("<bgColor indexed=\"64\"/>") : "<bgColor " + color_attrs(fill.bg) + "/>";
+  if (!fill.bg.is_auto()) s += "<bgColor " + color_attrs(fill.bg) + "/>";
+  if (fill.fg.is_auto() && fill.bg.is_auto()) {
+    s.replace(s.size() - 1, 1, "/></fill>");
+    return s;
+  }
   s += "</patternFill></fill>";
   return s;
 }
@@ -244,7 +250,13 @@ std::string write_styles(const Workbook& book, std::span<const Style> dxfs, NumF
   // while the cells keep their unnamed font.
   Style normal = styles.empty() ? Style::default_ref() : styles[0];
   if (normal.font.name.empty()) normal.font.name = Style::default_ref().font.name;
-  fonts.add(font_xml(normal.font, false));
+  // A file whose Normal style named another font than its first format keeps it: readers measure
+  // the columns in it.
+  const PreservedXml* normal_font = nullptr;
+  if (book.kept)
+    for (const PreservedXml& x : book.kept->xml)
+      if (x.name == kept_normal_font) normal_font = &x;
+  fonts.add(normal_font ? normal_font->xml : font_xml(normal.font, false));
   auto ids = [&](const Style& st) {
     return std::array<std::uint32_t, 3>{fonts.add(font_xml(st.font, false)), fills.add(fill_xml(st.fill, false)),
                                         borders.add(border_xml(st.borders))};
@@ -275,8 +287,9 @@ std::string write_styles(const Workbook& book, std::span<const Style> dxfs, NumF
   }
 
   // A cell-style format: the whole format, with no link to another style.
-  auto style_xf = [&](const Style& st, std::uint32_t nf) {
-    const auto [font, fill, border] = ids(st);
+  auto style_xf = [&](const Style& st, std::uint32_t nf, bool font_zero = false) {
+    auto [font, fill, border] = ids(st);
+    if (font_zero) font = 0;
     std::string x = "<xf numFmtId=\"" + std::to_string(nf) + "\" fontId=\"" + std::to_string(font) + "\" fillId=\"" +
                     std::to_string(fill) + "\" borderId=\"" + std::to_string(border) + "\"";
     const bool align = has_alignment(st.align), prot = has_protection(st.protection);
@@ -287,7 +300,7 @@ std::string write_styles(const Workbook& book, std::span<const Style> dxfs, NumF
   // The Normal style is the workbook's default format, so that readers that take unstyled cells
   // (or measure columns) from it see what style 0 shows.
   std::string style_xfs =
-      style_xf(normal, normal.num_fmt.text() == "checkbox" ? 0 : format_id(num_fmts, normal.num_fmt));
+      style_xf(normal, normal.num_fmt.text() == "checkbox" ? 0 : format_id(num_fmts, normal.num_fmt), normal_font);
   std::string cell_styles = "<cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/>";
   std::size_t named = 1;
   for (const auto& [name, st] : book.cell_styles) {
@@ -309,18 +322,35 @@ std::string write_styles(const Workbook& book, std::span<const Style> dxfs, NumF
   for (const Style& d : dxfs) {
     dxf_text += "<dxf>";
     const StyleId kept = kept_count ? kept_fonts.intern(d) : StyleId{0};
-    dxf_text += kept < kept_count ? (*book.dxf_fonts)[kept].second : dxf_font_xml(d.font);
+    // The kept text is the font as written, then any border that only clears sides.
+    std::string_view kept_font, kept_border;
+    if (kept < kept_count) {
+      const std::string_view text = (*book.dxf_fonts)[kept].second;
+      const std::size_t at = std::min(text.find("<border"), text.size());
+      kept_font = text.substr(0, at);
+      kept_border = text.substr(at);
+      dxf_text += kept_font;
+    } else {
+      dxf_text += dxf_font_xml(d.font);
+    }
     if (d.num_fmt.text() != "General")
       dxf_text += "<numFmt numFmtId=\"" + std::to_string(num_fmts.id(d.num_fmt.text())) + "\" formatCode=\"" +
                   xml::esc_attr(d.num_fmt.text()) + "\"/>";
     if (!(d.fill == Fill{})) dxf_text += fill_xml(d.fill, true);
     dxf_text += alignment_xml(d.align);
-    if (!(d.borders == Borders{})) {
+    if (!kept_border.empty()) dxf_text += kept_border;
+    else if (!(d.borders == Borders{})) {
       const Borders& b = d.borders;
       bool any = false;
       for (const BorderLine* l : {&b.left, &b.right, &b.top, &b.bottom, &b.diag_down, &b.diag_up})
         any = any || l->style != BorderStyle::None;
-      if (any) dxf_text += border_xml(b);
+      // A rule's side written without a line clears the cell's own: only the rule's lines are written.
+      if (any) {
+        std::string border = border_xml(b);
+        for (const char* side : {"<left/>", "<right/>", "<top/>", "<bottom/>", "<diagonal/>"})
+          if (const auto at = border.find(side); at != std::string::npos) border.erase(at, std::strlen(side));
+        dxf_text += border;
+      }
     }
     dxf_text += "</dxf>";
   }

@@ -253,13 +253,41 @@ std::optional<AutoFilter> read_autofilter(read::Import& imp, const El& el) {
   return f;
 }
 
+std::vector<std::pair<std::uint32_t, std::string>> criterion_attrs(const El& el) {
+  std::vector<std::pair<std::uint32_t, std::string>> out;
+  for (const El& col : el.kids("filterColumn")) {
+    const auto id = col.attr_u32("colId");
+    if (!id) continue;
+    std::string attrs;
+    if (const El* t = col.child("top10"))
+      if (const auto v = t->attr("filterVal")) attrs = " filterVal=\"" + xml::esc_attr(*v) + "\"";
+    if (const El* d = col.child("dynamicFilter"); d && !col.child("top10")) {
+      const auto type = d->attr("type");
+      if (type == "aboveAverage" || type == "belowAverage")
+        if (const auto v = d->attr("val")) attrs = " val=\"" + xml::esc_attr(*v) + "\"";
+    }
+    if (!attrs.empty()) out.emplace_back(*id, std::move(attrs));
+  }
+  return out;
+}
+
 std::string autofilter_xml(const RangeRef& range, std::span<const FilterEntry> criteria, std::vector<Style>& dxfs,
-                           std::string_view tail) {
+                           std::string_view tail, const AutoFilterAsRead* read) {
   std::string s = "<autoFilter ref=\"" + range.a1() + "\"";
   if (criteria.empty() && tail.empty()) return s + "/>";
   s += ">";
+  // What the file wrote of a criterion beyond the model goes back while the filter is as read.
+  if (read && (read->criterion_attrs.empty() || !(read->range == range) ||
+               !std::equal(criteria.begin(), criteria.end(), read->criteria.begin(), read->criteria.end())))
+    read = nullptr;
   for (const auto& [col, c] : criteria) {
-    const std::string inner = criterion_xml(c, dxfs);
+    std::string inner = criterion_xml(c, dxfs);
+    if (read)
+      for (const auto& [at, attrs] : read->criterion_attrs)
+        if (at == col && inner.ends_with("/>") &&
+            (std::holds_alternative<FilterCriterion::Top10>(c.variant()) ||
+             std::holds_alternative<FilterCriterion::AboveAverage>(c.variant())))
+          inner.insert(inner.size() - 2, attrs);
     s += "<filterColumn colId=\"" + std::to_string(col) + (inner.empty() ? "\"/>" : "\">" + inner + "</filterColumn>");
   }
   s += tail;
@@ -273,14 +301,14 @@ namespace read {
 void read_auto_filter(SheetIn& in, const El& el) {
   in.sheet.autofilter = autofilter_file::read_autofilter(in.imp, el);
   AutoFilter* f = in.sheet.autofilter ? &*in.sheet.autofilter : nullptr;
-  const El* st = el.child("sortState");
-  if (!f || !st) return;
+  if (!f) return;
   auto r = std::make_shared<AutoFilterAsRead>();
-  auto text = autofilter_file::sort_state_as_written(in.imp, *st, r->sort_dxfs);
-  if (!text) return;
+  r->criterion_attrs = autofilter_file::criterion_attrs(el);
+  if (const El* st = el.child("sortState"))
+    if (auto text = autofilter_file::sort_state_as_written(in.imp, *st, r->sort_dxfs)) r->sort_state = std::move(*text);
+  if (r->sort_state.empty() && r->criterion_attrs.empty()) return;
   r->range = f->range;
   r->criteria = f->criteria;
-  r->sort_state = std::move(*text);
   f->origin.as_read = std::move(r);
 }
 
@@ -295,7 +323,7 @@ void auto_filter_xml(SheetOut& so, std::string& s) {
   for (const Table& t : so.sheet.tables)
     if (f->range.intersection(t.range)) return;
   const std::string sort = autofilter_file::sort_state_xml(*f, so.out.dxfs);
-  s += autofilter_file::autofilter_xml(f->range, f->criteria, so.out.dxfs, sort);
+  s += autofilter_file::autofilter_xml(f->range, f->criteria, so.out.dxfs, sort, f->origin.as_read.get());
 }
 
 }  // namespace write

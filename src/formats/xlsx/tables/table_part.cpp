@@ -244,7 +244,9 @@ std::string table_xml(const Table& t, std::uint32_t id, UniqueNames& names, std:
     s += children.empty() ? "/>" : ">" + children + "</tableColumn>";
   }
   s += "</tableColumns>";
-  s += "<tableStyleInfo name=\"" + xml::esc_attr(t.style.empty() ? std::string("TableStyleMedium2") : t.style) + "\"";
+  // A table without a style stays without one: readers draw it plain.
+  s += "<tableStyleInfo";
+  if (!t.style.empty()) s += " name=\"" + xml::esc_attr(t.style) + "\"";
   s += std::string(" showFirstColumn=\"") + (t.first_col ? "1" : "0") + "\"";
   s += std::string(" showLastColumn=\"") + (t.last_col ? "1" : "0") + "\"";
   s += std::string(" showRowStripes=\"") + (t.banded_rows ? "1" : "0") + "\"";

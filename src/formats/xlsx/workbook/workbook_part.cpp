@@ -101,6 +101,12 @@ std::string workbook_xml(const Workbook& book, const std::vector<std::string>& s
     if (!titles.empty())
       names += "<definedName name=\"_xlnm.Print_Titles\" localSheetId=\"" + std::to_string(place(i)) + "\">" + xml::esc(titles) +
                "</definedName>";
+    // Readers find a sheet's AutoFilter by this hidden name of the sheet, and some import none
+    // without it; a filter over a table's cells is not written, and neither is its name.
+    if (const auto& f = sh.autofilter;
+        f && std::none_of(sh.tables.begin(), sh.tables.end(), [&](const Table& t) { return f->range.intersection(t.range); }))
+      names += "<definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"" + std::to_string(place(i)) +
+               "\" hidden=\"1\">" + xml::esc(q + "!" + abs_range(f->range)) + "</definedName>";
   }
 
   std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<workbook xmlns=\"";
