@@ -70,7 +70,11 @@ void picture_xml(const Obj::Picture& p, std::uint32_t id, std::size_t i, std::st
 std::string frame_head(const Chart& c, std::uint32_t id, std::size_t i) {
   // A frame read from a file keeps its alternative text, title and the rest; its name and hidden
   // flag are the chart's.
-  const std::string name = c.name.empty() ? "Chart " + std::to_string(i + 1) : c.name;
+  // A frame read without a name keeps the name it was written with (an empty one, say).
+  std::string name = c.name.empty() ? "Chart " + std::to_string(i + 1) : c.name;
+  if (c.name.empty() && c.origin.parts)
+    for (const auto& [attr, value] : c.origin.parts->frame)
+      if (attr == "name") name = value;
   std::string props = " name=\"" + xml::esc_attr(name) + "\"";
   bool hidden_written = false;
   if (c.origin.parts)
