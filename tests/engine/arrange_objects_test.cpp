@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/picture_book.h"
+#include "formats/read_workbook.h"
+#include "formats/xlsx/xlsx_write.h"
+#include "picture_fixture.h"
 #include "sheet_fixture.h"
 
 namespace quorvane::test {
@@ -191,7 +195,8 @@ TEST_F(Arrange, RotateFillAndOutlineChangeOneShape) {
             "error: invalid parameters for `chart`: no chart on this sheet");
 }
 
-TEST_F(Arrange, TheSelectionPaneListsShapesThenPicturesThenCharts) {
+// Objects no file placed stack as a save writes them: pictures, then charts, then shapes.
+TEST_F(Arrange, TheSelectionPaneListsPicturesThenChartsThenShapesNoFilePlaced) {
   shapes({});
   EXPECT_EQ(outcome("arrange.selectionPane"), "[]");
   change([](Workbook& book) {
@@ -216,12 +221,45 @@ TEST_F(Arrange, TheSelectionPaneListsShapesThenPicturesThenCharts) {
   });
   const std::size_t steps = doc().undo.size();
   EXPECT_EQ(outcome("arrange.selectionPane"),
-            R"([{"anchorMode":"moveAndSize","at":"B2","id":4,"kind":"shape","name":"Rectangle 4"},)"
-            R"({"anchorMode":"absolute","at":"A1","id":5,"kind":"shape","name":"TextBox 5"},)"
-            R"({"anchorMode":"moveOnly","at":"D10","id":7,"kind":"image","name":"Picture 7"},)"
+            R"([{"anchorMode":"moveOnly","at":"D10","id":7,"kind":"image","name":"Picture 7"},)"
             R"({"anchorMode":"moveAndSize","at":"A1","id":2,"kind":"chart","name":"Chart 2","title":null},)"
-            R"({"anchorMode":"moveAndSize","at":"A1","id":3,"kind":"chart","name":"Chart 3","title":"Sales"}])");
+            R"({"anchorMode":"moveAndSize","at":"A1","id":3,"kind":"chart","name":"Chart 3","title":"Sales"},)"
+            R"({"anchorMode":"moveAndSize","at":"B2","id":4,"kind":"shape","name":"Rectangle 4"},)"
+            R"({"anchorMode":"absolute","at":"A1","id":5,"kind":"shape","name":"TextBox 5"}])");
   EXPECT_EQ(doc().undo.size(), steps);
+}
+
+// A file's pictures and shapes: the pane lists them under the file's names in the file's stacking
+// order, and a step forward or back passes the next object of any kind.
+TEST_F(Arrange, TheSelectionPaneShowsTheFilesNamesAndOrder) {
+  auto opened = read_workbook(picture_book(make_png(4, 4), make_png(4, 4)), "pictures.xlsx", std::nullopt);
+  ASSERT_TRUE(opened);
+  reload(std::move(opened->wb));
+  const auto names = [&] {
+    std::string out;
+    auto pane = run("arrange.selectionPane");
+    if (!pane) return std::string("error");
+    for (const Json& entry : *pane->as_array()) out += std::string(*entry.get("name")->as_string()) + "; ";
+    return out;
+  };
+  EXPECT_EQ(names(), "Red Logo; Note Box; Blue Logo; ");
+  const std::uint32_t red = sheet().images[0].id, box = sheet().shapes[0].id;
+  ASSERT_TRUE(run("arrange.bringForward", R"({"kind":"image","id":)" + std::to_string(red) + "}"));
+  EXPECT_EQ(names(), "Note Box; Red Logo; Blue Logo; ");
+  ASSERT_TRUE(run("arrange.bringForward", R"({"kind":"shape","id":)" + std::to_string(box) + R"(,"toFront":true})"));
+  EXPECT_EQ(names(), "Red Logo; Blue Logo; Note Box; ");
+  ASSERT_TRUE(run("arrange.sendBackward", R"({"kind":"image","id":)" + std::to_string(sheet().images[1].id) + R"(,"toBack":true})"));
+  EXPECT_EQ(names(), "Blue Logo; Red Logo; Note Box; ");
+  // Each list follows the one order: the pictures' list now starts with Blue Logo.
+  EXPECT_EQ(sheet().images[0].name, "Blue Logo");
+
+  // The saved file stacks them so, and the pane of the file read again agrees.
+  auto saved = write_xlsx(wb(), XlsxKind::Workbook);
+  ASSERT_TRUE(saved);
+  auto again = read_workbook(*saved, "again.xlsx", std::nullopt);
+  ASSERT_TRUE(again);
+  reload(std::move(again->wb));
+  EXPECT_EQ(names(), "Blue Logo; Red Logo; Note Box; ");
 }
 
 }  // namespace QV_UNITY_ID

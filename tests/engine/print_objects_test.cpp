@@ -12,6 +12,10 @@
 #include "chart/resolve.h"
 #include "engine/print/objects.h"
 #include "engine/print/prims.h"
+#include "engine/tables/table_look.h"
+#include "formats/picture_book.h"
+#include "formats/read_workbook.h"
+#include "model/features/stacking.h"
 #include "pdf/fonts.h"
 #include "picture_fixture.h"
 #include "print_cells_fixture.h"
@@ -293,6 +297,83 @@ TEST(PrintObjects, PieSlicesLandOnTheSideOfTheirLabels) {
   const render::Point mid = pts[(pts.size() - 1) / 2];
   const double dot = (mid.x - largest->cx) * (label->x - largest->cx) + (mid.y - largest->cy) * (label->y - largest->cy);
   EXPECT_GT(dot, 0);
+}
+
+}  // namespace QV_UNITY_ID
+}  // namespace quorvane
+
+namespace quorvane {
+namespace QV_UNITY_ID {
+
+// A file's pictures print as the file shows them: the hidden one left out, a cropped one cut to
+// its box, and every object in the file's stacking order, also after it changes.
+TEST(PrintObjects, PicturesPrintHiddenCroppedAndStackedAsTheFileHasThem) {
+  auto opened = read_workbook(test::picture_book(test::make_png(8, 8), test::make_png(8, 8)), "p.xlsx", std::nullopt);
+  ASSERT_TRUE(opened);
+  Workbook wb = std::move(opened->wb);
+  const std::string green = "0 1 0 rg";  // the shape's fill
+  const std::string as_read = objects_on(wb, "A1:H20");
+  EXPECT_EQ(count(as_read, " Do Q"), 1u) << as_read;  // Blue Logo is hidden
+  EXPECT_LT(as_read.find(" Do Q"), as_read.find(green)) << as_read;
+
+  Sheet& sh = *wb.sheet_mut(0);
+  sh.images[1].hidden = false;
+  const std::string shown = objects_on(wb, "A1:H20");
+  ASSERT_EQ(count(shown, " Do Q"), 2u) << shown;
+  const std::size_t first = shown.find(" Do Q"), second = shown.find(" Do Q", first + 1);
+  EXPECT_LT(first, shown.find(green));
+  EXPECT_LT(shown.find(green), second);
+  // Blue Logo keeps 70% of its width: drawn at 1/0.7 of its box, 10% of that to the left, clipped.
+  const std::size_t clip = shown.rfind(" re W n", second);
+  const std::size_t clip_line = shown.rfind('\n', clip);
+  double cx = 0, cy = 0, cw = 0, ch = 0;
+  ASSERT_EQ(std::sscanf(shown.c_str() + clip_line + 1, "%lf %lf %lf %lf", &cx, &cy, &cw, &ch), 4) << shown;
+  const std::size_t cm = shown.rfind("q ", second);
+  double iw = 0, b0 = 0, c0 = 0, ih = 0, ix = 0, iy = 0;
+  ASSERT_EQ(std::sscanf(shown.c_str() + cm, "q %lf %lf %lf %lf %lf %lf cm", &iw, &b0, &c0, &ih, &ix, &iy), 6) << shown;
+  EXPECT_NEAR(iw, cw / 0.7, 0.01);
+  EXPECT_NEAR(ix, cx - 0.1 * iw, 0.01);
+  EXPECT_NEAR(ih, ch, 0.01);
+
+  // Red Logo brought above the shape: the shape prints first.
+  restack(sh, std::vector<Stacked>{{static_cast<std::size_t>(StackList::Shapes), 0},
+                                   {static_cast<std::size_t>(StackList::Images), 0},
+                                   {static_cast<std::size_t>(StackList::Images), 1}});
+  const std::string raised = objects_on(wb, "A1:H20");
+  EXPECT_LT(raised.find(green), raised.find(" Do Q")) << raised;
+}
+
+}  // namespace QV_UNITY_ID
+}  // namespace quorvane
+
+namespace quorvane {
+namespace QV_UNITY_ID {
+
+// A table in a style the file defines prints in that style's formats: a bold white header on dark
+// red and pale yellow first stripes, not a built-in blue look.
+TEST(PrintObjects, ACustomTableStylePrintsInItsOwnFormats) {
+  auto opened = read_workbook(test::picture_book(test::make_png(8, 8), test::make_png(8, 8)), "p.xlsx", std::nullopt);
+  ASSERT_TRUE(opened);
+  const Workbook& wb = opened->wb;
+  ASSERT_EQ(wb.sheet(0).tables.size(), 1u);
+  ASSERT_EQ(wb.sheet(0).tables[0].style, "House Style");
+  const auto own = tables::custom_look(wb, "House Style");
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->header_fill, Color::rgb(0x800000));
+  EXPECT_EQ(own->header_font, Color::rgb(0xFFFFFF));
+  EXPECT_TRUE(own->header_bold);
+  EXPECT_EQ(own->band_fill, Color::rgb(0xFFFFCC));
+  EXPECT_FALSE(own->alt_band_fill);
+  EXPECT_FALSE(tables::custom_look(wb, "TableStyleMedium2"));
+
+  const std::string cells = draw(wb, "A1:B3");
+  EXPECT_NE(cells.find("0.502 0 0 rg"), std::string::npos) << cells;  // the header's fill
+  EXPECT_NE(cells.find("1 1 0.8 rg"), std::string::npos) << cells;    // the first stripe
+  const Style header = tables::table_cell_style(wb, 0, wb.sheet(0).tables[0], 0, 0);
+  EXPECT_TRUE(header.font.bold);
+  EXPECT_EQ(header.font.color, Color::rgb(0xFFFFFF));
+  const Style second = tables::table_cell_style(wb, 0, wb.sheet(0).tables[0], 2, 0);
+  EXPECT_EQ(second.fill.pattern, PatternType::None);  // the second stripe has no format of its own
 }
 
 }  // namespace QV_UNITY_ID

@@ -268,6 +268,9 @@ TEST(Chartex, WorkbookRoundTripThroughHiddenNames) {
   ASSERT_EQ(w.sheet(0).charts.size(), 1u);
   Chart got = w.sheet(0).charts[0];
   got.id = c.id;
+  // The name and place the save gave the chart's frame are read too.
+  c.name = "Chart 1";
+  c.stack = 1;
   EXPECT_EQ(got, c);
   // The hidden names serve the chart only; they never join the workbook's names.
   for (const DefinedName& n : w.names) EXPECT_FALSE(n.name.starts_with("_xlchart")) << n.name;

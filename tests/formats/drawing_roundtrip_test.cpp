@@ -188,6 +188,13 @@ TEST(DrawingSave, PicturesAndShapesReadBack) {
   want_oval.id = got.shapes[2].id;
   // An arrow is always saved with an outline; without a colour of its own it gets black.
   want_arrow.line = Color::rgb(0x000000);
+  // The names the save gave them and their places in the drawing, after the two pictures, are read too.
+  want_box.name = "Shape 3";
+  want_arrow.name = "Shape 4";
+  want_oval.name = "Shape 5";
+  want_box.stack = 3;
+  want_arrow.stack = 4;
+  want_oval.stack = 5;
   EXPECT_EQ(got.shapes[0], want_box);
   EXPECT_EQ(got.shapes[1], want_arrow);
   EXPECT_EQ(got.shapes[2], want_oval);

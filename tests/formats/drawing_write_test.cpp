@@ -208,7 +208,7 @@ TEST(DrawingWrite, DrawingOrderFollowsThePlacesRead) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Order got;
-    for (const drawing::DrawnObject& o : drawing::drawing_order(c.lists)) got.emplace_back(o.list, o.index);
+    for (const Stacked& o : stacking_order(c.lists)) got.emplace_back(o.list, o.index);
     EXPECT_EQ(got, c.want);
   }
 }

@@ -17,6 +17,7 @@
 #include "engine/print/look.h"
 #include "engine/print/prims.h"
 #include "engine/display/text_measure.h"
+#include "model/features/stacking.h"
 #include "model/sheet.h"
 #include "model/workbook.h"
 #include "pdf/document.h"
@@ -85,18 +86,34 @@ void sparklines(pdf::Page& page, const Block& b, const Body& body) {
   }
 }
 
-void pictures(pdf::Page& page, const Block& b, const Body& body, ObjectCache& cache) {
+// A cropped picture is drawn whole at the size that puts the part kept on its box, clipped to the
+// box; a negative crop leaves a margin inside it.
+void picture(pdf::Page& page, const Block& b, const Body& body, ObjectCache& cache, std::size_t i) {
   const Sheet& sheet = *b.sheet;
-  for (std::size_t i = 0; i < sheet.images.size(); ++i) {
-    const Image& img = sheet.images[i];
-    const PixelBox box = box_of(sheet, img.anchor);
-    if (!body.reaches(box)) continue;
-    const Block::Rect r = body.place(box);
-    const auto bytes = img.bytes();
-    const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    const image::Pixels* px = cache.picture(i, data, print_pixels(r.w), print_pixels(r.h));
-    if (px) page.image_rgba(r.x, r.y, r.w, r.h, px->rgba, px->width, px->height);
+  const Image& img = sheet.images[i];
+  const PixelBox box = box_of(sheet, img.anchor);
+  if (!body.reaches(box)) return;
+  const Block::Rect r = body.place(box);
+  Block::Rect whole = r;
+  if (img.crop) {
+    const double l = img.crop->left / 100'000.0, t = img.crop->top / 100'000.0;
+    const double kept_w = 1.0 - l - img.crop->right / 100'000.0;
+    const double kept_h = 1.0 - t - img.crop->bottom / 100'000.0;
+    if (!(kept_w > 1e-3) || !(kept_h > 1e-3)) return;  // nothing of the picture is left
+    whole = Block::Rect{r.x - l * r.w / kept_w, r.y - t * r.h / kept_h, r.w / kept_w, r.h / kept_h};
   }
+  const auto bytes = img.bytes();
+  const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const image::Pixels* px = cache.picture(i, data, print_pixels(whole.w), print_pixels(whole.h));
+  if (!px) return;
+  if (!img.crop) {
+    page.image_rgba(r.x, r.y, r.w, r.h, px->rgba, px->width, px->height);
+    return;
+  }
+  page.save();
+  page.clip_rect(r.x, r.y, r.w, r.h);
+  page.image_rgba(whole.x, whole.y, whole.w, whole.h, px->rgba, px->width, px->height);
+  page.restore();
 }
 
 // Ink keeps its path as "x,y;x,y;..." pixels from the box's top-left corner.
@@ -239,18 +256,30 @@ void draw_objects(pdf::Page& page, const Block& b, ObjectCache& cache) {
   page.save();
   page.clip_rect(b.xs.front(), b.ys.front(), b.xs.back() - b.xs.front(), b.ys.back() - b.ys.front());
   sparklines(page, b, body);
-  pictures(page, b, body, cache);
-  for (const Shape& sh : sheet.shapes) {
-    const PixelBox box = box_of(sheet, sh.anchor);
-    if (body.reaches(box)) shape(page, sh, body.place(box), b.unit, b.scale, b.workbook->theme);
-  }
-  for (std::size_t i = 0; i < sheet.charts.size(); ++i) {
-    const Chart& c = sheet.charts[i];
-    const PixelBox box = box_of(sheet, c.anchor);
-    if (!body.reaches(box)) continue;
-    const Block::Rect r = body.place(box);
-    const auto& prims = cache.chart(*b.workbook, b.sheet_index, i, c, static_cast<float>(box.w), static_cast<float>(box.h));
-    draw_prims(page, prims, Xf{r.x, r.y, b.unit});
+  // One stacking order over every kind, bottom first; hidden objects are not printed.
+  for (const Stacked& at : stacking_order(sheet)) {
+    switch (static_cast<StackList>(at.list)) {
+      case StackList::Images:
+        if (!sheet.images[at.index].hidden) picture(page, b, body, cache, at.index);
+        break;
+      case StackList::Shapes: {
+        const Shape& sh = sheet.shapes[at.index];
+        const PixelBox box = box_of(sheet, sh.anchor);
+        if (!sh.hidden && body.reaches(box)) shape(page, sh, body.place(box), b.unit, b.scale, b.workbook->theme);
+        break;
+      }
+      case StackList::Charts: {
+        const Chart& c = sheet.charts[at.index];
+        const PixelBox box = box_of(sheet, c.anchor);
+        if (c.hidden || !body.reaches(box)) break;
+        const Block::Rect r = body.place(box);
+        const auto& prims =
+            cache.chart(*b.workbook, b.sheet_index, at.index, c, static_cast<float>(box.w), static_cast<float>(box.h));
+        draw_prims(page, prims, Xf{r.x, r.y, b.unit});
+        break;
+      }
+      case StackList::Kept: break;  // objects the model cannot hold are not drawn
+    }
   }
   page.restore();
 }

@@ -51,8 +51,8 @@ struct PixelBox {
   double x = 0, y = 0, w = 0, h = 0;
 };
 
-// Draws the sheet's sparklines, pictures, shapes and charts that reach into `body`, in that
-// order, clipped to it.
+// Draws the sheet's sparklines, then its pictures, shapes and charts in their stacking order (hidden
+// ones left out), those that reach into `body`, clipped to it.
 void draw_objects(pdf::Page& page, const Block& body, ObjectCache& cache);
 
 }  // namespace quorvane::print

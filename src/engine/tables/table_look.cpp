@@ -66,7 +66,7 @@ Style table_cell_style(const Workbook& wb, std::size_t sheet_index, const Table&
                                             : Style::default_ref();
   const bool own_fill = st.fill.pattern != PatternType::None;
   const bool auto_font = st.font.color.is_auto();
-  const TableLook lk = look(table.style);
+  const TableLook lk = look(wb, table.style);
   auto solid = [&](const Color& c) {
     st.fill.pattern = PatternType::Solid;
     st.fill.fg = c;

@@ -35,6 +35,11 @@ struct TableLook {
 // "TableStyleMedium9" and the like; anything not understood is Medium 2.
 StyleName parse_style_name(std::string_view name);
 TableLook look(std::string_view style_name);
+// A style the workbook defines itself (a file's custom table style): its header, row stripe and
+// whole-table formats; none when the workbook defines no style of that name.
+std::optional<TableLook> custom_look(const Workbook& wb, std::string_view style_name);
+// The workbook's own style of that name, else the built-in one.
+TableLook look(const Workbook& wb, std::string_view style_name);
 // The cell's own effective style with the table style merged in by the cell's place.
 Style table_cell_style(const Workbook& wb, std::size_t sheet, const Table& table, std::uint32_t row, std::uint32_t col);
 

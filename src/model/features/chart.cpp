@@ -23,7 +23,10 @@ auto fields(Chart& c) {
                     json::optional("source", c.source),
                     json::required("by_rows", c.by_rows),
                     // An array may end before "pivot"; an object without it reads none as well.
-                    json::defaulted("pivot", c.pivot, json::ReadOptional<json::ReadDefault>{})};
+                    json::defaulted("pivot", c.pivot, json::ReadOptional<json::ReadDefault>{}),
+                    json::defaulted("name", c.name, feature_json::OmitEmpty<>{}),
+                    json::defaulted("hidden", c.hidden, feature_json::OmitEmpty<>{}),
+                    json::defaulted("stack", c.stack, feature_json::OmitEmpty<>{})};
 }
 
 }  // namespace
@@ -32,6 +35,9 @@ bool Chart::same_part(const Chart& other) const {
   Chart a = *this;
   a.id = other.id;
   a.anchor = other.anchor;
+  a.name = other.name;
+  a.hidden = other.hidden;
+  a.stack = other.stack;
   return a == other;
 }
 

@@ -19,12 +19,10 @@ namespace quorvane {
 
 struct ChartAsRead;
 
-// The chart part a chart was read from, if any, and its frame's place among the drawing's objects
-// (counted from 1 in drawing order; 0 for a chart no file placed). It is no part of what the chart
-// is: charts equal in all else are equal whatever their origins.
+// The chart part a chart was read from, if any. It is no part of what the chart is: charts equal
+// in all else are equal whatever their origins.
 struct ChartOrigin {
   std::shared_ptr<const ChartAsRead> parts;
-  std::uint32_t drawn = 0;
   bool operator==(const ChartOrigin&) const { return true; }
 };
 
@@ -43,10 +41,15 @@ struct Chart {
   std::optional<std::string> source;  // Sheet1!A1:C7 when made from one block
   bool by_rows = false;
   std::optional<std::string> pivot;  // 'Sheet'!PivotTable1 for a pivot chart
+  // Of the frame the chart stands in: its name (empty: shown as "Chart {id}"), whether it is
+  // hidden, its place in the sheet's stacking order.
+  std::string name;
+  bool hidden = false;
+  std::uint32_t stack = 0;
   ChartOrigin origin;
 
   bool operator==(const Chart&) const = default;
-  // Equal in all a chart part holds: the id and the anchor live elsewhere.
+  // Equal in all a chart part holds: the id, the anchor and the frame live elsewhere.
   bool same_part(const Chart& other) const;
 };
 
@@ -75,7 +78,8 @@ struct ChartAsRead {
   ChartLook look;
 };
 
-// All fourteen keys are written; an array may leave off the last, "pivot".
+// The fourteen keys to "pivot" are written; an array may leave off "pivot" and what follows.
+// "name", "hidden" and "stack" are written only when set.
 JsonStatus read_json(JsonReader& r, Chart& out);
 void write_json(JsonWriter& w, const Chart& c);
 Json to_json(const Chart& c);

@@ -49,7 +49,7 @@ struct ReadColorWidth {
 // "invalid type: unit variant, expected struct variant" for a struct variant given by name only.
 JsonError bare_struct_variant(const JsonReader& r);
 
-// Marks a field that both writers leave out when it is none or an empty list.
+// Marks a field that both writers leave out when it is none, an empty list or text, false or 0.
 template <class Read = json::ReadDefault>
 struct OmitEmpty {
   Read inner;
@@ -68,6 +68,10 @@ template <class T>
 bool holds_nothing(const T& v) {
   if constexpr (requires { v.has_value(); }) {
     return !v.has_value();
+  } else if constexpr (std::is_same_v<T, bool>) {
+    return !v;
+  } else if constexpr (std::is_integral_v<T>) {
+    return v == 0;
   } else {
     return v.empty();
   }

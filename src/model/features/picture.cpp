@@ -10,6 +10,7 @@
 namespace quorvane {
 namespace {
 
+using feature_json::OmitEmpty;
 using feature_json::table_of;
 
 constexpr std::string_view shape_kind_names[] = {"Rectangle", "RoundedRectangle", "Ellipse", "Triangle", "Line",
@@ -34,7 +35,23 @@ auto fields(ShapeFormat& f) {
 auto fields(Shape& s) {
   return std::tuple{json::required("id", s.id),     json::required("kind", s.kind), json::required("anchor", s.anchor),
                     json::required("fill", s.fill), json::required("line", s.line), json::required("text", s.text),
-                    json::defaulted("format", s.format)};
+                    json::defaulted("format", s.format),
+                    json::defaulted("name", s.name, OmitEmpty<>{}),
+                    json::defaulted("hidden", s.hidden, OmitEmpty<>{}),
+                    json::defaulted("stack", s.stack, OmitEmpty<>{})};
+}
+
+auto fields(Crop& c) {
+  return std::tuple{json::required("left", c.left), json::required("top", c.top), json::required("right", c.right),
+                    json::required("bottom", c.bottom)};
+}
+
+// The keys a picture gained after its first five; left out when unset, so older files read alike.
+auto later_fields(Image& i) {
+  return std::tuple{json::defaulted("name", i.name, OmitEmpty<>{}), json::defaulted("title", i.title, OmitEmpty<>{}),
+                    json::defaulted("hidden", i.hidden, OmitEmpty<>{}),
+                    json::defaulted("crop", i.crop, OmitEmpty<json::ReadOptional<json::ReadDefault>>{}),
+                    json::defaulted("stack", i.stack, OmitEmpty<>{})};
 }
 
 }  // namespace
@@ -57,22 +74,29 @@ bool Image::operator==(const Image& other) const {
   const auto a = bytes();
   const auto b = other.bytes();
   return id == other.id && anchor == other.anchor && std::equal(a.begin(), a.end(), b.begin(), b.end()) &&
-         mime == other.mime && alt == other.alt;
+         mime == other.mime && alt == other.alt && name == other.name && title == other.title &&
+         hidden == other.hidden && crop == other.crop && stack == other.stack;
 }
 
-bool Shape::same_element(const Shape& other) const {
-  Shape a = *this;
-  a.id = other.id;
-  a.anchor = other.anchor;
-  return a == other;
+JsonStatus read_json(JsonReader& r, Crop& out) {
+  return feature_json::read_whole(r, "Crop", out, [](Crop& c) { return fields(c); });
 }
+
+void write_json(JsonWriter& w, const Crop& c) { feature_json::write_fields(w, fields(table_of(c))); }
+
+Json to_json(const Crop& c) { return feature_json::value_fields(fields(table_of(c))); }
 
 JsonStatus read_json(JsonReader& r, Image& out) {
   Image img;
   std::vector<std::uint8_t> bytes;
-  auto st = read_record(r, "Image", json::required("id", img.id), json::required("anchor", img.anchor),
-                        json::required("data", bytes, b64::deserialize), json::required("mime", img.mime),
-                        json::required("alt", img.alt));
+  auto later = later_fields(img);
+  auto st = std::apply(
+      [&](auto&... more) {
+        return read_record(r, "Image", json::required("id", img.id), json::required("anchor", img.anchor),
+                           json::required("data", bytes, b64::deserialize), json::required("mime", img.mime),
+                           json::required("alt", img.alt), more...);
+      },
+      later);
   if (!st) return st;
   img.data = make_image_bytes(std::move(bytes));
   out = std::move(img);
@@ -87,15 +111,18 @@ void write_json(JsonWriter& w, const Image& i) {
   b64::serialize(w, i.bytes());
   w.field("mime", i.mime);
   w.field("alt", i.alt);
+  feature_json::write_members(w, later_fields(table_of(i)));
   w.end_object();
 }
 
 Json to_json(const Image& i) {
-  return Json(JsonObject{{"id", Json(i.id)},
-                         {"anchor", to_json(i.anchor)},
-                         {"data", b64::to_json(i.bytes())},
-                         {"mime", Json(i.mime)},
-                         {"alt", Json(i.alt)}});
+  JsonObject o{{"id", Json(i.id)},
+               {"anchor", to_json(i.anchor)},
+               {"data", b64::to_json(i.bytes())},
+               {"mime", Json(i.mime)},
+               {"alt", Json(i.alt)}};
+  feature_json::add_values(o, later_fields(table_of(i)));
+  return Json(std::move(o));
 }
 
 JsonStatus read_json(JsonReader& r, ShapeFormat& out) {

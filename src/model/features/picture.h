@@ -13,6 +13,7 @@
 #include "json/json.h"
 #include "model/color.h"
 #include "model/features/anchor.h"
+#include "model/kept.h"
 #include "model/preserved.h"
 
 namespace quorvane {
@@ -22,23 +23,53 @@ using ImageBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
 
 ImageBytes make_image_bytes(std::vector<std::uint8_t> bytes);
 
-struct ImageAsRead;
-
-// The drawing element a picture was read from, if any, and its place among the drawing's objects
-// (counted from 1 in drawing order, the first at the back; 0 for a picture no file placed). It is
-// no part of what the picture is.
-struct ImageOrigin {
-  std::shared_ptr<const ImageAsRead> parts;
-  std::uint32_t drawn = 0;
+// An element of a drawing part as written, with the drawing's relationships it names (ids as
+// read), the parts those reach, and the namespaces the drawing declared for its elements.
+struct DrawnAsRead {
+  std::shared_ptr<const std::string> xml;
+  std::vector<PreservedRel> rels;
+  std::vector<PreservedPart> parts;
+  std::vector<std::pair<std::string, std::string>> namespaces;  // prefix, namespace
 };
+
+// A picture's element as a drawing wrote it: the xdr:pic element, whose relationships leave out
+// `embed`, the one naming the picture's bytes, which the model holds.
+struct PictureMarkup {
+  DrawnAsRead element;
+  std::string embed;
+};
+
+// What is cut off each edge of a picture, in thousandths of a percent of its width or height, as
+// files state it; a negative value adds a margin.
+struct Crop {
+  std::int32_t left = 0;
+  std::int32_t top = 0;
+  std::int32_t right = 0;
+  std::int32_t bottom = 0;
+  bool operator==(const Crop&) const = default;
+};
+
+// {"left", "top", "right", "bottom"}, each required.
+JsonStatus read_json(JsonReader& r, Crop& out);
+void write_json(JsonWriter& w, const Crop& c);
+Json to_json(const Crop& c);
 
 struct Image {
   std::uint32_t id = 0;
   Anchor anchor;
   ImageBytes data = make_image_bytes({});  // never null
   std::string mime;                        // "image/png", "image/jpeg", ...
-  std::string alt;
-  ImageOrigin origin;
+  std::string alt;                         // files carry it as the picture's description
+  std::string name;                        // empty: shown as "Picture {id}"
+  std::string title;
+  bool hidden = false;  // neither shown nor printed
+  std::optional<Crop> crop;
+  std::uint32_t stack = 0;  // its place in the sheet's stacking order (model/features/stacking.h)
+  // The picture as read with its element. A save writes the element as read with what the model
+  // holds of the picture (the bytes, the alternative text, name, title, hidden flag, crop, the
+  // size) set into it where it no longer equals the snapshot; its effects, locks and the parts
+  // they name stay whatever becomes of the picture.
+  Kept<Image, PictureMarkup> origin;
 
   std::span<const std::uint8_t> bytes() const;
   // Equal content, whether or not the bytes are shared.
@@ -79,26 +110,6 @@ struct ShapeFormat {
   bool operator==(const ShapeFormat&) const = default;
 };
 
-// An element of a drawing part as written, with the drawing's relationships it names (ids as
-// read), the parts those reach, and the namespaces the drawing declared for its elements.
-struct DrawnAsRead {
-  std::shared_ptr<const std::string> xml;
-  std::vector<PreservedRel> rels;
-  std::vector<PreservedPart> parts;
-  std::vector<std::pair<std::string, std::string>> namespaces;  // prefix, namespace
-};
-
-struct ShapeAsRead;
-
-// The drawing element a shape was read from, if any, and its place among the drawing's objects
-// (as for pictures). It is no part of what the shape is: shapes equal in all else are equal
-// whatever their origins.
-struct ShapeOrigin {
-  std::shared_ptr<const ShapeAsRead> parts;
-  std::uint32_t drawn = 0;
-  bool operator==(const ShapeOrigin&) const { return true; }
-};
-
 struct Shape {
   std::uint32_t id = 0;
   ShapeKind kind = ShapeKind::Rectangle;
@@ -107,29 +118,14 @@ struct Shape {
   Color line;  // Auto: no outline of its own
   std::string text;
   ShapeFormat format;
-  ShapeOrigin origin;
+  std::string name;  // empty: shown as its kind's name and its id
+  bool hidden = false;
+  std::uint32_t stack = 0;  // its place in the sheet's stacking order
+  // The shape as read with its element, which a save writes as read (text runs, effects, alt text
+  // and all) while the shape still equals the snapshot in all its element holds.
+  Kept<Shape, DrawnAsRead> origin;
 
   bool operator==(const Shape&) const = default;
-  // Equal in all its element holds: the id and the anchor live elsewhere.
-  bool same_element(const Shape& other) const;
-};
-
-// A shape as read with its element, which a save writes as read (text runs, effects, alt text and
-// all) while the shape stays as it was read.
-struct ShapeAsRead {
-  Shape shape;  // as read, without an origin
-  DrawnAsRead element;
-};
-
-// A picture as read with its element, which a save writes as read (its name, title, hidden flag,
-// crop, effects and the parts they name) whatever becomes of the picture: what the model holds
-// of it (the bytes, the alternative text, the size) is set into the element where it changed.
-struct ImageAsRead {
-  Image image;  // as read, without an origin
-  // The xdr:pic element; its relationships leave out `embed`, the one naming the picture's bytes,
-  // which the model holds.
-  DrawnAsRead element;
-  std::string embed;
 };
 
 // A drawing object the model holds no record for (a group, a picture linked rather than embedded,
@@ -139,10 +135,11 @@ struct KeptDrawingObject {
   Anchor anchor;  // where it stands now
   Anchor placed;  // where its element says it stands
   DrawnAsRead element;
-  std::uint32_t drawn = 0;  // its place among the drawing's objects as read, from 1
+  std::uint32_t stack = 0;  // its place in the sheet's stacking order
 };
 
-// "data" is base64 text; "invalid base64" when it does not decode.
+// "data" is base64 text; "invalid base64" when it does not decode. "name", "title", "hidden",
+// "crop" and "stack" are written only when set and read as unset when missing.
 JsonStatus read_json(JsonReader& r, Image& out);
 void write_json(JsonWriter& w, const Image& i);
 Json to_json(const Image& i);
@@ -152,7 +149,7 @@ JsonStatus read_json(JsonReader& r, ShapeFormat& out);
 void write_json(JsonWriter& w, const ShapeFormat& f);
 Json to_json(const ShapeFormat& f);
 
-// A missing "format" reads as the default format.
+// A missing "format" reads as the default format; "name", "hidden" and "stack" as for pictures.
 JsonStatus read_json(JsonReader& r, Shape& out);
 void write_json(JsonWriter& w, const Shape& s);
 Json to_json(const Shape& s);

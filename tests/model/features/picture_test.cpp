@@ -78,9 +78,9 @@ TEST(ImageJson, ReadsBase64) {
       {R"({"id": 1, "anchor": )" + anchor_text + R"(, "data": 5, "mime": "x", "alt": ""})",
        "invalid type: integer `5`, expected a string"},
       {R"({"id": 1, "anchor": )" + anchor_text + R"(, "data": "", "mime": "x"})", "missing field `alt`"},
-      {R"([1, )" + anchor_text + R"(, "", "x"])", "invalid length 4, expected struct Image with 5 elements"},
+      {R"([1, )" + anchor_text + R"(, "", "x"])", "invalid length 4, expected struct Image with 10 elements"},
       {R"({"id": 1.0})", "invalid type: floating point `1.0`, expected u32"},
-      {"[]", "invalid length 0, expected struct Image with 5 elements"},
+      {"[]", "invalid length 0, expected struct Image with 10 elements"},
       {"false", "invalid type: boolean `false`, expected struct Image"},
   };
   for (const auto& c : cases) {
@@ -183,7 +183,7 @@ TEST(ShapeJson, RefusedForms) {
        "unknown variant `textBox`, expected one of `Rectangle`, `RoundedRectangle`, `Ellipse`, `Triangle`, `Line`, "
        "`Arrow`, `TextBox`, `Icon`, `Ink`"},
       {head + R"("Line")" + tail + R"(, "format": null})", "invalid type: null, expected struct ShapeFormat"},
-      {R"([9, "Ink", )" + anchor_text + R"(, "Auto", "Auto"])", "invalid length 5, expected struct Shape with 7 elements"},
+      {R"([9, "Ink", )" + anchor_text + R"(, "Auto", "Auto"])", "invalid length 5, expected struct Shape with 10 elements"},
       {R"({"id": 1, "id": 1})", "duplicate field `id`"},
       {R"("Line")", "invalid type: string \"Line\", expected struct Shape"},
   };

@@ -2,6 +2,8 @@
 // selection pane, and a shape's fill and outline colours.
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "engine/bus/services.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"
+#include "model/features/stacking.h"
 #include "model/geometry.h"
 
 namespace quorvane::cmd::arrange {
@@ -37,22 +40,34 @@ std::vector<Anchored> anchors_of(Sheet& sheet, ObjectKind kind) {
   return out;
 }
 
-// Moves the entry at `index` one step, or to the end, towards the front (the list's end) or the
-// back (its start); the others keep their order.
+// The object's place in the one stacking order, if the sheet has it.
 template <class T>
-void reorder(std::vector<T>& list, std::size_t index, bool forward, bool to_end) {
-  if (index >= list.size()) return;
-  const std::size_t last = list.size() - 1;
-  const std::size_t to = forward ? (to_end ? last : std::min(index + 1, last)) : (to_end || index == 0 ? 0 : index - 1);
-  T moved = std::move(list[index]);
-  list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
-  list.insert(list.begin() + static_cast<std::ptrdiff_t>(to), std::move(moved));
+std::optional<std::size_t> place_of(const std::vector<T>& list, StackList kind,
+                                    std::span<const Stacked> order, std::uint32_t id) {
+  const auto it = std::find_if(list.begin(), list.end(), [&](const T& o) { return o.id == id; });
+  if (it == list.end()) return std::nullopt;
+  const Stacked at{static_cast<std::size_t>(kind), static_cast<std::size_t>(it - list.begin())};
+  const auto p = std::find(order.begin(), order.end(), at);
+  if (p == order.end()) return std::nullopt;
+  return static_cast<std::size_t>(p - order.begin());
 }
 
-template <class T>
-void reorder_id(std::vector<T>& list, std::uint32_t id, bool forward, bool to_end) {
-  const auto it = std::find_if(list.begin(), list.end(), [&](const T& o) { return o.id == id; });
-  if (it != list.end()) reorder(list, static_cast<std::size_t>(it - list.begin()), forward, to_end);
+// Moves the object one step, or to the end, towards the front (the order's end) or the back (its
+// start) of the one stacking order over every kind; the others keep their order, and each list
+// follows the new order.
+void reorder(Sheet& sheet, ObjectKind kind, std::uint32_t id, bool forward, bool to_end) {
+  std::vector<Stacked> order = stacking_order(sheet);
+  const auto index = kind == ObjectKind::Chart   ? place_of(sheet.charts, StackList::Charts, order, id)
+                     : kind == ObjectKind::Image ? place_of(sheet.images, StackList::Images, order, id)
+                                                 : place_of(sheet.shapes, StackList::Shapes, order, id);
+  if (!index) return;
+  const std::size_t last = order.size() - 1;
+  const std::size_t to =
+      forward ? (to_end ? last : std::min(*index + 1, last)) : (to_end || *index == 0 ? 0 : *index - 1);
+  const Stacked moved = order[*index];
+  order.erase(order.begin() + static_cast<std::ptrdiff_t>(*index));
+  order.insert(order.begin() + static_cast<std::ptrdiff_t>(to), moved);
+  restack(sheet, order);
 }
 
 // Both directions read both end flags: `toFront` when given, else `toBack`.
@@ -66,10 +81,7 @@ Reply arrange(Session& s, const Params& p, bool forward) {
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
     auto sheet = c.sheet_mut(index);
     if (!sheet) return Err{std::move(sheet).error()};
-    Sheet& sh = **sheet;
-    if (kind == ObjectKind::Chart) reorder_id(sh.charts, *id, forward, to_end);
-    else if (kind == ObjectKind::Image) reorder_id(sh.images, *id, forward, to_end);
-    else reorder_id(sh.shapes, *id, forward, to_end);
+    reorder(**sheet, kind, *id, forward, to_end);
     return {};
   });
   if (!done) return Err{std::move(done).error()};
@@ -216,7 +228,8 @@ Reply arrange_rotate(Session& s, const Params& p) {
   return with_shape(s, p.whole("id"), [](Shape& shape) { std::swap(shape.anchor.width, shape.anchor.height); });
 }
 
-// Shapes by list, then pictures, then charts, each in stacking order.
+// Every object in the one stacking order, back to front, under its own name or one made of its
+// kind and id.
 Reply arrange_selection_pane(Session& s, const Params&) {
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
@@ -224,14 +237,30 @@ Reply arrange_selection_pane(Session& s, const Params&) {
   JsonArray out;
   if (wb.active_sheet >= wb.sheets.size()) return Json(std::move(out));
   const Sheet& sheet = wb.sheet(wb.active_sheet);
-  for (const Shape& shape : sheet.shapes)
-    out.push_back(pane_entry("shape", shape.id, std::string(label(shape.kind)) + " " + std::to_string(shape.id), shape.anchor));
-  for (const Image& image : sheet.images)
-    out.push_back(pane_entry("image", image.id, "Picture " + std::to_string(image.id), image.anchor));
-  for (const Chart& chart : sheet.charts) {
-    Json entry = pane_entry("chart", chart.id, "Chart " + std::to_string(chart.id), chart.anchor);
-    entry.as_object()->set("title", chart.title ? Json(*chart.title) : Json());
-    out.push_back(std::move(entry));
+  const auto named = [](const std::string& own, std::string made) { return own.empty() ? made : own; };
+  for (const Stacked& at : stacking_order(sheet)) {
+    switch (static_cast<StackList>(at.list)) {
+      case StackList::Shapes: {
+        const Shape& shape = sheet.shapes[at.index];
+        out.push_back(pane_entry("shape", shape.id,
+                                 named(shape.name, std::string(label(shape.kind)) + " " + std::to_string(shape.id)),
+                                 shape.anchor));
+        break;
+      }
+      case StackList::Images: {
+        const Image& image = sheet.images[at.index];
+        out.push_back(pane_entry("image", image.id, named(image.name, "Picture " + std::to_string(image.id)), image.anchor));
+        break;
+      }
+      case StackList::Charts: {
+        const Chart& chart = sheet.charts[at.index];
+        Json entry = pane_entry("chart", chart.id, named(chart.name, "Chart " + std::to_string(chart.id)), chart.anchor);
+        entry.as_object()->set("title", chart.title ? Json(*chart.title) : Json());
+        out.push_back(std::move(entry));
+        break;
+      }
+      case StackList::Kept: break;  // the model holds nothing of them to select
+    }
   }
   return Json(std::move(out));
 }

@@ -103,6 +103,22 @@ std::optional<std::string> place_drawn(BookOut& out, write::Rels& rels, const Dr
   });
 }
 
+std::string picture_name(const Image& image) {
+  return image.name.empty() ? "Picture " + std::to_string(image.id) : image.name;
+}
+
+std::string src_rect(const std::string& prefix, const Crop& crop) {
+  std::string s = "<" + (prefix.empty() ? std::string() : prefix + ":") + "srcRect";
+  const auto edge = [&](std::string_view name, std::int32_t v) {
+    if (v != 0) s += " " + std::string(name) + "=\"" + std::to_string(v) + "\"";
+  };
+  edge("l", crop.left);
+  edge("t", crop.top);
+  edge("r", crop.right);
+  edge("b", crop.bottom);
+  return s + "/>";
+}
+
 std::optional<std::uint32_t> element_id(std::string_view element) {
   const auto t = xml::Spans::parse(element);
   if (!t) return std::nullopt;
@@ -124,6 +140,22 @@ std::optional<std::string> picture_as_read(std::string_view element, std::uint32
   if (!props) return std::nullopt;
   splice.set_attr(*props, "id", std::to_string(id));
   if (now.alt != read.alt) splice.set_attr(*props, "descr", xml::esc_attr(now.alt));
+  if (now.name != read.name) splice.set_attr(*props, "name", xml::esc_attr(picture_name(now)));
+  if (now.title != read.title) splice.set_attr(*props, "title", xml::esc_attr(now.title));
+  if (now.hidden != read.hidden) splice.set_attr(*props, "hidden", now.hidden ? "1" : "0");
+  if (now.crop != read.crop) {
+    const auto fill = t->child(t->root(), "blipFill");
+    const auto blip = fill ? t->child(*fill, "blip") : std::nullopt;
+    if (!blip) return std::nullopt;
+    const auto old = t->child(*fill, "srcRect");
+    const std::string rect = now.crop ? src_rect(std::string(t->at(*blip).prefix()), *now.crop) : std::string();
+    if (old) {
+      splice.replace(*old, rect);
+    } else if (now.crop) {
+      static constexpr std::string_view order[] = {"blip", "srcRect", "tile", "stretch"};
+      splice.insert(*fill, order, "srcRect", rect);
+    }
+  }
   // The size a reader takes from the anchor is repeated in the shape's own frame.
   if (now.anchor.width != read.anchor.width || now.anchor.height != read.anchor.height) {
     const auto pr = t->child(t->root(), "spPr");

@@ -19,6 +19,7 @@
 #include "formats/package/xml_splice.h"
 #include "model/features/chart.h"
 #include "model/features/picture.h"
+#include "model/features/stacking.h"
 #include "model/sheet.h"
 #include "model/theme.h"
 
@@ -118,21 +119,13 @@ std::optional<std::string> place_drawn(BookOut& out, write::Rels& rels, const Dr
 // set where it is no longer as read; none when the element cannot be taken apart.
 std::optional<std::string> picture_as_read(std::string_view element, std::uint32_t id, const Image& now,
                                            const Image& read);
+// The name a picture is written under: its own, else "Picture {id}".
+std::string picture_name(const Image& image);
+// <prefix:srcRect …/> of a crop, edges of 0 left out.
+std::string src_rect(const std::string& prefix, const Crop& crop);
 // The drawing id an element as written gives itself, if any.
 std::optional<std::uint32_t> element_id(std::string_view element);
 
-// Drawing order of a sheet's objects, bottom to top: `lists` holds, for each kind of object in
-// the order the kinds are drawn when nothing else decides (pictures, charts, shapes, kept
-// objects), the place each object of its list had in the drawing read (0 for none), in list
-// order. Each list keeps its own order; its objects take the places its objects read held, so a
-// drawing read and unchanged keeps its order and a reordered list swaps places among its own;
-// objects no file placed go on top, unless a placed one of their list follows them.
-struct DrawnObject {
-  std::size_t list = 0;
-  std::size_t index = 0;
-  bool operator==(const DrawnObject&) const = default;
-};
-std::vector<DrawnObject> drawing_order(std::span<const std::vector<std::uint32_t>> lists);
 // A kept object's element with its anchor's corners where the object stands now.
 std::string reanchored(const Sheet& sheet, const KeptDrawingObject& kept);
 

@@ -126,6 +126,16 @@ std::string_view mime_of(std::string_view target) {
   return "application/octet-stream";
 }
 
+// A crop as written: each edge in thousandths of a percent, missing or unreadable ones 0.
+Crop crop_of(const El& src_rect) {
+  const auto edge = [&](std::string_view name) {
+    const auto v = src_rect.attr(name);
+    const auto n = v ? xml::parse_i64(*v) : std::nullopt;
+    return n ? static_cast<std::int32_t>(std::clamp<std::int64_t>(*n, -10'000'000, 10'000'000)) : 0;
+  };
+  return Crop{edge("l"), edge("t"), edge("r"), edge("b")};
+}
+
 struct DrawingIn {
   read::Import& imp;
   Sheet& sheet;
@@ -157,23 +167,24 @@ Result<void, IoError> read_picture(DrawingIn& in, const El& pic, const Anchor& a
   const std::string& b = **bytes;
   img.data = make_image_bytes(std::vector<std::uint8_t>(b.begin(), b.end()));
   img.mime = std::string(mime_of(rel->target));
-  const El* c_nv = pic.path({"nvPicPr", "cNvPr"});
-  img.alt = std::string(c_nv ? c_nv->attr("descr").value_or("") : "");
+  if (const El* c_nv = pic.path({"nvPicPr", "cNvPr"})) {
+    img.alt = std::string(c_nv->attr("descr").value_or(""));
+    img.name = std::string(c_nv->attr("name").value_or(""));
+    img.title = std::string(c_nv->attr("title").value_or(""));
+    img.hidden = c_nv->flag("hidden", false);
+  }
+  if (const El* src_rect = pic.path({"blipFill", "srcRect"})) img.crop = crop_of(*src_rect);
   img.anchor = anchor;
+  img.stack = in.next_place();
   img.id = take_id(in.imp);
   // The element goes back as written (its name, title, crop, effects), naming the bytes the
   // model holds.
   if (in.src) {
     const std::string_view embed[] = {*rid};
     if (auto element = drawn(in.imp, *in.src, pic, embed)) {
-      auto read = std::make_shared<ImageAsRead>();
-      read->image = img;
-      read->element = std::move(*element);
-      read->embed = std::string(*rid);
-      img.origin.parts = std::move(read);
+      img.origin = Kept<Image, PictureMarkup>(img, PictureMarkup{std::move(*element), std::string(*rid)});
     }
   }
-  img.origin.drawn = in.next_place();
   in.sheet.images.push_back(std::move(img));
   return {};
 }
@@ -228,6 +239,12 @@ void read_shape(DrawingIn& in, const El& sp, const Anchor& anchor) {
   Shape s;
   s.kind = kind_of(sp);
   s.anchor = anchor;
+  s.stack = in.next_place();
+  for (std::string_view nv : {"nvSpPr", "nvCxnSpPr"})
+    if (const El* c_nv = sp.path({nv, "cNvPr"})) {
+      s.name = std::string(c_nv->attr("name").value_or(""));
+      s.hidden = c_nv->flag("hidden", false);
+    }
   const El* pr = sp.child("spPr");
   s.fill = fill_of(pr).value_or(Color::auto_());
   if (const El* ln = pr ? pr->child("ln") : nullptr) {
@@ -269,12 +286,8 @@ void read_shape(DrawingIn& in, const El& sp, const Anchor& anchor) {
   // stays as read.
   if (in.src)
     if (auto element = drawn(in.imp, *in.src, sp)) {
-      auto read = std::make_shared<ShapeAsRead>();
-      read->shape = s;
-      read->element = std::move(*element);
-      s.origin.parts = std::move(read);
+      s.origin = Kept<Shape, DrawnAsRead>(s, std::move(*element));
     }
-  s.origin.drawn = in.next_place();
   s.id = take_id(in.imp);
   in.sheet.shapes.push_back(std::move(s));
 }
@@ -358,15 +371,21 @@ Result<void, IoError> read_frame(DrawingIn& in, const El& frame, const Anchor& a
   auto read = std::make_shared<ChartAsRead>();
   read->chart = *chart;
   if (!extended) read->look = read_chart_look(**root);
-  if (const El* props = frame.path({"nvGraphicFramePr", "cNvPr"}))
+  if (const El* props = frame.path({"nvGraphicFramePr", "cNvPr"})) {
     for (const auto& [name, value] : props->attrs)
       if (name != "id") read->frame.emplace_back(name, value);
+    chart->name = std::string(props->attr("name").value_or(""));
+    chart->hidden = props->flag("hidden", false);
+  }
   if (kept) {
     read->part = std::move(kept->first);
     read->reached = std::move(kept->second);
   }
+  chart->stack = in.next_place();
+  read->chart.name = chart->name;
+  read->chart.hidden = chart->hidden;
+  read->chart.stack = chart->stack;
   chart->origin.parts = std::move(read);
-  chart->origin.drawn = in.next_place();
   chart->anchor = anchor;
   chart->id = take_id(in.imp);
   in.sheet.charts.push_back(std::move(*chart));

@@ -38,23 +38,49 @@ std::string xfrm(std::string_view prefix, const Anchor& a) {
   return s;
 }
 
+// The name, title and hidden flag an object's cNvPr carries beside its id and name.
+std::string title_and_hidden(std::string_view title, bool hidden) {
+  std::string s;
+  if (!title.empty()) s += " title=\"" + xml::esc_attr(title) + "\"";
+  if (hidden) s += " hidden=\"1\"";
+  return s;
+}
+
 void picture_xml(const Obj::Picture& p, std::uint32_t id, std::size_t i, std::string& s) {
-  s += "<xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"" + std::to_string(id) + "\" name=\"Picture " +
-       std::to_string(i + 1) + "\" descr=\"" + xml::esc_attr(p.image->alt) + "\"/>";
+  const Image& img = *p.image;
+  const std::string name = img.name.empty() ? "Picture " + std::to_string(i + 1) : img.name;
+  s += "<xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"" + std::to_string(id) + "\" name=\"" + xml::esc_attr(name) +
+       "\" descr=\"" + xml::esc_attr(img.alt) + "\"" + title_and_hidden(img.title, img.hidden) + "/>";
   s += "<xdr:cNvPicPr><a:picLocks noChangeAspect=\"1\"/></xdr:cNvPicPr></xdr:nvPicPr><xdr:blipFill><a:blip r:embed=\"";
   s += xml::esc_attr(p.rid);
-  s += "\"/><a:stretch><a:fillRect/></a:stretch></xdr:blipFill><xdr:spPr>";
+  s += "\"/>";
+  if (img.crop) s += src_rect("a", *img.crop);
+  s += "<a:stretch><a:fillRect/></a:stretch></xdr:blipFill><xdr:spPr>";
   s += xfrm("a", p.image->anchor);
   s += "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></xdr:spPr></xdr:pic>";
 }
 
 std::string frame_head(const Chart& c, std::uint32_t id, std::size_t i) {
-  // A frame read from a file keeps its name, alternative text and title.
-  std::string props = " name=\"Chart " + std::to_string(i + 1) + "\"";
-  if (c.origin.parts && !c.origin.parts->frame.empty()) {
-    props.clear();
-    for (const auto& [name, value] : c.origin.parts->frame) props += " " + name + "=\"" + xml::esc_attr(value) + "\"";
-  }
+  // A frame read from a file keeps its alternative text, title and the rest; its name and hidden
+  // flag are the chart's.
+  // A frame read without a name keeps the name it was written with (an empty one, say).
+  std::string name = c.name.empty() ? "Chart " + std::to_string(i + 1) : c.name;
+  if (c.name.empty() && c.origin.parts)
+    for (const auto& [attr, value] : c.origin.parts->frame)
+      if (attr == "name") name = value;
+  std::string props = " name=\"" + xml::esc_attr(name) + "\"";
+  bool hidden_written = false;
+  if (c.origin.parts)
+    for (const auto& [attr, value] : c.origin.parts->frame) {
+      if (attr == "name") continue;
+      if (attr == "hidden") {
+        hidden_written = c.hidden;
+        if (c.hidden) props += " hidden=\"" + xml::esc_attr(value) + "\"";
+        continue;
+      }
+      props += " " + attr + "=\"" + xml::esc_attr(value) + "\"";
+    }
+  if (c.hidden && !hidden_written) props += " hidden=\"1\"";
   return "<xdr:graphicFrame macro=\"\"><xdr:nvGraphicFramePr><xdr:cNvPr id=\"" + std::to_string(id) + "\"" + props +
          "/><xdr:cNvGraphicFramePr/></xdr:nvGraphicFramePr>" + xfrm("xdr", c.anchor);
 }
@@ -165,8 +191,9 @@ bool shape_as_read(std::string_view element, std::uint32_t id, std::string& s) {
 }
 
 void shape_xml(const Shape& sh, const Theme& theme, std::uint32_t id, std::size_t i, std::string& s) {
-  s += "<xdr:sp macro=\"\" textlink=\"\"><xdr:nvSpPr><xdr:cNvPr id=\"" + std::to_string(id) + "\" name=\"Shape " +
-       std::to_string(i + 1) + "\"/><xdr:cNvSpPr";
+  const std::string name = sh.name.empty() ? "Shape " + std::to_string(i + 1) : sh.name;
+  s += "<xdr:sp macro=\"\" textlink=\"\"><xdr:nvSpPr><xdr:cNvPr id=\"" + std::to_string(id) + "\" name=\"" +
+       xml::esc_attr(name) + "\"" + title_and_hidden({}, sh.hidden) + "/><xdr:cNvSpPr";
   if (sh.kind == ShapeKind::TextBox) s += " txBox=\"1\"";
   s += "/></xdr:nvSpPr><xdr:spPr>";
   s += xfrm("a", sh.anchor);
@@ -307,8 +334,8 @@ std::string write_drawing(const Sheet& sheet, const Theme& theme, std::span<cons
     auto [open, close] = anchor_open(sheet, anchor_of(o));
     s += open;
     if (const auto* p = std::get_if<Obj::Picture>(&o.v)) {
-      const ImageAsRead* read = p->image->origin.parts.get();
-      const auto element = p->element && read ? picture_as_read(*p->element, id, *p->image, read->image) : std::nullopt;
+      const auto* read = p->image->origin.as_read();
+      const auto element = p->element && read ? picture_as_read(*p->element, id, *p->image, read->snapshot) : std::nullopt;
       if (element) s += *element;
       else picture_xml(*p, id, i, s);
     } else if (const auto* c = std::get_if<Obj::ChartFrame>(&o.v)) {
@@ -429,34 +456,42 @@ void write_sheet_drawing(write::SheetOut& so, std::string& s) {
     std::string rid = rels.add("image", "../media/" + name);
     // A picture read goes back as its element was written, naming the bytes just stored.
     std::optional<std::string> element;
-    if (const ImageAsRead* read = img.origin.parts.get(); read && read->element.xml) {
-      element = place_drawn(so.out, rels, read->element, *read->element.xml, {{read->embed, rid}});
-      if (element) declare(read->element);
+    if (const auto* read = img.origin.as_read(); read && read->markup.element.xml) {
+      const PictureMarkup& m = read->markup;
+      element = place_drawn(so.out, rels, m.element, *m.element.xml, {{m.embed, rid}});
+      if (element) declare(m.element);
     }
-    add(0, img.origin.drawn).v.emplace<Obj::Picture>(Obj::Picture{&img, std::move(rid), std::move(element)});
+    add(0, img.stack).v.emplace<Obj::Picture>(Obj::Picture{&img, std::move(rid), std::move(element)});
   }
   for (const Chart& chart : sheet.charts) {
     std::string rid = chart_parts(so, chart, rels);
-    add(1, chart.origin.drawn).v.emplace<Obj::ChartFrame>(Obj::ChartFrame{&chart, std::move(rid)});
+    add(1, chart.stack).v.emplace<Obj::ChartFrame>(Obj::ChartFrame{&chart, std::move(rid)});
   }
   for (const Shape& shape : sheet.shapes) {
     std::optional<std::string> element;
-    const ShapeAsRead* read = shape.origin.parts.get();
-    if (read && read->element.xml && read->shape.same_element(shape)) {
-      element = place_drawn(so.out, rels, read->element, *read->element.xml);
-      if (element) declare(read->element);
+    // Whether the shape still equals the snapshot is asked of what its element holds: the id, the
+    // anchor and the place in the stacking order are written beside the element.
+    Shape probe = shape;
+    if (const auto* read = shape.origin.as_read()) {
+      probe.id = read->snapshot.id;
+      probe.anchor = read->snapshot.anchor;
+      probe.stack = read->snapshot.stack;
     }
-    add(2, shape.origin.drawn).v.emplace<Obj::ShapeItem>(Obj::ShapeItem{&shape, std::move(element)});
+    if (const DrawnAsRead* markup = shape.origin.markup_if(probe); markup && markup->xml) {
+      element = place_drawn(so.out, rels, *markup, *markup->xml);
+      if (element) declare(*markup);
+    }
+    add(2, shape.stack).v.emplace<Obj::ShapeItem>(Obj::ShapeItem{&shape, std::move(element)});
   }
   for (const KeptDrawingObject& kept : sheet.kept_drawing) {
     if (!kept.element.xml) continue;
     auto text = place_drawn(so.out, rels, kept.element, reanchored(sheet, kept));
     if (!text) continue;
     declare(kept.element);
-    add(3, kept.drawn).v.emplace<Obj::KeptItem>(Obj::KeptItem{std::move(*text)});
+    add(3, kept.stack).v.emplace<Obj::KeptItem>(Obj::KeptItem{std::move(*text)});
   }
   std::vector<Obj> objects;
-  for (const DrawnObject& at : drawing_order(places)) objects.push_back(std::move(lists[at.list][at.index]));
+  for (const Stacked& at : stacking_order(places)) objects.push_back(std::move(lists[at.list][at.index]));
   std::string text = write_drawing(sheet, so.book.theme, objects, namespaces);
   // Shapes kept as read (slicers, timelines) go after the model's own.
   if (const std::size_t end = text.rfind("</xdr:wsDr>"); end != std::string::npos) text.insert(end, so.kept_anchors);
