@@ -67,7 +67,7 @@ TEST(PrintSettingsJson, FullRecordRoundTripsAndWritersAgree) {
   p.orientation = Orientation::Landscape;
   p.paper = "Tabloid";
   p.margins = {1, 1.5f, 0.25f, 0.5f, 0, -2};  // exact in both forms
-  p.print_area = RangeRef(0, 0, 99, 9);
+  p.print_areas = {RangeRef(0, 0, 99, 9)};
   p.title_rows = std::pair<std::uint32_t, std::uint32_t>{3, 0};
   p.title_cols = std::pair<std::uint32_t, std::uint32_t>{0, 1};
   p.scale = 65535;
