@@ -194,9 +194,9 @@ TEST_F(ShiftFeatures, CellRecordsAndSparklines) {
   ASSERT_EQ(sheet().comments.size(), 1u);
   EXPECT_EQ(sheet().comments.at(C("A5")).text, "six");
   EXPECT_TRUE(sheet().hyperlinks.contains(C("B5")));
-  ASSERT_EQ(sheet().sparklines.size(), 2u);
+  // The sparkline of the deleted row goes with it, so F5 holds only the one moved up.
+  ASSERT_EQ(sheet().sparklines.size(), 1u);
   EXPECT_EQ(sheet().sparklines[0].cell, C("F5"));
-  EXPECT_EQ(sheet().sparklines[1].cell, C("F5"));
 }
 
 TEST_F(ShiftFeatures, InsertionDropsWhatItPushesOffTheGrid) {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../formats/rules_fixture.h"
+#include "../formats/sheet_layout_fixture.h"
 #include "../formats/test_files.h"
 #include "formats/xlsx/xlsx_read.h"
 #include "formats/xlsx/xlsx_write.h"
@@ -17,8 +19,8 @@
 namespace quorvane::test {
 namespace {
 
-RangeRef R(std::string_view a1) { return *RangeRef::parse(a1); }
-CellRef C(std::string_view a1) { return *CellRef::parse(a1); }
+RangeRef range_of(std::string_view a1) { return *RangeRef::parse(a1); }
+CellRef cell_of(std::string_view a1) { return *CellRef::parse(a1); }
 
 std::string joined(std::vector<std::string> items, std::string_view sep) {
   std::string out;
@@ -39,19 +41,19 @@ Workbook fixture() {
   wb.sheets.push_back(Workbook::share(Sheet("Other")));
   Sheet& data = *wb.sheet_mut(0);
   for (std::uint32_t r = 0; r < 21; ++r) data.set_cell(r, 0, Cell(Value::number(r)));
-  data.cond_formats.push_back(CondFormat{.ranges = {R("B2:B10")}, .rule = CfRule::Expression{"$D$1>5", {}}, .priority = 1});
-  data.cond_formats.push_back(CondFormat{.ranges = {R("A2:A10")}, .rule = CfRule::Expression{"A2>5", {}}, .priority = 2});
-  data.validations.push_back(Validation{.ranges = {R("K5")}, .kind = ValidationKind::List, .f1 = "=$A$2:$A$21"});
-  data.print.print_areas = {R("A1:C60"), R("E1:G120")};
+  data.cond_formats.push_back(CondFormat{.ranges = {range_of("B2:B10")}, .rule = CfRule::Expression{"$D$1>5", {}}, .priority = 1});
+  data.cond_formats.push_back(CondFormat{.ranges = {range_of("A2:A10")}, .rule = CfRule::Expression{"A2>5", {}}, .priority = 2});
+  data.validations.push_back(Validation{.ranges = {range_of("K5")}, .kind = ValidationKind::List, .f1 = "=$A$2:$A$21"});
+  data.print.print_areas = {range_of("A1:C60"), range_of("E1:G120")};
   data.print.title_rows = std::pair<std::uint32_t, std::uint32_t>{0, 1};
   data.print.row_breaks = {19};
   data.print.col_breaks = {4};
   for (std::string_view at : {"E2", "E3", "E4", "E5"}) {
     const std::string row(at.substr(1));
-    data.sparklines.push_back(Sparkline{.cell = C(at), .source = "A" + row + ":D" + row});
+    data.sparklines.push_back(Sparkline{.cell = cell_of(at), .source = "A" + row + ":D" + row});
   }
   Sheet& other = *wb.sheet_mut(1);
-  other.validations.push_back(Validation{.ranges = {R("C3")}, .kind = ValidationKind::List, .f1 = "=Data!$A$2:$A$4"});
+  other.validations.push_back(Validation{.ranges = {range_of("C3")}, .kind = ValidationKind::List, .f1 = "=Data!$A$2:$A$4"});
   return wb;
 }
 
@@ -137,7 +139,7 @@ TEST_F(StructureCarry, EditsCarryRulesPrintSettingsAndSparklines) {
        "cf=A2:A8 A2>5|B2:B8 $D$1>5; dv=K3 $A$2:$A$19; odv=C3 Data!$A$2:$A$2; pa=A1:C58,E1:G118; pt=1:2; rb=17; cb=4",
        "E2,E3"},
       {"home.deleteRows", R"({"rows":"2:2"})",
-       "cf=A2:A9 A2>5|B2:B9 $D$1>5; dv=K4 $A$2:$A$20; odv=C3 Data!$A$2:$A$3; pa=A1:C59,E1:G119; pt=1:2; rb=18; cb=4",
+       "cf=A2:A9 A2>5|B2:B9 $D$1>5; dv=K4 $A$2:$A$20; odv=C3 Data!$A$2:$A$3; pa=A1:C59,E1:G119; pt=1:1; rb=18; cb=4",
        "E2,E3,E4"},
       {"home.deleteRows", R"({"rows":"1:1"})",
        "cf=A1:A9 A1>5|B1:B9 #REF!>5; dv=K4 $A$1:$A$20; odv=C3 Data!$A$1:$A$3; pa=A1:C59,E1:G119; pt=1:1; rb=18; cb=4",
@@ -154,9 +156,10 @@ TEST_F(StructureCarry, EditsCarryRulesPrintSettingsAndSparklines) {
       {"home.deleteCells", R"({"range":"A2:D2","shift":"up"})",
        "cf=A2:A9 A2>5|B2:B9 $D$1>5; dv=K5 $A$2:$A$20; odv=C3 Data!$A$2:$A$3; pa=A1:C59,E1:G120; pt=1:2; rb=19; cb=4",
        "E2,E3,E4,E5"},
-      // Column A moved before D: B and C move left, A lands in C.
+      // Column A moved before D: B and C move left, A lands in C; the print area loses the
+      // column that left it, as a reference to A1:C60 does.
       {"sheet.moveColumns", R"({"cols":"A:A","before":3})",
-       "cf=A2:A10 $D$1>5|C2:C10 C2>5; dv=K5 $C$2:$C$21; odv=C3 Data!$C$2:$C$4; pa=A1:C60,E1:G120; pt=1:2; rb=19; cb=4",
+       "cf=A2:A10 $D$1>5|C2:C10 C2>5; dv=K5 $C$2:$C$21; odv=C3 Data!$C$2:$C$4; pa=A1:B60,E1:G120; pt=1:2; rb=19; cb=4",
        "E2,E3,E4,E5"},
       {"sheet.rename", R"({"sheet":0,"name":"Sales"})",
        "cf=A2:A10 A2>5|B2:B10 $D$1>5; dv=K5 $A$2:$A$21; odv=C3 Sales!$A$2:$A$4; pa=A1:C60,E1:G120; pt=1:2; rb=19; cb=4",
@@ -181,7 +184,7 @@ TEST_F(StructureCarry, EditsCarryRulesPrintSettingsAndSparklines) {
     if (py.empty()) continue;
     write_file(dir.file("edited.xlsx"), *saved);
     write_file(dir.file("summary.py"), openpyxl_summary);
-    const Run r = quorvane::test::run(py + " " + dir.file("summary.py") + " " + dir.file("edited.xlsx") + " 2>&1");
+    const quorvane::test::Run r = quorvane::test::run(py + " -W ignore " + dir.file("summary.py") + " " + dir.file("edited.xlsx") + " 2>&1");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out, std::string(c.features) + "\n");
   }
@@ -194,15 +197,51 @@ TEST_F(StructureCarry, OtherSheetsRulesFollowTheSheetTheyRead) {
   change([](Workbook& b) {
     b = fixture();
     b.sheet_mut(1)->cond_formats.push_back(
-        CondFormat{.ranges = {R("A1:A5")}, .rule = CfRule::Expression{"A1>Data!$B$3", {}}, .priority = 1});
+        CondFormat{.ranges = {range_of("A1:A5")}, .rule = CfRule::Expression{"A1>Data!$B$3", {}}, .priority = 1});
   });
   EXPECT_EQ(outcome("home.insertRows", R"({"sheet":0,"rows":"2:3"})"), "null");
-  const auto other_rule = [&] { return std::get<CfRule::Expression>(wb().sheet(1).cond_formats.at(0).rule.variant()).formula; };
-  EXPECT_EQ(other_rule(), "A1>Data!$B$5");
+  const auto other_rule = [&](std::size_t sheet) {
+    return std::get<CfRule::Expression>(wb().sheet(sheet).cond_formats.at(0).rule.variant()).formula;
+  };
+  EXPECT_EQ(other_rule(1), "A1>Data!$B$5");
   EXPECT_EQ(wb().sheet(1).validations.at(0).f1, "=Data!$A$4:$A$6");
   EXPECT_EQ(outcome("home.deleteSheet", R"({"sheet":0})"), "null");
-  EXPECT_EQ(other_rule(), "A1>#REF!");
+  EXPECT_EQ(other_rule(0), "A1>#REF!");
   EXPECT_EQ(wb().sheet(0).validations.at(0).f1, "=#REF!");
+}
+
+// Markup kept as written follows the edit where it names cells, and goes where it cannot.
+TEST_F(StructureCarry, KeptMarkupFollowsOrGoes) {
+  const std::string after =
+      "<ignoredErrors><ignoredError sqref=\"C5 E2:E9\" numberStoredAsText=\"1\"/></ignoredErrors>"
+      "<extLst><ext uri=\"{78C0D931-6437-407d-A8EE-F0AAD7539E65}\" "
+      "xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\">"
+      "<x14:conditionalFormattings><x14:conditionalFormatting "
+      "xmlns:xm=\"http://schemas.microsoft.com/office/excel/2006/main\"><x14:cfRule type=\"expression\" priority=\"1\" "
+      "id=\"{00000000-0000-0000-0000-000000000001}\"><xm:f>B2&gt;$D$1</xm:f></x14:cfRule><xm:sqref>B2:B9</xm:sqref>"
+      "</x14:conditionalFormatting></x14:conditionalFormattings></ext></extLst>";
+  struct Case {
+    const char* command;
+    const char* params;
+    std::vector<const char*> present, absent;
+  } cases[] = {
+      {"home.insertRows", R"({"rows":"1:1"})", {"sqref=\"C6 E3:E10\"", "B3&gt;$D$2", "<xm:sqref>B3:B10</xm:sqref>"}, {}},
+      {"home.insertColumns", R"({"cols":"A:A"})", {"sqref=\"D5 F2:F9\"", "C2&gt;$E$1", "<xm:sqref>C2:C9</xm:sqref>"}, {}},
+      {"home.deleteRows", R"({"rows":"5:5"})", {"sqref=\"E2:E8\"", "B2&gt;$D$1", "<xm:sqref>B2:B8</xm:sqref>"}, {"C5"}},
+      // The rule's formulas were written for B2: without it they cannot follow.
+      {"home.deleteRows", R"({"rows":"2:2"})", {"sqref=\"C4 E2:E8\""}, {"xm:sqref"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.params);
+    reload(open_book(layout_package("", after)));
+    ASSERT_FALSE(outcome(c.command, c.params).starts_with("error:"));
+    auto saved = write_xlsx(wb(), XlsxKind::Workbook);
+    ASSERT_TRUE(saved);
+    const std::string sheet = part_of(*saved, "xl/worksheets/sheet1.xml");
+    for (const char* text : c.present) EXPECT_NE(sheet.find(text), std::string::npos) << text << "\n" << sheet;
+    for (const char* text : c.absent) EXPECT_EQ(sheet.find(text), std::string::npos) << text << "\n" << sheet;
+    ASSERT_TRUE(read_xlsx(*saved));
+  }
 }
 
 // Printing prints every area of the print area, each from a new page.
@@ -213,7 +252,7 @@ TEST_F(StructureCarry, EachPrintAreaStartsItsOwnPages) {
     s.print.row_breaks.clear();
     s.print.col_breaks.clear();
     s.print.title_rows.reset();
-    s.print.print_areas = {R("A1:B3"), R("E5:F6"), R("A10:A10")};
+    s.print.print_areas = {range_of("A1:B3"), range_of("E5:F6"), range_of("A10:A10")};
     s.set_cell(4, 4, Cell(Value::text("second")));
     s.set_cell(9, 0, Cell(Value::text("third")));
   });
