@@ -146,8 +146,8 @@ TEST(PrintSettingsJson, RefusedForms) {
       {replaced(R"("fit_to": null)", R"("fit_to": [1])"), "invalid length 1, expected a tuple of size 2"},
       {replaced(R"("paper": "A4")", R"("paper": "A4", "paper": "A3")"), "duplicate field `paper`"},
       {R"(["Portrait", "A4", [1, 1, 1, 1, 0.5, 0.5], null, null, null, 100, null, false, false, false, false, "", "", []])",
-       "invalid length 15, expected struct PrintSettings with 24 elements"},
-      {"[]", "invalid length 0, expected struct PrintSettings with 24 elements"},
+       "invalid length 15, expected struct PrintSettings with 25 elements"},
+      {"[]", "invalid length 0, expected struct PrintSettings with 25 elements"},
       {"\"Letter\"", "invalid type: string \"Letter\", expected struct PrintSettings"},
   };
   for (const auto& c : cases_text) {
