@@ -110,7 +110,7 @@ Workbook hidden_columns_sheet() {
     const std::uint32_t row = 100 + m / 8, col = (m % 8) * 4;
     s.merges.push_back(RangeRef{CellRef{row, col}, CellRef{row, col + 1}});
   }
-  s.print.print_area = RangeRef{CellRef{0, 0}, CellRef{39, (visible - 1) * step}};
+  s.print.print_areas = {RangeRef{CellRef{0, 0}, CellRef{39, (visible - 1) * step}}};
   return wb;
 }
 

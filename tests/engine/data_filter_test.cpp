@@ -330,3 +330,46 @@ TEST(DataRows, FixedOrder) {
 
 }  // namespace
 }  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+// A sort of a filtered list leaves visible exactly the rows the filter passes, by every route;
+// without criteria, a row hidden by hand keeps its position.
+TEST_F(Filter, SortingAFilteredListShowsTheRowsTheFilterPasses) {
+  const std::string list = R"([["Region","Amount"],["East",5],["North",40],["South",12],["North",7],["East",30],["North",19]])";
+  struct Case {
+    const char* command;
+    const char* params;
+    const char* shown;  // regions, then amounts, of the visible rows
+  } cases[] = {
+      {"data.sort", R"({"range":"A1:B7","header":true,"keys":[{"column":"B"}]})", "North,North,North|7,19,40"},
+      {"data.sort", R"({"range":"A1:B7","header":true,"keys":[{"column":"B","order":"desc"}]})", "North,North,North|40,19,7"},
+      {"data.sortAscending", R"({"range":"A1:B7","column":"B"})", "North,North,North|7,19,40"},
+      {"data.sortDescending", R"({"range":"A1:B7","column":"B"})", "North,North,North|40,19,7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.params);
+    s = Session();
+    s.new_workbook();
+    values("A1", list);
+    doc().selection = Selection::at(1, 1);
+    ASSERT_TRUE(run("data.filterBy", R"({"column":"A","values":["North"]})").starts_with("{")) << run("edit.undo");
+    const std::string sorted = run(c.command, c.params);
+    ASSERT_TRUE(sorted.starts_with("{\"sorted\"")) << sorted;
+    EXPECT_EQ(visible("A2:A7") + "|" + visible("B2:B7"), c.shown);
+  }
+  // No criteria: the hidden flag stays on its row number.
+  s = Session();
+  s.new_workbook();
+  values("A1", list);
+  prepare([](Workbook& wb) {
+    wb.sheet_mut(0)->autofilter = AutoFilter{*RangeRef::parse("A1:B7"), {}};
+    wb.sheet_mut(0)->rows[2].hidden = true;
+  });
+  ASSERT_TRUE(run("data.sort", R"({"range":"A1:B7","header":true,"keys":[{"column":"B"}]})").starts_with("{"));
+  EXPECT_EQ(visible("B2:B7"), "5,12,19,30,40");
+}
+
+}  // namespace
+}  // namespace quorvane

@@ -198,10 +198,10 @@ TEST_F(InsertCells, FeaturesInTheBandMove) {
   EXPECT_EQ(outcome("home.insertCells", R"({"range":"B2"})"), "null");
   EXPECT_EQ(sheet().merges.at(0).a1(), "B6:C7");
   EXPECT_EQ(outcome("home.deleteCells", R"({"range":"B3:C5"})"), "null");
-  // The first comment had moved to B5, inside the deleted block.
+  // The first comment and the sparkline had moved to B5, inside the deleted block: both go.
   ASSERT_EQ(sheet().comments.size(), 1u);
   EXPECT_EQ(sheet().comments.begin()->first, C("C6"));
-  EXPECT_EQ(sheet().sparklines.at(0).cell, C("B5"));
+  EXPECT_TRUE(sheet().sparklines.empty());
   EXPECT_EQ(sheet().merges.at(0).a1(), "B3:C4");
   EXPECT_EQ(sheet().charts.at(0).anchor.cell, C("B7"));
 }

@@ -71,18 +71,18 @@ TEST_F(PageLayout, MarginsPresetThenSingleValues) {
 TEST_F(PageLayout, PrintAreaGoesToTheActiveSheet) {
   add_sheet("Sheet2");
   run("pageLayout.printArea", view_testing::json(R"({"range":"B2:D9,F1:F3"})"));
-  EXPECT_EQ(print().print_area, RangeRef::parse("B2:D9"));
+  EXPECT_EQ(print().print_areas, (std::vector{*RangeRef::parse("B2:D9")}));
   run("pageLayout.printArea", view_testing::json(R"({"range":"Sheet2!A1:B2"})"));
-  EXPECT_EQ(print().print_area, RangeRef::parse("A1:B2"));
-  EXPECT_FALSE(print(1).print_area.has_value());
+  EXPECT_EQ(print().print_areas, (std::vector{*RangeRef::parse("A1:B2")}));
+  EXPECT_TRUE(print(1).print_areas.empty());
   EXPECT_EQ(fail("pageLayout.printArea", R"({"range":"B2:","clear":true})"),
             "invalid parameters for `range`: not a range: `B2:`");
-  EXPECT_EQ(print().print_area, RangeRef::parse("A1:B2"));
+  EXPECT_EQ(print().print_areas, (std::vector{*RangeRef::parse("A1:B2")}));
   run("pageLayout.printArea", view_testing::json(R"({"clear":true})"));
-  EXPECT_FALSE(print().print_area.has_value());
+  EXPECT_TRUE(print().print_areas.empty());
   select("C3:E4");
   run("pageLayout.printArea");
-  EXPECT_EQ(print().print_area, RangeRef::parse("C3:E4"));
+  EXPECT_EQ(print().print_areas, (std::vector{*RangeRef::parse("C3:E4")}));
 }
 
 TEST_F(PageLayout, TitlesAreAlwaysBothWritten) {
@@ -149,8 +149,8 @@ TEST_F(PageLayout, BreaksStaySortedWithoutDuplicates) {
   EXPECT_EQ(fail("pageLayout.breaks", R"({"cell":"B"})"), "invalid parameters for `cell`: invalid cell reference `B` for `cell`");
 }
 
-// A sheet read without a page setup element, or with a print area of several areas, is saved so
-// while no command sets its paper, orientation, scaling or print area.
+// A sheet read without a page setup element is saved so while no command sets its paper,
+// orientation or scaling; a print area of several areas stays until a command sets the print area.
 TEST_F(PageLayout, CommandsThatSetThePageSetupEndWhatAFileLeftOut) {
   struct Case {
     const char* id;
@@ -172,11 +172,11 @@ TEST_F(PageLayout, CommandsThatSetThePageSetupEndWhatAFileLeftOut) {
     auto copy = std::make_shared<Workbook>(*doc().wb);
     PrintOrigin& origin = copy->sheet_mut(0)->print.origin;
     origin.without_page_setup = true;
-    origin.print_areas = std::make_shared<const std::vector<RangeRef>>(std::vector{RangeRef(0, 0, 1, 1), RangeRef(4, 0, 5, 1)});
+    copy->sheet_mut(0)->print.print_areas = {RangeRef(0, 0, 1, 1), RangeRef(4, 0, 5, 1)};
     doc().wb = copy;
     run(c.id, view_testing::json(c.params));
     EXPECT_EQ(print().origin.without_page_setup, !c.page_setup_set);
-    EXPECT_EQ(print().origin.print_areas == nullptr, c.print_area_set);
+    EXPECT_EQ(print().print_areas.size() == 1, c.print_area_set);
   }
 }
 

@@ -83,10 +83,10 @@ TEST(Pagination, WholeColumnAreasClipToUsedCells) {
     SCOPED_TRACE(c.area);
     Workbook wb;
     for (const char* cell : c.cells) put(wb, cell);
-    wb.sheet_mut(0)->print.print_area = range(c.area);
+    wb.sheet_mut(0)->print.print_areas = {range(c.area)};
     EXPECT_EQ(print::print_range(wb.sheet(0)), range(c.want));
     // A range given by the caller is clipped the same way.
-    wb.sheet_mut(0)->print.print_area.reset();
+    wb.sheet_mut(0)->print.print_areas.clear();
     EXPECT_EQ(lay(wb, {}, range(c.area)).range, range(c.want));
   }
 }

@@ -116,7 +116,7 @@ TEST_F(PageSetup, MarginsRangesTextsAndBreaks) {
   EXPECT_EQ(m[4], 0.1f);
   EXPECT_EQ(print().header, "");
   EXPECT_EQ(print().footer, "&CPage &P");
-  EXPECT_EQ(print().print_area, RangeRef::parse("B2:D9"));
+  EXPECT_EQ(print().print_areas, (std::vector{*RangeRef::parse("B2:D9")}));
   EXPECT_EQ(print().title_rows, (std::pair<std::uint32_t, std::uint32_t>{0, 2}));
   EXPECT_EQ(print().title_cols, (std::pair<std::uint32_t, std::uint32_t>{1, 2}));
   EXPECT_TRUE(print().center_h);
@@ -134,7 +134,7 @@ TEST_F(PageSetup, MarginsRangesTextsAndBreaks) {
     SCOPED_TRACE(clear);
     run("pageLayout.pageSetup", json(R"({"printArea":"A1:B2"})"));
     run("pageLayout.pageSetup", json(clear));
-    EXPECT_EQ(print().print_area, std::nullopt);
+    EXPECT_TRUE(print().print_areas.empty());
   }
   run("pageLayout.pageSetup", json(R"({"titleRows":null,"titleCols":" "})"));
   EXPECT_EQ(print().title_rows, std::nullopt);

@@ -194,9 +194,9 @@ TEST_F(ShiftFeatures, CellRecordsAndSparklines) {
   ASSERT_EQ(sheet().comments.size(), 1u);
   EXPECT_EQ(sheet().comments.at(C("A5")).text, "six");
   EXPECT_TRUE(sheet().hyperlinks.contains(C("B5")));
-  ASSERT_EQ(sheet().sparklines.size(), 2u);
+  // The sparkline of the deleted row goes with it, so F5 holds only the one moved up.
+  ASSERT_EQ(sheet().sparklines.size(), 1u);
   EXPECT_EQ(sheet().sparklines[0].cell, C("F5"));
-  EXPECT_EQ(sheet().sparklines[1].cell, C("F5"));
 }
 
 TEST_F(ShiftFeatures, InsertionDropsWhatItPushesOffTheGrid) {
@@ -227,14 +227,14 @@ TEST_F(ShiftFeatures, InsertionDropsWhatItPushesOffTheGrid) {
 TEST_F(ShiftFeatures, PrintAreaAndAutoFilter) {
   change([](Workbook& b) {
     Sheet& sh = *b.sheet_mut(0);
-    sh.print.print_area = R("A1:D20");
+    sh.print.print_areas = {R("A1:D20")};
     sh.autofilter = AutoFilter{.range = R("B3:D9")};
   });
   EXPECT_EQ(outcome("home.insertColumns", R"({"cols":"C:C"})"), "null");
-  EXPECT_EQ(sheet().print.print_area->a1(), "A1:E20");
+  EXPECT_EQ(texts(sheet().print.print_areas), (Texts{"A1:E20"}));
   EXPECT_EQ(sheet().autofilter->range.a1(), "B3:E9");
   EXPECT_EQ(outcome("home.deleteRows", R"({"rows":"1:30"})"), "null");
-  EXPECT_FALSE(sheet().print.print_area.has_value());
+  EXPECT_TRUE(sheet().print.print_areas.empty());
   EXPECT_FALSE(sheet().autofilter.has_value());
 }
 

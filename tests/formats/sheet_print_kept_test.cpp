@@ -70,15 +70,15 @@ TEST(SheetPrintKept, EveryAreaOfAPrintArea) {
     EXPECT_EQ(parse_print_area(c.text), c.areas.empty() ? std::nullopt : std::optional<RangeRef>(c.areas.front()));
   }
 
-  // Opened and saved, both areas stay while the first is the print area; a new print area goes alone.
+  // Opened and saved, both areas stay; a new print area goes alone.
   const std::string names =
       "<definedNames><definedName name=\"_xlnm.Print_Area\" localSheetId=\"0\">S!$A$1:$C$10,S!$E$1:$F$2</definedName>"
       "</definedNames>";
   Workbook wb = test::open_book(test::layout_package("", "", "", names));
   ASSERT_EQ(wb.sheets.size(), 1u);
-  EXPECT_EQ(wb.sheet(0).print.print_area, std::optional<RangeRef>(RangeRef(0, 0, 9, 2)));
+  EXPECT_EQ(wb.sheet(0).print.print_areas.front(), RangeRef(0, 0, 9, 2));
   EXPECT_NE(saved_book(wb).find(">S!$A$1:$C$10,S!$E$1:$F$2</definedName>"), std::string::npos) << saved_book(wb);
-  wb.sheet_mut(0)->print.print_area = RangeRef(0, 0, 3, 3);
+  wb.sheet_mut(0)->print.print_areas = {RangeRef(0, 0, 3, 3)};
   EXPECT_NE(saved_book(wb).find(">S!$A$1:$D$4</definedName>"), std::string::npos) << saved_book(wb);
 }
 

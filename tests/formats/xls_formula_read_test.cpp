@@ -108,7 +108,7 @@ TEST(XlsFormulaRead, DefinedNames) {
   const Workbook& wb = r->first;
   ASSERT_EQ(wb.sheets.size(), 1u);
   const Sheet& data = *wb.sheets[0];
-  EXPECT_EQ(data.print.print_area, (RangeRef{CellRef{0, 0}, CellRef{1, 1}}));
+  EXPECT_EQ(data.print.print_areas, (std::vector{RangeRef{CellRef{0, 0}, CellRef{1, 1}}}));
   EXPECT_EQ(data.print.title_rows, (std::pair<std::uint32_t, std::uint32_t>{0, 1}));
   EXPECT_EQ(formula_at(data, 0, 0), "Rate");
   ASSERT_EQ(wb.names.size(), 2u);

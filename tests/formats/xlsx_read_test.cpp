@@ -100,7 +100,7 @@ TEST(XlsxRead, SheetNamesAndSkippedSheets) {
   EXPECT_EQ(wb.names[0].formula, "SUM(Data!A1:A3)");
   EXPECT_EQ(wb.names[1].name, "Wide");
   EXPECT_EQ(wb.names[1].scope, std::nullopt);
-  EXPECT_EQ(wb.sheet(0).print.print_area, RangeRef::parse("A1:C10"));
+  EXPECT_EQ(wb.sheet(0).print.print_areas, (std::vector{*RangeRef::parse("A1:C10"), *RangeRef::parse("E1:F2")}));
   EXPECT_EQ(wb.sheet(1).print.title_rows, (std::pair<std::uint32_t, std::uint32_t>{0, 1}));
   EXPECT_EQ(wb.sheet(1).print.title_cols, (std::pair<std::uint32_t, std::uint32_t>{0, 1}));
   EXPECT_EQ(wb.calc.max_iterations, 1u);

@@ -326,7 +326,7 @@ TEST(XlsxWrite, WorkbookPartSettings) {
   wb.names.push_back(DefinedName{"RATE", std::nullopt, "2", "", false});
   wb.names.push_back(DefinedName{"rate", 1, "3", "note", true});
   wb.names.push_back(DefinedName{"Far", 5, "4", "", false});
-  wb.sheet_mut(2)->print.print_area = RangeRef::parse("A1:C4");
+  wb.sheet_mut(2)->print.print_areas = {*RangeRef::parse("A1:C4")};
   wb.sheet_mut(2)->print.title_rows = std::pair<std::uint32_t, std::uint32_t>{5, 2};
   wb.sheet_mut(2)->print.title_cols = std::pair<std::uint32_t, std::uint32_t>{0, 1};
   const std::string text = save(wb).part("xl/workbook.xml");

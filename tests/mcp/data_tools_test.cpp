@@ -53,6 +53,19 @@ TEST_F(DataTools, SortRange) {
   EXPECT_EQ(shown("A2") + shown("A3") + shown("A4"), "abc");
 }
 
+// Sorting a filtered list leaves the rows the filter passes visible, and only those.
+TEST_F(DataTools, SortRangeUnderAFilterShowsThePassingRows) {
+  write(R"([["Region","Amount"],["East",5],["North",40],["South",12],["North",7]])");
+  ASSERT_FALSE(run("filter", R"({"range":"A1:B5","column":"A","values":["North"]})").is_error);
+  const ToolResult r = run("sort_range", R"({"range":"A1:B5","header":true,"keys":["B"]})");
+  ASSERT_FALSE(r.is_error) << r.text;
+  const Workbook& wb = *(*h.session().doc())->wb;
+  std::string visible;
+  for (std::uint32_t row = 1; row <= 4; ++row)
+    if (!wb.sheet(0).is_row_hidden(row)) visible += shown("A" + std::to_string(row + 1)) + shown("B" + std::to_string(row + 1)) + ",";
+  EXPECT_EQ(visible, "North7,North40,");
+}
+
 TEST_F(DataTools, FilterHidesRowsAndSubtotalsFollow) {
   write(R"([["Item","Amount"],["a",5],["b",11],["c",9],["d",20]])");
   const ToolResult r = run("filter", R"({"column":"B","custom":{"op":">","value":"10"}})");

@@ -265,7 +265,7 @@ Block::Rect Block::rect(const RangeRef& range) const {
 }
 
 std::optional<RangeRef> print_range(const Sheet& sheet) {
-  if (sheet.print.print_area) return clip_to_used(sheet, *sheet.print.print_area);
+  if (!sheet.print.print_areas.empty()) return clip_to_used(sheet, sheet.print.print_areas.front());
   std::optional<RangeRef> out = sheet.used_range();
   for (const Chart& c : sheet.charts) widen(out, covered(sheet, c.anchor));
   for (const Image& i : sheet.images) widen(out, covered(sheet, i.anchor));
@@ -320,18 +320,41 @@ std::optional<SheetLayout> layout_sheet(const Workbook& wb, std::size_t index, c
   return l;
 }
 
+std::vector<SheetLayout> sheet_layouts(const Workbook& wb, std::size_t index, const PrintOptions& options,
+                                       std::optional<RangeRef> range) {
+  std::vector<SheetLayout> out;
+  if (index >= wb.sheets.size()) return out;
+  const std::vector<RangeRef>& areas = wb.sheets[index]->print.print_areas;
+  if (range || areas.size() < 2) {
+    if (auto l = layout_sheet(wb, index, options, range)) out.push_back(std::move(*l));
+    return out;
+  }
+  for (const RangeRef& area : areas) {
+    if (work::check_all()) break;
+    if (auto l = layout_sheet(wb, index, options, area)) out.push_back(std::move(*l));
+  }
+  return out;
+}
+
 std::vector<SheetLayout> layouts(const Workbook& wb, const PrintOptions& options, std::vector<std::string>* cut) {
   std::vector<SheetLayout> out;
+  std::size_t listed = 0;
+  // The layouts of one sheet, its areas each on pages of their own, within the page limit.
+  const auto add = [&](const Sheet& sheet, std::vector<SheetLayout> ls) {
+    for (SheetLayout& l : ls) {
+      if (listed >= max_pages) break;
+      cut_pages(sheet, l, max_pages - listed);
+      listed += l.pages.size();
+      out.push_back(std::move(l));
+    }
+  };
   // A sheet is a large step of its own: the budgets are looked at before each.
   if (!options.all_sheets) {
     if (work::check_all()) return out;
-    if (auto l = layout_sheet(wb, wb.active_sheet, options, options.range)) {
-      cut_pages(*wb.sheets[l->sheet], *l, max_pages);
-      out.push_back(std::move(*l));
-    }
+    if (wb.active_sheet < wb.sheets.size())
+      add(*wb.sheets[wb.active_sheet], sheet_layouts(wb, wb.active_sheet, options, options.range));
     return out;
   }
-  std::size_t listed = 0;
   for (std::size_t i = 0; i < wb.sheets.size(); ++i) {
     const Sheet& sheet = *wb.sheets[i];
     if (sheet.visibility != Visibility::Visible) continue;
@@ -346,18 +369,10 @@ std::vector<SheetLayout> layouts(const Workbook& wb, const PrintOptions& options
       if (cut) cut->push_back(sheet_label(sheet) + " is not printed: a print holds at most 2,000 pages");
       continue;
     }
-    auto l = layout_sheet(wb, i, options, override);
-    if (!l) continue;
-    cut_pages(sheet, *l, max_pages - listed);
-    listed += l->pages.size();
-    out.push_back(std::move(*l));
+    add(sheet, sheet_layouts(wb, i, options, override));
   }
-  if (out.empty() && !work::stopped()) {
-    if (auto l = layout_sheet(wb, wb.active_sheet, options, std::nullopt)) {
-      cut_pages(*wb.sheets[l->sheet], *l, max_pages);
-      out.push_back(std::move(*l));
-    }
-  }
+  if (out.empty() && !work::stopped() && wb.active_sheet < wb.sheets.size())
+    add(*wb.sheets[wb.active_sheet], sheet_layouts(wb, wb.active_sheet, options, std::nullopt));
   return out;
 }
 

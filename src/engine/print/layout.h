@@ -75,7 +75,7 @@ struct Block {
   Rect rect(const RangeRef& range) const;
 };
 
-// The range that prints without a range given: the print area (whole rows or columns clipped to
+// The range that prints without a range given: the (first) print area (whole rows or columns clipped to
 // the used cells), else the used range widened over charts, pictures and shapes; none for a sheet
 // with nothing in it.
 std::optional<RangeRef> print_range(const Sheet& sheet);
@@ -84,6 +84,11 @@ std::optional<RangeRef> print_range(const Sheet& sheet);
 // print area when given. Its page list is not yet cut to the page limit.
 std::optional<SheetLayout> layout_sheet(const Workbook& wb, std::size_t index, const PrintOptions& options,
                                         std::optional<RangeRef> range);
+
+// The layouts of one sheet: with `range`, or with fewer than two print areas, the one of
+// layout_sheet; else one for each print area, in order, so that each area starts a new page.
+std::vector<SheetLayout> sheet_layouts(const Workbook& wb, std::size_t index, const PrintOptions& options,
+                                       std::optional<RangeRef> range);
 
 // The layouts of the sheets that print, in workbook order, at most max_pages pages in all. A sheet
 // left out by the page limit is named in `cut` (when given); limits met inside a sheet are in its

@@ -5,6 +5,7 @@
 
 #include "engine/edit/edit.h"
 #include "engine/rewrite/rewrite.h"
+#include "engine/structure/rule_formulas.h"
 #include "engine/structure/sheet_refs.h"
 
 namespace quorvane::structure {
@@ -16,6 +17,7 @@ void rewrite(edit::Ctx& c, std::string_view edited_sheet, const Edit& edit) {
   remap_feature_texts(
       c, HostedMap([&](Expr e, std::string_view host) { return adjust(std::move(e), host, edited_sheet, edit); }),
       FeatureTexts{.charts = true, .sparklines = true, .rules = false});
+  follow_rules_elsewhere(c, edited_sheet, edit);
 }
 
 }  // namespace quorvane::structure

@@ -37,7 +37,9 @@ bool remap_threshold(CfValueKind& v, const ExprMap& f) {
   return formula && remap_in_place(formula->text, f);
 }
 
-bool remap_rule(CfRule& rule, const ExprMap& f) {
+}  // namespace
+
+bool remap_rule_formulas(CfRule& rule, const ExprMap& f) {
   bool changed = false;
   std::visit(
       [&](auto& r) {
@@ -60,7 +62,14 @@ bool remap_rule(CfRule& rule, const ExprMap& f) {
   return changed;
 }
 
-}  // namespace
+bool remap_validation_formulas(Validation& v, const ExprMap& f) {
+  // A list's items written out ("Yes,No") are text, not a formula.
+  const bool literal_list = v.kind == ValidationKind::List && !v.f1.starts_with('=');
+  bool changed = false;
+  if (!literal_list) changed |= remap_in_place(v.f1, f);
+  changed |= remap_optional(v.f2, f);
+  return changed;
+}
 
 std::optional<std::string> remap_text(std::string_view text, const ExprMap& f) {
   const bool equals = !text.empty() && text.front() == '=';
@@ -199,16 +208,11 @@ void remap_feature_texts(edit::Ctx& c, const HostedMap& hosted, FeatureTexts whi
     }
     if (which.rules && !now.cond_formats.empty()) {
       rules = now.cond_formats;
-      for (CondFormat& cf : rules) changed_rules |= remap_rule(cf.rule, f);
+      for (CondFormat& cf : rules) changed_rules |= remap_rule_formulas(cf.rule, f);
     }
     if (which.rules && !now.validations.empty()) {
       validations = now.validations;
-      for (Validation& v : validations) {
-        // A list's items written out ("Yes,No") are text, not a formula.
-        const bool literal_list = v.kind == ValidationKind::List && !v.f1.starts_with('=');
-        if (!literal_list) changed_validations |= remap_in_place(v.f1, f);
-        changed_validations |= remap_optional(v.f2, f);
-      }
+      for (Validation& v : validations) changed_validations |= remap_validation_formulas(v, f);
     }
     if (!changed_charts && !changed_sparklines && !changed_rules && !changed_validations) continue;
     auto sh = c.sheet_mut(i);

@@ -12,6 +12,8 @@
 #include "engine/edit/edit.h"
 #include "engine/engine_error.h"
 #include "formula/ast.h"
+#include "model/features/cond_format.h"
+#include "model/features/validation.h"
 
 namespace quorvane::structure {
 
@@ -45,6 +47,11 @@ struct FeatureTexts {
 };
 void remap_feature_texts(edit::Ctx& c, const ExprMap& f, FeatureTexts which);
 void remap_feature_texts(edit::Ctx& c, const HostedMap& f, FeatureTexts which);
+
+// The formulas of a conditional-format rule (its thresholds too) or of a validation mapped
+// through f; true when any changed. A validation list written out as items is left alone.
+bool remap_rule_formulas(CfRule& rule, const ExprMap& f);
+bool remap_validation_formulas(Validation& v, const ExprMap& f);
 
 // A defined name's formula mapped through f and printed; none when it does not parse.
 std::optional<std::string> remap_name(std::string_view formula, const ExprMap& f);

@@ -12,6 +12,8 @@
 
 #include "core/text.h"
 #include "engine/rewrite/rewrite.h"
+#include "engine/structure/kept_cells.h"
+#include "engine/structure/rule_formulas.h"
 #include "model/geometry.h"
 
 namespace quorvane::structure {
@@ -132,6 +134,44 @@ Anchor shift_anchor_in(const Layouts& g, const Anchor& a, const Corner& corner, 
   return out;
 }
 
+// Print areas are mapped like any range; the title lines and the manual page breaks go with their
+// lines, so the same rows and columns repeat and start pages after the edit.
+void shift_print_settings(PrintSettings& print, const LineEdit& e) {
+  const Edit edit = e.edit();
+  map_ranges(print.print_areas, edit);
+  auto& titles = e.cols() ? print.title_cols : print.title_rows;
+  if (titles) {
+    const RangeRef lines = e.cols() ? RangeRef::cols(titles->first, titles->second) : RangeRef::rows(titles->first, titles->second);
+    if (auto m = map_range(lines, edit)) {
+      titles = e.cols() ? std::pair{m->start.col, m->end.col} : std::pair{m->start.row, m->end.row};
+    } else {
+      titles.reset();
+    }
+  }
+  // A break above a deleted line goes with it; the breaks keep their order.
+  std::vector<std::uint32_t>& breaks = e.cols() ? print.col_breaks : print.row_breaks;
+  keep_if(breaks, [&](std::uint32_t& line) {
+    auto n = moved_line(line, e, line_limit(e));
+    if (!n) return false;
+    line = *n;
+    return true;
+  });
+}
+
+// Notes moved to other cells keep the shapes they were read with, bound to their new cells.
+void rebind_notes(std::map<CellRef, Comment>& comments) {
+  for (auto& [at, c] : comments) {
+    const CommentAsRead* read = c.origin.as_read.get();
+    if (read && read->cell != at) c.origin.as_read = note_moved(*read, at);
+  }
+}
+
+// Whether the cell lies where the block lands.
+bool lands_in(const Edit::MoveBlock& b, const CellRef& c) {
+  return c.row >= b.dest.row && c.col >= b.dest.col && std::uint64_t(c.row) - b.dest.row < b.source.row_count() &&
+         std::uint64_t(c.col) - b.dest.col < b.source.col_count();
+}
+
 }  // namespace
 
 Edit LineEdit::edit() const {
@@ -198,10 +238,10 @@ void shift_sheet_features(Sheet& sheet, const LineEdit& e) {
     r = *m;
     return true;
   });
-  for (CondFormat& cf : sheet.cond_formats) map_ranges(cf.ranges, edit);
+  carry_rules(sheet, edit);
+  std::vector<std::string> dropped;  // kept elements that could not follow
+  follow_kept_markup(sheet, edit, dropped);
   keep_if(sheet.edit_ranges, [&](EditRange& er) { return map_ranges(er.ranges, edit); });
-  keep_if(sheet.cond_formats, [](const CondFormat& cf) { return !cf.ranges.empty(); });
-  keep_if(sheet.validations, [&](Validation& v) { return map_ranges(v.ranges, edit); });
 
   keep_if(sheet.tables, [&](Table& t) {
     auto m = map_range(t.range, edit);
@@ -220,6 +260,7 @@ void shift_sheet_features(Sheet& sheet, const LineEdit& e) {
 
   move_cell_map(sheet.cell_pictures, e);
   move_cell_map(sheet.comments, e);
+  rebind_notes(sheet.comments);
   move_cell_map(sheet.hyperlinks, e);
 
   if (!corners.empty()) {
@@ -231,22 +272,17 @@ void shift_sheet_features(Sheet& sheet, const LineEdit& e) {
     for (KeptDrawingObject& k : sheet.kept_drawing) k.anchor = shift_anchor_in(after, k.anchor, corners[i++], e);
   }
 
-  // A sparkline in deleted lines keeps its cell (its source is rewritten to #REF! instead); one
-  // an insertion pushes off the grid is dropped.
+  // A sparkline goes with its cell: one in deleted lines goes too, so that the sparklines moved
+  // up never land on a cell that still holds one, and so does one an insertion pushes off the grid.
   keep_if(sheet.sparklines, [&](Sparkline& s) {
     std::uint32_t& line = edited(s.cell, e);
-    if (line < e.at) return true;
-    if (!e.inserting()) {
-      if (line >= deleted_end(e)) line -= e.count;
-      return true;
-    }
     auto n = moved_line(line, e, line_limit(e));
     if (!n) return false;
     line = *n;
     return true;
   });
 
-  if (sheet.print.print_area) sheet.print.print_area = map_range(*sheet.print.print_area, edit);
+  shift_print_settings(sheet.print, e);
 }
 
 void shift_cell_features(Sheet& sheet, const Edit& edit) {
@@ -256,10 +292,10 @@ void shift_cell_features(Sheet& sheet, const Edit& edit) {
     r = *m;
     return true;
   });
-  for (CondFormat& cf : sheet.cond_formats) map_ranges(cf.ranges, edit);
+  carry_rules(sheet, edit);
+  std::vector<std::string> dropped;  // kept elements that could not follow
+  follow_kept_markup(sheet, edit, dropped);
   keep_if(sheet.edit_ranges, [&](EditRange& er) { return map_ranges(er.ranges, edit); });
-  keep_if(sheet.cond_formats, [](const CondFormat& cf) { return !cf.ranges.empty(); });
-  keep_if(sheet.validations, [&](Validation& v) { return map_ranges(v.ranges, edit); });
 
   // Cells shifted sideways inside a table's rows add or remove table columns.
   std::optional<std::pair<RangeRef, LineChange>> sideways;
@@ -297,11 +333,19 @@ void shift_cell_features(Sheet& sheet, const Edit& edit) {
   };
   remap(sheet.cell_pictures);
   remap(sheet.comments);
+  rebind_notes(sheet.comments);
   remap(sheet.hyperlinks);
-  for (Sparkline& s : sheet.sparklines) {
-    if (auto m = map_range(RangeRef::cell(s.cell), edit)) s.cell = m->start;
-  }
-  if (sheet.print.print_area) sheet.print.print_area = map_range(*sheet.print.print_area, edit);
+  // Sparklines go with their cells: those on deleted cells go, and a moved block's sparklines
+  // replace those where it lands, as its cells do.
+  const auto* block = std::get_if<Edit::MoveBlock>(&edit.v);
+  keep_if(sheet.sparklines, [&](Sparkline& s) {
+    auto m = map_range(RangeRef::cell(s.cell), edit);
+    if (!m) return false;
+    if (block && m->start == s.cell && !block->source.contains(s.cell) && lands_in(*block, s.cell)) return false;
+    s.cell = m->start;
+    return true;
+  });
+  map_ranges(sheet.print.print_areas, edit);
 }
 
 }  // namespace quorvane::structure

@@ -269,7 +269,7 @@ void read_names(const Globals& g, std::span<const std::optional<std::size_t>> sh
       if (!scope || (l.builtin_code != 6 && l.builtin_code != 7)) continue;
       Sheet* sheet = wb.sheet_mut(*scope);
       if (l.builtin_code == 6) {
-        sheet->print.print_area = parse_print_area(text);
+        sheet->print.print_areas = parse_print_areas(text);
       } else {
         auto [rows, cols] = parse_print_titles(text);
         sheet->print.title_rows = rows;

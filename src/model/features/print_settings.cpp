@@ -26,11 +26,30 @@ struct ReadMargins {
   }
 };
 
-auto fields(PrintSettings& p) {
+// The print areas as the value form holds them: the first, and the others when there are any.
+struct AreasForm {
+  std::optional<RangeRef> first;
+  std::vector<RangeRef> more;
+  AreasForm() = default;
+  explicit AreasForm(const std::vector<RangeRef>& all) {
+    if (all.empty()) return;
+    first = all.front();
+    more.assign(all.begin() + 1, all.end());
+  }
+  std::vector<RangeRef> all() const {
+    std::vector<RangeRef> out;
+    if (!first) return out;
+    out.push_back(*first);
+    out.insert(out.end(), more.begin(), more.end());
+    return out;
+  }
+};
+
+auto fields(PrintSettings& p, AreasForm& areas) {
   return std::tuple{json::required("orientation", p.orientation),
                     json::required("paper", p.paper),
                     json::required("margins", p.margins, ReadMargins{}),
-                    json::optional("print_area", p.print_area),
+                    json::optional("print_area", areas.first),
                     json::optional("title_rows", p.title_rows),
                     json::optional("title_cols", p.title_cols),
                     json::required("scale", p.scale),
@@ -50,7 +69,8 @@ auto fields(PrintSettings& p) {
                     json::defaulted("even_header", p.even_header),
                     json::defaulted("even_footer", p.even_footer),
                     json::defaulted("hf_scale_with_doc", p.hf_scale_with_doc),
-                    json::defaulted("hf_align_with_margins", p.hf_align_with_margins)};
+                    json::defaulted("hf_align_with_margins", p.hf_align_with_margins),
+                    json::defaulted("more_print_areas", areas.more, feature_json::OmitEmpty<>{})};
 }
 
 }  // namespace
@@ -63,13 +83,20 @@ bool PrintSettings::has_header_footer() const {
 }
 
 JsonStatus read_json(JsonReader& r, PrintSettings& out) {
-  return feature_json::read_whole(r, "PrintSettings", out, [](PrintSettings& p) { return fields(p); });
+  AreasForm areas;
+  auto st = feature_json::read_whole(r, "PrintSettings", out, [&](PrintSettings& p) { return fields(p, areas); });
+  if (st) out.print_areas = areas.all();
+  return st;
 }
 
 void write_json(JsonWriter& w, const PrintSettings& p) {
-  feature_json::write_fields(w, fields(feature_json::table_of(p)));
+  AreasForm areas(p.print_areas);
+  feature_json::write_fields(w, fields(feature_json::table_of(p), areas));
 }
 
-Json to_json(const PrintSettings& p) { return feature_json::value_fields(fields(feature_json::table_of(p))); }
+Json to_json(const PrintSettings& p) {
+  AreasForm areas(p.print_areas);
+  return feature_json::value_fields(fields(feature_json::table_of(p), areas));
+}
 
 }  // namespace quorvane

@@ -40,9 +40,6 @@ struct PrintOrigin {
   // Likewise without margins: readers lay the pages out with their own while the margins are
   // still the defaults.
   bool without_margins = false;
-  // Every area of a print area as read, when there were more than one; the record holds the
-  // first, and the others stay while it is unchanged.
-  std::shared_ptr<const std::vector<RangeRef>> print_areas;
   bool operator==(const PrintOrigin&) const { return true; }
 };
 
@@ -53,7 +50,8 @@ struct PrintSettings {
   std::string paper = "Letter";
   // Left, right, top, bottom, header and footer, in inches.
   std::array<float, 6> margins = {0.7f, 0.7f, 0.75f, 0.75f, 0.3f, 0.3f};
-  std::optional<RangeRef> print_area;
+  // The blocks to be printed, each starting a new page, in order; empty when no print area is set.
+  std::vector<RangeRef> print_areas;
   std::optional<std::pair<std::uint32_t, std::uint32_t>> title_rows;  // first and last row
   std::optional<std::pair<std::uint32_t, std::uint32_t>> title_cols;  // first and last column
   std::uint16_t scale = 100;                                          // percent, when fit_to is none
@@ -85,6 +83,8 @@ struct PrintSettings {
 
 // The value form carries each margin as the 64-bit number of its 32-bit value (0.7 shows as
 // 0.699999988079071); the file form writes the shortest 32-bit text (0.7).
+// The value form holds the first print area as "print_area" (null when none), as it always did,
+// and the others, when there are more, as "more_print_areas".
 JsonStatus read_json(JsonReader& r, PrintSettings& out);
 void write_json(JsonWriter& w, const PrintSettings& p);
 Json to_json(const PrintSettings& p);

@@ -67,7 +67,7 @@ TEST(PrintSettingsJson, FullRecordRoundTripsAndWritersAgree) {
   p.orientation = Orientation::Landscape;
   p.paper = "Tabloid";
   p.margins = {1, 1.5f, 0.25f, 0.5f, 0, -2};  // exact in both forms
-  p.print_area = RangeRef(0, 0, 99, 9);
+  p.print_areas = {RangeRef(0, 0, 99, 9)};
   p.title_rows = std::pair<std::uint32_t, std::uint32_t>{3, 0};
   p.title_cols = std::pair<std::uint32_t, std::uint32_t>{0, 1};
   p.scale = 65535;
@@ -146,8 +146,8 @@ TEST(PrintSettingsJson, RefusedForms) {
       {replaced(R"("fit_to": null)", R"("fit_to": [1])"), "invalid length 1, expected a tuple of size 2"},
       {replaced(R"("paper": "A4")", R"("paper": "A4", "paper": "A3")"), "duplicate field `paper`"},
       {R"(["Portrait", "A4", [1, 1, 1, 1, 0.5, 0.5], null, null, null, 100, null, false, false, false, false, "", "", []])",
-       "invalid length 15, expected struct PrintSettings with 24 elements"},
-      {"[]", "invalid length 0, expected struct PrintSettings with 24 elements"},
+       "invalid length 15, expected struct PrintSettings with 25 elements"},
+      {"[]", "invalid length 0, expected struct PrintSettings with 25 elements"},
       {"\"Letter\"", "invalid type: string \"Letter\", expected struct PrintSettings"},
   };
   for (const auto& c : cases_text) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/cmd/data/block.h"
+#include "engine/cmd/data/filter_eval.h"
 #include "engine/cmd/data/handlers.h"
 #include "engine/bus/services.h"
 #include "engine/fill/shape_copies.h"
@@ -275,6 +276,24 @@ struct Move {
   }
 };
 
+// The hidden flags stay with the positions, so under a filter with criteria the sorted rows would
+// show whatever rows landed on the visible positions: each filter over the sorted rows is applied
+// again, so exactly the rows its criteria pass show. Without criteria, rows hidden by hand keep
+// their positions.
+void refilter(Ctx& c, std::size_t index, const RangeRef& block) {
+  const std::shared_ptr<const Sheet> held = c.wb.sheets[index];
+  const auto covers = [&](const RangeRef& r) {
+    return r.end.row > r.start.row && RangeRef(r.start.row + 1, r.start.col, r.end.row, r.end.col).intersection(block);
+  };
+  if (const auto& f = held->autofilter; f && !f->criteria.empty() && covers(f->range)) apply_filter(c, index, *f);
+  for (const Table& t : held->tables) {
+    if (t.filter.empty() || !t.header_row) continue;
+    AutoFilter applied{t.range, t.filter};
+    if (t.totals_row && applied.range.end.row > applied.range.start.row) --applied.range.end.row;
+    if (covers(applied.range)) apply_filter(c, index, applied);
+  }
+}
+
 // The checks that refuse a sort, then the new order of the lines; read before any edit.
 Result<std::vector<std::uint32_t>, EngineError> plan(const Workbook& wb, const Sheet& before, const RangeRef& block,
                                                      std::span<const SortKey> keys, bool columns, bool match_case) {
@@ -311,6 +330,7 @@ Result<void, EngineError> reorder(Ctx& c, std::size_t index, const RangeRef& blo
   for (Image& img : m.sh.images) m.place(img.anchor);
   for (Chart& chart : m.sh.charts) m.place(chart.anchor);
   for (Shape& shape : m.sh.shapes) m.place(shape.anchor);
+  if (!columns) refilter(c, index, block);
 
   // A small sort names each moved cell, so that only the moved rows are re-fitted; a large one
   // (re-fitting nothing) names the rectangle from the first moved line to the last.

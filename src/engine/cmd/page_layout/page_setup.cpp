@@ -195,8 +195,8 @@ void apply(const Setup& u, PrintSettings& ps) {
   if (u.header) ps.header = *u.header;
   if (u.footer) ps.footer = *u.footer;
   if (u.print_area.given()) {
-    ps.print_area = u.print_area.range;
-    ps.origin.print_areas.reset();
+    ps.print_areas.clear();
+    if (u.print_area.range) ps.print_areas.push_back(*u.print_area.range);
   }
   if (u.title_rows.given()) {
     ps.title_rows.reset();

@@ -100,11 +100,10 @@ Reply print_area(Session& s, const Params& p) {
   const bool clear = p.flag("clear").value_or(false);
   const std::vector<RangeRef>& ranges = p.ranges();
   return with_print(s, [&](PrintSettings& ps) {
-    ps.origin.print_areas.reset();  // the areas a file gave beside the first go with it
     if (clear)
-      ps.print_area.reset();
+      ps.print_areas.clear();
     else if (!ranges.empty())
-      ps.print_area = ranges.front();
+      ps.print_areas = {ranges.front()};
   });
 }
 

@@ -75,7 +75,7 @@ Reply delete_sheet(Session& s, const Params& p) {
     c.wb.erase_sheet(gone);
     const structure::ExprMap rule = [&](Expr e) { return quorvane::delete_sheet(std::move(e), deleted, order); };
     structure::remap_cell_formulas(c, rule, [&](const Expr& e) { return structure::mentions_sheet(e, deleted); });
-    structure::remap_feature_texts(c, rule, structure::FeatureTexts{.charts = true, .sparklines = true, .rules = false});
+    structure::remap_feature_texts(c, rule, structure::FeatureTexts{.charts = true, .sparklines = true, .rules = true});
     std::erase_if(c.wb.names, [&](const DefinedName& n) { return n.scope == gone; });
     for (DefinedName& n : c.wb.names) {
       if (n.scope && *n.scope > gone) --*n.scope;

@@ -125,10 +125,7 @@ void read_defined_names(const El& root, std::span<const std::optional<std::size_
       Sheet* sheet = book.sheet_mut(*scope);
       if (!sheet) continue;
       if (key == "_xlnm.print_area") {
-        std::vector<RangeRef> areas = parse_print_areas(text);
-        sheet->print.print_area = areas.empty() ? std::nullopt : std::optional<RangeRef>(areas.front());
-        sheet->print.origin.print_areas.reset();
-        if (areas.size() > 1) sheet->print.origin.print_areas = std::make_shared<const std::vector<RangeRef>>(std::move(areas));
+        sheet->print.print_areas = parse_print_areas(text);
       } else {
         auto [rows, cols] = parse_print_titles(text);
         sheet->print.title_rows = rows;

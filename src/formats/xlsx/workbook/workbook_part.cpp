@@ -84,11 +84,12 @@ std::string workbook_xml(const Workbook& book, const std::vector<std::string>& s
   for (std::size_t i = 0; i < book.sheets.size(); ++i) {
     const Sheet& sh = book.sheet(i);
     const std::string q = quote_sheet(sh.name);
-    if (sh.print.print_area) {
-      // The other areas a file gave stay while the first is the one the record holds.
-      std::string areas = q + "!" + abs_range(*sh.print.print_area);
-      if (const auto& read = sh.print.origin.print_areas; read && !read->empty() && read->front() == *sh.print.print_area)
-        for (std::size_t k = 1; k < read->size(); ++k) areas += "," + q + "!" + abs_range((*read)[k]);
+    if (!sh.print.print_areas.empty()) {
+      std::string areas;
+      for (const RangeRef& area : sh.print.print_areas) {
+        if (!areas.empty()) areas += ",";
+        areas += q + "!" + abs_range(area);
+      }
       names += "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"" + std::to_string(place(i)) + "\">" +
                xml::esc(areas) + "</definedName>";
     }

@@ -1,0 +1,235 @@
+// Kept markup naming cells following a structural edit.
+#include "engine/structure/kept_cells.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "engine/rewrite/rewrite.h"
+#include "formula/parser.h"
+#include "formula/printer.h"
+#include "formats/package/xml.h"
+
+namespace quorvane::structure {
+namespace {
+
+// The kept elements that may name cells of their sheet.
+bool names_cells(std::string_view name) {
+  return name == "ignoredErrors" || name == "ext" || name == "x14:conditionalFormatting" || name == "dataValidation" ||
+         name == "x14:dataValidation";
+}
+
+// The parts of the text between separators (runs of separators give no empty parts when `skip`).
+std::vector<std::string_view> parts_of(std::string_view text, char sep, bool skip) {
+  std::vector<std::string_view> out;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != sep) continue;
+    if (!skip || i > start) out.push_back(text.substr(start, i - start));
+    start = i + 1;
+  }
+  return out;
+}
+
+std::string unescaped(std::string_view s) {
+  static constexpr std::pair<std::string_view, char> entities[] = {
+      {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}};
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    bool done = false;
+    if (s[i] == '&')
+      for (const auto& [entity, c] : entities)
+        if (s.substr(i).starts_with(entity)) {
+          out += c;
+          i += entity.size();
+          done = true;
+          break;
+        }
+    if (!done) out += s[i++];
+  }
+  return out;
+}
+
+// A list of ranges ("A1 B2:C3") mapped; none when every range is gone.
+std::optional<std::string> mapped_sqref(std::string_view text, const Edit& edit, std::optional<CellRef>& first,
+                                        bool& first_moved_away) {
+  std::string out;
+  bool any = false;
+  for (std::string_view word : parts_of(text, ' ', true)) {
+    auto r = RangeRef::parse(word);
+    if (!r) {
+      if (!out.empty()) out += ' ';
+      out += word;
+      any = true;
+      continue;
+    }
+    auto m = map_range(*r, edit);
+    if (!first) {
+      first = r->start;
+      // The formulas were written for this cell: they follow only while it moves as a cell.
+      auto cell = map_range(RangeRef::cell(r->start), edit);
+      first_moved_away = !cell || !m || cell->start != m->start;
+    }
+    if (!m) continue;
+    if (!out.empty()) out += ' ';
+    out += m->a1();
+    any = true;
+  }
+  if (!any) return std::nullopt;
+  return out;
+}
+
+struct Rewrite {
+  const Edit& edit;
+  std::string_view sheet;
+  bool lost = false;          // a list of cells emptied, or formulas without their first cell
+  bool has_formulas = false;
+  std::optional<CellRef> first;
+  bool first_moved_away = false;
+
+  // Every value of `attr="..."` in the text mapped as a list of ranges.
+  void attrs(std::string& xml, std::string_view attr) {
+    const std::string key = " " + std::string(attr) + "=\"";
+    for (std::size_t at = xml.find(key); at != std::string::npos; at = xml.find(key, at + 1)) {
+      const std::size_t from = at + key.size();
+      const std::size_t to = xml.find('"', from);
+      if (to == std::string::npos) return;
+      auto m = mapped_sqref(std::string_view(xml).substr(from, to - from), edit, first, first_moved_away);
+      if (!m) {
+        lost = true;
+        return;
+      }
+      xml.replace(from, to - from, *m);
+    }
+  }
+
+  // The text of every element of that qualified name, passed through `f`.
+  template <class F>
+  void elements(std::string& xml, std::string_view qname, F f) {
+    const std::string open = "<" + std::string(qname) + ">";
+    const std::string close = "</" + std::string(qname) + ">";
+    for (std::size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1)) {
+      const std::size_t from = at + open.size();
+      const std::size_t to = xml.find(close, from);
+      if (to == std::string::npos) return;
+      auto m = f(std::string_view(xml).substr(from, to - from));
+      if (!m) {
+        lost = true;
+        return;
+      }
+      xml.replace(from, to - from, *m);
+    }
+  }
+
+  std::optional<std::string> formula(std::string_view escaped) {
+    has_formulas = true;
+    const std::string text = unescaped(escaped);
+    auto parsed = parse(text);
+    if (!parsed) return std::string(escaped);
+    const std::string before = print(*parsed);
+    const std::string after = print(adjust(std::move(*parsed), sheet, sheet, edit));
+    if (after == before) return std::string(escaped);
+    return xml::esc(after);
+  }
+
+  std::string run(std::string xml) {
+    attrs(xml, "sqref");
+    attrs(xml, "ref");
+    elements(xml, "xm:sqref", [&](std::string_view t) { return mapped_sqref(t, edit, first, first_moved_away); });
+    for (std::string_view f : {"xm:f", "formula", "formula1", "formula2"})
+      elements(xml, f, [&](std::string_view t) { return formula(t); });
+    if (has_formulas && first_moved_away) lost = true;
+    return xml;
+  }
+};
+
+// The numbers of a comma-separated list, or none when one is not a whole number.
+std::optional<std::vector<std::int64_t>> numbers(std::string_view text) {
+  std::vector<std::int64_t> out;
+  for (std::string_view part : parts_of(text, ',', false)) {
+    while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+    while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+    std::int64_t n = 0;
+    auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), n);
+    if (ec != std::errc() || end != part.data() + part.size()) return std::nullopt;
+    out.push_back(n);
+  }
+  return out;
+}
+
+// The text of the element <qname>…</qname> replaced through f; false when it is missing.
+template <class F>
+bool replace_element(std::string& xml, std::string_view qname, F f) {
+  const std::string open = "<" + std::string(qname) + ">";
+  const std::string close = "</" + std::string(qname) + ">";
+  const std::size_t at = xml.find(open);
+  if (at == std::string::npos) return false;
+  const std::size_t from = at + open.size();
+  const std::size_t to = xml.find(close, from);
+  if (to == std::string::npos) return false;
+  auto m = f(std::string_view(xml).substr(from, to - from));
+  if (!m) return false;
+  xml.replace(from, to - from, *m);
+  return true;
+}
+
+}  // namespace
+
+void follow_kept_markup(Sheet& sheet, const Edit& edit, std::vector<std::string>& dropped) {
+  if (!sheet.kept) return;
+  const bool any = std::any_of(sheet.kept->xml.begin(), sheet.kept->xml.end(),
+                               [](const PreservedXml& x) { return names_cells(x.name); });
+  if (!any) return;
+  Preserved next = *sheet.kept;
+  std::vector<PreservedXml> kept;
+  kept.reserve(next.xml.size());
+  for (PreservedXml& x : next.xml) {
+    if (!names_cells(x.name)) {
+      kept.push_back(std::move(x));
+      continue;
+    }
+    Rewrite r{edit, sheet.name};
+    std::string moved = r.run(x.xml);
+    if (r.lost) {
+      dropped.push_back(x.name);
+      continue;
+    }
+    x.xml = std::move(moved);
+    kept.push_back(std::move(x));
+  }
+  next.xml = std::move(kept);
+  sheet.kept = std::make_shared<const Preserved>(std::move(next));
+}
+
+std::shared_ptr<const CommentAsRead> note_moved(const CommentAsRead& read, CellRef to) {
+  CommentAsRead out = read;
+  const std::int64_t dr = std::int64_t(to.row) - read.cell.row;
+  const std::int64_t dc = std::int64_t(to.col) - read.cell.col;
+  out.cell = to;
+  if (out.shape.empty()) return std::make_shared<const CommentAsRead>(std::move(out));
+  bool whole = replace_element(out.shape, "x:Row", [&](std::string_view) { return std::optional(std::to_string(to.row)); }) &&
+               replace_element(out.shape, "x:Column", [&](std::string_view) { return std::optional(std::to_string(to.col)); });
+  // The box's corners: left column, its offset, top row, its offset, then the same for the
+  // bottom-right corner.
+  replace_element(out.shape, "x:Anchor", [&](std::string_view text) -> std::optional<std::string> {
+    auto n = numbers(text);
+    if (!n || n->size() != 8) return std::nullopt;
+    std::string s;
+    for (std::size_t i = 0; i < n->size(); ++i) {
+      std::int64_t v = (*n)[i];
+      if (i == 0 || i == 4) v = std::max<std::int64_t>(0, v + dc);
+      if (i == 2 || i == 6) v = std::max<std::int64_t>(0, v + dr);
+      if (i > 0) s += ", ";
+      s += std::to_string(v);
+    }
+    return s;
+  });
+  // A shape that does not say its cell is drawn anew.
+  if (!whole) out.shape.clear();
+  return std::make_shared<const CommentAsRead>(std::move(out));
+}
+
+}  // namespace quorvane::structure

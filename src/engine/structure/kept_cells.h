@@ -1,0 +1,28 @@
+// Content kept from a file as written that names cells (ignored-error marks, the extension list's
+// protected ranges and rules, rules and validations kept as written, note shapes) following a
+// structural edit of its sheet. The kept text is rewritten where it names cells: the ranges of
+// "sqref" and "ref" attributes and of <xm:sqref> elements are mapped like any range, and formula
+// elements follow the edit as the cell formulas do. An element whose cells the edit deleted, or
+// whose formulas were written for a first cell the edit deleted, cannot follow: it is dropped.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formula/adjust.h"
+#include "model/features/comment.h"
+#include "model/sheet.h"
+
+namespace quorvane::structure {
+
+// The kept markup of the sheet following the edit of the sheet; the names of the kept elements
+// dropped because they could not follow are added to `dropped`.
+void follow_kept_markup(Sheet& sheet, const Edit& edit, std::vector<std::string>& dropped);
+
+// A note's shape as read, bound to another cell: its row, column and anchor move by the same
+// offset, so the note keeps its box, its look and its picture fill.
+std::shared_ptr<const CommentAsRead> note_moved(const CommentAsRead& read, CellRef to);
+
+}  // namespace quorvane::structure
