@@ -204,12 +204,15 @@ void follow_kept_markup(Sheet& sheet, const Edit& edit, std::vector<std::string>
   sheet.kept = std::make_shared<const Preserved>(std::move(next));
 }
 
-std::shared_ptr<const CommentAsRead> note_moved(const CommentAsRead& read, CellRef to) {
-  CommentAsRead out = read;
-  const std::int64_t dr = std::int64_t(to.row) - read.cell.row;
-  const std::int64_t dc = std::int64_t(to.col) - read.cell.col;
-  out.cell = to;
-  if (out.shape.empty()) return std::make_shared<const CommentAsRead>(std::move(out));
+Kept<NotePlace, NoteShape> note_moved(const Kept<NotePlace, NoteShape>& shape, CellRef to) {
+  const auto* read = shape.as_read();
+  if (!read) return shape;
+  NotePlace place = read->snapshot;
+  NoteShape out = read->markup;
+  const std::int64_t dr = std::int64_t(to.row) - place.cell.row;
+  const std::int64_t dc = std::int64_t(to.col) - place.cell.col;
+  place.cell = to;
+  if (out.shape.empty()) return Kept<NotePlace, NoteShape>(place, std::move(out));
   bool whole = replace_element(out.shape, "x:Row", [&](std::string_view) { return std::optional(std::to_string(to.row)); }) &&
                replace_element(out.shape, "x:Column", [&](std::string_view) { return std::optional(std::to_string(to.col)); });
   // The box's corners: left column, its offset, top row, its offset, then the same for the
@@ -229,7 +232,7 @@ std::shared_ptr<const CommentAsRead> note_moved(const CommentAsRead& read, CellR
   });
   // A shape that does not say its cell is drawn anew.
   if (!whole) out.shape.clear();
-  return std::make_shared<const CommentAsRead>(std::move(out));
+  return Kept<NotePlace, NoteShape>(place, std::move(out));
 }
 
 }  // namespace quorvane::structure

@@ -23,6 +23,6 @@ void follow_kept_markup(Sheet& sheet, const Edit& edit, std::vector<std::string>
 
 // A note's shape as read, bound to another cell: its row, column and anchor move by the same
 // offset, so the note keeps its box, its look and its picture fill.
-std::shared_ptr<const CommentAsRead> note_moved(const CommentAsRead& read, CellRef to);
+Kept<NotePlace, NoteShape> note_moved(const Kept<NotePlace, NoteShape>& shape, CellRef to);
 
 }  // namespace quorvane::structure

@@ -161,8 +161,8 @@ void shift_print_settings(PrintSettings& print, const LineEdit& e) {
 // Notes moved to other cells keep the shapes they were read with, bound to their new cells.
 void rebind_notes(std::map<CellRef, Comment>& comments) {
   for (auto& [at, c] : comments) {
-    const CommentAsRead* read = c.origin.as_read.get();
-    if (read && read->cell != at) c.origin.as_read = note_moved(*read, at);
+    const auto* read = c.origin.shape.as_read();
+    if (read && read->snapshot.cell != at) c.origin.shape = note_moved(c.origin.shape, at);
   }
 }
 

@@ -336,8 +336,7 @@ Fill read_fill(const El& el, std::span<const std::uint32_t> palette, bool differ
       // A pattern's automatic colour the file wrote out (indexed 64 or 65) is drawn by readers
       // in a colour of their own, unlike a colour left out: such a fill goes back as written.
       if (*pat != PatternType::Solid && ((fg_el && fg.is_auto()) || (bg_el && bg.is_auto())))
-        f.kept = std::make_shared<const FillMarkup>(
-            FillMarkup{f.pattern, f.fg, f.bg, "<fill>" + markup_as_written(*p, palette) + "</fill>"});
+        f.kept = Kept<FillFields>(f.fields(), "<fill>" + markup_as_written(*p, palette) + "</fill>");
       return f;
     }
     // A rule's fill of no pattern clears the cell's own fill, which a rule without a fill leaves.
