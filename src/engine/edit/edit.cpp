@@ -199,10 +199,11 @@ Result<void, EngineError> commit_inner(DocState& d, const EditFn& f) {
     d.calc->cells_changed(ctx.wb, ctx.changed);
   }
   if (profile) err_line("commit: + recalc " + elapsed());
-  // A recalculation that took the work past the memory budget leaves the document as it was: the
-  // graph, changed in step with the copy, is built again for it. (One stopped by its time or a
-  // cancel keeps its cells, computed or #CALC!, and the step reports the stop.)
-  if (!note_cells(changed_count, "calculation")) {
+  // A recalculation that stopped (its time, a cancel, or the memory budget) left cells it never
+  // computed: the edit is dropped whole, as a stopped write is, so that nothing saved, exported
+  // or read later shows a value the program did not compute. The graph, changed in step with the
+  // copy, is built again for the document as it was.
+  if (!note_cells(changed_count, "calculation") || work::stopped()) {
     d.calc->rebuild(*d.wb);
     return Err{budget_stopped()};
   }
