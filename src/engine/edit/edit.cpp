@@ -157,6 +157,18 @@ bool note_cells(std::uint64_t cells, const char* what) {
   return !(work::current && work::current->stopped() == StopReason::Memory);
 }
 
+}  // namespace
+
+void rebuild_after_stop(DocState& d) {
+  // The stopped budget would stop the rebuild too (a formula parsed again, a step counted): it
+  // runs under no budget of time, so that the graph is whole again for the next request.
+  WorkBudget unlimited(0);
+  WorkScope scope(unlimited);
+  d.calc->rebuild(*d.wb);
+}
+
+namespace {
+
 Result<void, EngineError> commit_inner(DocState& d, const EditFn& f) {
   const bool profile = profiling();
   const auto start = std::chrono::steady_clock::now();
@@ -204,7 +216,7 @@ Result<void, EngineError> commit_inner(DocState& d, const EditFn& f) {
   // or read later shows a value the program did not compute. The graph, changed in step with the
   // copy, is built again for the document as it was.
   if (!note_cells(changed_count, "calculation") || work::stopped()) {
-    d.calc->rebuild(*d.wb);
+    rebuild_after_stop(d);
     return Err{budget_stopped()};
   }
 

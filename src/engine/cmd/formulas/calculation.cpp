@@ -75,7 +75,7 @@ Reply calc_now(Session& s, const Params&) {
   doc.calc->recalc_all(*copy);
   // A recalculation that stopped left cells it never computed: the document stays as it was.
   if (work::stopped()) {
-    doc.calc->rebuild(*doc.wb);
+    quorvane::edit::rebuild_after_stop(doc);
     return Err{quorvane::edit::budget_stopped()};
   }
   std::uint64_t formulas = 0;
