@@ -48,12 +48,17 @@ void ring(Ctx& ctx, const Chart& chart, const CleanData& data, Box a, float hole
   const float thickness = r - r0;
   const Fmt fmt(s.num_fmt());
   std::vector<Prim> labels;
-  float angle = 0;
+  // The first slice starts at twelve o'clock and the slices run clockwise, as the files' own
+  // first-slice angle (0, from twelve o'clock, clockwise) and every reader draw them: in the
+  // wedge's angles (three o'clock, counter-clockwise) that is from a quarter turn downwards.
+  constexpr float top = two_pi / 4;
+  float angle = top;
   for (std::size_t i = 0; i < count; ++i) {
     const float sweep = float(vals[i] / total) * two_pi;
     if (sweep > 0.0001f) {
       const Rgba fill = point_color(*data.src, i);
-      ctx.prims.emplace_back(Prim::Wedge{cx, cy, r, r0, angle, std::min(angle + sweep, two_pi), fill, Stroke{white, slice_rim}});
+      ctx.prims.emplace_back(
+          Prim::Wedge{cx, cy, r, r0, angle, std::max(angle - sweep, top - two_pi), fill, Stroke{white, slice_rim}});
       std::string text;
       if (sunburst && count <= max_ring_labels)
         text = cat_label(data.categories, i);
@@ -61,12 +66,12 @@ void ring(Ctx& ctx, const Chart& chart, const CleanData& data, Box a, float hole
         text = fmt.format(is_present(s.values[i]) ? s.values[i] : 0, std::nullopt);
       const float arc = sweep * rl;
       if (!text.empty() && arc >= 9 && ctx.width(text, label_size) <= std::max(arc, thickness)) {
-        const float mid = angle + sweep / 2;
+        const float mid = angle - sweep / 2;
         labels.emplace_back(Prim::Text{std::move(text), cx + std::cos(mid) * rl, cy - std::sin(mid) * rl, label_size,
                                        contrast_text(fill), 0, false, Anchor::Middle, Baseline::Middle});
       }
     }
-    angle += sweep;
+    angle -= sweep;
   }
   for (Prim& p : labels) ctx.prims.push_back(std::move(p));
 }

@@ -75,12 +75,16 @@ int run_main(std::span<const std::string> all) {
     return 0;
   }
   if (word == "help" || word == "-h" || word == "--help") {
-    // "help WORD" shows that subcommand's help; anything else the whole usage.
-    if (!rest.empty()) {
+    // "help WORD" shows that subcommand's help, and a word that names none is refused as an
+    // unknown subcommand is; alone, or before an option, the whole usage.
+    if (!rest.empty() && !rest[0].starts_with('-')) {
       if (auto help = subcommand_help(rest[0])) {
         write_stdout(*help);
         return 0;
       }
+      write_stderr(std::string(error_prefix) + "unknown subcommand `" + rest[0] + "`\n" + std::string(usage_text()) +
+                   "\n");
+      return 1;
     }
     write_stdout(std::string(usage_text()) + "\n");
     return 0;

@@ -111,6 +111,17 @@ std::string commands_text(const std::vector<CommandInfo>& kept) {
   return out;
 }
 
+namespace {
+
+// The count after a listing, on standard error, apart from the listing by a blank line: where both
+// streams end up in one place the last description and the count stay apart whatever the reader
+// does with line ends.
+std::string count_line(std::size_t n, std::string_view noun) {
+  return (n > 0 ? "\n" : "") + count_text(n, noun) + "\n";
+}
+
+}  // namespace
+
 Outcome commands(std::span<const std::string> args) {
   static constexpr std::string_view values[] = {"search"};
   static constexpr std::string_view flags[] = {"json"};
@@ -150,7 +161,7 @@ Outcome commands(std::span<const std::string> args) {
     return {};
   }
   write_stdout(commands_text(kept));
-  write_stderr(count_text(kept.size(), "command") + "\n");
+  write_stderr(count_line(kept.size(), "command"));
   return {};
 }
 
@@ -168,20 +179,15 @@ Outcome functions(std::span<const std::string> args) {
   Session session;
   auto res = exec(session, commands::functions, Json(std::move(params)));
   if (!res) return Err{std::move(res).error()};
-  // A category it did not know lists nothing and says so: the warning goes to standard error,
-  // the list it came with to standard output.
-  if (const Json* list = res.value().is_object() ? res.value().get("result") : nullptr) {
-    print_warnings(res.value());
-    Json inner = *list;
-    res.value() = std::move(inner);
-  }
   if (a.has("json")) {
     write_stdout(pretty(res.value()) + "\n");
     return {};
   }
+  // A category it did not know lists nothing and says so where the count goes.
+  print_told(session);
   const JsonArray* list = res.value().as_array();
   write_stdout(functions_text(res.value()));
-  write_stderr(count_text(list ? list->size() : 0, "function") + "\n");
+  write_stderr(count_line(list ? list->size() : 0, "function"));
   return {};
 }
 

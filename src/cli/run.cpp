@@ -122,12 +122,21 @@ Outcome run(std::span<const std::string> args) {
       if (!res) {
         return Err{"step " + std::to_string(step_number) + " (" + step.source + ", " + step.id + "): " + res.error()};
       }
-      // What the step took without refusing it is told, as every warning is, on standard error
-      // (an open's warnings already were).
-      if (step.id != commands::file_open) print_warnings(res.value());
-      if (!quiet && !res.value().is_null()) {
-        Json line = JsonObject{{"command", Json(step.id)}, {"result", std::move(res).value()}};
-        write_stdout(line.dump() + "\n");
+      // What the step took without refusing it is told on standard error, naming the step as a
+      // failure would (an open's own warnings already were), and beside its answer, whose shape
+      // stays the command's own: a step that answers null prints a line only to tell something.
+      const std::string where =
+          "step " + std::to_string(step_number) + " (" + step.source + ", " + step.id + "): ";
+      if (step.id != commands::file_open) print_warnings(res.value(), where);
+      print_told(*session, where);
+      if (!quiet && (!res.value().is_null() || !session->warnings.empty())) {
+        JsonObject line{{"command", Json(step.id)}, {"result", std::move(res).value()}};
+        if (!session->warnings.empty()) {
+          JsonArray told;
+          for (const std::string& w : session->warnings) told.emplace_back(w);
+          line.set("warnings", Json(std::move(told)));
+        }
+        write_stdout(Json(std::move(line)).dump() + "\n");
       }
     }
   }
@@ -136,6 +145,7 @@ Outcome run(std::span<const std::string> args) {
     if (!res) return Err{std::move(res).error()};
     const Json* bytes = res.value().get("bytes");
     print_warnings(res.value());
+    print_told(*session);
     write_stderr("wrote " + *out + " (" + (bytes ? bytes->dump() : std::string("null")) + " bytes)\n");
   }
   for (const auto& [name, value] : a.options) {

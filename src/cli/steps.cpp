@@ -66,11 +66,15 @@ Result<Json, EngineError> run_step(Session& session, std::string_view id, Json p
 
 }  // namespace
 
-void print_warnings(const Json& result) {
+void print_warnings(const Json& result, std::string_view where) {
   const Json* warnings = result.is_object() ? result.get("warnings") : nullptr;
   if (!warnings || !warnings->is_array()) return;
   for (const Json& w : *warnings->as_array())
-    if (w.is_string()) write_stderr("Warning: " + *w.as_string() + "\n");
+    if (w.is_string()) write_stderr("Warning: " + std::string(where) + *w.as_string() + "\n");
+}
+
+void print_told(const Session& session, std::string_view where) {
+  for (const std::string& w : session.warnings) write_stderr("Warning: " + std::string(where) + w + "\n");
 }
 
 Result<Json, std::string> exec(Session& session, std::string_view id, Json params) {

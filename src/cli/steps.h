@@ -26,8 +26,12 @@ using Outcome = Result<void, std::string>;
 // standard error.
 Result<Json, std::string> exec(Session& session, std::string_view id, Json params);
 
-// Writes "Warning: " and each text of a command result's "warnings" list on standard error.
-void print_warnings(const Json& result);
+// Writes "Warning: ", `where` and each text of a command result's own "warnings" list on
+// standard error.
+void print_warnings(const Json& result, std::string_view where = {});
+// Writes "Warning: ", `where` and each warning the last command told beside its result
+// (`Session::warnings`) on standard error.
+void print_told(const Session& session, std::string_view where = {});
 
 // A new session holding the opened file, decrypted with `password` when one is given. The
 // refusal of an encrypted file opened without one says how to give it.

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/result.h"
 #include "json/json_value.h"
@@ -23,6 +24,10 @@ class Backend {
   virtual bool has_ui() const = 0;
   // One line naming the backend, for the start-up line and the initialize instructions.
   virtual std::string describe() const = 0;
+  // The warnings of the commands run since the last take, in order, handed over once: what a
+  // command took without refusing it stands beside its result, never inside it. A backend
+  // whose engine tells none answers none.
+  virtual std::vector<std::string> take_warnings() { return {}; }
 };
 
 }  // namespace quorvane

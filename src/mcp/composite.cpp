@@ -102,8 +102,6 @@ Result<Json, std::string> format_range(Backend& backend, const Json& a) {
         "numberFormat, horizontalAlign, wrapText, borders")};
   }
   std::vector<std::string_view> applied;
-  // What a step took without refusing it (a border preset it did not know) is passed on.
-  JsonArray warnings;
   for (Step& step : steps) {
     auto done = exec(backend, step.command, std::move(step.params));
     if (!done) {
@@ -111,13 +109,10 @@ Result<Json, std::string> format_range(Backend& backend, const Json& a) {
                  id_list(applied) + ")"};
     }
     applied.push_back(step.command);
-    if (const Json* told = done->is_object() ? done->get("warnings") : nullptr; told && told->is_array())
-      for (const Json& w : *told->as_array()) warnings.push_back(w);
   }
   JsonArray ids;
   for (auto id : applied) ids.emplace_back(id);
   JsonObject out{{"range", range}, {"applied", std::move(ids)}};
-  if (!warnings.empty()) out.set("warnings", Json(std::move(warnings)));
   return Json(std::move(out));
 }
 

@@ -38,6 +38,7 @@ Result<Json, std::string> Headless::execute(std::string_view id, Json params) {
   // learns why instead of a result that looks whole.
   if (work::stopped()) return Err{work::current->stop_message()};
   if (!result) return Err{result.error().text()};
+  for (std::string& w : session_->warnings) told_.push_back(std::move(w));
   return std::move(result).value();
 }
 

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/result.h"
 #include "engine/bus/session.h"
@@ -23,9 +25,10 @@ class Headless final : public Backend {
   Result<Json, std::string> call(std::string_view method, Json params) override;
   bool has_ui() const override { return false; }
   std::string describe() const override;
+  std::vector<std::string> take_warnings() override { return std::exchange(told_, {}); }
 
   // Runs a command the programmatic way, which never opens dialogs; an engine failure becomes
-  // its display text.
+  // its display text. The command's warnings wait for take_warnings.
   Result<Json, std::string> execute(std::string_view id, Json params);
   // The command descriptions, optionally only those whose id, label or a menu level contains
   // `search` (already lower-cased in ASCII) after ASCII lower-casing.
@@ -35,6 +38,7 @@ class Headless final : public Backend {
 
  private:
   std::unique_ptr<Session> session_;
+  std::vector<std::string> told_;
 };
 
 }  // namespace quorvane

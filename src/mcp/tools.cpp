@@ -131,10 +131,16 @@ Outcome dispatch(Backend& backend, std::string_view name, const Json& a) {
 
 }  // namespace
 
-ToolResult ToolResult::json(const Json& value) { return {value.dump_pretty(), false}; }
+ToolResult ToolResult::json(const Json& value) { return {value.dump_pretty(), false, {}}; }
 
 Json ToolResult::to_value() const {
-  return JsonObject{{"content", JsonArray{JsonObject{{"type", "text"}, {"text", text}}}}, {"isError", is_error}};
+  JsonArray content{JsonObject{{"type", "text"}, {"text", text}}};
+  if (!warnings.empty()) {
+    JsonArray list;
+    for (const std::string& w : warnings) list.emplace_back(w);
+    content.push_back(JsonObject{{"type", "text"}, {"text", Json(JsonObject{{"warnings", Json(std::move(list))}}).dump_pretty()}});
+  }
+  return JsonObject{{"content", std::move(content)}, {"isError", is_error}};
 }
 
 bool type_matches(std::string_view type, const Json& value) {
@@ -188,10 +194,14 @@ ToolResult call_tool(Backend& backend, std::string_view name, const Json& argume
   if (work::stopped()) return ToolResult::failure(std::string(name) + ": " + work::current->stop_message());
   static const Json none = Json::object();
   const Json& args = arguments.is_null() ? none : arguments;
+  // Only this call's warnings go with its result.
+  backend.take_warnings();
   auto result = dispatch(backend, name, args);
-  if (!result) return ToolResult::failure(std::string(name) + ": " + result.error());
-  if (compact_result(name, args)) return ToolResult{result->dump(), false};
-  return ToolResult::json(*result);
+  ToolResult out = !result                        ? ToolResult::failure(std::string(name) + ": " + result.error())
+                   : compact_result(name, args) ? ToolResult{result->dump(), false, {}}
+                                                : ToolResult::json(*result);
+  out.warnings = backend.take_warnings();
+  return out;
 }
 
 namespace mcp {

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/result.h"
 #include "json/json_value.h"
@@ -12,15 +13,18 @@
 
 namespace quorvane {
 
-// The outcome of one tool call: one text item and an error flag.
+// The outcome of one tool call: one text item and an error flag, and the warnings of the
+// commands it ran, which stand in a content item of their own after the result's.
 struct ToolResult {
   std::string text;
   bool is_error = false;
+  std::vector<std::string> warnings;
 
   // A success whose text is the value written as two-space indented JSON.
   static ToolResult json(const Json& value);
-  static ToolResult failure(std::string text) { return {std::move(text), true}; }
-  // {"content": [{"text": ..., "type": "text"}], "isError": ...}
+  static ToolResult failure(std::string text) { return {std::move(text), true, {}}; }
+  // {"content": [{"text": ..., "type": "text"}], "isError": ...}; with warnings a second text
+  // item holds {"warnings": [...]} as two-space indented JSON.
   Json to_value() const;
 };
 

@@ -54,7 +54,8 @@ TEST(ChartCategoryKinds, PieOfMixedSigns) {
   EXPECT_EQ(std::get<Prim::Rect>(l[0].variant()),
             (Prim::Rect{0, 0, 480, 288, 0, Rgba::hex(0xFFFFFF), Stroke{Rgba::hex(0xD9D9D9), 1}}));
   const float pi = std::numbers::pi_v<float>;
-  const float ends[][2] = {{0, pi / 2}, {pi / 2, pi}, {pi, 2 * pi}};
+  // From twelve o'clock, clockwise: in the wedge's measure from π/2 downwards.
+  const float ends[][2] = {{pi / 2, 0}, {0, -pi / 2}, {-pi / 2, -3 * pi / 2}};
   const Rgba fills[] = {Rgba::hex(0x156082), Rgba::hex(0xE97132), Rgba::hex(0x196B24)};
   const auto wedges = all<Prim::Wedge>(l);
   for (int i = 0; i < 3; ++i) {
@@ -70,6 +71,13 @@ TEST(ChartCategoryKinds, PieOfMixedSigns) {
   const auto labelled = all<Prim::Text>(draw(ChartKind::Pie, {series({1, -1, 2})}, {}, true));
   ASSERT_EQ(labelled.size(), 3u);
   EXPECT_EQ(labelled[1].text, "-1");
+  // The first slice, a quarter, is the one between twelve and three o'clock, its label with it;
+  // the second sits below it on the right, the half on the left.
+  EXPECT_GT(labelled[0].x, 240);
+  EXPECT_LT(labelled[0].y, 144);
+  EXPECT_GT(labelled[1].x, 240);
+  EXPECT_GT(labelled[1].y, 144);
+  EXPECT_LT(labelled[2].x, 240);
   NumList many(250, 1.0);
   EXPECT_TRUE(all<Prim::Text>(draw(ChartKind::Pie, {series(many)}, {}, true)).empty());
   EXPECT_EQ(draw(ChartKind::Pie, {series({missing_num, 0})}).size(), 1u);
@@ -83,7 +91,9 @@ TEST(ChartCategoryKinds, RingLabels) {
   EXPECT_FLOAT_EQ(w[0].inner, w[0].r / 2);
   const auto t = all<Prim::Text>(d);
   ASSERT_EQ(t.size(), 2u);
-  EXPECT_NEAR(144 - t[0].y, 0.75f * w[0].r, 1e-3);
+  // The first half runs from twelve o'clock to six on the right: its label at three o'clock.
+  EXPECT_NEAR(t[0].x - 240, 0.75f * w[0].r, 1e-3);
+  EXPECT_NEAR(t[0].y, 144, 1e-3);
   // A sunburst of 150 values labels with category texts without data labels, where they fit.
   std::vector<std::string> cats;
   NumList vals;

@@ -47,10 +47,11 @@ TEST(ProgramHelp, EachSubcommandShowsItsUsageOptionsAndAnExample) {
   const Outcome convert = run_program({"convert", "--help"});
   for (const char* option : {"--sheet NAME", "--sheets all", "--password TEXT", "--password-file F"})
     EXPECT_NE(convert.out.find(option), std::string::npos) << option;
-  // An unknown word after "help" still shows the whole usage.
+  // An unknown word after "help" is refused as an unknown subcommand, the whole usage after it.
   const Outcome all = run_program({"help", "nope"});
-  EXPECT_EQ(all.status, 0);
-  EXPECT_EQ(all.out.rfind("usage:\n", 0), 0u);
+  EXPECT_EQ(all.status, 1);
+  EXPECT_EQ(all.out, "");
+  EXPECT_EQ(all.err.rfind("quorvane-cli: unknown subcommand `nope`\nusage:\n", 0), 0u) << all.err;
 }
 
 TEST(ProgramHelp, RunWithoutArgumentsShowsItsUsage) {

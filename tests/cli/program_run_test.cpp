@@ -164,8 +164,9 @@ TEST(ProgramRun, AWordTakenAsTheDefaultIsTold) {
                         R"(pageLayout.orientation={"orientation":"sideways"})", "--print", "A1:A3", "--quiet"});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out, "1\n2\n3\n");
-  EXPECT_EQ(o.err, "Warning: unknown order `descending`: sorted ascending (asc, desc)\n"
-                   "Warning: unknown orientation `sideways`: used portrait (portrait, landscape)\n");
+  EXPECT_EQ(o.err, "Warning: step 2 (--cmd, data.sort): unknown order `descending`: sorted ascending (asc, desc)\n"
+                   "Warning: step 3 (--cmd, pageLayout.orientation): unknown orientation `sideways`: used portrait "
+                   "(portrait, landscape)\n");
 }
 
 TEST(ProgramRun, PrintUsedRangeTwiceAndSheetOfTheTables) {
@@ -248,10 +249,10 @@ TEST(ProgramRun, SampleWorkbooksOpenByTheirExactName) {
   }
   auto refused = run_program({"run", "--sample", "Budget"});
   EXPECT_EQ(refused.out, "");
-  EXPECT_EQ(refused.err, "quorvane-cli: invalid parameters for `file.new`: unknown sample `Budget`\n");
+  EXPECT_EQ(refused.err, "quorvane-cli: invalid parameters for `file.new`: unknown sample `Budget` (budget, sales, grades)\n");
   EXPECT_EQ(refused.status, 1);
   auto unknown = run_program({"mcp", "--sample", "nope"});
-  EXPECT_EQ(unknown.err, "quorvane-cli: invalid parameters for `file.new`: unknown sample `nope`\n");
+  EXPECT_EQ(unknown.err, "quorvane-cli: invalid parameters for `file.new`: unknown sample `nope` (budget, sales, grades)\n");
   EXPECT_EQ(unknown.status, 1);
 }
 
@@ -326,7 +327,7 @@ TEST(ProgramFunctions, ListsTheCatalogue) {
   auto o = run_program({"functions", "ignored", "--search", "ISOWEEKNUM"});
   EXPECT_EQ(o.out.rfind("ISOWEEKNUM(", 0), 0u) << o.out;
   EXPECT_NE(o.out.find("\n    DateTime: "), std::string::npos) << o.out;
-  EXPECT_EQ(o.err, "1 function\n");
+  EXPECT_EQ(o.err, "\n1 function\n");
   EXPECT_EQ(o.status, 0);
 
   // A category it does not know lists nothing, and says so.
@@ -335,6 +336,15 @@ TEST(ProgramFunctions, ListsTheCatalogue) {
   EXPECT_EQ(none.err, "Warning: unknown category `Math`: listed no function (Financial, Logical, Text, DateTime, "
                       "Lookup, MathTrig, Statistical, Engineering, Information, Database, Compatibility, Web, Cube, "
                       "AddIn)\n0 functions\n");
+
+  // With --json the list alone, and nothing on standard error; an empty category lists nothing
+  // and tells nothing.
+  auto quiet = run_program({"functions", "--json", "--category", "Math"});
+  EXPECT_EQ(quiet.out, "[]\n");
+  EXPECT_EQ(quiet.err, "");
+  auto empty = run_program({"functions", "--category", ""});
+  EXPECT_EQ(empty.out, "");
+  EXPECT_EQ(empty.err, "0 functions\n");
 
   auto json = run_program({"functions", "--json", "--search", "isoweeknum"});
   EXPECT_EQ(json.out.rfind("[\n  {\n    \"category\": \"DateTime\",\n", 0), 0u) << json.out;

@@ -29,10 +29,16 @@ TEST(Program, NoArgumentsPrintsUsageAsAnError) {
 TEST(Program, HelpAndVersionIgnoreFurtherArguments) {
   for (const char* word : {"help", "-h", "--help"}) {
     SCOPED_TRACE(word);
-    auto o = run_program({word, "x", "--bogus"});
+    auto o = run_program({word, "--bogus", "x"});
     EXPECT_EQ(o.out, usage + "\n");
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(o.status, 0);
+    // A word after it asks for a subcommand's help: one that names none is an error.
+    auto unknown = run_program({word, "nosuch"});
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_EQ(unknown.err, "quorvane-cli: unknown subcommand `nosuch`\n" + usage + "\n");
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(run_program({word, "run"}).out.rfind("usage: quorvane-cli run ", 0), 0u);
   }
   for (const char* word : {"version", "-V", "--version"}) {
     SCOPED_TRACE(word);
@@ -165,9 +171,10 @@ TEST(Program, CommandsSearchIgnoresCaseAndCountsOnStandardError) {
   auto upper = run_program({"commands", "ignored", "--search", "UNDO"});
   EXPECT_EQ(lower.out, upper.out);
   EXPECT_EQ(lower.err, upper.err);
-  EXPECT_EQ(lower.err, "2 commands\n");
+  // The count stands apart from the last description.
+  EXPECT_EQ(lower.err, "\n2 commands\n");
   EXPECT_EQ(lower.status, 0);
-  EXPECT_EQ(run_program({"commands", "edit.undo"}).err, "1 command\n");
+  EXPECT_EQ(run_program({"commands", "edit.undo"}).err, "\n1 command\n");
 }
 
 TEST(Program, BrokenPipeEndsQuietlyWithStatusZero) {

@@ -67,7 +67,7 @@ TEST_F(Arrange, StackingOrderMovesOneStepOrToTheEnd) {
       {"arrange.bringForward", R"({"kind":"chart","id":1})", "123"},
       {"arrange.bringForward", R"({"kind":"image","id":1,"toFront":true})", "123"},
       {"arrange.bringForward", R"({"kind":"Chart","id":1})", "213",
-       R"x({"warnings":["unknown kind `Chart`: used shape (chart, image, shape)"]})x"},
+       R"x(null told ["unknown kind `Chart`: used shape (chart, image, shape)"])x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.id) + c.params);
@@ -116,7 +116,7 @@ TEST_F(Arrange, AlignToTheRectangleThatHoldsThemAll) {
       {"arrange.align", R"({"ids":[1,2],"align":"bottom"})", "10,4;100,24;"},
       {"arrange.align", R"({"ids":[1,2],"align":"middle"})", "10,4;100,14;"},
       {"arrange.align", R"({"ids":[1,2],"align":"Left"})", "10,4;100,14;",
-       R"x({"warnings":["unknown align `Left`: used middle (left, center, right, top, middle, bottom)"]})x"},
+       R"x(null told ["unknown align `Left`: used middle (left, center, right, top, middle, bottom)"])x"},
       {"arrange.align", R"({"ids":[1,9],"align":"right"})", "10,4;100,24;"},
       {"arrange.align", R"({"kind":"chart","ids":[1,2],"align":"right"})", "10,4;100,24;"},
       // Grouping lines the left edges up, whatever `align` says.

@@ -98,7 +98,7 @@ TEST_F(ChartDesign, ElementsSwitchOnAndOff) {
       {"{}", title, "'Chart Title'"},
       {R"({"element":"legend","position":"left"})", legend, left.c_str()},
       {R"({"element":"legend","position":"Top"})", legend, bottom.c_str(),
-       R"x({"chart":3,"warnings":["unknown position `Top`: used bottom (bottom, top, left, right)"]})x"},
+       R"x({"chart":3} told ["unknown position `Top`: used bottom (bottom, top, left, right)"])x"},
       {R"({"element":"legend","position":"left"})", legend, left.c_str()},
       {R"({"element":"legend","position":"bottom"})", legend, bottom.c_str()},
       {R"({"element":"legend","on":false})", legend, none.c_str()},
@@ -220,8 +220,8 @@ TEST_F(ChartDesign, PalettesAndColourLists) {
       {1, R"({"palette":"accent0"})", R"({"Theme":[4,-500]};)"},
       // A palette the chart does not know gives the automatic colours.
       {1, R"({"palette":"accent256"})", "auto;",
-       R"x({"chart":3,"warnings":["unknown palette `accent256`: used colorful (colorful, monochrome, accent1, accent2, )x"
-       R"x(accent3, accent4, accent5, accent6)"]})x"},
+       R"x({"chart":3} told ["unknown palette `accent256`: used colorful (colorful, monochrome, accent1, accent2, )x"
+       R"x(accent3, accent4, accent5, accent6)"])x"},
       {3, R"({"colors":["#FF0000","nope",7,"00FF00"],"palette":"accent2"})",
        R"({"Rgb":16711680};{"Rgb":65280};{"Rgb":16711680};)"},
       {2, R"({"colors":[]})", "auto;auto;"},
@@ -322,7 +322,7 @@ TEST_F(ChartDesign, FormatSelectionAndTheTypeChange) {
   EXPECT_EQ(colours(), "auto;auto;");
   // The shape command without `kind` "shape" colours a series the same way.
   EXPECT_EQ(outcome("chart.shapeFill", R"({"kind":"Shape","color":"0000FF"})"),
-            R"x({"chart":3,"warnings":["unknown kind `Shape`: used chart (chart, shape)"]})x");
+            R"x({"chart":3} told ["unknown kind `Shape`: used chart (chart, shape)"])x");
   EXPECT_EQ(colours(), R"({"Rgb":255};auto;)");
 
   EXPECT_EQ(outcome("chart.changeType", R"({"type":"line"})"), "null");

@@ -454,7 +454,7 @@ struct OwnRefusal {
   std::string_view shown = odd_word;
 };
 constexpr OwnRefusal own_refusals[] = {
-    {"file.new", "sample", "unknown sample `{}`"},
+    {"file.new", "sample", "unknown sample `{}` (budget, sales, grades)"},
     {"edit.goToSpecial", "kind", "unknown kind `{}`"},
     {"edit.pasteSpecial", "what", "unknown `what`: {}"},
     {"home.insertCopiedCells", "shift", "unknown `shift`: {} (down or right)"},

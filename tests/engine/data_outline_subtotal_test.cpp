@@ -67,7 +67,7 @@ TEST_F(Subtotal, FunctionsKeysAndDefaultColumn) {
   EXPECT_EQ(run("edit.undo"), R"({"undone":"Subtotal"})");
   EXPECT_EQ(sheet().value(2, 0).display(), "east");
   EXPECT_EQ(run("data.subtotal", R"({"range":"A1:C6","function":"COUNT","columns":["B"]})"),
-            R"x({"groups":4,"warnings":["unknown function `COUNT`: used sum (sum, count, average, max, min, product)"]})x");
+            R"x({"groups":4} told ["unknown function `COUNT`: used sum (sum, count, average, max, min, product)"])x");
   EXPECT_EQ(sheet().value(2, 0).display(), "East Total");
   EXPECT_EQ(sheet().input_text(2, 1), "=SUBTOTAL(9,B2)");
 }

@@ -143,9 +143,9 @@ TEST_F(Validate, ParametersAndFallbacks) {
   // Words it does not know are their defaults, each told.
   EXPECT_EQ(run("data.validation", R"({"range":"A1","type":"List","operator":"above","errorStyle":"fatal",)"
                                    R"("formula1":"=$A$1:$A$5"})"),
-            R"x({"warnings":["unknown type `List`: used any (any, whole, decimal, list, date, time, textLength, custom)",)x"
+            R"x(null told ["unknown type `List`: used any (any, whole, decimal, list, date, time, textLength, custom)",)x"
             R"x("unknown operator `above`: used between (between, notBetween, equal, notEqual, greater, less, )x"
-            R"x(greaterOrEqual, lessOrEqual)","unknown errorStyle `fatal`: used stop (stop, warning, information)"]})x");
+            R"x(greaterOrEqual, lessOrEqual)","unknown errorStyle `fatal`: used stop (stop, warning, information)"])x");
   rule(R"({"range":"A2","type":"whole","formula1":"==A1","formula2":" 2 "})");
   rule(R"({"range":"A3","type":"whole","formula1":7})");
   const auto& v = sheet().validations;

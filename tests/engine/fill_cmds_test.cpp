@@ -284,6 +284,19 @@ TEST_F(Fill, RefusalsChangeNothing) {
       {"edit.autoFill", R"({"source":"A1","target":"Sheet1!A1:A5"})",
        "invalid parameters for `edit.autoFill`: missing `target`"},
       {"edit.autoFill", R"([1])", "invalid parameters for `edit.autoFill`: missing `target`"},
+      // A range past the sheet's last row or column is refused as such, not as a missing target.
+      {"edit.autoFill", R"({"source":"A1","target":"A1:A1048577"})",
+       "invalid parameters for `edit.autoFill`: `target` A1:A1048577 reaches past the last row or column of the "
+       "sheet (XFD1048576)"},
+      {"edit.autoFill", R"({"source":"A1","target":"$A$1:$XFE$1"})",
+       "invalid parameters for `edit.autoFill`: `target` $A$1:$XFE$1 reaches past the last row or column of the "
+       "sheet (XFD1048576)"},
+      {"edit.autoFill", R"({"source":"A1","target":"1:99999999"})",
+       "invalid parameters for `edit.autoFill`: `target` 1:99999999 reaches past the last row or column of the "
+       "sheet (XFD1048576)"},
+      {"edit.autoFill", R"({"source":"A1","target":"A1:A0"})", "invalid parameters for `edit.autoFill`: missing `target`"},
+      {"edit.autoFill", R"({"source":"A1","target":"A1:A1048577x"})",
+       "invalid parameters for `edit.autoFill`: missing `target`"},
       {"edit.autoFill", R"({"source":"A1","target":"A1:F1000000"})",
        "invalid parameters for `edit.autoFill`: range too large"},
       {"edit.fillSeries", R"({"range":"A:Z"})", "invalid parameters for `edit.fillSeries`: range too large"},

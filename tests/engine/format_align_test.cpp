@@ -108,8 +108,8 @@ TEST_F(FormatAlign, OrientationFromAngleNumbersAndWords) {
     SCOPED_TRACE(word);
     ASSERT_EQ(run("home.orientation", R"({"angle":15})"), "null");
     EXPECT_EQ(run("home.orientation", R"({"angle":")" + std::string(word) + R"("})"),
-              R"({"warnings":["unknown angle `)" + std::string(word) +
-                  R"x(`: set horizontal text (up, down, counterclockwise, clockwise, vertical)"]})x");
+              R"(null told ["unknown angle `)" + std::string(word) +
+                  R"x(`: set horizontal text (up, down, counterclockwise, clockwise, vertical)"])x");
     EXPECT_EQ(style_at("A1").align.rotation, 0);
   }
 }

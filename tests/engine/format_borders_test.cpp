@@ -101,13 +101,13 @@ TEST_F(FormatBorders, LineStylesAndColours) {
     SCOPED_TRACE(word);
     ASSERT_EQ(run("home.borders", R"({"style":"double"})"), "null");
     EXPECT_EQ(run("home.borders", R"({"style":")" + std::string(word) + R"("})"),
-              R"({"warnings":["unknown style `)" + std::string(word) +
+              R"(null told ["unknown style `)" + std::string(word) +
                   R"x(`: used thin (thin, medium, thick, dashed, dotted, double, hair, dashDot, dashDotDot, )x"
-                  R"x(mediumDashed, mediumDashDot, slantDashDot, none)"]})x");
+                  R"x(mediumDashed, mediumDashDot, slantDashDot, none)"])x");
     EXPECT_EQ(style_at("A1").borders.bottom, thin);
   }
   ASSERT_EQ(run("home.borders", R"({"preset":"none"})"), "null");
-  EXPECT_EQ(run("home.borders", R"({"preset":"Outside"})").rfind(R"({"warnings":["unknown preset `Outside`: drew no border (bottom, )", 0),
+  EXPECT_EQ(run("home.borders", R"({"preset":"Outside"})").rfind(R"(null told ["unknown preset `Outside`: drew no border (bottom, )", 0),
             0u);
   EXPECT_EQ(sides(style_at("A1").borders), "");
 }

@@ -81,14 +81,14 @@ TEST_F(FormatFont, UnderlineKindsAndTheirToggle) {
       {Underline::None, "home.underline", R"({"style":7})", R"({"on":true})", Underline::Single},
       // A word in other letter case, or none of the five, is a single underline.
       {Underline::None, "home.underline", R"({"style":"Double"})",
-       R"x({"on":true,"warnings":["unknown style `Double`: used single (none, single, double, singleAccounting, )x"
-       R"x(doubleAccounting)"]})x", Underline::Single},
+       R"x({"on":true} told ["unknown style `Double`: used single (none, single, double, singleAccounting, )x"
+       R"x(doubleAccounting)"])x", Underline::Single},
       {Underline::None, "home.underline", R"({"style":"wavy"})",
-       R"x({"on":true,"warnings":["unknown style `wavy`: used single (none, single, double, singleAccounting, )x"
-       R"x(doubleAccounting)"]})x", Underline::Single},
+       R"x({"on":true} told ["unknown style `wavy`: used single (none, single, double, singleAccounting, )x"
+       R"x(doubleAccounting)"])x", Underline::Single},
       {Underline::Single, "home.underline", R"({"style":"wavy"})",
-       R"x({"on":false,"warnings":["unknown style `wavy`: used single (none, single, double, singleAccounting, )x"
-       R"x(doubleAccounting)"]})x", Underline::None},
+       R"x({"on":false} told ["unknown style `wavy`: used single (none, single, double, singleAccounting, )x"
+       R"x(doubleAccounting)"])x", Underline::None},
       {Underline::None, "home.underline", R"({"style":"singleAccounting"})", R"({"on":true})", Underline::SingleAccounting},
       {Underline::None, "home.underline", R"({"style":"doubleAccounting"})", R"({"on":true})", Underline::DoubleAccounting},
       {Underline::Double, "home.underline", R"({"style":"double"})", R"({"on":false})", Underline::None},

@@ -23,7 +23,7 @@ class Calculation : public HeadlessFixture {
     s.add_document(DocState(Workbook(), std::nullopt, "Book1", std::move(watching)));
     calc_->full = 0;  // opening the document recalculates once
   }
-  std::string options(Json params) { return run("formulas.calculationOptions", std::move(params)).dump(); }
+  std::string options(Json params) { return with_told(run("formulas.calculationOptions", std::move(params)).dump()); }
   engine_testing::WatchingCalc* calc_ = nullptr;
 };
 
@@ -58,8 +58,8 @@ TEST_F(Calculation, ModeAndTheRecalculationRule) {
   EXPECT_EQ(calc_->full, 0);
   EXPECT_EQ(doc().undo.size(), undo);
   EXPECT_EQ(options(obj({{"mode", "Manual"}})),
-            R"x({"iterative":false,"maxChange":0.001,"maxIterations":100,"mode":"Automatic","warnings":["unknown mode )x"
-            R"x(`Manual`: left the mode as it was (automatic, automaticExceptTables, manual)"]})x");
+            R"x({"iterative":false,"maxChange":0.001,"maxIterations":100,"mode":"Automatic"} told ["unknown mode )x"
+            R"x(`Manual`: left the mode as it was (automatic, automaticExceptTables, manual)"])x");
   // Iteration turned on in Automatic mode recalculates everything.
   options(obj({{"iterative", true}}));
   EXPECT_EQ(calc_->full, 1);

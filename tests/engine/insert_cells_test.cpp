@@ -64,7 +64,7 @@ TEST_F(InsertCells, OnlyTheBandMovesAndReferencesFollowIt) {
   sheets({"Sheet1"});
   for (const char* a : {"A1", "A2", "A3"}) put(0, a, a);
   EXPECT_EQ(outcome("home.deleteCells", R"({"range":"A1","shift":"right"})"),
-            R"x({"warnings":["unknown shift `right`: used up (up, left, row, column)"]})x");
+            R"x(null told ["unknown shift `right`: used up (up, left, row, column)"])x");
   EXPECT_EQ(value(0, "A1"), "A2");
   EXPECT_EQ(value(0, "A2"), "A3");
   EXPECT_EQ(doc().undo.back().label, "Delete Cells");
@@ -82,9 +82,9 @@ TEST_F(InsertCells, ShiftWords) {
       {"home.insertCells", "down", "A2 C2 B3 B4"},
       {"home.insertCells", "right", "A2 C2 D2 B3"},
       {"home.insertCells", "left", "A2 C2 B3 B4",
-       R"x({"warnings":["unknown shift `left`: used down (down, right, row, column)"]})x"},
+       R"x(null told ["unknown shift `left`: used down (down, right, row, column)"])x"},
       {"home.insertCells", "Right", "A2 C2 B3 B4",
-       R"x({"warnings":["unknown shift `Right`: used down (down, right, row, column)"]})x"},
+       R"x(null told ["unknown shift `Right`: used down (down, right, row, column)"])x"},
       {"home.insertCells", "row", "A3 B3 C3 B4"},
       {"home.insertCells", "entireRow", "A3 B3 C3 B4"},
       {"home.insertCells", "column", "A2 C2 D2 C3"},
@@ -92,7 +92,7 @@ TEST_F(InsertCells, ShiftWords) {
       {"home.deleteCells", nullptr, "A2 C2 B2"},
       {"home.deleteCells", "up", "A2 C2 B2"},
       {"home.deleteCells", "left", "A2 B2 B3"},
-      {"home.deleteCells", "right", "A2 C2 B2", R"x({"warnings":["unknown shift `right`: used up (up, left, row, column)"]})x"},
+      {"home.deleteCells", "right", "A2 C2 B2", R"x(null told ["unknown shift `right`: used up (up, left, row, column)"])x"},
       {"home.deleteCells", "row", "B2"},
       {"home.deleteCells", "column", "A2 B2"},
   };

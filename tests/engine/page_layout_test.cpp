@@ -33,8 +33,8 @@ TEST_F(PageLayout, OrientationAndPaperAreForgiving) {
   // The words the page setup takes: the orientation command takes another spelling as portrait,
   // the page setup refuses it in the text its callers compare and changes nothing.
   run("pageLayout.orientation", view_testing::json(R"({"orientation":"landscape"})"));
-  EXPECT_EQ(run("pageLayout.orientation", view_testing::json(R"({"orientation":"Landscape"})")).dump(),
-            R"x({"warnings":["unknown orientation `Landscape`: used portrait (portrait, landscape)"]})x");
+  EXPECT_EQ(with_told(run("pageLayout.orientation", view_testing::json(R"({"orientation":"Landscape"})")).dump()),
+            R"x(null told ["unknown orientation `Landscape`: used portrait (portrait, landscape)"])x");
   EXPECT_EQ(print().orientation, Orientation::Portrait);
   run("pageLayout.orientation", view_testing::json(R"({"orientation":"landscape"})"));
   EXPECT_EQ(fail("pageLayout.pageSetup", R"({"orientation":"Landscape"})"),

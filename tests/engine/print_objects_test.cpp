@@ -277,6 +277,17 @@ TEST(PrintObjects, PieSlicesLandOnTheSideOfTheirLabels) {
   for (const Prim& p : prims)
     if (const auto* t = std::get_if<Prim::Text>(&p.variant()); t && t->text == "2") label = t;
   ASSERT_TRUE(label);
+  // The first wedge is painted from twelve o'clock to three: a quarter of the values, clockwise.
+  const Prim::Wedge* first = nullptr;
+  for (const Prim& p : prims)
+    if (const auto* w = std::get_if<Prim::Wedge>(&p.variant()); w && !first) first = w;
+  ASSERT_TRUE(first);
+  const auto arc = print::wedge_points(*first);
+  EXPECT_NEAR(arc.front().x, first->cx, 1e-3);
+  EXPECT_NEAR(arc.front().y, first->cy - first->r, 1e-3);
+  EXPECT_NEAR(arc[arc.size() - 2].x, first->cx + first->r, 1e-3);
+  EXPECT_NEAR(arc[arc.size() - 2].y, first->cy, 1e-3);
+  EXPECT_GT(arc[arc.size() / 2].x, first->cx);  // the arc passes on the right, not the left
   // The middle of the painted outer arc and the label lie on the same side of the centre.
   const auto pts = print::wedge_points(*largest);
   const render::Point mid = pts[(pts.size() - 1) / 2];

@@ -90,7 +90,7 @@ TEST(Samples, UnknownNamesAreRefusedAndOtherValuesOpenABlankWorkbook) {
   for (const char* name : {"Budget", "Sales", "GRADES", "", "demo", " budget"}) {
     auto r = s.execute("file.new", sample_param(Json(name)));
     ASSERT_FALSE(r.has_value()) << name;
-    EXPECT_EQ(r.error().text(), std::string("invalid parameters for `file.new`: unknown sample `") + name + "`");
+    EXPECT_EQ(r.error().text(), std::string("invalid parameters for `file.new`: unknown sample `") + name + "` (budget, sales, grades)");
     EXPECT_FALSE(sample::build(name));
   }
   EXPECT_TRUE(s.documents.empty());

@@ -74,13 +74,15 @@ TEST_F(Scripts, ScriptCommandsInsideAScriptAreSkippedAndARunOfAScriptIsNamed) {
   store("self", {set_step("A1", "=A1+0"), step("automate.runScript", obj({{"name", "self"}})),
                  step("automate.deleteScript", obj({{"name", "self"}})), set_step("B1", "x")});
   EXPECT_EQ(run("automate.runScript", obj({{"name", "self"}})).dump(),
-            R"({"ran":2,"warnings":["step 2 runs this script itself; a script never runs scripts, so the step was skipped"]})");
+            R"({"ran":2})");
+  EXPECT_EQ(told(), R"(["step 2 runs this script itself; a script never runs scripts, so the step was skipped"])");
   EXPECT_EQ(list(), R"([{"name":"self","steps":4}])");
   // Through another script: the other is never run, so neither comes round again.
   store("a", {set_step("C1", "1"), step("automate.runScript", obj({{"name", "b"}}))});
   store("b", {step("automate.runScript", obj({{"name", "a"}})), set_step("C2", "2")});
   EXPECT_EQ(run("automate.runScript", obj({{"name", "a"}})).dump(),
-            R"({"ran":1,"warnings":["step 2 runs the script \"b\"; a script never runs scripts, so the step was skipped"]})");
+            R"({"ran":1})");
+  EXPECT_EQ(told(), R"(["step 2 runs the script \"b\"; a script never runs scripts, so the step was skipped"])");
   EXPECT_EQ(shown("C2"), "");
 }
 
@@ -134,10 +136,11 @@ TEST_F(Scripts, ARunTakesAtMostOneHundredThousandSteps) {
   // At the limit the run is whole and says nothing; one step past it, it says what was left out.
   store("full", JsonArray(100'000, step("view.ruler", obj({{"on", true}}))));
   EXPECT_EQ(run("automate.runScript", obj({{"name", "full"}})).dump(), R"({"ran":100000})");
+  EXPECT_EQ(told(), "[]");
   store("long", JsonArray(100'001, step("view.ruler", obj({{"on", true}}))));
-  EXPECT_EQ(run("automate.runScript", obj({{"name", "long"}})).dump(),
-            R"({"ran":100000,"warnings":["the script has 100001 steps and a run takes at most 100,000: the steps )"
-            R"(after step 100,000 did not run"]})");
+  EXPECT_EQ(run("automate.runScript", obj({{"name", "long"}})).dump(), R"({"ran":100000})");
+  EXPECT_EQ(told(), R"(["the script has 100001 steps and a run takes at most 100,000: the steps )"
+                    R"(after step 100,000 did not run"])");
 }
 
 TEST_F(Scripts, PasswordsNeverReachTheJournalAtAnyDepth) {

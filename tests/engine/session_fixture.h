@@ -67,6 +67,18 @@ class SessionFixture : public ::testing::Test {
     return at ? sheet(sheet_index).value(at->row, at->col).display() : "?";
   }
 
+  // The warnings the last command told beside its answer, as a JSON list ("[]" for none).
+  std::string told() const {
+    JsonArray list;
+    for (const std::string& w : s.warnings) list.emplace_back(w);
+    return Json(std::move(list)).dump();
+  }
+  // An answer's text as the helpers that give text show it: the answer, then " told " and the
+  // warnings told beside it, when there are any.
+  std::string with_told(std::string answer) const {
+    return s.warnings.empty() ? answer : answer + " told " + told();
+  }
+
   Session s;
 };
 
@@ -101,8 +113,8 @@ class HeadlessFixture : public CommandFixture {
   HeadlessFixture() { headless_ = true; }
 };
 
-// Commands run from a JSON text of parameters, their answer given as text: the answer's JSON, or
-// "error: " and the refusal. A parameter text that is no JSON fails the test.
+// Commands run from a JSON text of parameters, their answer given as text: the answer's JSON (and
+// what it told, `with_told`), or "error: " and the refusal. A parameter text that is no JSON fails the test.
 class TextFixture : public SessionFixture {
  protected:
   std::string run(std::string_view id, std::string_view params = "{}") {
@@ -110,7 +122,7 @@ class TextFixture : public SessionFixture {
     EXPECT_TRUE(parsed.has_value()) << "not JSON: " << params;
     if (!parsed) return "bad json";
     auto r = headless_ ? s.execute_headless(id, std::move(*parsed)) : s.execute(id, std::move(*parsed));
-    return r ? r->dump() : "error: " + r.error().text();
+    return r ? with_told(r->dump()) : "error: " + r.error().text();
   }
   // The rows (a JSON text) entered from the cell `at` on, as "range.setValues" enters them.
   void values(std::string_view at, std::string_view rows) {

@@ -33,7 +33,7 @@ TEST_F(Shapes, KindsAreReadExactly) {
     const std::string made = R"({"shape":)" + std::to_string(++id);
     // A kind it does not know makes a rectangle, and says so.
     if (std::string_view(params) == R"({"kind":"Oval"})" || std::string_view(params) == R"({"kind":"star"})")
-      EXPECT_EQ(answer.rfind(made + R"(,"warnings":["unknown kind `)", 0), 0u) << answer;
+      EXPECT_EQ(answer.rfind(made + R"(} told ["unknown kind `)", 0), 0u) << answer;
     else
       EXPECT_EQ(answer, made + "}");
     EXPECT_EQ(last().kind, kind) << params;

@@ -23,10 +23,10 @@ class SheetBook : public ::quorvane::engine_testing::SessionFixture {
     EXPECT_TRUE(p) << params;
     return s.execute(id, p ? *p : Json::object());
   }
-  // The result's compact JSON, or the error text after "error: ".
+  // The result's compact JSON (and what it told, `with_told`), or the error text after "error: ".
   std::string outcome(std::string_view id, std::string_view params = "{}") {
     auto r = run(id, params);
-    return r ? r->dump() : "error: " + r.error().text();
+    return r ? with_told(r->dump()) : "error: " + r.error().text();
   }
 
   // Replaces the workbook with sheets of these names (Sheet1 keeps nothing), the first active,

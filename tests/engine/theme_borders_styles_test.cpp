@@ -214,7 +214,8 @@ TEST_F(FunctionLists, MenusListTheirCategory) {
   EXPECT_NE(statistical, "[]");
   EXPECT_EQ(run("formulas.moreFunctions", obj({{"category", 7}})).dump(), statistical);
   EXPECT_EQ(run("formulas.functions", obj({{"category", "Statistical"}})).dump(), statistical);
-  EXPECT_EQ(run("formulas.moreFunctions", obj({{"category", ""}})).get("result")->dump(), "[]");
+  EXPECT_EQ(run("formulas.moreFunctions", obj({{"category", ""}})).dump(), "[]");
+  EXPECT_EQ(told(), "[]");
   EXPECT_EQ(run("formulas.lookupReference").dump(), run("formulas.moreFunctions", obj({{"category", "Lookup"}})).dump());
   for (const char* menu : {"formulas.financial", "formulas.logical", "formulas.text", "formulas.dateTime",
                            "formulas.mathTrig"}) {

@@ -22,7 +22,7 @@ struct Case {
 // One call per text; the pivot table, the chart and the clipboard copy of the fixture let each
 // command reach its words.
 constexpr Case cases[] = {
-    {"file.new", R"({"sample":"Budget"})", "invalid parameters for `file.new`: unknown sample `Budget`"},
+    {"file.new", R"({"sample":"Budget"})", "invalid parameters for `file.new`: unknown sample `Budget` (budget, sales, grades)"},
     {"edit.goToSpecial", R"({"kind":"Blanks"})", "invalid parameters for `edit.goToSpecial`: unknown kind `Blanks`"},
     {"edit.pasteSpecial", R"({"what":"VALUES"})", "invalid parameters for `edit.pasteSpecial`: unknown `what`: VALUES"},
     {"home.insertCopiedCells", R"({"at":"D4","shift":"left"})",

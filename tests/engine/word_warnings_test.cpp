@@ -1,12 +1,11 @@
 // Words a command takes without knowing them: what its row maps them to still happens, and the
-// answer's "warnings" say which word was not known, what was done instead and the words known,
-// so that a misspelt word cannot pass for a choice.
+// warnings told beside the answer say which word was not known, what was done instead and the
+// words known, so that a misspelt word cannot pass for a choice. The answer keeps its own shape.
 #include <string>
 #include <string_view>
 
 #include <gtest/gtest.h>
 
-#include "engine/typed/params.h"
 #include "session_fixture.h"
 
 namespace quorvane {
@@ -52,21 +51,21 @@ class WordWarnings : public engine_testing::CommandFixture {
   }
 };
 
-TEST_F(WordWarnings, TheAnswerNamesTheWordAndWhatWasDone) {
+TEST_F(WordWarnings, TheWarningNamesTheWordAndWhatWasDone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.id) + " " + std::string(c.params));
     const Json answer = run(c.id, json(c.params));
-    const Json* told = answer.is_object() ? answer.get("warnings") : nullptr;
-    if (c.warning.empty()) {
-      EXPECT_EQ(told, nullptr) << answer.dump();
-    } else {
-      ASSERT_NE(told, nullptr) << answer.dump();
-      EXPECT_EQ(told->dump(), Json(JsonArray{Json(c.warning)}).dump());
-    }
+    EXPECT_TRUE(answer.is_null() || !answer.is_object() || answer.get("warnings") == nullptr) << answer.dump();
+    EXPECT_EQ(told(), c.warning.empty() ? "[]" : Json(JsonArray{Json(c.warning)}).dump());
   }
-  // A null answer becomes the warnings alone.
-  EXPECT_EQ(run("pageLayout.orientation", json(R"x({"orientation":"Landscape"})x")).dump(),
-            R"x({"warnings":["unknown orientation `Landscape`: used portrait (portrait, landscape)"]})x");
+  // A null answer stays null; the next command starts without warnings.
+  EXPECT_TRUE(run("pageLayout.orientation", json(R"x({"orientation":"Landscape"})x")).is_null());
+  EXPECT_EQ(told(), R"x(["unknown orientation `Landscape`: used portrait (portrait, landscape)"])x");
+  run("pageLayout.orientation", json(R"x({"orientation":"landscape"})x"));
+  EXPECT_EQ(told(), "[]");
+  // A refused command tells nothing, whatever it took before it was refused.
+  fail("data.sort", json(R"x({"range":"A1:A3","keys":[{"column":"A","order":"down"}],"sheet":"Nope"})x"));
+  EXPECT_EQ(told(), "[]");
 }
 
 TEST_F(WordWarnings, TheWordIsStillTakenAsItsRowSays) {
@@ -76,7 +75,8 @@ TEST_F(WordWarnings, TheWordIsStillTakenAsItsRowSays) {
   run("pageLayout.orientation", json(R"x({"orientation":"sideways"})x"));
   EXPECT_EQ(sheet().print.orientation, Orientation::Portrait);
   const Json made = run("insert.chart", json(R"x({"range":"A1:A3","type":"colum"})x"));
-  EXPECT_EQ(made.get("warnings")->dump(),
+  EXPECT_EQ(made.get("warnings"), nullptr);
+  EXPECT_EQ(told(),
             R"x(["unknown type `colum`: made a clustered column chart (column, bar, line, area, scatter, pie, )x"
             R"x(doughnut, bubble, radar, histogram, waterfall, funnel, treemap, sunburst, boxWhisker, stock, combo, auto)"])x");
   ASSERT_EQ(sheet().charts.size(), 1u);
@@ -84,31 +84,35 @@ TEST_F(WordWarnings, TheWordIsStillTakenAsItsRowSays) {
   EXPECT_EQ(made.get("chart")->dump(), std::to_string(sheet().charts.front().id));
 }
 
-TEST_F(WordWarnings, AnAnswerThatIsNoObjectIsHeldBesideThem) {
+TEST_F(WordWarnings, AListStaysAList) {
   const Json listed = run("formulas.functions", json(R"x({"category":"Finacial"})x"));
-  EXPECT_EQ(listed.dump(),
-            R"x({"result":[],"warnings":["unknown category `Finacial`: listed no function (Financial, Logical, Text, )x"
-            R"x(DateTime, Lookup, MathTrig, Statistical, Engineering, Information, Database, Compatibility, Web, Cube, )x"
-            R"x(AddIn)"]})x");
-  const std::string told[] = {"a", "b"};
-  EXPECT_EQ(with_warnings(Json(JsonObject{{"warnings", Json(JsonArray{Json("x")})}}), told).dump(),
-            R"x({"warnings":["x","a","b"]})x");
-  EXPECT_EQ(with_warnings(Json(3), {}).dump(), "3");
+  EXPECT_EQ(listed.dump(), "[]");
+  EXPECT_EQ(told(), R"x(["unknown category `Finacial`: listed no function (Financial, Logical, Text, )x"
+                    R"x(DateTime, Lookup, MathTrig, Statistical, Engineering, Information, Database, Compatibility, Web, Cube, )x"
+                    R"x(AddIn)"])x");
+  // An empty category names no category: the empty list, and nothing to tell.
+  for (std::string_view id : {"formulas.functions", "formulas.moreFunctions"}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(run(id, json(R"x({"category":""})x")).dump(), "[]");
+    EXPECT_EQ(told(), "[]");
+  }
 }
 
 TEST_F(WordWarnings, EachWordOfRecordsIsToldOnce) {
   const Json sorted = run("data.sort", json(R"x({"range":"A1:A3","keys":[{"column":"A","order":"down"},)x"
                                             R"x({"column":"A","order":"down"},{"column":"A","by":"colour"}]})x"));
-  EXPECT_EQ(sorted.dump(), R"x({"sorted":"A1:A3","warnings":["unknown order `down`: sorted ascending (asc, desc)",)x"
-                           R"x("unknown by `colour`: the key decides nothing (values, cellColor, fontColor, none)"]})x");
+  EXPECT_EQ(sorted.dump(), R"x({"sorted":"A1:A3"})x");
+  EXPECT_EQ(told(), R"x(["unknown order `down`: sorted ascending (asc, desc)",)x"
+                    R"x("unknown by `colour`: the key decides nothing (values, cellColor, fontColor, none)"])x");
 }
 
 TEST_F(WordWarnings, AScriptTellsItsStepsWarnings) {
   run("automate.newScript", json(R"x({"name":"s","commands":[{"command":"pageLayout.orientation",)x"
                                  R"x("params":{"orientation":"sideways"}}]})x"));
   const Json ran = run("automate.runScript", json(R"x({"name":"s"})x"));
-  EXPECT_EQ(ran.dump(), R"x({"ran":1,"warnings":["step 1 (`pageLayout.orientation`): unknown orientation `sideways`: )x"
-                        R"x(used portrait (portrait, landscape)"]})x");
+  EXPECT_EQ(ran.dump(), R"x({"ran":1})x");
+  EXPECT_EQ(told(), R"x(["step 1 (`pageLayout.orientation`): unknown orientation `sideways`: )x"
+                    R"x(used portrait (portrait, landscape)"])x");
 }
 
 }  // namespace QV_UNITY_ID

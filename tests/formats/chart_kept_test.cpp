@@ -91,19 +91,23 @@ TEST(ChartKept, APieWithADoughnutComesBackAsRead) {
 
 // A part declaring entities (the chart's own or one it reaches) is never copied into a save: the
 // chart is written from the model, and no declaration reaches the file.
+// However long the prolog before the declaration.
 TEST(ChartKept, APartDeclaringEntitiesIsNotCopied) {
-  const std::string doctype = "<!DOCTYPE c:chartSpace [<!ENTITY e \"x\">]>";
-  const std::string declared = "<?xml version=\"1.0\"?>\n" + doctype + pie_and_doughnut.substr(pie_and_doughnut.find('<', 1));
+  for (const std::string& prolog : {std::string(), test::long_prolog()})
   for (const bool in_style : {false, true}) {
-    SCOPED_TRACE(in_style);
+    SCOPED_TRACE(testing::Message() << in_style << " " << prolog.size());
+    const std::string doctype = prolog + "<!DOCTYPE c:chartSpace [<!ENTITY e \"x\">]>";
+    const std::string declared = "<?xml version=\"1.0\"?>\n" + doctype + pie_and_doughnut.substr(pie_and_doughnut.find('<', 1));
     const Workbook wb = open(in_style ? package(pie_and_doughnut, doctype + style_part) : package(declared));
     ASSERT_EQ(wb.sheet(0).charts.size(), 1u);
     const Saved s = save(wb);
     const std::string chart = s.part("xl/charts/chart1.xml");
     EXPECT_NE(chart.find("<c:chartSpace"), std::string::npos);
     EXPECT_NE(chart, pie_and_doughnut);  // written from the model
-    for (const std::string& name : {"xl/charts/chart1.xml", "xl/charts/kept1.xml", "xl/drawings/kept2.xml"})
+    for (const std::string& name : {"xl/charts/chart1.xml", "xl/charts/kept1.xml", "xl/drawings/kept2.xml"}) {
       EXPECT_EQ(s.part(name).find("<!ENTITY"), std::string::npos) << name;
+      EXPECT_EQ(s.part(name).find("<!DOCTYPE"), std::string::npos) << name;
+    }
   }
 }
 

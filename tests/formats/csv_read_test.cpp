@@ -176,6 +176,44 @@ TEST(CsvRead, Splitting) {
   }
 }
 
+// A quote that takes in line breaks and does not close its field where the field ends (never, or
+// with more text after it) has most likely joined lines by mistake: the report tells it, once. A
+// field that spans lines between its quotes is no such quote.
+TEST(CsvRead, AStrayQuoteJoiningLinesIsTold) {
+  std::string long_text;
+  for (int i = 1; i <= 1001; ++i) long_text += std::to_string(i) + (i == 10 ? ",\"ten\n" : ",v\n");
+  struct Case {
+    std::string text;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {long_text, {"a quote opened on line 10 does not close its field, so lines 10 to 1001 were read as one row"}},
+      {"a,\"b\nc\"d,e\nf,\"g\nh", {"a quote opened on line 1 does not close its field, so lines 1 to 2 were read as "
+                                     "one row (and 1 more such quote)"}},
+      {"\"a\r\nb\",c\nd,\"e\"f", {}},
+      {"x,\"y", {}},
+  };
+  CsvOptions options;
+  options.delimiter = ',';
+  CsvOptions wide_options;
+  wide_options.delimiter = 0xA7;
+  wide_options.quote = 0xA4;
+  const auto wide = [](std::string s) {
+    std::string out;
+    for (char c : s) out += c == ',' ? "\xC2\xA7"s : c == '"' ? "\xC2\xA4"s : std::string(1, c);
+    return out;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    auto read = read_csv(c.text, options);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->second.warnings(), c.warnings);
+    auto read_wide = read_csv(wide(c.text), wide_options);
+    ASSERT_TRUE(read_wide);
+    EXPECT_EQ(read_wide->second.warnings(), c.warnings);
+  }
+}
+
 TEST(CsvRead, HighByteDelimiterAndQuote) {
   CsvOptions options;
   options.delimiter = 0xA7;  // the section sign, U+00A7

@@ -219,6 +219,8 @@ TEST(DrawingRead, FramesGroupsAndAlternatives) {
   EXPECT_EQ(r.warnings, (std::vector<std::string>{
                             "an embedded object (SmartArt, OLE…) was skipped",
                             "a histogram, waterfall, treemap… chart without its chart part was skipped",
+                            "a chart was skipped: its frame names the relationship \"rId7\", which "
+                            "xl/drawings/drawing1.xml does not have",
                             "grouped shapes are not shown: 1 kept as written for saving",
                         }));
 }

@@ -8,7 +8,9 @@
 
 #include "formats/xls/xls_read.h"
 #include "formats/xlsb/xlsb.h"
+#include "formats/package/package.h"
 #include "formats/xlsx/xlsx_read.h"
+#include "formats/xlsx/xlsx_write.h"
 #include "ods_fixture.h"
 #include "xls_fixture.h"
 #include "xlsb_fixture.h"
@@ -134,6 +136,91 @@ TEST(ImportWarnings, WhatTheReaderDropsItSays) {
            "conditional format rules of type \"iconSet\" without their icon set were dropped",
        })
     EXPECT_TRUE(has(r.warnings, w)) << w << "\n" << testing::PrintToString(r.warnings);
+}
+
+// What used to go without a word: a cell given twice (the last stands), cells inside an element
+// the reader does not know, a rule naming no cells, a validation of a type nobody here checks,
+// and a link whose relationship the sheet lacks.
+TEST(ImportWarnings, CellsRulesAndLinksDroppedAreTold) {
+  Parts p = book("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>",
+                 {{"rId1", "worksheet", "worksheets/sheet1.xml"}});
+  p.emplace_back("xl/worksheets/sheet1.xml",
+                 std::string("<worksheet xmlns=\"") + test::ns_main + "\" xmlns:r=\"" + test::rel_ns +
+                     "\"><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c>"
+                     "<c r=\"A1\"><v>3</v></c><w:box xmlns:w=\"urn:w\"><c r=\"C1\"><v>4</v></c></w:box></row>"
+                     "<row r=\"2\"><c r=\"A2\"><v>5</v></c></row><row r=\"2\"><c r=\"A2\"><v>6</v></c></row>"
+                     "<group><c r=\"A5\"><v>7</v></c><c r=\"A6\"><v>8</v></c></group></sheetData>"
+                     "<conditionalFormatting><cfRule type=\"expression\" priority=\"1\"><formula>A1&gt;1</formula>"
+                     "</cfRule></conditionalFormatting>"
+                     "<dataValidations count=\"2\"><dataValidation type=\"colour\" sqref=\"B1:B4\"/>"
+                     "<dataValidation type=\"whole\" operator=\"greaterThan\" sqref=\"C1\"><formula1>0</formula1>"
+                     "</dataValidation></dataValidations>"
+                     "<hyperlinks><hyperlink ref=\"D1\" r:id=\"rId9\"/><hyperlink ref=\"D2\" r:id=\"rId8\" "
+                     "location=\"S!A1\"/></hyperlinks></worksheet>");
+  const auto r = read(p);
+  ASSERT_EQ(r.wb.sheets.size(), 1u);
+  const Sheet& s = r.wb.sheet(0);
+  EXPECT_EQ(s.value(0, 0), Value::number(3));
+  EXPECT_EQ(s.value(1, 0), Value::number(6));
+  EXPECT_EQ(s.cell(0, 2), nullptr);
+  EXPECT_TRUE(s.cond_formats.empty());
+  ASSERT_EQ(s.validations.size(), 1u);
+  EXPECT_EQ(s.validations[0].kind, ValidationKind::Whole);
+  EXPECT_EQ(s.hyperlinks.size(), 1u);
+  for (const std::string_view w : {
+           "sheet \"S\": 3 cells inside an element this program does not know (box) were dropped",
+           "sheet \"S\": 2 cells are given more than once (the first at A1); the last of each was kept",
+           "sheet \"S\": a conditional format that names no cells (no sqref) was dropped",
+           "sheet \"S\": a validation of the unknown type \"colour\" over B1:B4 was dropped",
+           "sheet \"S\": 2 links name a relationship the sheet does not have (the first at D1); the address was "
+           "dropped",
+       })
+    EXPECT_TRUE(has(r.warnings, w)) << w << "\n" << testing::PrintToString(r.warnings);
+}
+
+// The extension entries of the workbook and styles parts go back as written when they stand on
+// their own (the workbook's settings, slicer styles); one that names other parts, or that nothing
+// here knows, is dropped and told.
+TEST(ImportWarnings, WorkbookAndStylesExtensionsAreKeptOrTold) {
+  const std::string x15 = "http://schemas.microsoft.com/office/spreadsheetml/2010/11/main";
+  const std::string x14 = "http://schemas.microsoft.com/office/spreadsheetml/2009/9/main";
+  const std::string pr = "<ext uri=\"{140A7094-0E35-4892-8432-C4D2E57EDEB5}\" xmlns:x15=\"" + x15 +
+                         "\"><x15:workbookPr chartTrackingRefBase=\"1\"/></ext>";
+  const std::string model = "<ext uri=\"{FCE2AD5D-F65C-4FA6-A056-5C36A1767C68}\" xmlns:x15=\"" + x15 +
+                            "\"><x15:dataModel><x15:modelTables/></x15:dataModel></ext>";
+  const std::string linked = "<ext uri=\"{876F7934-8845-4945-9796-88D515C7AA90}\" xmlns:x15=\"" + x15 +
+                             "\"><x15:pivotCaches><pivotCache cacheId=\"1\" r:id=\"rId7\"/></x15:pivotCaches></ext>";
+  const std::string slicer_styles = "<ext uri=\"{EB79DEF2-80B8-43e5-95BD-54CBDDF9020C}\" xmlns:x14=\"" + x14 +
+                                    "\"><x14:slicerStyles defaultSlicerStyle=\"SlicerStyleLight1\"/></ext>";
+  Parts p = book("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets><extLst>" + pr + model + linked +
+                     "</extLst>",
+                 {{"rId1", "worksheet", "worksheets/sheet1.xml"}, {"rId2", "styles", "styles.xml"}});
+  p.emplace_back("xl/worksheets/sheet1.xml", sheet_xml(""));
+  p.emplace_back("xl/styles.xml", std::string("<styleSheet xmlns=\"") + test::ns_main +
+                                      "\"><cellXfs count=\"1\"><xf/></cellXfs><extLst>" + slicer_styles +
+                                      "<ext uri=\"{00000000-1111-2222-3333-444444444444}\"><v:x xmlns:v=\"urn:v\"/></ext>"
+                                      "</extLst></styleSheet>");
+  const auto r = read(p);
+  for (const std::string_view w : {
+           "the workbook: 2 extension entries this program does not know were dropped "
+           "({FCE2AD5D-F65C-4FA6-A056-5C36A1767C68}, {876F7934-8845-4945-9796-88D515C7AA90})",
+           "the styles: 1 extension entry this program does not know was dropped ({00000000-1111-2222-3333-444444444444})",
+       })
+    EXPECT_TRUE(has(r.warnings, w)) << w << "\n" << testing::PrintToString(r.warnings);
+  auto saved = write_xlsx_as(r.wb, XlsxKind::Workbook);
+  ASSERT_TRUE(saved);
+  auto pkg = Package::open(*saved);
+  ASSERT_TRUE(pkg);
+  const std::string wb = **pkg->read("xl/workbook.xml");
+  const std::string styles = **pkg->read("xl/styles.xml");
+  EXPECT_NE(wb.find("<x15:workbookPr chartTrackingRefBase=\"1\"/>"), std::string::npos) << wb;
+  EXPECT_EQ(wb.find("dataModel"), std::string::npos) << wb;
+  EXPECT_EQ(wb.find("x15:pivotCaches"), std::string::npos) << wb;
+  EXPECT_NE(styles.find("<extLst>" + slicer_styles + "</extLst></styleSheet>"), std::string::npos) << styles;
+  // Saved again, they come back the same.
+  const auto again = read_xlsx(*saved);
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again->second.warnings().empty()) << testing::PrintToString(again->second.warnings());
 }
 
 TEST(ImportWarnings, FormulaPastTheParserLimitsKeepsItsTextAndCachedValue) {

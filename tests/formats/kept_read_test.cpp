@@ -230,6 +230,8 @@ TEST(KeptRead, PartsDeclaringEntitiesAreNotKept) {
       {"<!-- note -->\n<!DOCTYPE r PUBLIC \"-//x//y\" \"http://example.invalid/r.dtd\"><r/>", "<p/>", false},
       {utf16, "<p/>", false},
       {"<i/>", bomb, false},
+      {test::long_prolog() + bomb.substr(21), "<p/>", false},
+      {"<?xml version=\"1.0\"?>" + test::long_prolog() + "<!DOCTYPE r SYSTEM \"file:///etc/passwd\"><r>&x;</r>", "<p/>", false},
       {"<?xml version=\"1.0\"?><!DOCTYPE r><r/>", "<p/>", true},
       {"<r><![CDATA[<!DOCTYPE r [<!ENTITY a \"x\">]>]]></r>", "<p/>", true},
   };
@@ -255,7 +257,44 @@ TEST(KeptRead, PartsDeclaringEntitiesAreNotKept) {
               (std::vector<std::string>{"customXml part customXml/item1.xml was dropped: " + part +
                                         " declares XML entities or an outside definition in a <!DOCTYPE>"}));
     EXPECT_FALSE(o.parts.contains("customXml/item1.xml"));
-    for (const auto& [name, text] : o.parts) EXPECT_EQ(text.find("<!ENTITY"), std::string::npos) << name;
+    for (const auto& [name, text] : o.parts) {
+      EXPECT_EQ(text.find("<!ENTITY"), std::string::npos) << name;
+      EXPECT_EQ(text.find("<!DOCTYPE"), std::string::npos) << name;
+    }
+  }
+}
+
+// A part that refers to an entity it does not declare is no XML a saved file may carry: it is
+// dropped, with the reference named; references in comments and CDATA, character references and
+// the five predefined entities are no such reference.
+TEST(KeptRead, PartsReferringToUndeclaredEntitiesAreNotKept) {
+  const struct {
+    std::string item;
+    std::optional<std::string> entity;
+  } cases[] = {
+      {"<r>&e;</r>", "e"},
+      {"<r a=\"x&ext;\"/>", "ext"},
+      {"<?xml version=\"1.0\"?>" + test::long_prolog() + "<!DOCTYPE r><r>&nbsp;</r>", "nbsp"},
+      {"<r a=\"&amp;&lt;&#10;\">&gt;&quot;&apos;&#x41;<!-- &e; --><![CDATA[&e;]]><?pi &e;?></r>", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item.substr(0, 80));
+    Pkg p = workbook({{"S", plain_sheet(), {}}}, {{"rIdX", "customXml", "../customXml/item1.xml"}});
+    p.add("customXml/item1.xml", c.item);
+    auto r = read_xlsx(p.zip());
+    ASSERT_TRUE(r);
+    auto saved = write_xlsx(r->first, XlsxKind::Workbook);
+    ASSERT_TRUE(saved);
+    const Opened o = open(*saved);
+    if (!c.entity) {
+      EXPECT_TRUE(r->second.warnings().empty()) << testing::PrintToString(r->second.warnings());
+      EXPECT_EQ(o.parts.at("customXml/item1.xml"), c.item);
+      continue;
+    }
+    EXPECT_EQ(r->second.warnings(),
+              (std::vector<std::string>{"customXml part customXml/item1.xml was dropped: customXml/item1.xml refers to "
+                                        "the XML entity &" + *c.entity + ";, which it does not declare"}));
+    EXPECT_FALSE(o.parts.contains("customXml/item1.xml"));
   }
 }
 

@@ -4,6 +4,9 @@
 // own default, notes' runs and boxes, and table parts as written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "formats/package/xml_entities.h"
 #include "rules_fixture.h"
 
 namespace quorvane {
@@ -270,6 +273,76 @@ TEST(KeptSettings, TablesGoBackAsTheirPartWasWritten) {
   const std::string rewritten = test::part_of(test::save_book(declared), "xl/tables/table1.xml");
   EXPECT_EQ(rewritten.find("<!"), std::string::npos) << rewritten;
   EXPECT_EQ(rewritten.find("sortState"), std::string::npos) << rewritten;
+}
+
+// A worksheet that declares an entity and uses it in markup a save keeps as written (a rule's
+// formula, an ignored-error mark, a protected range of the extension list) is saved well-formed:
+// no declaration goes with it, so each reference is written as the text it was read as.
+TEST(KeptSettings, EntitiesInMarkupKeptAsWrittenAreSavedAsText) {
+  test::Parts p = test::sheet_package(
+      "<conditionalFormatting sqref=\"A1:A2\"><cfRule type=\"expression\" dxfId=\"0\" priority=\"1\">"
+      "<formula>A1=&e;</formula></cfRule></conditionalFormatting>"
+      "<ignoredErrors><ignoredError sqref=\"A2\" numberStoredAsText=\"1\"/><!--&e;--></ignoredErrors>"
+      "<extLst><ext uri=\"{FC87AEE6-9EDD-4A0A-B7FB-166176984837}\" xmlns:x14=\"" + x14 +
+          "\"><x14:protectedRanges><x14:protectedRange name=\"In&e;\" xmlns:xm=\"" + xm +
+          "\"><xm:sqref>B2:B9</xm:sqref></x14:protectedRange></x14:protectedRanges></ext></extLst>",
+      "<dxfs count=\"1\"><dxf><font><b/></font></dxf></dxfs>", {}, {{"[Content_Types].xml", types}});
+  for (auto& [name, text] : p)
+    if (name == "xl/worksheets/sheet1.xml")
+      text = "<?xml version=\"1.0\"?>" + test::long_prolog() + "<!DOCTYPE worksheet [<!ENTITY e \"1\">]>" + text;
+  std::vector<std::string> warnings;
+  const Workbook wb = test::open_book(test::zip_parts(p), &warnings);
+  EXPECT_NE(std::find(warnings.begin(), warnings.end(),
+                      "sheet \"S\": markup kept as written refers to the XML entity &e;, which a saved part cannot "
+                      "declare; it is kept as that text"),
+            warnings.end())
+      << testing::PrintToString(warnings);
+  const std::string sheet = sheet_of(test::save_book(wb));
+  EXPECT_EQ(sheet.find("<!DOCTYPE"), std::string::npos) << sheet;
+  EXPECT_EQ(xml::foreign_entity(sheet), std::nullopt) << sheet;
+  for (const std::string want : {"<formula>A1=&amp;e;</formula>", "name=\"In&amp;e;\"", "numberStoredAsText=\"1\""})
+    EXPECT_NE(sheet.find(want), std::string::npos) << want << "\n" << sheet;
+  // Read again, the saved text says what the first reading took it for.
+  const Workbook back = test::open_book(test::save_book(wb));
+  ASSERT_EQ(back.sheet(0).cond_formats.size(), 1u);
+  EXPECT_EQ(sheet_of(test::save_book(back)), sheet);
+}
+
+// The header and footer pictures' drawing is no note drawing: what it holds is never taken for
+// note shapes, and a fault of it speaks of the header and footer pictures alone.
+TEST(KeptSettings, TheHeaderAndFooterDrawingIsNotReadForNotes) {
+  std::string bytes = notes_package();
+  test::Parts p;
+  {
+    auto pkg = Package::open(bytes);
+    ASSERT_TRUE(pkg);
+    for (const std::string& name : pkg->entry_names()) p.emplace_back(name, **pkg->read(name));
+  }
+  const std::string hf_vml =
+      "<!DOCTYPE xml [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><xml xmlns:v=\"urn:schemas-microsoft-com:vml\" "
+      "xmlns:o=\"urn:schemas-microsoft-com:office:office\"><v:shape id=\"LH\" style=\"width:10pt;height:10pt\">"
+      "<v:imagedata o:relid=\"rId1\" o:title=\"&x;\"/></v:shape></xml>";
+  for (auto& [name, text] : p) {
+    if (name == "xl/worksheets/sheet1.xml") text.replace(text.find("<legacyDrawing "), 0, "<legacyDrawingHF r:id=\"rId3\"/>");
+    if (name == "xl/worksheets/_rels/sheet1.xml.rels")
+      text.replace(text.find("</Relationships>"), 0,
+                   "<Relationship Id=\"rId3\" Type=\"" + std::string(test::rel_ns) +
+                       "/vmlDrawing\" Target=\"../drawings/vmlDrawingHF.vml\"/>");
+  }
+  p.emplace_back("xl/drawings/vmlDrawingHF.vml", hf_vml);
+  p.emplace_back("[Content_Types].xml", types);
+  std::vector<std::string> warnings;
+  const Workbook wb = test::open_book(test::zip_parts(p), &warnings);
+  EXPECT_EQ(warnings, (std::vector<std::string>{"sheet \"S\": header and footer pictures were dropped: "
+                                                "xl/drawings/vmlDrawingHF.vml declares XML entities or an outside "
+                                                "definition in a <!DOCTYPE>"}));
+  // The note keeps its box from the note drawing.
+  const std::string saved = test::save_book(wb);
+  const std::string vml = test::part_of(saved, "xl/drawings/vmlDrawing1.vml");
+  EXPECT_NE(vml.find("4, 5, 2, 7, 9, 20, 8, 1"), std::string::npos) << vml;
+  auto pkg = Package::open(saved);
+  ASSERT_TRUE(pkg);
+  for (const std::string& name : pkg->entry_names()) EXPECT_EQ(test::part_of(saved, name).find("<!DOCTYPE"), std::string::npos) << name;
 }
 
 }  // namespace QV_UNITY_ID

@@ -166,7 +166,9 @@ TEST(PivotKept, UnchangedAndCubeTablesComeBackAsRead) {
 // model (its records with it), and a table the model cannot hold is left out; no declaration
 // reaches the save.
 TEST(PivotKept, PartsDeclaringEntitiesAreNotKeptAsRead) {
-  const std::string doctype = "<!DOCTYPE pivotCacheRecords [<!ENTITY e \"x\">]>";
+  for (const std::string& prolog : {std::string(), test::long_prolog()}) {
+  SCOPED_TRACE(prolog.size());
+  const std::string doctype = prolog + "<!DOCTYPE pivotCacheRecords [<!ENTITY e \"x\">]>";
   const Workbook wb = open(package(decl + doctype + sales_records.substr(decl.size()), decl + doctype + cube_cache.substr(decl.size())));
   ASSERT_EQ(wb.sheet(0).pivots.size(), 1u);
   EXPECT_FALSE(wb.sheet(0).pivots[0].origin.parts);
@@ -175,7 +177,8 @@ TEST(PivotKept, PartsDeclaringEntitiesAreNotKeptAsRead) {
   EXPECT_NE(s.part("xl/pivotTables/pivotTable1.xml").find("pivotTableDefinition"), std::string::npos);
   for (const char* name : {"xl/pivotCache/pivotCacheRecords1.xml", "xl/pivotCache/pivotCacheDefinition1.xml",
                                   "xl/pivotTables/pivotTable1.xml", "xl/pivotCache/pivotCacheDefinition2.xml"})
-    EXPECT_EQ(s.part(name).find("<!ENTITY"), std::string::npos) << name;
+    EXPECT_EQ(s.part(name).find("<!DOCTYPE"), std::string::npos) << name;
+  }
 }
 
 // A change writes the table from the model; what the model does not hold stays as read: the

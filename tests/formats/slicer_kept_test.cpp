@@ -311,9 +311,13 @@ TEST(SlicerKept, PivotSlicersGoWhenTheirPivotTableNoLongerHoldsTheCacheRead) {
 // A cache or a slicer part written back is written as it was read: one whose document type
 // declaration declares entities (a bomb, an outside file) is not kept, and its slicers go with it;
 // nor is anything of a drawing that declares them (its anchors would carry the references).
+// However long the prolog before the declaration; and a part referring to an entity it does not
+// declare goes the same way.
 TEST(SlicerKept, APartDeclaringEntitiesIsNotWrittenBack) {
-  const std::string doctype =
-      "<!DOCTYPE d [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+  for (const std::string& prolog : {std::string(), test::long_prolog(), std::string("none")}) {
+  const bool none = prolog == "none";
+  const std::string doctype = none ? std::string() :
+      prolog + "<!DOCTYPE d [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
       "<!ENTITY x SYSTEM \"file:///etc/passwd\"><!ENTITY j \"&b;&x;\">]>";
   // Right after the declaration, and the caption made a reference to the bomb.
   const auto declare = [&](const std::string& text) {
@@ -333,7 +337,9 @@ TEST(SlicerKept, APartDeclaringEntitiesIsNotWrittenBack) {
     SCOPED_TRACE(part);
     std::vector<std::string> warnings;
     const Saved s{test::save_book(test::open_book(package_with(part, declare), &warnings))};
-    const std::string why = std::string(part) + " declares XML entities or an outside definition in a <!DOCTYPE>";
+    SCOPED_TRACE(prolog.size());
+    const std::string why = std::string(part) + (none ? " refers to the XML entity &j;, which it does not declare"
+                                                      : " declares XML entities or an outside definition in a <!DOCTYPE>");
     EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [&](const std::string& w) { return w.ends_with(why); }))
         << testing::PrintToString(warnings);
     auto saved = Package::open(s.bytes);
@@ -343,6 +349,7 @@ TEST(SlicerKept, APartDeclaringEntitiesIsNotWrittenBack) {
       EXPECT_EQ(text.find("<!DOCTYPE"), std::string::npos) << name;
       EXPECT_EQ(text.find("&j;"), std::string::npos) << name;
     }
+  }
   }
 }
 

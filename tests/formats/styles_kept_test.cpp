@@ -193,10 +193,11 @@ TEST(Theme, FontSchemeKeptWhenThePartNeedsOthers) {
 // A theme part declaring entities keeps nothing as read, neither whole nor its font scheme (whose
 // references would then point at nothing): the model's theme is written, with a warning.
 TEST(Theme, APartDeclaringEntitiesKeepsNothingAsRead) {
-  const std::string declared = "<?xml version=\"1.0\"?>\n<!DOCTYPE a:theme [<!ENTITY e \"Gothic\">]>" +
-                               theme_part.substr(theme_part.find("<a:theme"));
+  for (const std::string& prolog : {std::string(), test::long_prolog()})
   for (const bool with_rels : {false, true}) {
-    SCOPED_TRACE(with_rels);
+    SCOPED_TRACE(testing::Message() << with_rels << " " << prolog.size());
+    const std::string declared = "<?xml version=\"1.0\"?>\n" + prolog + "<!DOCTYPE a:theme [<!ENTITY e \"Gothic\">]>" +
+                                 theme_part.substr(theme_part.find("<a:theme"));
     Book b = arial_book();
     b.theme = declared;
     const std::string bytes = b.bytes();

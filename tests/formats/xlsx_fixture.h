@@ -42,4 +42,10 @@ inline Parts book(const std::string& workbook_inner, const std::vector<std::vect
   };
 }
 
+// More than 64 KB of what may stand before a document type declaration: a comment, spaces and a
+// processing instruction, about 70 KB in all.
+inline std::string long_prolog() {
+  return "<!--" + std::string(30'000, 'c') + "-->" + std::string(20'000, ' ') + "<?pad " + std::string(20'000, 'p') + "?>";
+}
+
 }  // namespace quorvane::test

@@ -2,6 +2,7 @@
 #include "engine/bus/session.h"
 
 #include <exception>
+#include <utility>
 
 #include "engine/bus/nearest_ids.h"
 #include "engine/state/history_bytes.h"
@@ -21,18 +22,18 @@ bool is_password_key(std::string_view key) {
 // A row's run: its parameters read and checked, its needs checked, then its handler. A parameter
 // fault keeps the subject it names (a shared reader's `sheet`, a lookup's `chart`); a service
 // that names none reports for the row's subject. What reading took without refusing (a word it
-// did not know, taken as the row says) goes into the result's "warnings".
+// did not know, taken as the row says) is told beside the result, before what the handler tells.
 Reply run_command(Session& s, const CommandSpec& spec, const Json& params) {
   auto args = read_params(s, spec, params);
   if (!args) return Err{std::move(args).error()};
   if (auto refusal = check_needs(s, spec, *args)) return Err{std::move(*refusal)};
+  for (const std::string& w : args->warnings()) s.tell(w);
   Reply out = spec.call(s, *args);
   if (!out && out.error().kind == EngineError::Kind::InvalidParams && out.error().first.empty()) {
     EngineError e = std::move(out).error();
     e.first = std::string(spec.subject());
     return Err{std::move(e)};
   }
-  if (out && !args->warnings().empty()) return with_warnings(std::move(out).value(), args->warnings());
   return out;
 }
 
@@ -75,7 +76,12 @@ std::vector<CommandInfo> Session::commands() const {
   return out;
 }
 
+void Session::tell(std::string text) {
+  if (telling_) telling_->push_back(std::move(text));
+}
+
 Result<Json, EngineError> Session::execute(std::string_view id, Json params) {
+  warnings.clear();
   const CommandSpec* spec = registry_->find(id);
   if (!spec) {
     std::vector<std::string_view> ids;
@@ -109,6 +115,9 @@ Result<Json, EngineError> Session::execute(std::string_view id, Json params) {
 
   std::optional<Result<Json, EngineError>> result;
   std::optional<std::string> fault;
+  // This command's warnings; a command it runs tells into its own list and hands this one back.
+  std::vector<std::string> told;
+  std::vector<std::string>* outer = std::exchange(telling_, &told);
   // The one place besides main that catches everything: a handler's fault must not take the
   // session down, and the document goes back to how it was.
   try {
@@ -118,6 +127,10 @@ Result<Json, EngineError> Session::execute(std::string_view id, Json params) {
   } catch (...) {
     fault = "panic";
   }
+  telling_ = outer;
+  // A command run inside this one left its own warnings; the caller hears this command's.
+  warnings.clear();
+  if (!fault && *result) warnings = std::move(told);
   if (fault) {
     if (before) {
       if (DocState* d = find_doc(before->uid)) {

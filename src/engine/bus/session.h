@@ -52,6 +52,10 @@ class Session : public SessionState {
   std::vector<JournalEntry> journal;
   std::vector<UiRequest> requests;
   std::optional<std::size_t> recording;  // journal position where recording started
+  // What the last command took or did without refusing it, for its caller to hear (a word it
+  // did not know, taken as its row says; a step a script skipped). Each `execute` sets it. It
+  // stands beside the result and never changes the result's shape; a failed command has none.
+  std::vector<std::string> warnings;
 
   // Past journal_limit entries the oldest journal_trim are dropped.
   static constexpr std::size_t journal_limit = 10'000;
@@ -63,11 +67,17 @@ class Session : public SessionState {
   // that asked for the open or save-as dialog fails for want of a path.
   Result<Json, EngineError> execute_headless(std::string_view id, Json params);
 
+  // Adds a warning to those of the command running now (a handler's own; reading adds its own).
+  // Outside a command it goes nowhere.
+  void tell(std::string text);
+
   std::vector<CommandInfo> commands() const;
   const CommandRegistry& registry() const { return *registry_; }
 
  private:
   const CommandRegistry* registry_;
+  // The warnings of the command running now; a command run by another has its own list.
+  std::vector<std::string>* telling_ = nullptr;
 };
 
 // The journal's copy of a command's parameters: every key named "password" or ending in

@@ -155,6 +155,7 @@ struct Param {
   Unknown unknown = Unknown::Refused;  // Word: what a text that is none of the words means
   std::string_view unknown_means{};    // Word, Unknown::Default: the word an unknown text stands for (else absent)
   std::int64_t ignored_code = 0;       // Word, Unknown::Ignored: the enumerator an unknown text stands for
+  bool empty_ignored_ = false;         // Word, Unknown::Ignored: an empty text stands for it untold
   std::span<const Synonym> synonyms{};  // Word: other spellings, each standing for one of the words
   WordRefusal refusal{};               // Word, Unknown::Refused: the command's own refusal text, if any
   // Word, Unknown::Default or Ignored: what the command does instead with an unknown text, as its
@@ -267,6 +268,14 @@ struct Param {
       if (codes[i] == static_cast<std::int64_t>(nothing)) detail::word_table_fault("an ignored word that callers can name");
     p.unknown = Unknown::Ignored;
     p.ignored_code = static_cast<std::int64_t>(nothing);
+    return p;
+  }
+  // An ignoring Word whose empty text names nothing, so nothing was taken in its place and no
+  // warning tells of it (an empty category lists no function, as asked).
+  constexpr Param empty_ignored() const {
+    Param p = *this;
+    if (p.unknown != Unknown::Ignored) detail::word_table_fault("an empty text ignored by a word row that ignores nothing");
+    p.empty_ignored_ = true;
     return p;
   }
   // A Word whose unknown texts are refused with the command's own text, the caller's text shown in

@@ -12,17 +12,6 @@ namespace quorvane {
 
 void detail::word_table_fault(const char* what) { QV_ASSERT(false, what); }
 
-Json with_warnings(Json result, std::span<const std::string> warnings) {
-  if (warnings.empty()) return result;
-  if (result.is_null()) result = Json::object();
-  if (!result.is_object()) result = Json(JsonObject{{"result", std::move(result)}});
-  JsonObject& out = *result.as_object();
-  Json* list = out.find("warnings");
-  if (!list || !list->is_array()) list = &out.set("warnings", Json(JsonArray{}));
-  for (const std::string& w : warnings) list->as_array()->emplace_back(w);
-  return result;
-}
-
 EngineError Params::bad(std::string_view message) const { return EngineError::invalid_params(subject_, message); }
 
 EngineError Params::refuse_word(std::string_view name, std::string_view given) const {

@@ -137,7 +137,7 @@ class Params {
 
   // What reading took without refusing it and the caller should hear of: each word of a row that
   // takes unknown words that was none of its words (words.h, `taken_word`), once each, in the
-  // order read, those of records' items included. The bus adds them to the result's "warnings".
+  // order read, those of records' items included. The bus tells them beside the result.
   std::span<const std::string> warnings() const { return warnings_; }
 
   // "invalid parameters for `{subject}`: {message}".
@@ -180,11 +180,6 @@ class Params {
   bool sheet_written_ = false;
   std::vector<std::string> warnings_;
 };
-
-// A command's result with warnings added to its "warnings" list (made when it has none): null
-// becomes an object holding only the list, and a result that is neither an object nor null is
-// held as {"result": value, "warnings": [...]}. Without warnings the result is unchanged.
-Json with_warnings(Json result, std::span<const std::string> warnings);
 
 // What reading takes of a command's row: its id, the subject its faults are reported for, its
 // parameter rows, and the groups of keys of which a call must give one.

@@ -550,7 +550,7 @@ class ParamsReader {
           if (!i && p.unknown == Unknown::Refused)
             return Err{bad(unknown_word(p.name, *v->as_string(), p.words, p.refusal))};
           // Taken all the same, as the row says: the caller hears what was done instead.
-          if (!i) warn(a, taken_word(p, *v->as_string()));
+          if (!i && !(p.empty_ignored_ && v->as_string()->empty())) warn(a, taken_word(p, *v->as_string()));
           if (!i && !p.unknown_means.empty()) i = find_word(p, p.unknown_means);
           if (!i && p.unknown == Unknown::Ignored) i = p.words.size();
           if (i) out = {true, Params::Choice{*i, std::string_view(*v->as_string())}};

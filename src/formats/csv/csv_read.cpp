@@ -1,4 +1,5 @@
 // Reading delimited text: delimiter detection, splitting into records and fields, storing cells.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -96,7 +97,23 @@ class Loader {
 
   std::uint32_t fields_in_record() const { return col_; }
 
+  // A quoted field that took in a line break and then did not end at its closing quote (or never
+  // closed): most likely a stray quote that joined lines, told once, at the first.
+  void stray_quote(std::string_view text, std::size_t open, std::size_t end) {
+    if (stray_quotes_++ != 0) return;
+    while (end > open && (text[end - 1] == '\n' || text[end - 1] == '\r')) --end;  // the line break ending the row
+    const auto line_of = [&](std::size_t at) {
+      return 1 + static_cast<std::uint64_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+    };
+    stray_lines_ = {line_of(open), line_of(end)};
+  }
+
   void report(ReadReport& report) const {
+    if (stray_quotes_ > 0)
+      report.warn("a quote opened on line " + std::to_string(stray_lines_.first) +
+                  " does not close its field, so lines " + std::to_string(stray_lines_.first) + " to " +
+                  std::to_string(stray_lines_.second) + " were read as one row" +
+                  (stray_quotes_ > 1 ? " (and " + count_text(stray_quotes_ - 1, "more such quote", "more such quotes") + ")" : ""));
     if (rows_dropped_ > 0)
       report.warn("left out " + count_text(rows_dropped_, "row", "rows") + " past row 1,048,576");
     if (cols_dropped_ > 0)
@@ -130,6 +147,8 @@ class Loader {
   std::uint64_t cells_ = 0;
   std::uint64_t rows_dropped_ = 0;
   std::uint64_t cols_dropped_ = 0;
+  std::uint64_t stray_quotes_ = 0;
+  std::pair<std::uint64_t, std::uint64_t> stray_lines_;  // the first stray quote's first and last line
 };
 
 // Splits the text character by character and hands each field and record end to the loader,
@@ -139,7 +158,12 @@ bool split_chars(std::string_view text, char32_t delim, char32_t quote, Loader& 
   std::string field;
   bool in_quotes = false;
   bool opened = false;
-  auto end_field = [&] {
+  std::size_t open_at = 0;
+  bool broke = false;  // the quoted part took in a line break
+  bool trailed = false;  // text followed its closing quote
+  auto end_field = [&](std::size_t end) {
+    if (opened && broke && (in_quotes || trailed)) load.stray_quote(text, open_at, end);
+    broke = trailed = false;
     bool ok = load.field(field);
     field.clear();
     in_quotes = false;
@@ -160,6 +184,7 @@ bool split_chars(std::string_view text, char32_t delim, char32_t quote, Loader& 
           in_quotes = false;
         }
       } else {
+        broke = broke || ch.cp == '\n' || ch.cp == '\r';
         field.append(text.substr(at, ch.len));
       }
       continue;
@@ -167,18 +192,20 @@ bool split_chars(std::string_view text, char32_t delim, char32_t quote, Loader& 
     if (ch.cp == quote && field.empty() && !opened) {
       opened = true;
       in_quotes = true;
+      open_at = at;
     } else if (ch.cp == delim) {
-      if (!end_field()) return false;
+      if (!end_field(at)) return false;
     } else if (ch.cp == '\n' || ch.cp == '\r') {
-      if (!end_field()) return false;
+      if (!end_field(at)) return false;
       load.record();
       if (ch.cp == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
     } else {
+      trailed = trailed || opened;
       field.append(text.substr(at, ch.len));
     }
   }
   if (!field.empty() || load.fields_in_record() > 0 || opened) {
-    if (!end_field()) return false;
+    if (!end_field(text.size())) return false;
     load.record();
   }
   return true;
@@ -232,6 +259,8 @@ bool split_bytes(std::string_view text, char delim, char quote, Loader& load) {
         break;
       }
       const std::size_t after = inner_end < n ? inner_end + 1 : n;
+      if ((inner_end == n || after != end) && text.substr(pos, inner_end - pos).find_first_of("\r\n") != std::string_view::npos)
+        load.stray_quote(text, pos, end);
       if (!pieced && after == end) {
         field = text.substr(piece, inner_end - piece);
       } else {

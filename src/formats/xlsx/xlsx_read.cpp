@@ -259,6 +259,16 @@ Result<WorkbookPart, IoError> workbook_part(read::Ctx& ctx, std::span<const Rel>
   return WorkbookPart{std::move(name), std::move(**root)};
 }
 
+// The extension list entries of a workbook-level part that a save writes back as read, into
+// `settings` under `name`; the import report names those dropped.
+void keep_extensions(read::Ctx& ctx, std::string_view part, std::string_view bytes,
+                     std::initializer_list<std::string_view> keep, std::string_view name,
+                     std::vector<PreservedXml>& settings) {
+  kept::PartExtensions ext = kept::part_extensions(bytes, keep);
+  for (std::string& e : ext.kept) settings.push_back(PreservedXml{std::string(name), std::move(e)});
+  if (auto w = kept::dropped_extensions_warning(part, ext.dropped)) ctx.warn(*w);
+}
+
 // The styles part (with the checkbox marks of the feature property bags), into the import's
 // format tables; the file's custom table styles and their formats go to `settings`.
 Result<void, IoError> read_styles_part(read::Import& imp, std::span<const Rel> rels, Workbook& book,
@@ -294,6 +304,9 @@ Result<void, IoError> read_styles_part(read::Import& imp, std::span<const Rel> r
     settings.push_back(PreservedXml{std::string(kept_table_styles), std::move(in.table_styles)});
     for (std::string& d : in.table_dxfs) settings.push_back(PreservedXml{std::string(kept_table_dxf), std::move(d)});
   }
+  // Slicer and timeline styles with their own formats stand apart from the model's formats.
+  if (auto bytes = ctx.pkg.read(styles->target); bytes && *bytes)
+    keep_extensions(ctx, "the styles", **bytes, {"slicerStyles", "timelineStyles", "dxfs"}, kept_styles_ext, settings);
   return {};
 }
 
@@ -319,9 +332,8 @@ Result<void, IoError> read_theme_part(read::Ctx& ctx, std::span<const Rel> rels,
   } else {
     book.theme = read_theme(*el);
     auto theme_rels = ctx.rels(theme->target);
-    if (kept::unsafe_doctype(**text))
-      ctx.warn("the theme is saved as the model holds it, not as it came: " +
-               kept::unsafe_doctype_reason(theme->target));
+    if (auto why = kept::entity_fault(theme->target, **text))
+      ctx.warn("the theme is saved as the model holds it, not as it came: " + *why);
     else if (theme_rels && theme_rels->empty() && keeps_as_read(**text))
       settings.push_back(PreservedXml{std::string(kept_theme), std::move(**text)});
     else if (auto fonts = font_scheme_as_read(**text))
@@ -591,6 +603,11 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
   if (keeper.enabled()) slicer_kept::read_workbook(ctx, part->name, wb, places->positions, places->sheet_parts, book);
   // A part whose read was stopped may have become a warning; the workbook is not whole then.
   if (work::stopped()) return Err{budget_stop()};
+  // Settings that stand alone: the later versions' workbook properties, calculation features and
+  // compatibility version, another program's calculation settings, the Macintosh edition's mark.
+  if (auto wb_bytes = ctx.pkg.read(part->name); wb_bytes && *wb_bytes)
+    keep_extensions(ctx, "the workbook", **wb_bytes, {"workbookPr", "calcFeatures", "version", "extCalcPr", "ArchID"},
+                    kept_book_ext, settings);
   keep_settings(wb, *places, std::move(settings), book);
   take_import(imp, book);
   note_pivot_sources(book);

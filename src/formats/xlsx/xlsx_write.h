@@ -80,6 +80,8 @@ std::vector<ChartsheetOut> write_chartsheets(const Workbook& book, BookOut& out,
 
 // The name of the workbook's kept XML that says formulas show in the R1C1 reference style.
 inline constexpr std::string_view kept_ref_mode = "refMode";
+// The name of the workbook's kept XML holding an extension list entry of the workbook part.
+inline constexpr std::string_view kept_book_ext = "bookExt";
 
 // The workbook part: the absolute A1 text of print ranges and the part's text (the active tab is
 // book_views.h's).

@@ -65,10 +65,9 @@ Result<Played, Stopped> play(Session& s, std::string_view run_command, std::stri
     ++out.ran;
     // What a step took without refusing it (a word it did not know) is told with its place; a
     // long script tells its first hundred.
-    if (const Json* told = r->is_object() ? r->get("warnings") : nullptr; told && told->is_array())
-      for (const Json& w : *told->as_array())
-        if (w.is_string() && out.warnings.size() < max_step_warnings)
-          out.warnings.push_back("step " + std::to_string(i + 1) + " (`" + std::string(id) + "`): " + *w.as_string());
+    for (const std::string& w : s.warnings)
+      if (out.warnings.size() < max_step_warnings)
+        out.warnings.push_back("step " + std::to_string(i + 1) + " (`" + std::string(id) + "`): " + w);
   }
   if (auto stop = budget_stop(0)) return Err{Stopped{std::nullopt, std::move(*stop)}};
   // The steps past the limit are never looked at, but the caller must not think they ran.

@@ -114,14 +114,9 @@ Reply run_script(Session& s, const Params& p) {
       return Err{p.bad(position(*stop.step) + " (`" + std::string(step_id(steps[*stop.step])) + "`): " + e.second)};
     return Err{std::move(e)};
   }
-  JsonObject out;
-  out.set("ran", Json(played->ran));
-  if (!played->warnings.empty()) {
-    JsonArray warnings;
-    for (std::string& w : played->warnings) warnings.emplace_back(std::move(w));
-    out.set("warnings", Json(std::move(warnings)));
-  }
-  return Json(std::move(out));
+  // The run answers its count; what its steps took and what it left out is told beside it.
+  for (std::string& w : played->warnings) s.tell(std::move(w));
+  return Json(JsonObject{{"ran", Json(played->ran)}});
 }
 
 Reply delete_script(Session& s, const Params& p) {

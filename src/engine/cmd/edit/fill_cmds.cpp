@@ -1,9 +1,11 @@
 // The fill commands read their parameters, check sizes and run the fill engine in the edit
 // wrapper.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "engine/cmd/edit/handlers.h"
+#include "core/cell_ref.h"
 #include "engine/bus/services.h"
 #include "engine/fill/fill.h"
 #include "engine/bus/session.h"
@@ -55,6 +57,34 @@ Reply fill_dir(Session& s, const Params& p, int dr, int dc) {
   return run_fill(s, sheet, source, block, fill::Mode::Copy);
 }
 
+// Whether a text is written as an A1 range (a cell, two corners, whole columns or whole rows) whose
+// row or column lies past the sheet's last (row 1,048,576, column XFD).
+bool past_the_sheet(std::string_view text) {
+  const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  bool past = false;
+  const auto side = [&](std::string_view s) {
+    if (s.starts_with('$')) s.remove_prefix(1);
+    std::size_t i = 0;
+    while (i < s.size() && letter(s[i])) ++i;
+    const std::string_view letters = s.substr(0, i);
+    s.remove_prefix(i);
+    if (!letters.empty() && s.starts_with('$')) s.remove_prefix(1);
+    if (letters.empty() && s.empty()) return false;
+    for (char c : s)
+      if (!digit(c)) return false;
+    if (!letters.empty() && !letters_to_col(letters)) past = true;
+    std::size_t first = s.find_first_not_of('0');
+    const std::string_view digits = first == std::string_view::npos ? std::string_view() : s.substr(first);
+    if (digits.size() > 7 || (!digits.empty() && std::stoul(std::string(digits)) > CellRef::max_row + 1u)) past = true;
+    return true;
+  };
+  const std::size_t colon = text.find(':');
+  if (!side(text.substr(0, colon))) return false;
+  if (colon != std::string_view::npos && !side(text.substr(colon + 1))) return false;
+  return past;
+}
+
 // Any other word, in any other letter case, is the series fill.
 fill::Mode mode_of(const Params& p) { return *p.choice<fill::Mode>("mode"); }
 
@@ -65,11 +95,14 @@ Reply fill_right(Session& s, const Params& p) { return fill_dir(s, p, 0, 1); }
 Reply fill_up(Session& s, const Params& p) { return fill_dir(s, p, -1, 0); }
 Reply fill_left(Session& s, const Params& p) { return fill_dir(s, p, 0, -1); }
 
-// `target` is read as a text so that a missing and an unreadable one are refused alike; without
+// `target` is read as a text so that a missing and an unreadable one are refused alike, except a
+// range that reaches past the sheet's last row or column, which is refused as such; without
 // `source` the targets' first range is the source.
 Reply auto_fill(Session& s, const Params& p) {
   const auto target_text = p.text("target");
   const auto target = target_text ? RangeRef::parse(*target_text) : std::nullopt;
+  if (!target && target_text && past_the_sheet(*target_text))
+    return Err{p.bad("`target` " + std::string(*target_text) + " reaches past the last row or column of the sheet (XFD1048576)")};
   if (!target) return Err{p.bad("missing `target`")};
   const auto source_text = p.text("source");
   std::optional<RangeRef> source = source_text ? RangeRef::parse(*source_text) : std::nullopt;

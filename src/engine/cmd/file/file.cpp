@@ -15,7 +15,8 @@ constexpr auto neither = Record::Neither;
 
 constexpr std::string_view sample_words[] = {"budget", "sales", "grades"};
 
-constexpr Param new_args[] = {param::word("sample", sample_words).refusing("unknown sample `{}`")};
+// The refusal names the samples there are, so that a caller who misspelt one sees the right word.
+constexpr Param new_args[] = {param::word("sample", sample_words).refusing("unknown sample `{}` (budget, sales, grades)")};
 constexpr Param open_args[] = {param::text("path"), param::text("base64"), param::text("name"), param::text("password")};
 constexpr Param path_args[] = {param::text("path")};
 constexpr Param bytes_args[] = {param::text("format").or_("xlsx")};

@@ -38,7 +38,8 @@ constexpr auto categories = choices<Category>({
     {Category::Cube, "Cube"},
     {Category::AddIn, "AddIn"},
 });
-constexpr Param category_arg = param::word("category", categories).folded().unknown_ignored(no_category).telling("listed no function");
+constexpr Param category_arg =
+    param::word("category", categories).folded().unknown_ignored(no_category).empty_ignored().telling("listed no function");
 constexpr Param functions_args[] = {category_arg, param::text("search")};
 constexpr Param define_name_args[] = {param::text("name"),    param::text("refersTo"), param::text("scope"),
                                       param::text("comment"), param::text("oldName"),  param::text("oldScope")};

@@ -81,8 +81,8 @@ Reply paper(Session& s, const Params& p) {
     ps.origin.without_page_setup = false;
   });
   if (!done || ::quorvane::print::known_paper(name)) return done;
-  const std::string warning = taken_text("paper", name, ::quorvane::print::paper_names, "stored as given, printed as Letter");
-  return with_warnings(std::move(done).value(), std::span(&warning, 1));
+  s.tell(taken_text("paper", name, ::quorvane::print::paper_names, "stored as given, printed as Letter"));
+  return done;
 }
 
 Reply margins(Session& s, const Params& p) {

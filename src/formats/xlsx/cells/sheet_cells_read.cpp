@@ -8,6 +8,7 @@
 
 #include "core/block_pool.h"
 #include "core/cell_ref.h"
+#include "formats/package/xml_entities.h"
 #include "formats/xlsx/cells/fmla.h"
 #include "formats/xlsx/cells/formula_copies.h"
 #include "formats/xlsx/cells/inline_text_pool.h"
@@ -121,6 +122,12 @@ struct RowState {
   TextPool texts;
   std::uint64_t dropped = 0;
   std::uint64_t rows_seen = 0;
+  // Cells given a second time, where the last one read stands.
+  std::uint64_t repeated = 0;
+  CellRef first_repeated;
+  // Cells inside an element the reader does not know, which it cannot place.
+  std::uint64_t unknown_cells = 0;
+  std::string unknown_element;
   std::uint32_t next_row = 0;
   bool over_limit = false;
   // Rows of no custom height at the default size the rows are read against (SheetIn).
@@ -176,6 +183,36 @@ std::optional<CellRef> plain_address(std::string_view s) {
   return CellRef{row - 1, col - 1};
 }
 
+// The cells at any depth of an element a row or the sheet's data holds where cells do not go.
+std::uint64_t cells_within(const xml::Node& el) {
+  std::uint64_t n = 0;
+  std::vector<xml::Node> open{el.first_child()};
+  while (!open.empty()) {
+    xml::Node at = open.back();
+    open.pop_back();
+    for (; at; at = at.next_sibling()) {
+      if (at.name() == "c") ++n;
+      else if (xml::Node kid = at.first_child()) open.push_back(kid);
+    }
+  }
+  return n;
+}
+
+std::uint64_t cells_within(const El& el) {
+  if (el.name == "c") return 1;
+  std::uint64_t n = 0;
+  std::vector<const El*> open{&el};
+  while (!open.empty()) {
+    const El* at = open.back();
+    open.pop_back();
+    for (const El& kid : at->children) {
+      if (kid.name == "c") ++n;
+      else open.push_back(&kid);
+    }
+  }
+  return n;
+}
+
 // A row's attributes read as the node accessors read them, for rows from nodes or the scanner.
 template <class Row>
 std::optional<std::uint32_t> row_u32(const Row& row, std::string_view name) {
@@ -212,7 +249,11 @@ class SheetReader {
     if (!r) return;
     std::uint32_t implied = 0;
     for (xml::Node c = row.first_child(); c; c = c.next_sibling()) {
-      if (c.name() != "c") continue;
+      if (c.name() != "c") {
+        st.unknown_cells += cells_within(c);
+        if (st.unknown_cells != 0 && st.unknown_element.empty()) st.unknown_element = std::string(c.name());
+        continue;
+      }
       if (st.over_limit) break;
       cell(cell_in(c), *r, implied);
     }
@@ -517,7 +558,12 @@ class SheetReader {
       st.over_limit = true;
       return;
     }
+    // Cells come in order but for the rare file; only then can one stand where another was read.
+    const bool behind = stored_any_ && (at.row < last_.row || (at.row == last_.row && at.col <= last_.col));
     if (!pending_.empty() && (pending_row_ != at.row || pending_.back().col >= at.col)) flush();
+    if (behind && sheet_.cell(at.row, at.col) && st.repeated++ == 0) st.first_repeated = at;
+    if (!behind) last_ = at;
+    stored_any_ = true;
     pending_row_ = at.row;
     pending_.push_back(CellEntry{at.col, std::move(cell)});
   }
@@ -553,6 +599,8 @@ class SheetReader {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> styled_cols_;  // first and last column, by first
   std::vector<CellEntry> pending_;
   std::uint32_t pending_row_ = 0;
+  CellRef last_;  // the furthest cell stored, in reading order
+  bool stored_any_ = false;
   std::vector<std::optional<std::size_t>> hashes_;  // a scanned row's inline strings, by cell
 };
 
@@ -626,14 +674,22 @@ Result<Sheet, IoError> read_sheet(Import& imp, std::string_view path, std::strin
   static constexpr std::string_view kept_names[] = {"cols", "conditionalFormatting", "extLst", "ignoredErrors",
                                                     "legacyDrawingHF", "sheetFormatPr", "sheetViews"};
   text = SheetText{};
+  // A reference to an entity the part declares (or to one it does not) would reach the save
+  // without a declaration: kept markup holds it as the text readers here take it for.
+  std::optional<std::string> entity;
+  const auto as_kept = [&](std::string_view raw) {
+    if (raw.find('&') == std::string_view::npos) return std::string(raw);
+    if (!entity) entity = xml::foreign_entity(raw);
+    return xml::plain_entities(raw);
+  };
   const xml::KeepText keep{kept_names, [&](std::string_view el, std::string_view raw) {
-                             if (el.empty()) return text.root_tag.assign(raw), void();
+                             if (el.empty()) return text.root_tag.assign(as_kept(raw)), void();
                              // The format defaults come before the rows: rows are measured against
                              // the sheet's own default height, as readers show them.
                              if (el == "sheetFormatPr") return set_row_default(sheet, reader.st, raw);
                              // The column formats come before the rows too, for their blank cells.
                              if (el == "cols") return reader.styled_cols(raw);
-                             text.elements.emplace_back(std::string(el), std::string(raw));
+                             text.elements.emplace_back(std::string(el), as_kept(raw));
                            }};
   auto tree = xml::parse_streaming_nodes(refill, row_names, on_row, on_raw, keep);
   // A read its budget stopped ends the import; the rows read so far are no sheet to keep.
@@ -650,6 +706,24 @@ Result<Sheet, IoError> read_sheet(Import& imp, std::string_view path, std::strin
   if (reader.st.dropped != 0)
     imp.ctx.warn("sheet \"" + std::string(name) + "\": " + std::to_string(reader.st.dropped) +
                  " cells or rows outside the 1,048,576 \u00d7 16,384 grid were dropped");
+  if (tree)
+    if (const El* data = tree->child("sheetData"))
+      for (const El& el : data->children)
+        if (const std::uint64_t n = cells_within(el); n != 0) {
+          if (reader.st.unknown_element.empty()) reader.st.unknown_element = el.name;
+          reader.st.unknown_cells += n;
+        }
+  if (reader.st.unknown_cells != 0)
+    imp.ctx.warn("sheet \"" + std::string(name) + "\": " + std::to_string(reader.st.unknown_cells) +
+                 (reader.st.unknown_cells == 1 ? " cell" : " cells") + " inside an element this program does not know (" +
+                 reader.st.unknown_element + ") " + (reader.st.unknown_cells == 1 ? "was" : "were") + " dropped");
+  if (reader.st.repeated != 0)
+    imp.ctx.warn("sheet \"" + std::string(name) + "\": " + std::to_string(reader.st.repeated) +
+                 (reader.st.repeated == 1 ? " cell is" : " cells are") + " given more than once (the first at " +
+                 reader.st.first_repeated.a1() + "); the last of each was kept");
+  if (entity)
+    imp.ctx.warn("sheet \"" + std::string(name) + "\": markup kept as written refers to the XML entity " +
+                 xml::entity_ref(*entity) + ", which a saved part cannot declare; it is kept as that text");
   keep_block_values(reader.st, sheet);
   SheetIn in{imp, sheet, path, *rels, false, std::nullopt, &text, reader.st.rows_at_default};
   apply_sheet_elements(in, tree ? *tree : El{});

@@ -76,9 +76,8 @@ std::optional<std::vector<PreservedPart>> keep_reached(read::Import& imp, std::s
     if (!got) return not_kept(target + " could not be read (" + got.error().text() + ")");
     // A copy as read would carry its declarations into the saved file: what reaches it is saved
     // as the model holds it instead.
-    if (kept::unsafe_doctype(**got)) {
-      imp.ctx.warn(std::string(from) + " is saved as read into the model, not as it came: " +
-                   kept::unsafe_doctype_reason(target));
+    if (auto why = kept::entity_fault(target, **got)) {
+      imp.ctx.warn(std::string(from) + " is saved as read into the model, not as it came: " + *why);
       return std::nullopt;
     }
     total += (*got)->size();
@@ -98,9 +97,8 @@ std::optional<std::pair<PreservedPart, std::vector<PreservedPart>>> keep_part(
   Package& pkg = imp.ctx.pkg;
   auto bytes = pkg.read_limited(name, max_reached_bytes);
   if (!bytes || !*bytes) return std::nullopt;
-  if (kept::unsafe_doctype(**bytes)) {
-    imp.ctx.warn("chart " + std::string(name) + " is saved as read into the model, not as it came: " +
-                 kept::unsafe_doctype_reason(name));
+  if (auto why = kept::entity_fault(name, **bytes)) {
+    imp.ctx.warn("chart " + std::string(name) + " is saved as read into the model, not as it came: " + *why);
     return std::nullopt;
   }
   auto rels = kept::raw_rels(pkg, name);

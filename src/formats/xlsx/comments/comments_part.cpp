@@ -366,8 +366,9 @@ void read_comments(SheetIn& in) {
     std::string storage;
     // Runs kept as written would carry references to the entities a part declares, without the
     // declaration: such a part's notes are read as plain text.
-    const bool unsafe = bytes && *bytes && kept::unsafe_doctype(**bytes);
-    if (unsafe) in.imp.ctx.warn("notes of " + part + " were read as plain text: " + kept::unsafe_doctype_reason(part));
+    const auto why = bytes && *bytes ? kept::entity_fault(part, **bytes) : std::nullopt;
+    const bool unsafe = why.has_value();
+    if (unsafe) in.imp.ctx.warn("notes of " + part + " were read as plain text: " + *why);
     const std::string_view text = bytes && *bytes && !unsafe ? xml::to_utf8(**bytes, storage) : std::string_view();
     comments_part::read_notes(root, in.sheet, text);
   });
@@ -375,13 +376,19 @@ void read_comments(SheetIn& in) {
     comments_part::read_threads(root, in.imp.persons, in.sheet);
   });
   if (in.sheet.comments.empty()) return;
+  // The header and footer pictures have a VML drawing of their own, which holds no notes.
+  std::vector<std::string> header_footer;
+  if (in.text)
+    for (const std::string_view hf : in.text->all("legacyDrawingHF"))
+      if (auto id = kept::rel_id_attr(raw::start_tag(hf))) header_footer.push_back(std::move(*id));
   for (const Rel& rel : in.rels) {
     if (rel.kind != "vmlDrawing" || rel.external) continue;
+    if (std::find(header_footer.begin(), header_footer.end(), rel.id) != header_footer.end()) continue;
     auto root = in.imp.ctx.pkg.read_xml(rel.target);
     if (root && *root) comments_part::read_note_visibility(**root, in.sheet);
     if (auto bytes = in.imp.ctx.pkg.read(rel.target); bytes && *bytes) {
-      if (kept::unsafe_doctype(**bytes)) {
-        in.imp.ctx.warn("note shapes of " + rel.target + " were drawn anew: " + kept::unsafe_doctype_reason(rel.target));
+      if (auto why = kept::entity_fault(rel.target, **bytes)) {
+        in.imp.ctx.warn("note shapes of " + rel.target + " were drawn anew: " + *why);
         continue;
       }
       comments_part::read_note_shapes(**bytes, in.sheet, note_rels_of(in.imp, rel.target));

@@ -48,9 +48,8 @@ std::optional<Source> source_of(read::Import& imp, std::string_view part, const 
   // What is kept as written would carry the references to the entities the part declares, and
   // not the declaration: nothing of such a part is kept as written, and the model's objects are
   // written as the model holds them.
-  if (kept::unsafe_doctype(**bytes)) {
-    imp.ctx.warn("drawing " + std::string(part) + " is saved as read into the model, not as it came: " +
-                 kept::unsafe_doctype_reason(part));
+  if (auto why = kept::entity_fault(part, **bytes)) {
+    imp.ctx.warn("drawing " + std::string(part) + " is saved as read into the model, not as it came: " + *why);
     return std::nullopt;
   }
   auto rels = kept::raw_rels(imp.ctx.pkg, part);

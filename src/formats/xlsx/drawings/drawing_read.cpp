@@ -131,6 +131,7 @@ struct DrawingIn {
   Sheet& sheet;
   const std::vector<Rel>& rels;
   const Source* src;  // the part as written, when it could be taken apart
+  std::string_view part;     // the drawing part's name
   std::uint32_t placed = 0;  // objects taken so far, in drawing order
 
   std::uint32_t next_place() { return placed == std::numeric_limits<std::uint32_t>::max() ? placed : ++placed; }
@@ -336,7 +337,11 @@ Result<void, IoError> read_frame(DrawingIn& in, const El& frame, const Anchor& a
     return {};
   }
   const auto rel = std::find_if(in.rels.begin(), in.rels.end(), [&](const Rel& r) { return r.id == *rid; });
-  if (rel == in.rels.end()) return {};
+  if (rel == in.rels.end()) {
+    in.imp.ctx.warn("a chart was skipped: its frame names the relationship \"" + std::string(*rid) + "\", which " +
+                    std::string(in.part) + " does not have");
+    return {};
+  }
   auto root = in.imp.ctx.optional_xml(rel->target);
   if (!root) return Err{std::move(root).error()};
   if (!*root) return {};
@@ -386,7 +391,7 @@ Result<void, IoError> read_drawing(read::Import& imp, std::string_view part, She
   auto rels = imp.ctx.rels(part);
   if (!rels) return Err{std::move(rels).error()};
   const std::optional<Source> src = source_of(imp, part, **root);
-  DrawingIn in{imp, sheet, *rels, src ? &*src : nullptr};
+  DrawingIn in{imp, sheet, *rels, src ? &*src : nullptr, part};
   // Groups give the model nothing: an anchor holding one is kept as written when it can be.
   std::uint64_t groups_kept = 0, groups_dropped = 0;
   for (const El& a : (*root)->children) {

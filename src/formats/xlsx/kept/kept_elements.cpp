@@ -4,6 +4,7 @@
 
 #include "formats/package/utf8.h"
 #include "formats/package/xml.h"
+#include "formats/package/xml_entities.h"
 #include "formats/xlsx/comments/kept_vml.h"
 #include "formats/xlsx/kept/kept_read.h"
 
@@ -27,6 +28,8 @@ struct Scan {
   std::vector<Fragment> fragments;
   std::optional<std::string> legacy_drawing;
   std::optional<std::string> page_setup;
+  // The first entity a kept element referred to: a save could not declare it.
+  std::optional<std::string> entity;
 };
 
 std::string_view local_name(std::string_view qname) {
@@ -74,6 +77,10 @@ void push_fragment(Scan& scan, std::string_view text, std::string_view name) {
   if (fname != "oleObjects" && fname != "controls" && fname != "picture") return;
   for (const Fragment& f : scan.fragments)
     if (f.name == fname) return;
+  if (auto entity = xml::foreign_entity(element)) {
+    if (!scan.entity) scan.entity = std::move(entity);
+    element = xml::plain_entities(element);
+  }
   scan.fragments.push_back(Fragment{std::move(fname), std::move(element)});
 }
 
@@ -147,6 +154,10 @@ void KeptReader::sheet_elements(read::Ctx& ctx, std::string_view part, std::stri
     return;
   }
 
+  if (scan.entity)
+    ctx.warn(sheet_q + "controls and embedded objects refer to the XML entity " + xml::entity_ref(*scan.entity) +
+             ", which a saved part cannot declare; it is kept as that text");
+
   if (scan.page_setup)
     if (const PreservedRel* r = kept::rel_by_id(rels, *scan.page_setup); r && kept::is_kind(*r, {"printerSettings"})) {
       if (auto ok = keep(ctx, dest, {*r}, known)) dest.xml.push_back(PreservedXml{"pageSetup", r->id});
@@ -184,7 +195,7 @@ void KeptReader::sheet_elements(read::Ctx& ctx, std::string_view part, std::stri
           return Err{std::string()};
         silent = false;
       }
-      if (kept::unsafe_doctype(**data)) return Err{kept::unsafe_doctype_reason(r->target)};
+      if (auto why = kept::entity_fault(r->target, **data)) return Err{std::move(*why)};
       auto own = keep_vml_closure(ctx, dest, r->target, known);
       if (!own) return Err{std::move(own).error()};
       vml = PreservedPart{r->target, std::string(kept::ct_vml), std::move(*own),

@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "formats/package/utf8.h"
+#include "formats/package/xml.h"
+#include "formats/package/xml_entities.h"
 #include "formats/xlsx/kept/kept_read.h"
 #include "formats/xlsx/slicers/slicer_kept.h"
 
@@ -18,6 +20,57 @@ constexpr std::string_view kept_entries[] = {"protectedRanges", "ignoredErrors",
 constexpr std::size_t max_named_entries = 3;
 
 }  // namespace
+
+namespace kept {
+
+PartExtensions part_extensions(std::string_view bytes, std::initializer_list<std::string_view> keep) {
+  PartExtensions out;
+  std::string storage;
+  const std::string_view text = xml::to_utf8(bytes, storage);
+  if (xlsx_detail::utf8_first_fault(text)) return out;
+  xml::Reader reader(text);
+  xml::Event e = reader.next();
+  while (e.kind != xml::Tok::Start && e.kind != xml::Tok::Eof && e.kind != xml::Tok::Error) e = reader.next();
+  if (e.kind != xml::Tok::Start) return out;
+  const std::string_view root = text.substr(e.offset);
+  const std::vector<raw::NsDecl> root_decls = raw::ns_decls(e.raw);
+  for (const raw::Child& list : raw::children(root)) {
+    if (list.local != "extLst") continue;
+    std::vector<raw::NsDecl> scope = root_decls;
+    for (raw::NsDecl& d : raw::ns_decls(list.start_tag)) scope.push_back(std::move(d));
+    for (const raw::Child& ext : raw::children(list.text)) {
+      if (ext.local != "ext") continue;
+      const std::string_view uri = raw::attr(ext.start_tag, "uri").value_or("");
+      // What a reader here takes in, the writer writes again from the model.
+      if (xml::is_read_extension(uri)) continue;
+      const auto inner = raw::children(ext.text);
+      if (inner.empty()) continue;
+      std::string entry = raw::self_contained(ext.text, scope);
+      // An entry naming other parts by relationship would name them wrongly once ids are renumbered.
+      bool names_parts = false;
+      const auto walked = map_rel_ids(entry, [&](std::string_view id) -> std::optional<std::string> {
+        names_parts = true;
+        return std::string(id);
+      });
+      const bool wanted = std::find(keep.begin(), keep.end(), inner.front().local) != keep.end();
+      if (walked && !names_parts && wanted) out.kept.push_back(xml::plain_entities(entry));
+      else out.dropped.emplace_back(uri.empty() ? "no uri" : uri);
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> dropped_extensions_warning(std::string_view part, const std::vector<std::string>& dropped) {
+  if (dropped.empty()) return std::nullopt;
+  std::string named;
+  for (std::size_t i = 0; i < dropped.size() && i < max_named_entries; ++i) named += (i == 0 ? "" : ", ") + dropped[i];
+  if (dropped.size() > max_named_entries) named += ", …";
+  return std::string(part) + ": " + std::to_string(dropped.size()) +
+         (dropped.size() == 1 ? " extension entry" : " extension entries") + " this program does not know " +
+         (dropped.size() == 1 ? "was" : "were") + " dropped (" + named + ")";
+}
+
+}  // namespace kept
 
 std::vector<PreservedXml> kept_sheet_text(const SheetText& text) {
   std::vector<PreservedXml> out = text.set_aside;
@@ -44,7 +97,7 @@ void KeptReader::sheet_extensions(read::Ctx& ctx, std::string_view sheet_name, c
       if (!data) return Err{data.error().kind == IoError::TooLarge ? std::string("it is too large") : data.error().text()};
       if (!*data) return Err{r->target + " is missing"};
       byte_budget_ = byte_budget_ > (*data)->size() ? byte_budget_ - (*data)->size() : 0;
-      if (kept::unsafe_doctype(**data)) return Err{kept::unsafe_doctype_reason(r->target)};
+      if (auto why = kept::entity_fault(r->target, **data)) return Err{std::move(*why)};
       auto own = keep_vml_closure(ctx, dest, r->target, known);
       if (!own) return Err{std::move(own).error()};
       dest.parts.push_back(PreservedPart{r->target, std::string(kept::ct_vml), std::move(*own),

@@ -8,6 +8,7 @@
 #include "formats/package/ooxml_names.h"
 #include "formats/package/utf8.h"
 #include "formats/package/xml.h"
+#include "formats/package/xml_entities.h"
 
 namespace quorvane {
 namespace kept {
@@ -88,40 +89,18 @@ bool unusable_name(std::string_view name) {
   });
 }
 
-bool unsafe_doctype(std::string_view bytes) {
-  // A declaration belongs before the root element, so the start of the part tells.
-  constexpr std::size_t prolog_bytes = 65'536;
+std::optional<std::string> entity_fault(std::string_view part, std::string_view bytes) {
   std::string storage;
-  const std::string_view text = xml::to_utf8(bytes.substr(0, prolog_bytes), storage);
-  xml::Reader reader(text);
-  for (;;) {
-    const std::size_t at = reader.pos();
-    const xml::Event e = reader.next();
-    switch (e.kind) {
-      case xml::Tok::Decl:
-      case xml::Tok::Pi:
-      case xml::Tok::Comment: continue;
-      case xml::Tok::Text:
-        if (trim(e.raw).empty()) continue;
-        return false;
-      case xml::Tok::Doctype: {
-        // Past the root element's name, anything at all declares or points somewhere.
-        const std::string_view body = trim(e.body);
-        const std::size_t name_end = body.find_first_of(" \t\r\n[");
-        return name_end != std::string_view::npos;
-      }
-      case xml::Tok::Error: {
-        // A declaration too long for the start that was read is no harmless one either.
-        const std::string_view rest = text.substr(std::min(at, text.size()));
-        return rest.size() >= 9 && iequals_ascii(rest.substr(0, 9), "<!DOCTYPE");
-      }
-      default: return false;
-    }
+  const std::string_view text = xml::to_utf8(bytes, storage);
+  switch (xml::read_prolog(text)) {
+    case xml::Prolog::NotXml: return std::nullopt;
+    case xml::Prolog::Declares:
+      return std::string(part) + " declares XML entities or an outside definition in a <!DOCTYPE>";
+    case xml::Prolog::Plain: break;
   }
-}
-
-std::string unsafe_doctype_reason(std::string_view part) {
-  return std::string(part) + " declares XML entities or an outside definition in a <!DOCTYPE>";
+  const auto name = xml::foreign_entity(text);
+  if (!name) return std::nullopt;
+  return std::string(part) + " refers to the XML entity " + xml::entity_ref(*name) + ", which it does not declare";
 }
 
 std::optional<std::string> map_rel_ids(std::string_view text, const IdMap& map) {
@@ -287,7 +266,7 @@ Result<void, std::string> KeptReader::keep(read::Ctx& ctx, Preserved& dest, cons
       auto bytes = ctx.pkg.read_limited(name, max_kept_part);
       if (!bytes) return Err{bytes.error().text()};
       if (!*bytes) return Err{name + " is missing"};
-      if (kept::unsafe_doctype(**bytes)) return Err{kept::unsafe_doctype_reason(name)};
+      if (auto why = kept::entity_fault(name, **bytes)) return Err{std::move(*why)};
       const std::uint64_t size = (*bytes)->size();
       walk_bytes = walk_bytes > UINT64_MAX - size ? UINT64_MAX : walk_bytes + size;
       if (walk_bytes > byte_budget_) return Err{std::string("it is too large")};

@@ -51,12 +51,22 @@ bool unusable_name(std::string_view name);
 std::string quoted(std::string_view s);
 // The relationship of that id, or none.
 const PreservedRel* rel_by_id(const std::vector<PreservedRel>& rels, std::string_view id);
-// Whether an XML part opens with a document type declaration that declares entities or names an
-// outside definition (an internal subset, or SYSTEM or PUBLIC): a reader of the saved file might
-// expand or fetch them, so such a part is never kept. Bytes that are not XML say no.
-bool unsafe_doctype(std::string_view bytes);
-// The reason a part of that kind was not kept.
-std::string unsafe_doctype_reason(std::string_view part);
+// Why a part may not be written back as it was read, or none: an XML part whose document type
+// declaration declares entities or names an outside definition (a reader of the saved file might
+// expand or fetch them), or one that refers to an entity other than the five every reader knows
+// (the saved part would not be XML). Bytes that are not XML are never refused.
+std::optional<std::string> entity_fault(std::string_view part, std::string_view bytes);
+
+// The extension list entries of a workbook-level part (the workbook, the styles) that a save
+// keeps as written: those whose element is named in `keep` and that name no other part, each made
+// self-contained; the others, which nothing here reads, are named in `dropped` by their uri.
+struct PartExtensions {
+  std::vector<std::string> kept;
+  std::vector<std::string> dropped;
+};
+PartExtensions part_extensions(std::string_view bytes, std::initializer_list<std::string_view> keep);
+// The warning naming the entries dropped from a part ("the workbook", "the styles"), or none.
+std::optional<std::string> dropped_extensions_warning(std::string_view part, const std::vector<std::string>& dropped);
 
 }  // namespace kept
 

@@ -386,8 +386,8 @@ void attr_numbers(std::string_view text, std::string_view name, std::vector<std:
 std::optional<std::string> whole_part(read::Import& imp, const std::string& name) {
   auto bytes = imp.ctx.pkg.read(name);
   if (!bytes || !*bytes) return std::nullopt;
-  if (kept::unsafe_doctype(**bytes)) {
-    imp.ctx.warn("pivot table part " + name + " was not kept as read: " + kept::unsafe_doctype_reason(name));
+  if (auto why = kept::entity_fault(name, **bytes)) {
+    imp.ctx.warn("pivot table part " + name + " was not kept as read: " + *why);
     return std::nullopt;
   }
   return std::move(**bytes);

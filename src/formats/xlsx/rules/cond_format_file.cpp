@@ -332,6 +332,10 @@ std::string cond_formats_xml(std::span<const CondFormat> conds, std::vector<Styl
 namespace read {
 
 void read_conditional_formatting(SheetIn& in, const El& el, std::string_view text, cf_kept::ExtensionRules& ext) {
+  if (!el.attr("sqref") && el.child("cfRule")) {
+    in.imp.ctx.warn("sheet \"" + in.sheet.name + "\": a conditional format that names no cells (no sqref) was dropped");
+    return;
+  }
   if (text.empty()) {
     cf_file::read_cf(in.imp, el, in.sheet.cond_formats);
     return;

@@ -1,6 +1,8 @@
 // Data validations between the model and the worksheet's dataValidations element.
 #include "formats/xlsx/rules/validation_file.h"
 
+#include <algorithm>
+
 #include "core/text.h"
 #include "formats/xlsx/cells/fmla.h"
 #include "formats/xlsx/rules/cond_format_file.h"
@@ -162,6 +164,15 @@ namespace read {
 
 void read_data_validations(SheetIn& in, const El& el, bool extension) {
   for (const El& v : el.kids("dataValidation")) {
+    // A check this program does not know would be saved as one that accepts anything.
+    if (const auto type = v.attr("type");
+        type && std::find(std::begin(validation_file::kind_names), std::end(validation_file::kind_names), *type) ==
+                    std::end(validation_file::kind_names)) {
+      const auto sqref = validation_file::sqref_text(v);
+      in.imp.ctx.warn("sheet \"" + in.sheet.name + "\": a validation of the unknown type \"" + std::string(*type) +
+                      "\" over " + std::string(trim(sqref.value_or(""))) + " was dropped");
+      continue;
+    }
     if (auto val = validation_file::read_validation(v)) {
       in.sheet.validations.push_back(std::move(*val));
       continue;

@@ -186,17 +186,17 @@ void read_merge_cells(SheetIn& in, const El& el) {
 
 void read_hyperlinks(SheetIn& in, const El& el) {
   std::uint64_t stored = 0;
+  std::uint64_t unlinked = 0;  // links whose relationship the sheet lacks
+  std::optional<CellRef> first_unlinked;
   for (const El& h : el.kids("hyperlink")) {
     const auto ref = h.attr("ref");
     const auto range = ref ? RangeRef::parse(*ref) : std::nullopt;
     if (!range) continue;
     std::string target;
     if (const auto id = h.attr("id")) {
-      for (const Rel& r : in.rels)
-        if (r.id == *id) {
-          target = r.target;
-          break;
-        }
+      const auto rel = std::find_if(in.rels.begin(), in.rels.end(), [&](const Rel& r) { return r.id == *id; });
+      if (rel != in.rels.end()) target = rel->target;
+      else if (unlinked++ == 0) first_unlinked = range->start;
     }
     if (const auto loc = h.attr("location"); loc && !loc->empty()) {
       if (!target.empty()) {
@@ -219,6 +219,11 @@ void read_hyperlinks(SheetIn& in, const El& el) {
            c <= range->end.col && stored < max_hyperlink_cells; ++c, ++stored)
         in.sheet.hyperlinks[CellRef{r, c}] = link;
   }
+  if (unlinked != 0)
+    in.imp.ctx.warn("sheet \"" + in.sheet.name + "\": " + std::to_string(unlinked) +
+                    (unlinked == 1 ? " link names a relationship" : " links name a relationship") +
+                    " the sheet does not have (the first at " + first_unlinked->a1() +
+                    "); the address was dropped");
 }
 
 namespace {

@@ -41,7 +41,7 @@ Result<std::string, std::string> part_text(read::Ctx& ctx, const PreservedRel& r
   if (!bytes) return Err{bytes.error().kind == IoError::TooLarge ? std::string("it is too large") : bytes.error().text()};
   if (!*bytes) return Err{rel.target + " is missing"};
   if (xlsx_detail::utf8_first_fault(**bytes)) return Err{std::string("it is not UTF-8")};
-  if (kept::unsafe_doctype(**bytes)) return Err{kept::unsafe_doctype_reason(rel.target)};
+  if (auto why = kept::entity_fault(rel.target, **bytes)) return Err{std::move(*why)};
   return std::move(**bytes);
 }
 

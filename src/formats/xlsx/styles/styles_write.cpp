@@ -347,6 +347,11 @@ std::string write_styles(const Workbook& book, std::span<const Style> dxfs, NumF
   s += "<dxfs count=\"" + std::to_string(dxfs.size() + table_styles.dxfs.size()) + "\">" + dxf_text + "</dxfs>";
   if (!table_styles.element.empty()) s += table_styles.element;
   else s += "<tableStyles count=\"0\" defaultTableStyle=\"TableStyleMedium2\" defaultPivotStyle=\"PivotStyleLight16\"/>";
+  std::string kept_ext;
+  if (book.kept)
+    for (const PreservedXml& x : book.kept->xml)
+      if (x.name == kept_styles_ext) kept_ext += x.xml;
+  if (!kept_ext.empty()) s += "<extLst>" + kept_ext + "</extLst>";
   s += "</styleSheet>";
   return s;
 }

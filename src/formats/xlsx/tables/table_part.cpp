@@ -304,8 +304,8 @@ std::shared_ptr<const TableAsRead> as_read(Import& imp, const std::string& part,
   auto bytes = imp.ctx.pkg.read(part);
   if (!bytes || !*bytes) return nullptr;
   // Declarations would go into the save with the part: the table is written from the model.
-  if (kept::unsafe_doctype(**bytes)) {
-    imp.ctx.warn("table part " + part + " was not kept as read: " + kept::unsafe_doctype_reason(part));
+  if (auto why = kept::entity_fault(part, **bytes)) {
+    imp.ctx.warn("table part " + part + " was not kept as read: " + *why);
     return nullptr;
   }
   std::string storage;

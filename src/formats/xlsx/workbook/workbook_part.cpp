@@ -147,9 +147,14 @@ std::string workbook_xml(const Workbook& book, const std::vector<std::string>& s
   if (out.full_calc) s += " fullCalcOnLoad=\"1\"";
   s += "/>";
   s += pivot_caches_xml;
-  if (!extensions.empty()) {
+  std::string kept_ext;
+  if (book.kept)
+    for (const PreservedXml& x : book.kept->xml)
+      if (x.name == kept_book_ext) kept_ext += x.xml;
+  if (!extensions.empty() || !kept_ext.empty()) {
     s += "<extLst>";
     s += extensions;
+    s += kept_ext;
     s += "</extLst>";
   }
   s += "</workbook>";

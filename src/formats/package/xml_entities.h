@@ -1,0 +1,34 @@
+// Entities in XML kept as written: whether a part declares any, which references name an entity
+// that is not one of the five every reader knows, and how such a reference becomes plain text.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorvane::xml {
+
+// What the prolog of a part says about entities. The prolog is read to its end, however long its
+// comments, processing instructions and spaces are. `text` is UTF-8 (`to_utf8`).
+enum class Prolog {
+  NotXml,    // the bytes do not begin as an XML document (a picture, a binary part)
+  Plain,     // XML without a document type declaration, or with a bare one
+  Declares,  // a <!DOCTYPE> with an internal subset or an outside definition (SYSTEM, PUBLIC)
+};
+Prolog read_prolog(std::string_view text);
+
+// The name of the first reference in the text (character data or attribute values; comments,
+// CDATA, processing instructions and the document type declaration do not count) to an entity
+// other than "lt", "gt", "amp", "quot" and "apos"; character references are not entities. None
+// when there is no such reference. `text` is UTF-8.
+std::optional<std::string> foreign_entity(std::string_view text);
+
+// The text with every reference `foreign_entity` would find turned into the characters it is
+// written with ("&e;" becomes "&amp;e;"), which is what readers here take it for; the text itself
+// when it has none.
+std::string plain_entities(std::string_view text);
+
+// "&name;" for a message.
+std::string entity_ref(std::string_view name);
+
+}  // namespace quorvane::xml
