@@ -17,8 +17,8 @@ namespace quorvane {
 namespace {
 
 // The tree grows with the text, without a bound of its own: a formula of tens of megabytes (in a
-// cell, a name, a rule, a command) would make a tree of gigabytes. Every node is a step of the
-// work's time budget, and the memory budget is asked for what the nodes take once per this many.
+// cell, a name, a rule, a command) would make a tree of gigabytes. Once per this many nodes the
+// memory budget is asked for what they take, and the clock and a stop request are read.
 constexpr std::uint32_t nodes_per_note = 4096;
 // What a node takes with its share of the vectors and texts that hold it (measured on arrays and
 // argument lists of numbers, the cheapest text per node).
@@ -202,9 +202,12 @@ class Parser {
   }
 
   // One more node: false (with the budget's message) once the work must stop.
+  // The budgets are first asked once the tree holds nodes_per_note nodes: a formula of the usual
+  // size parses as ever, even after its work was stopped (a stopped calculation still reads its
+  // formulas as it unwinds).
   bool grow() {
-    if (!work::step() && (++nodes_ % nodes_per_note != 0 || memory_budget::allow(nodes_per_note * node_bytes)))
-      return true;
+    if (++nodes_ % nodes_per_note != 0) return true;
+    if (memory_budget::allow(nodes_per_note * node_bytes) && !work::check_now()) return true;
     stopped_ = true;
     return fail(stop_text(), here());
   }
