@@ -4,26 +4,50 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "mcp/command_names.h"
 #include "cli/args.h"
 #include "cli/help.h"
 #include "cli/steps.h"
+#include "core/work_budget.h"
 #include "engine/bus/session.h"
 
 namespace quorvane::cli {
 
 namespace {
 
+// A script is read a block at a time, each block noted against the memory budget as it arrives,
+// and so are its steps as they are parsed (a step's parsed form takes about this many times its
+// line): a script of hundreds of megabytes stops at the budget with its message instead of
+// taking several times its size first.
+constexpr std::size_t script_block = std::size_t{1} << 20;
+constexpr std::uint64_t step_cost = 4;
+
+std::string over_budget(const std::string& where) {
+  return where + ": " + memory_budget::exceeded_text() + " (--max-memory)";
+}
+
 Result<std::string, std::string> read_text_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return Err{path + ": " + std::strerror(errno)};
-  std::ostringstream ss;
-  ss << in.rdbuf();
+  std::string text;
+  // Room for the whole file at once where its size is known, so that growing never copies it;
+  // the pages are the machine's only as blocks fill them.
+  in.seekg(0, std::ios::end);
+  if (const std::streamoff size = in.tellg(); size > 0) text.reserve(static_cast<std::size_t>(size));
+  in.seekg(0, std::ios::beg);
+  in.clear();
+  for (;;) {
+    if (!memory_budget::allow(script_block)) return Err{over_budget(path)};
+    const std::size_t had = text.size();
+    text.resize(had + script_block);
+    in.read(text.data() + had, static_cast<std::streamsize>(script_block));
+    text.resize(had + static_cast<std::size_t>(in.gcount()));
+    if (!in) break;
+  }
   if (in.bad()) return Err{path + ": " + std::strerror(errno)};
-  return ss.str();
+  return text;
 }
 
 }  // namespace
@@ -82,6 +106,7 @@ Outcome run(std::span<const std::string> args) {
         rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
         ++line_no;
         if (line.ends_with('\r')) line.remove_suffix(1);
+        if (!memory_budget::allow(line.size() * step_cost)) return Err{over_budget(value + ":" + std::to_string(line_no))};
         auto step = parse_command(line);
         if (!step) return Err{value + ":" + std::to_string(line_no) + ": " + step.error()};
         if (!step.value()) continue;

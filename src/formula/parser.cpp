@@ -10,10 +10,25 @@
 
 #include "core/num.h"
 #include "core/text.h"
+#include "core/work_budget.h"
 #include "formula/printer.h"
 
 namespace quorvane {
 namespace {
+
+// The tree grows with the text, without a bound of its own: a formula of tens of megabytes (in a
+// cell, a name, a rule, a command) would make a tree of gigabytes. Once per this many nodes the
+// memory budget is asked for what they take, and the clock and a stop request are read.
+constexpr std::uint32_t nodes_per_note = 4096;
+// What a node takes with its share of the vectors and texts that hold it (measured on arrays and
+// argument lists of numbers, the cheapest text per node).
+constexpr std::uint64_t node_bytes = 96;
+
+// The words of a stop the budgets made: the budget's own message.
+std::string stop_text() {
+  if (work::current && work::current->stopped() != StopReason::None) return work::current->stop_message();
+  return memory_budget::exceeded_text() + " (--max-memory)";
+}
 
 // A subtree and its height, so that loop-built chains can be held below max_tree_depth.
 struct Sub {
@@ -163,6 +178,8 @@ class Parser {
     if (ok && !src_.lexer_failed() && cur().tok != Tok::Eof) {
       ok = fail("unexpected " + describe(cur()), cur().start);
     }
+    // A stop of the budgets outranks what the rest of the text holds, which is not read.
+    if (stopped_) return Err{std::move(*err_)};
     if (!ok || src_.lexer_failed()) {
       if (auto lexical = src_.lexical_error()) return Err{std::move(*lexical)};
       return Err{std::move(*err_)};
@@ -182,6 +199,27 @@ class Parser {
   bool fail(std::string message, std::uint32_t pos) {
     err_ = ParseError{std::move(message), pos};
     return false;
+  }
+
+  // One more node: false (with the budget's message) once the work must stop.
+  // The budgets are first asked once the tree holds nodes_per_note nodes: a formula of the usual
+  // size parses as ever, even after its work was stopped (a stopped calculation still reads its
+  // formulas as it unwinds).
+  bool grow() {
+    if (++nodes_ % nodes_per_note != 0) return true;
+    if (memory_budget::allow(nodes_per_note * node_bytes) && !work::check_now()) return true;
+    stopped_ = true;
+    return fail(stop_text(), here());
+  }
+
+  // Before a long list grows by one: a full list moves to a room twice its size in one step, which
+  // the memory budget is asked for first (the nodes it holds were noted as they came).
+  template <class T>
+  bool room_for_one_more(const std::vector<T>& list) {
+    if (list.size() < list.capacity() || list.size() < nodes_per_note) return true;
+    if (memory_budget::allow(std::uint64_t{2} * list.capacity() * sizeof(T))) return true;
+    stopped_ = true;
+    return fail(stop_text(), here());
   }
 
   bool check_height(const Sub& s) {
@@ -279,20 +317,25 @@ class Parser {
       take();
       return true;
     }
+    // Arguments past the most a call holds are still read (an error further on outranks their
+    // count) but not kept: the call fails at its ")" whatever they hold.
+    std::size_t count = 0;
     while (true) {
+      Sub a;
       if (cur().tok == Tok::Comma || cur().tok == Tok::RParen) {
-        args.push_back(Expr::missing());
+        a.expr = Expr::missing();
       } else {
-        Sub a;
         if (!expr(0, false, a)) return false;
         height = std::max(height, a.height);
-        args.push_back(std::move(a.expr));
       }
-      if constexpr (binder != Binder::None) declare(binder, args);
+      if (++count <= max_arguments) {
+        args.push_back(std::move(a.expr));
+        if constexpr (binder != Binder::None) declare(binder, args);
+      }
       const Token& t = take();
       if (t.tok == Tok::Comma) continue;
       if (t.tok == Tok::RParen) {
-        if (args.size() >= max_arguments) return fail("too many arguments", here());
+        if (count >= max_arguments) return fail("too many arguments", here());
         return true;
       }
       return fail("expected `,` or `)`, found " + describe(t), here());
@@ -300,6 +343,7 @@ class Parser {
   }
 
   bool prefix(bool union_on, Sub& out) {
+    if (!grow()) return false;
     const Token& t = take();
     out.height = 1;
     switch (t.tok) {
@@ -405,6 +449,7 @@ class Parser {
   bool array(Sub& out) {
     std::vector<std::vector<Expr>> rows(1);
     while (true) {
+      if (!grow()) return false;
       const Token& t = take();
       Expr element;
       switch (t.tok) {
@@ -439,10 +484,12 @@ class Parser {
         default:
           return fail("array constants may only contain constants, found " + describe(t), here());
       }
+      if (!room_for_one_more(rows.back())) return false;
       rows.back().push_back(std::move(element));
       const Token& sep = take();
       if (sep.tok == Tok::Comma) continue;
       if (sep.tok == Tok::Semicolon) {
+        if (!room_for_one_more(rows)) return false;
         rows.emplace_back();
         continue;
       }
@@ -586,6 +633,8 @@ class Parser {
   std::vector<std::string> locals_;
   std::unique_ptr<std::unordered_map<std::string, std::uint32_t>> local_counts_;
   int depth_ = 0;
+  std::uint32_t nodes_ = 0;
+  bool stopped_ = false;
   std::optional<ParseError> err_;
 };
 

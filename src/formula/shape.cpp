@@ -133,7 +133,7 @@ bool move_coord(std::uint32_t& v, bool abs, std::int64_t d, std::int64_t limit) 
 bool formula_shape(std::string_view text, CellRef at, std::string& key, std::size_t& addresses) {
   key.clear();
   addresses = 0;
-  if (text.size() > UINT32_MAX) return false;
+  if (text.size() > max_shaped_bytes) return false;
   detail::Lexer lexer(text, false);
   Token t;
   for (;;) {

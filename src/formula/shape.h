@@ -16,11 +16,16 @@
 
 namespace quorvane {
 
+// Texts longer than this have no shape: their key would take several times their size (a
+// hostile file's formula of tens of megabytes, hundreds), and formulas that long are not filled
+// down in numbers that sharing a tree would pay for.
+inline constexpr std::size_t max_shaped_bytes = std::size_t{1} << 16;
+
 // The shape of a formula text written at `at`, into `key` (cleared first): its tokens as written,
 // except that every cell address is kept as its offset from `at` where it has no "$". Texts of one
 // shape lex to the same tokens but for addresses moved by one offset, so they parse to trees that
 // differ by that offset alone. `addresses` receives the number of cell addresses. False when the
-// text does not lex.
+// text does not lex, or is longer than max_shaped_bytes.
 bool formula_shape(std::string_view text, CellRef at, std::string& key, std::size_t& addresses);
 
 // Moves the relative coordinates of every reference of the tree in place, as a copy of its formula

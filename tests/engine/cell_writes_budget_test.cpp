@@ -50,6 +50,11 @@ TEST_F(CellWritesBudget, WritesStopAtTheBudgetAndDropTheEditWhole) {
       {"range.setValues", Json(JsonObject{{"range", Json("D1")}, {"values", Json(std::move(values))}}), "writing cells"},
       {"edit.paste", json(R"({"at":"E1"})"), "writing cells"},
       {"data.fromTextCsv", Json(JsonObject{{"text", Json(csv)}}), nullptr},
+      // Fills: 2,000,000 target cells dragged, filled down, and a series (Z1 holds a number
+      // from the first case on).
+      {"edit.autoFill", json(R"({"source":"A1:B2","target":"A1:B1000000"})"), "writing cells"},
+      {"edit.fillDown", json(R"({"range":"A1:B1000000"})"), "writing cells"},
+      {"edit.fillSeries", json(R"({"range":"Z1:Z1000000","type":"linear"})"), "writing cells"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);

@@ -102,6 +102,20 @@ TEST(CellEntry, TextsLongerThanACellHoldsAreRefusedWhole) {
                                     std::to_string(id == "cell.set" ? 32'768 : 32'769));
     EXPECT_TRUE(s.documents[0].wb->sheet(0).value(0, 1).is_empty());
   }
+  // A formula is held to the same length before it is parsed: 32,768 characters of a sum of
+  // ones are refused by their length, not by what the parser makes of them.
+  std::string sum = "=SUM(1";
+  while (sum.size() < 32'766) sum += ",1";
+  sum += ")";
+  ASSERT_EQ(sum.size(), 32'767u);
+  auto long_formula = s.execute_headless("cell.set", obj({{"cell", "C1"}, {"input", sum + " "}}));
+  ASSERT_FALSE(long_formula);
+  EXPECT_EQ(long_formula.error().text(), "a cell holds at most 32,767 characters; this text has 32768");
+  EXPECT_EQ(s.documents[0].wb->sheet(0).cell(0, 2), nullptr);
+  // One character less is a formula the parser refuses for its arguments, as before.
+  auto parsed = s.execute_headless("cell.set", obj({{"cell", "C1"}, {"input", sum}}));
+  ASSERT_FALSE(parsed);
+  EXPECT_EQ(parsed.error().text(), "There's a problem with this formula: too many arguments");
 }
 
 TEST(IterativeCalculation, StoppingAtThePassCapIsReported) {

@@ -123,6 +123,51 @@ TEST(ReadBudget, ContentOnlySkippedCostsNoTreeAndTheRestStopsAtTheMemoryBudget) 
   EXPECT_EQ(pivot->first.sheet(0).pivots.size(), 1u);
 }
 
+TEST(ReadBudget, AFormulaOfManyMegabytesStopsAtTheMemoryBudgetWhereverItStands) {
+  // Eight million elements of an array constant: a few megabytes packed, gigabytes as a tree.
+  const std::string formula = "{" + repeat("1,", 8'000'000) + "1}";
+  const std::string cell = "<row r=\"2\"><c r=\"A2\"><f>" + formula + "</f><v>1</v></c></row>";
+  const std::string sheet_head = std::string("<worksheet xmlns=\"") + test::ns_main + "\" xmlns:r=\"" + test::rel_ns +
+                                 "\"><sheetData><row r=\"1\"><c r=\"A1\"><v>7</v></c></row>";
+  const auto with_sheet = [&](const std::string& rows, const std::string& tail, const std::string& names) {
+    Parts p = test::book("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>" + names,
+                         {{"rId1", "worksheet", "worksheets/sheet1.xml"}});
+    p.emplace_back("xl/worksheets/sheet1.xml", sheet_head + rows + "</sheetData>" + tail + "</worksheet>");
+    return p;
+  };
+  const struct {
+    const char* what;
+    Parts parts;
+  } cases[] = {
+      {"a cell", with_sheet(cell, "", "")},
+      {"a shared formula",
+       with_sheet("<row r=\"2\"><c r=\"A2\"><f t=\"shared\" ref=\"A2:A3\" si=\"0\">" + formula +
+                      "</f></c><c r=\"A3\"><f t=\"shared\" si=\"0\"/></c></row>",
+                  "", "")},
+      {"a defined name", with_sheet("", "", "<definedNames><definedName name=\"Big\">" + formula + "</definedName></definedNames>")},
+      {"a conditional format's rule",
+       with_sheet("", "<conditionalFormatting sqref=\"A1\"><cfRule type=\"expression\" priority=\"1\"><formula>" + formula +
+                          "</formula></cfRule></conditionalFormatting>",
+                  "")},
+      {"a validation",
+       with_sheet("", "<dataValidations count=\"1\"><dataValidation type=\"whole\" sqref=\"A1\"><formula1>" + formula +
+                          "</formula1></dataValidation></dataValidations>",
+                  "")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string bytes = test::zip_parts(c.parts);
+    WorkBudget budget(0);
+    WorkScope scope(budget);
+    const Headroom room(std::uint64_t{160} << 20);
+    auto r = read_xlsx(bytes);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind, IoError::Stopped);
+    EXPECT_TRUE(ends_with(r.error().text(), " MB was reached (--max-memory)")) << r.error().text();
+    EXPECT_EQ(budget.stopped(), StopReason::Memory);
+  }
+}
+
 TEST(ReadBudget, ACancelStopsEveryReader) {
   namespace biff = test::biff;
   constexpr std::uint32_t rows = 10'000;  // more steps than the countdown between two checks

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/package/zip.h"
 #include "json/json_reader.h"
 
 namespace quorvane {
@@ -120,12 +121,13 @@ TEST(McpSafety, PingIsAnsweredWhileACellComputesAndACancelStopsIt) {
   server.send(R"({"jsonrpc":"2.0","id":2,"method":"ping"})");
   EXPECT_EQ(server.next(), R"({"id":2,"jsonrpc":"2.0","result":{}})");
   server.send(R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":1,"reason":"too slow"}})");
-  // The cancelled request gets no reply; the next one runs at once, on the cell left with an error.
+  // The cancelled request gets no reply; the next one runs at once, on the cell as it was: the
+  // edit whose calculation was cancelled is dropped whole.
   server.send(tool_call(3, "get_cell", R"({"cell":"A1"})"));
   const auto [text, failed] = tool_text(server.next());
   EXPECT_FALSE(failed) << text;
-  EXPECT_NE(text.find(R"("value": {)"), std::string::npos) << text;
-  EXPECT_NE(text.find(R"("error": "#CALC!")"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"("input": "")"), std::string::npos) << text;
+  EXPECT_EQ(text.find("#CALC!"), std::string::npos) << text;
   const auto [status, rest] = server.finish();
   EXPECT_EQ(status, 0);
   EXPECT_EQ(rest, "");
@@ -148,6 +150,94 @@ TEST(McpSafety, EachRequestRunsUnderTheTimeBudget) {
   server.send(tool_call(3, "evaluate_formula", R"({"formula":"=6*7"})"));
   EXPECT_EQ(tool_text(server.next()).second, false);
   EXPECT_EQ(server.finish().first, 0);
+}
+
+// A part of a saved XLSX, or "" when it cannot be read.
+std::string zipped_part(const fs::path& file, const std::string& name) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  auto zip = ZipReader::open(bytes, 1000);
+  if (!zip) return {};
+  for (std::size_t i = 0; i < zip->size(); ++i) {
+    if (zip->entry(i).name != name) continue;
+    auto data = zip->open_entry(i);
+    if (!data) return {};
+    auto text = zip->inflate(i, *data, std::uint64_t{1} << 30, std::uint64_t{1} << 30);
+    return text ? *text : std::string();
+  }
+  return {};
+}
+
+std::string file_text(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// An edit whose recalculation stops, by its time or a cancel, is dropped whole: what is saved or
+// printed after it holds only values the program computed, none of the error values a stopped
+// calculation leaves where it did not get to.
+TEST(McpSafety, AStoppedOrCancelledEditLeavesNothingUncomputedToSaveOrPrint) {
+  std::string pattern = (fs::temp_directory_path() / "qv-mcp-stop-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path root = pattern;
+  // The first thousand rows compute at once, the rest never end by themselves.
+  const std::string slow_fill =
+      R"~({"command":"range.fill","params":{"range":"B1:B2000","input":"=IF(ROW()<=1000,A1*2,)~"
+      R"~(LET(f,LAMBDA(g,x,IF(x=0,1,g(g,x-1)+g(g,x-1))),f(f,40)))"}})~";
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "stopped by its time");
+    const fs::path dir = root / (cancel ? "cancelled" : "timed");
+    fs::create_directories(dir);
+    Server server({"mcp", "--root", dir.string(), "--max-seconds", cancel ? "0" : "1"});
+    int id = 1;
+    auto ok = [&](std::string_view tool, const std::string& arguments) {
+      server.send(tool_call(id++, tool, arguments));
+      const auto [text, failed] = tool_text(server.next());
+      EXPECT_FALSE(failed) << tool << ": " << text;
+      return text;
+    };
+    ok("execute_command", R"~({"command":"range.fill","params":{"range":"A1:A2000","input":"=ROW()"}})~");
+    ok("set_cell", R"~({"cell":"C1","input":"=SUM(A:A)"})~");
+    server.send(tool_call(id++, "execute_command", slow_fill));
+    if (cancel) {
+      // Answered while the calculation runs: the cancel meets it there.
+      server.send(R"({"jsonrpc":"2.0","id":100,"method":"ping"})");
+      EXPECT_EQ(server.next(), R"({"id":100,"jsonrpc":"2.0","result":{}})");
+      server.send(R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":)" +
+                  std::to_string(id - 1) + R"(,"reason":"too slow"}})");
+    } else {
+      const auto [text, failed] = tool_text(server.next());
+      EXPECT_TRUE(failed);
+      EXPECT_TRUE(text.starts_with("execute_command: calculation stopped after ")) << text;
+      EXPECT_TRUE(text.ends_with(": it reached its time limit of 1.0 s (--max-seconds)")) << text;
+    }
+    const std::string b1 = ok("get_cell", R"({"cell":"B1"})");
+    EXPECT_NE(b1.find(R"("input": "")"), std::string::npos) << b1;
+    ok("save_workbook", R"({"path":"after.xlsx"})");
+    ok("save_workbook", R"({"path":"after.csv"})");
+    ok("execute_command", R"({"command":"file.exportPdf","params":{"path":"after.pdf"}})");
+    EXPECT_EQ(server.finish().first, 0);
+
+    const std::string sheet = zipped_part(dir / "after.xlsx", "xl/worksheets/sheet1.xml");
+    ASSERT_FALSE(sheet.empty());
+    EXPECT_NE(sheet.find("<v>2001000</v>"), std::string::npos);  // C1, computed
+    const std::string csv = file_text(dir / "after.csv");
+    EXPECT_NE(csv.find("2001000"), std::string::npos) << csv.substr(0, 200);
+    for (const char* uncomputed : {"#CALC!", "#VALUE!", "LAMBDA"}) {
+      EXPECT_EQ(sheet.find(uncomputed), std::string::npos) << uncomputed;
+      EXPECT_EQ(csv.find(uncomputed), std::string::npos) << uncomputed;
+    }
+    ASSERT_TRUE(fs::exists(dir / "after.pdf"));
+    if (std::system("command -v pdftotext >/dev/null 2>&1") == 0) {
+      const fs::path text = dir / "after.txt";
+      ASSERT_EQ(std::system(("pdftotext '" + (dir / "after.pdf").string() + "' '" + text.string() + "'").c_str()), 0);
+      const std::string printed = file_text(text);
+      EXPECT_NE(printed.find("2001000"), std::string::npos);
+      EXPECT_EQ(printed.find("#CALC!"), std::string::npos);
+    }
+  }
+  std::error_code ec;
+  fs::remove_all(root, ec);
 }
 
 TEST(McpSafety, FileToolsStayInsideTheRoot) {

@@ -157,6 +157,18 @@ bool note_cells(std::uint64_t cells, const char* what) {
   return !(work::current && work::current->stopped() == StopReason::Memory);
 }
 
+}  // namespace
+
+void rebuild_after_stop(DocState& d) {
+  // The stopped budget would stop the rebuild too (a formula parsed again, a step counted): it
+  // runs under no budget of time, so that the graph is whole again for the next request.
+  WorkBudget unlimited(0);
+  WorkScope scope(unlimited);
+  d.calc->rebuild(*d.wb);
+}
+
+namespace {
+
 Result<void, EngineError> commit_inner(DocState& d, const EditFn& f) {
   const bool profile = profiling();
   const auto start = std::chrono::steady_clock::now();
@@ -199,11 +211,12 @@ Result<void, EngineError> commit_inner(DocState& d, const EditFn& f) {
     d.calc->cells_changed(ctx.wb, ctx.changed);
   }
   if (profile) err_line("commit: + recalc " + elapsed());
-  // A recalculation that took the work past the memory budget leaves the document as it was: the
-  // graph, changed in step with the copy, is built again for it. (One stopped by its time or a
-  // cancel keeps its cells, computed or #CALC!, and the step reports the stop.)
-  if (!note_cells(changed_count, "calculation")) {
-    d.calc->rebuild(*d.wb);
+  // A recalculation that stopped (its time, a cancel, or the memory budget) left cells it never
+  // computed: the edit is dropped whole, as a stopped write is, so that nothing saved, exported
+  // or read later shows a value the program did not compute. The graph, changed in step with the
+  // copy, is built again for the document as it was.
+  if (!note_cells(changed_count, "calculation") || work::stopped()) {
+    rebuild_after_stop(d);
     return Err{budget_stopped()};
   }
 

@@ -83,6 +83,9 @@ inline constexpr const char* writing_cells = "writing cells";
 
 // The failure of an edit its budget stopped: the budget's own message. The edit is dropped whole.
 EngineError budget_stopped();
+// Builds the document's graph again from its snapshot after a recalculation of a copy stopped,
+// outside the stopped budget.
+void rebuild_after_stop(DocState& d);
 
 // The counter of such a loop: `wrote` after each cell (or block of cells) written; true once the
 // work must stop, when the handler returns budget_stopped().

@@ -111,8 +111,10 @@ Result<std::optional<Cell>, EngineError> input_to_cell(Workbook& wb, std::size_t
                                                        std::uint32_t col, std::string_view text) {
   using Out = std::optional<Cell>;
   // A cell holds at most 32,767 characters, as the application's cells do; a longer entry is
-  // refused whole rather than cut.
-  if (text.size() > max_cell_chars && !text.starts_with('=')) {
+  // refused whole rather than cut. A formula is held to it too, before it is parsed: the text of a
+  // formula past it would otherwise be parsed, up to nine times, into a tree of its own size
+  // several times over.
+  if (text.size() > max_cell_chars) {
     if (const std::size_t chars = utf8_length(text); chars > max_cell_chars) {
       return Err{EngineError::message("a cell holds at most 32,767 characters; this text has " +
                                       std::to_string(chars))};

@@ -117,6 +117,9 @@ Result<void, EngineError> fill(edit::Ctx& c, std::size_t sheet, const RangeRef& 
   Sheet& sh = **writable;
   const std::uint64_t n = std::uint64_t{src_last} - src_first + 1;
   Line line;
+  // A fill may write millions of cells: it looks at the work's budgets as it goes, as every
+  // loop that writes many cells does, and a stop drops the edit whole.
+  edit::CellBudget budget;
   for (std::uint32_t across = axes.across_start(source); across <= axes.across_end(source); ++across) {
     line.load(sh, axes, across, src_first, src_last);
     Pattern pattern{Pattern::Copy{}};
@@ -125,6 +128,7 @@ Result<void, EngineError> fill(edit::Ctx& c, std::size_t sheet, const RangeRef& 
     const bool copies = std::holds_alternative<Pattern::Copy>(pattern.kind);
 
     for (std::uint64_t k = 0; k < count; ++k) {
+      if (budget.wrote()) return Err{edit::budget_stopped()};
       const auto along = static_cast<std::uint32_t>(forwards ? src_last + 1 + k : src_first - 1 - k);
       const std::size_t index = forwards ? k % n : n - 1 - k % n;
       const CellRef at = axes.at(along, across);
@@ -232,6 +236,7 @@ Result<void, EngineError> series(edit::Ctx& c, std::size_t sheet, const RangeRef
   Sheet& sh = **writable;
   const bool growth = spec.type == SeriesType::Growth;
   const bool date = spec.type == SeriesType::Date;
+  edit::CellBudget budget;
   for (std::uint32_t across = axes.across_start(range); across <= axes.across_end(range); ++across) {
     const CellRef start = axes.at(first, across);
     const Value v = sh.value(start.row, start.col);
@@ -240,6 +245,7 @@ Result<void, EngineError> series(edit::Ctx& c, std::size_t sheet, const RangeRef
     const double origin = v.as_number();
     double x = origin;
     for (std::uint32_t along = first + 1; along <= last; ++along) {
+      if (budget.wrote()) return Err{edit::budget_stopped()};
       const CellRef at = axes.at(along, across);
       const std::int64_t i = along - first;
       std::optional<double> next = growth ? x * spec.step : date ? next_date(sys, spec, origin, x, i) : x + spec.step;

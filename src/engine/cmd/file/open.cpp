@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "calc/calc_state.h"
+#include "core/work_budget.h"
 #include "engine/bus/session.h"
 #include "engine/cmd/file/file.h"
 #include "engine/cmd/file/handlers.h"
 #include "engine/cmd/file/sample/sample.h"
+#include "engine/edit/edit.h"
 #include "engine/file/file_bytes.h"
 #include "engine/file/file_io.h"
 #include "engine/file/fs.h"
@@ -115,9 +117,13 @@ Reply open_workbook(Session& s, const Params& p) {
   // Saving over an imported or encrypted file would lose what only its own format holds.
   if (path && !encrypted && !imported) doc_path = std::string(*path);
 
+  DocState doc(std::move(opened->wb), std::move(doc_path), std::move(doc_name));
+  // A first calculation that stopped left cells it never computed: such a document is never
+  // opened, so nothing saved, exported or read from it shows them.
+  if (work::stopped()) return Err{quorvane::edit::budget_stopped()};
   if (untouched_blank(s)) s.close_document(0);
   std::vector<std::string> warnings = std::move(opened->warnings);
-  const std::size_t index = s.add_document(DocState(std::move(opened->wb), std::move(doc_path), std::move(doc_name)));
+  const std::size_t index = s.add_document(std::move(doc));
   if (const calc::Calc* state = s.documents[index].calc->engine_state(); state && state->iteration_note)
     warnings.push_back(*state->iteration_note);
   std::string notice = warnings_notice(warnings);

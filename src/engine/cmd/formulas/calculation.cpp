@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "calc/calc_state.h"
+#include "core/work_budget.h"
 #include "engine/bus/services.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"
@@ -72,6 +73,11 @@ Reply calc_now(Session& s, const Params&) {
   // no undo step, and the document differs from its saved state.
   auto copy = std::make_shared<Workbook>(*doc.wb);
   doc.calc->recalc_all(*copy);
+  // A recalculation that stopped left cells it never computed: the document stays as it was.
+  if (work::stopped()) {
+    quorvane::edit::rebuild_after_stop(doc);
+    return Err{quorvane::edit::budget_stopped()};
+  }
   std::uint64_t formulas = 0;
   for (const auto& sheet : copy->sheets)
     sheet->cells.for_each([&](CellRef, const Cell& cell) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/cmd/view/handlers.h"
+#include "core/work_budget.h"
 #include "engine/bus/services.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"
@@ -75,7 +76,10 @@ Reply new_window(Session& s, const Params&) {
   std::optional<std::string> path = (*d)->path;
   std::string name = (*d)->display_title() + ":2";
   Selection selection = (*d)->selection;
-  const std::size_t index = s.add_document(DocState(std::move(copy), std::move(path), std::move(name)));
+  DocState window(std::move(copy), std::move(path), std::move(name));
+  // Its own first calculation stopped: no window shows cells it never computed.
+  if (work::stopped()) return Err{quorvane::edit::budget_stopped()};
+  const std::size_t index = s.add_document(std::move(window));
   s.documents[index].selection = std::move(selection);
   JsonObject out;
   out.set("index", Json(index));

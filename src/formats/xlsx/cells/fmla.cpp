@@ -250,9 +250,15 @@ std::string to_file(const Formula& formula) {
 }
 
 std::string from_file(std::string_view text) {
+  auto converted = from_file_checked(text);
+  if (!converted) return std::string(drop_equals(text));
+  return std::move(*converted);
+}
+
+Result<std::string, ParseError> from_file_checked(std::string_view text) {
   text = drop_equals(text);
   auto tree = parse_syntax(text, false);
-  if (!tree) return std::string(text);
+  if (!tree) return Err{std::move(tree).error()};
   return print(std::move(*tree).map([](Expr e) {
     if (auto* n = e.as_mut<Expr::Name>()) {
       if (starts_with_ascii_ci(n->name, optional_prefix) && n->name.size() > optional_prefix.size()) {

@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/result.h"
 #include "formula/ast.h"
+#include "formula/parse_error.h"
 #include "model/cell.h"
 
 namespace quorvane {
@@ -22,6 +24,9 @@ std::string text_to_file(std::string_view text);
 std::string table_text_to_file(std::string_view text, std::string_view table);
 // File text (one leading "=" dropped) to model text; text that does not parse passes unchanged.
 std::string from_file(std::string_view text);
+// The same, or the parser's refusal of the text (whose model text is then the text, one leading
+// "=" dropped): a reader that must say why a formula was not read asks once.
+Result<std::string, ParseError> from_file_checked(std::string_view text);
 // The file text of a tree.
 std::string expr_to_file(const Expr& tree);
 std::string expr_to_file(Expr&& tree);

@@ -44,6 +44,7 @@ FormulaHandle FormulaCopies::copy_of(const Last& last, CellRef at, bool legacy) 
 }
 
 FormulaHandle FormulaCopies::read(std::string_view text, CellRef at, bool legacy) {
+  refusal_.reset();
   // The usual case first: the text is the column formula's own file text with its addresses moved
   // to this cell, which is compared in place; that formula's shape key then is this one's too.
   if (const Last* found = last_of(at.col)) {
@@ -81,7 +82,18 @@ FormulaHandle FormulaCopies::read(std::string_view text, CellRef at, bool legacy
       }
     }
   }
-  Formula parsed(fmla::from_file(text));
+  // Parsed once: a text the parser refuses is kept as Formula would keep it (one more leading
+  // "=" dropped), with the refusal kept for the reader's report.
+  auto converted = fmla::from_file_checked(text);
+  Formula parsed;
+  if (converted) {
+    parsed = Formula(*converted);
+  } else {
+    std::string_view rest = text.starts_with('=') ? text.substr(1) : text;
+    if (rest.starts_with('=')) rest.remove_prefix(1);
+    parsed = Formula::unparsed(std::string(rest));
+    refusal_ = std::move(converted).error();
+  }
   parsed.legacy = legacy;
   auto out = pooled_formula(std::move(parsed));
   if (shaped && out->has_tree() && !keep) {

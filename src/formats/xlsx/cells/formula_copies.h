@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/cell_ref.h"
+#include "formula/parse_error.h"
 #include "formula/shape.h"
 #include "model/cell.h"
 #include "model/formula_batch.h"
@@ -28,6 +29,8 @@ class FormulaCopies {
  public:
   // The formula of a file text at a cell, as Formula(fmla::from_file(text)) with `legacy` set.
   FormulaHandle read(std::string_view text, CellRef at, bool legacy);
+  // The parser's refusal of the text the last read parsed, when it refused it.
+  const std::optional<ParseError>& refusal() const { return refusal_; }
 
   // A copy of `master` (read at `from`; `relative` when any of its references lacks a "$") at `to`,
   // sharing its tree with the offset added and its text rewritten; none when a reference would
@@ -59,6 +62,7 @@ class FormulaCopies {
   FormulaCopier::Scratch scratch_;
   std::string moved_;  // a copy's text, made to check that its references stay on the grid
   FormulaBatch batch_;  // where the copies live
+  std::optional<ParseError> refusal_;
 };
 
 }  // namespace quorvane::read

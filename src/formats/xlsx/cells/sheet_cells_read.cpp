@@ -430,7 +430,7 @@ class SheetReader {
         fm.shape_tree = fm.tree();
         fm.row_offset = fm.col_offset = 0;
       }
-      if (!fm.has_tree()) warn_if_past_limits(fm.text(), r, col);
+      if (!fm.has_tree()) warn_if_past_limits(r, col);
       return pooled_formula(std::move(fm));
     }
     if (kind == "shared") {
@@ -438,16 +438,22 @@ class SheetReader {
       if (!si) return nullptr;
       if (!empty) {
         auto fm = st.copies.read(file_text, CellRef{r, col}, !has_cm);
-        Shared rec{fm->has_tree() ? fm->text() : fmla::from_file(file_text), fm->tree(), r, col, nullptr, SharedCopier()};
+        // A text the parser refused is kept as it was written, one leading "=" dropped, and never
+        // parsed again: not here, nor for each cell that copies it.
+        const std::optional<ParseError>& refused = st.copies.refusal();
+        Shared rec{fm->has_tree() ? fm->text()
+                   : refused      ? std::string(file_text.starts_with('=') ? file_text.substr(1) : file_text)
+                                  : fmla::from_file(file_text),
+                   fm->tree(), r, col, nullptr, SharedCopier()};
         if (rec.expr) {
           if (auto made = FormulaCopier::make(fm->text(), *rec.expr))
             rec.copier = SharedCopier::make(std::move(*made));
           rec.relative = has_relative_refs(*rec.expr);
           if (rec.copier) rec.formula = fm;
+        } else if (refused) {
+          warn_if_past_limits(r, col);
         } else if (auto parsed = parse_syntax(rec.text, false)) {
           rec.expr = std::make_shared<const Expr>(std::move(*parsed));
-        } else {
-          warn_if_past_limits(rec.text, r, col);
         }
         st.shared[*si] = std::move(rec);
         return fm;
@@ -462,8 +468,10 @@ class SheetReader {
         if (auto fm = st.copies.moved(m.formula, m.copier, m.relative, CellRef{m.row, m.col}, CellRef{r, col},
                                       !has_cm))
           return fm;
+      // A master without a tree is text the parser refused: its copies keep that text as Formula
+      // would, without parsing it once per copy.
       Formula fm = m.expr ? Formula::from_expr(shift_relative(*m.expr, std::int64_t(r) - m.row, std::int64_t(col) - m.col))
-                          : Formula(m.text);
+                          : Formula::unparsed(m.text.starts_with('=') ? m.text.substr(1) : m.text);
       fm.legacy = !has_cm;
       return pooled_formula(std::move(fm));
     }
@@ -475,15 +483,16 @@ class SheetReader {
     // An ordinary formula without the dynamic-array mark computes as its author saw it. Texts of
     // one shape down a column are parsed once.
     auto fm = st.copies.read(file_text, CellRef{r, col}, !has_cm);
-    if (!fm->has_tree()) warn_if_past_limits(fm->text(), r, col);
+    if (!fm->has_tree()) warn_if_past_limits(r, col);
     return fm;
   }
-  // A formula the parser refuses for its size (nesting, tree depth, argument count) keeps its
-  // text and the value the file gave it, and the report names the cell.
-  void warn_if_past_limits(std::string_view text, std::uint32_t r, std::uint32_t col) {
-    auto parsed = parse_syntax(text, false);
-    if (parsed) return;
-    const std::string& why = parsed.error().message;
+  // A formula the parser refused for its size (nesting, tree depth, argument count), as the last
+  // read of a formula text found, keeps its text and the value the file gave it, and the report
+  // names the cell.
+  void warn_if_past_limits(std::uint32_t r, std::uint32_t col) {
+    const std::optional<ParseError>& refused = st.copies.refusal();
+    if (!refused) return;
+    const std::string& why = refused->message;
     if (why != "formula is nested too deeply" && why != "too many arguments") return;
     imp_.ctx.warn("sheet \"" + sheet_.name + "\", cell " + CellRef{r, col}.a1() +
                   ": the formula is too long or nested too deeply to be read; kept its text and last value");
