@@ -224,17 +224,25 @@ TEST_F(StructureCarry, KeptMarkupFollowsOrGoes) {
     const char* command;
     const char* params;
     std::vector<const char*> present, absent;
+    const char* told = "";  // the warning of markup dropped, if any
   } cases[] = {
       {"home.insertRows", R"({"rows":"1:1"})", {"sqref=\"C6 E3:E10\"", "B3&gt;$D$2", "<xm:sqref>B3:B10</xm:sqref>"}, {}},
       {"home.insertColumns", R"({"cols":"A:A"})", {"sqref=\"D5 F2:F9\"", "C2&gt;$E$1", "<xm:sqref>C2:C9</xm:sqref>"}, {}},
       {"home.deleteRows", R"({"rows":"5:5"})", {"sqref=\"E2:E8\"", "B2&gt;$D$1", "<xm:sqref>B2:B8</xm:sqref>"}, {"C5"}},
       // The rule's formulas were written for B2: without it they cannot follow.
-      {"home.deleteRows", R"({"rows":"2:2"})", {"sqref=\"C4 E2:E8\""}, {"xm:sqref"}},
+      {"home.deleteRows", R"({"rows":"2:2"})", {"sqref=\"C4 E2:E8\""}, {"xm:sqref"},
+       "the file's x14:conditionalFormatting markup named cells the edit deleted and was dropped"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " " + c.params);
     reload(open_book(layout_package("", after)));
-    ASSERT_FALSE(outcome(c.command, c.params).starts_with("error:"));
+    const std::string answer = outcome(c.command, c.params);
+    ASSERT_FALSE(answer.starts_with("error:"));
+    if (*c.told) {
+      EXPECT_NE(answer.find(c.told), std::string::npos) << answer;
+    } else {
+      EXPECT_EQ(answer.find("told"), std::string::npos) << answer;
+    }
     auto saved = write_xlsx(wb(), XlsxKind::Workbook);
     ASSERT_TRUE(saved);
     const std::string sheet = part_of(*saved, "xl/worksheets/sheet1.xml");

@@ -69,7 +69,7 @@ class Session : public SessionState {
 
   // Adds a warning to those of the command running now (a handler's own; reading adds its own).
   // Outside a command it goes nowhere.
-  void tell(std::string text);
+  void tell(std::string text) override;
 
   std::vector<CommandInfo> commands() const;
   const CommandRegistry& registry() const { return *registry_; }

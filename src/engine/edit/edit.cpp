@@ -254,11 +254,16 @@ Result<void, EngineError> commit_with(DocState& d, const EditFn& f) {
 Result<void, EngineError> edit_with(SessionState& s, const EditFn& f) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
-  return commit_with(**d, [&](Ctx& c) -> Result<void, EngineError> {
+  std::vector<std::string> told;
+  auto done = commit_with(**d, [&](Ctx& c) -> Result<void, EngineError> {
     auto r = f(c);
     if (r) tables::sync_headers(c);
+    told = std::move(c.told);
     return r;
   });
+  if (done)
+    for (std::string& t : told) s.tell(std::move(t));
+  return done;
 }
 
 }  // namespace quorvane::edit

@@ -50,6 +50,9 @@ class Ctx {
   // recalculation then starts from what the order of the sheets can change. Any cell the edit
   // changes besides sends it back to a full recalculation.
   std::optional<SheetsMoved> sheets_only;
+  // Warnings for the caller once the edit lands (what an edit had to drop); a dropped edit tells
+  // nothing.
+  std::vector<std::string> told;
   bool skip_protection = false;  // do not run the protection check
   bool array_check = false;      // run the array check even when everything is recalculated
   // Re-fit the rows of the changed cells; off for an edit whose changed cells are only to be

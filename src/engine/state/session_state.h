@@ -52,6 +52,13 @@ std::string_view mode_text(Mode m);
 
 class SessionState {
  public:
+  SessionState() = default;
+  SessionState(SessionState&&) = default;
+  SessionState& operator=(SessionState&&) = default;
+  virtual ~SessionState() = default;
+  // Adds a warning to those of the command running now; outside a command it goes nowhere.
+  virtual void tell(std::string text) {}
+
   // A deque, so that adding a document never moves the others under a handler that holds one.
   std::deque<DocState> documents;
   std::size_t active = 0;

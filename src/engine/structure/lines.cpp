@@ -58,6 +58,14 @@ RangeRef whole_lines(std::uint32_t first, std::uint32_t last, Axis axis) {
   return axis == Axis::Column ? RangeRef::cols(first, last) : RangeRef::rows(first, last);
 }
 
+// Markup kept from the file that the edit left naming cells it deleted is dropped rather than
+// pointed at other cells; the caller hears which.
+void tell_dropped(edit::Ctx& c, const std::string& sheet, const std::vector<std::string>& dropped) {
+  for (const std::string& name : dropped)
+    c.told.push_back("sheet '" + sheet + "': the file's " + name +
+                     " markup named cells the edit deleted and was dropped");
+}
+
 Result<void, EngineError> shift_cells(edit::Ctx& c, std::size_t index, const RangeRef& r, Axis axis, bool inserting) {
   auto target = c.sheet_mut(index);
   if (!target) return Err{std::move(target).error()};
@@ -81,7 +89,9 @@ Result<void, EngineError> shift_cells(edit::Ctx& c, std::size_t index, const Ran
       sheet.cells.shift_cols_in_rows(r.start.row, r.end.row, r.end.col + 1, -std::int64_t(r.col_count()));
     }
   }
-  shift_cell_features(sheet, e);
+  std::vector<std::string> dropped;
+  shift_cell_features(sheet, e, &dropped);
+  tell_dropped(c, name, dropped);
   rewrite(c, name, e);
   c.full_recalc = true;
   return {};
@@ -101,7 +111,9 @@ Result<void, EngineError> after_insert(edit::Ctx& c, std::size_t index, const Li
   if (!target) return Err{std::move(target).error()};
   Sheet& sheet = **target;
   const std::string name = sheet.name;
-  shift_sheet_features(sheet, le);
+  std::vector<std::string> dropped;
+  shift_sheet_features(sheet, le, &dropped);
+  tell_dropped(c, name, dropped);
   if (cols) label_new_table_columns(sheet, le);
   LineMap& entries = cols ? sheet.cols : sheet.rows;
   if (le.at > 0) {
@@ -199,7 +211,9 @@ Result<void, EngineError> delete_lines_at(edit::Ctx& c, std::size_t index, Axis 
       sheet.cells.shift_rows(static_cast<std::uint32_t>(after), back);
     }
   }
-  shift_sheet_features(sheet, le);
+  std::vector<std::string> dropped;
+  shift_sheet_features(sheet, le, &dropped);
+  tell_dropped(c, name, dropped);
   rewrite(c, name, le.edit());
   c.full_recalc = true;
   return {};

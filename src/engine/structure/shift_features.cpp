@@ -216,7 +216,7 @@ void shift_table_columns(Table& table, std::uint32_t at, std::uint32_t count, Li
               std::make_move_iterator(added.end()));
 }
 
-void shift_sheet_features(Sheet& sheet, const LineEdit& e) {
+void shift_sheet_features(Sheet& sheet, const LineEdit& e, std::vector<std::string>* told) {
   const Edit edit = e.edit();
 
   // Corners first, over the lines as they were.
@@ -241,6 +241,7 @@ void shift_sheet_features(Sheet& sheet, const LineEdit& e) {
   carry_rules(sheet, edit);
   std::vector<std::string> dropped;  // kept elements that could not follow
   follow_kept_markup(sheet, edit, dropped);
+  if (told) told->insert(told->end(), dropped.begin(), dropped.end());
   keep_if(sheet.edit_ranges, [&](EditRange& er) { return map_ranges(er.ranges, edit); });
 
   keep_if(sheet.tables, [&](Table& t) {
@@ -285,7 +286,7 @@ void shift_sheet_features(Sheet& sheet, const LineEdit& e) {
   shift_print_settings(sheet.print, e);
 }
 
-void shift_cell_features(Sheet& sheet, const Edit& edit) {
+void shift_cell_features(Sheet& sheet, const Edit& edit, std::vector<std::string>* told) {
   keep_if(sheet.merges, [&](RangeRef& r) {
     auto m = map_range(r, edit);
     if (!m || m->is_single()) return false;
@@ -295,6 +296,7 @@ void shift_cell_features(Sheet& sheet, const Edit& edit) {
   carry_rules(sheet, edit);
   std::vector<std::string> dropped;  // kept elements that could not follow
   follow_kept_markup(sheet, edit, dropped);
+  if (told) told->insert(told->end(), dropped.begin(), dropped.end());
   keep_if(sheet.edit_ranges, [&](EditRange& er) { return map_ranges(er.ranges, edit); });
 
   // Cells shifted sideways inside a table's rows add or remove table columns.

@@ -38,12 +38,13 @@ struct Corner {
 // Moves every feature of the sheet with the lines. Called after the cells moved and before the
 // formulas are rewritten; features the deletion removed are dropped, and so are those an
 // insertion pushes off the grid.
-void shift_sheet_features(Sheet& sheet, const LineEdit& e);
+// Kept elements that could not follow are named in `dropped` when given.
+void shift_sheet_features(Sheet& sheet, const LineEdit& e, std::vector<std::string>* dropped = nullptr);
 
 // Moves the cell-level features with a cell insertion or deletion (Edit::InsertCells,
 // Edit::DeleteCells) or a block move (Edit::MoveBlock): what lies in the moved band or block goes
 // with it, what the deletion removed is dropped. Line entries and floating objects stay.
-void shift_cell_features(Sheet& sheet, const Edit& edit);
+void shift_cell_features(Sheet& sheet, const Edit& edit, std::vector<std::string>* dropped = nullptr);
 
 // Keeps the table's column list in step with sheet columns inserted inside it or deleted from
 // it; the table still holds its range from before the edit.
