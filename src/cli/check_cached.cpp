@@ -90,7 +90,7 @@ class SheetScan {
       if (row.name() != "row") return {};
       this->row(row, out, texts);
       // What is gathered here grows with the sheet: the check's budgets are looked at as it goes.
-      if (++rows_ % rows_per_look == 0 && work::check_all()) return Err{budget_stop()};
+      if (steps_.step()) return Err{budget_stop()};
       return {};
     });
   }
@@ -149,12 +149,11 @@ class SheetScan {
     return x ? Value::number(*x == 0 ? 0.0 : *x) : Value::text(std::string(text));
   }
 
-  static constexpr std::uint64_t rows_per_look = 4096;
+  work::Steps steps_{work::steps_per_look, work::steps_per_look};  // rows
   const std::vector<Value>& strings_;  // shared by every cell that refers to one
   DateSystem dates_;
   std::uint32_t row_ = 0;
   bool first_ = true;
-  std::uint64_t rows_ = 0;
 };
 
 }  // namespace

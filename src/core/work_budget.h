@@ -97,6 +97,32 @@ class Doing {
 // when the work must stop; once stopped, every later look and step says so.
 bool check_all();
 
+// Large steps (rows, records, blocks of cells) between two looks at every budget.
+inline constexpr std::uint64_t steps_per_look = 4096;
+
+// The one counter of loops that look at every budget as they go: `step(n)` after each n steps,
+// true once the work must stop. It looks (check_all) when `first` steps are done, then once per
+// `every` steps; a `first` of 0 looks at the first step. `due(n)` counts alone, for a loop that
+// looks its own way.
+class Steps {
+ public:
+  explicit Steps(std::uint64_t every = steps_per_look, std::uint64_t first = 0) : every_(every), left_(first) {}
+
+  bool due(std::uint64_t n = 1) {
+    if (left_ > n) {
+      left_ -= n;
+      return false;
+    }
+    left_ = every_;
+    return true;
+  }
+  bool step(std::uint64_t n = 1) { return due(n) && check_all(); }
+
+ private:
+  std::uint64_t every_;
+  std::uint64_t left_;
+};
+
 }  // namespace work
 
 // While alive, the calling thread's work runs under `budget` (scopes nest; the innermost wins).

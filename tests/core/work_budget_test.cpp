@@ -36,6 +36,32 @@ TEST(WorkBudget, StepsStopOnceTheTimeIsUpAndEveryStepAfter) {
       << budget.stop_message();
 }
 
+// Every loop that looks at the budgets as it goes counts its steps with one counter: it looks at
+// the first step (or after `first`), then once per `every` steps, however many each step adds.
+TEST(WorkBudget, OneStepCounterLooksOncePerBlockOfSteps) {
+  struct Case {
+    std::uint64_t every, first, n;
+    const char* looks;  // one letter a step: L where it looks
+  } cases[] = {
+      {4, 0, 1, "L...L...L."},
+      {4, 4, 1, "...L...L.."},
+      {4, 0, 3, "L.L.L.L.L."},  // 3 a step: a look once 4 are done
+      {4, 0, 9, "LLLLLLLLLL"},  // a step larger than the block looks every time
+  };
+  for (const Case& c : cases) {
+    work::Steps steps(c.every, c.first);
+    std::string looks;
+    for (int i = 0; i < 10; ++i) looks += steps.due(c.n) ? 'L' : '.';
+    EXPECT_EQ(looks, c.looks) << c.every << " " << c.first << " " << c.n;
+  }
+  // A budget already stopped is seen at the first look.
+  WorkBudget budget(0);
+  budget.cancel();
+  WorkScope scope(budget);
+  work::Steps steps;
+  EXPECT_TRUE(steps.step());
+}
+
 TEST(WorkBudget, NoLimitNoScopeAndNestedScopes) {
   // Without a scope a step never stops, whatever happened elsewhere.
   EXPECT_EQ(steps_until_stop(3 * work::check_every), 0u);

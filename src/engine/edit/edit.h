@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "core/work_budget.h"
 #include "engine/state/calc_port.h"
 #include "engine/engine_error.h"
 #include "engine/state/selection.h"
@@ -94,18 +95,11 @@ void rebuild_after_stop(DocState& d);
 // work must stop, when the handler returns budget_stopped().
 class CellBudget {
  public:
-  bool wrote(std::uint64_t cells = 1) {
-    if (left_ > cells) {
-      left_ -= cells;
-      return false;
-    }
-    left_ = cells_per_look;
-    return look();
-  }
+  bool wrote(std::uint64_t cells = 1) { return steps_.due(cells) && look(); }
 
  private:
   static bool look();
-  std::uint64_t left_ = cells_per_look;
+  work::Steps steps_{cells_per_look, cells_per_look};
 };
 
 // The commit wrapper without the header upkeep; the untyped core of commit.

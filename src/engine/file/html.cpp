@@ -10,8 +10,6 @@
 namespace quorvane::io {
 namespace {
 
-// Cells of an exported page between two looks at the work's budgets.
-constexpr std::uint64_t cells_per_check = 4096;
 
 // Text that refuses every write once it would pass its cap, so a clipped table is never emitted.
 class CappedText {
@@ -139,14 +137,10 @@ std::string to_html(const Workbook& wb, std::size_t sheet_index) {
     // A page may still be a hundred thousand rows of sixteen thousand cells: the work's budgets
     // are looked at once per block of cells, and a stopped page is left unfinished for the
     // caller to drop.
-    std::uint64_t since_check = cells_per_check;  // the first row looks at once
+    work::Steps steps;  // in cells; the first row looks at once
     for (std::uint32_t row = used->start.row; row <= last; ++row) {
       if (sheet.is_row_hidden(row)) continue;
-      since_check += used->col_count();
-      if (since_check >= cells_per_check) {
-        since_check = 0;
-        if (work::check_all()) return out;
-      }
+      if (steps.step(used->col_count())) return out;
       out += "<tr>";
       for (std::uint32_t col = used->start.col; col <= used->end.col; ++col) {
         std::string span;

@@ -12,8 +12,6 @@ namespace quorvane::pivot::detail {
 namespace {
 
 constexpr std::string_view does_not_fit = "The PivotTable report will not fit on the sheet.";
-// Report lines between two looks at the work's budgets.
-constexpr std::size_t lines_per_check = 4096;
 
 // One data column: a column spec with one value field (none without value fields).
 struct DataCol {
@@ -267,8 +265,9 @@ class Report {
     if (wants_rank) ranks.emplace(m_, row_tree_);
 
     Grid& g = out_.grid;
+    work::Steps steps;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
-      if (i % lines_per_check == 0 && work::check_all()) return Err{work::current->stop_message()};
+      if (steps.step()) return Err{work::current->stop_message()};
       const Line& line = lines_[i];
       RowKind kind = RowKind::Item;
       CellRole label_role = CellRole::RowLabel, data_role = CellRole::Data;

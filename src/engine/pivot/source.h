@@ -82,9 +82,6 @@ Result<Source, std::string> read_source(const Workbook& wb, std::string_view tex
 // records in place (for_each_record): `rows` is left empty.
 Result<Source, std::string> read_header(const Workbook& wb, std::string_view text, std::size_t sheet);
 
-// Records between two looks at the work's budgets (time, stop request, memory).
-inline constexpr std::size_t records_per_check = 4096;
-
 // Each record of the block in place, in order: f(index, values) with one pointer per column,
 // null for an empty cell, valid during the call only; f answers false to stop the walk. Rows
 // that show nothing are no records. The calling thread's work budget is looked at once per
@@ -98,6 +95,7 @@ void for_each_record(const Sheet& sheet, const RangeRef& block, F&& f) {
   std::vector<const Value*> row(width, nullptr);
   std::vector<Value> tops(width);  // the top-left elements of array values
   std::size_t index = 0;
+  work::Steps steps;
   bool any = false;
   auto take = [&](std::uint32_t col, const Value& v) {
     const std::size_t c = col - block.start.col;
@@ -113,7 +111,7 @@ void for_each_record(const Sheet& sheet, const RangeRef& block, F&& f) {
   // False once f asked to stop, or the budget did.
   auto flush = [&] {
     if (!any) return true;
-    if (index % records_per_check == 0 && work::check_all()) return false;
+    if (steps.step()) return false;
     const bool go_on = f(index++, std::span<const Value* const>(row));
     std::fill(row.begin(), row.end(), nullptr);
     any = false;

@@ -29,8 +29,6 @@ constexpr std::string_view overlaps_table = "A PivotTable report cannot overlap 
 
 // Columns are never widened past this many pixels.
 constexpr float max_width = 320.0f;
-// Report rows written between two looks at the work's budgets.
-constexpr std::size_t rows_per_check = 4096;
 
 bool meets(const RangeRef& a, const RangeRef& b) { return a.intersection(b).has_value(); }
 
@@ -235,10 +233,11 @@ Result<RangeRef, std::string> refresh(edit::Ctx& c, std::size_t sheet_index, std
     if (grid.kind(i) == RowKind::Header) last_header = i;
   std::vector<float> widths(grid.width(), 0.0f);
   std::string text;
+  work::Steps steps;
   for (std::size_t i = 0; i < grid.row_count(); ++i) {
     // A stop here leaves the report half written in the edit's copy, which the failed command
     // drops.
-    if (i % rows_per_check == 0 && work::check_all()) return fail(work::current->stop_message());
+    if (steps.step()) return fail(work::current->stop_message());
     const RowKind kind = grid.kind(i);
     if (kind == RowKind::Blank) continue;
     const bool sparse = kind == RowKind::Filter || kind == RowKind::Placeholder;
