@@ -167,7 +167,8 @@ TreeText TreeText::inside(const El& el) const {
 std::string TreeText::name(const El& el) const {
   const std::string_view prefix = el.prefix.view();
   if (prefix.empty()) return el.name;
-  const auto uri = uri_of(inside(el).scope, prefix);
+  const TreeText in = inside(el);
+  const auto uri = uri_of(in.scope, prefix);
   if (!uri || *uri == names::ns_main || *uri == names::ns_main_strict) return el.name;
   return std::string(prefix) + ":" + el.name;
 }
