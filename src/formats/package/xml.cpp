@@ -150,7 +150,8 @@ void attr_value(std::string_view raw, std::string& out) {
 El start_el(const Event& tag) {
   El el;
   el.name = name_text(local_name(tag.name));
-  if (const std::string_view prefix = prefix_of(tag.name); !prefix.empty()) el.prefix = Prefix(name_text(prefix));
+  if (const std::string_view prefix = prefix_of(tag.name); !prefix.empty())
+    el.prefix = is_ascii_plain(prefix) ? Prefix(prefix) : Prefix(xlsx_detail::lossy(prefix));
   AttrScan scan(tag.body);
   // The kept attributes are found first and the list is made at their number: a tree holds many
   // elements with one or two attributes, which room reserved for more would waste.

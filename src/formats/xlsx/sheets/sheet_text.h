@@ -1,5 +1,6 @@
 // Worksheet elements kept as the file wrote them, and the small text tools that take them apart
-// and put them back: children as written, namespace declarations, one attribute of a start tag.
+// and put them back: children as written, namespace declarations, one attribute of a start tag,
+// and elements of a tree written back with their prefixes declared.
 #pragma once
 
 #include <functional>
