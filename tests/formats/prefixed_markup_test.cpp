@@ -61,6 +61,8 @@ std::string fixture(bool x) {
                             "><sheetPr><outlinePr summaryBelow=\"0\" x14ac:applyStyles=\"1\" zz:lost=\"1\"/></sheetPr>"
                             "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>H</t></is></c></row>"
                             "<row r=\"2\"><c r=\"A2\"><v>1</v></c></row></sheetData>"
+                            "<sheetProtection sheet=\"1\" objects=\"1\" x14ac:applyStyles=\"1\" zz:lost=\"1\"/>"
+                            "<pageSetup orientation=\"landscape\" x14ac:applyStyles=\"1\" zz:lost=\"1\"/>"
                             "<tableParts count=\"1\"><tablePart r:id=\"rId1\"/></tableParts></worksheet>";
   const std::string table = std::string("<table xmlns=\"") + test::ns_main +
                             "\" id=\"1\" name=\"T\" displayName=\"T\" ref=\"A1:A2\"><tableColumns count=\"1\">"
@@ -115,20 +117,25 @@ TEST(PrefixedMarkup, KeptMarkupKeepsItsPrefixesDeclared) {
     EXPECT_NE(styles.find("<dxf><font><b/></font>"), std::string::npos) << styles;
     EXPECT_EQ(styles.find("x:"), std::string::npos) << styles;
 
-    // The outline's settings keep their attribute of another namespace, declared; the attribute
+    // The sheet's settings kept beside the model (the outline's, the protection's and the page
+    // setup's) keep their attribute of another namespace, declared on the element; the attribute
     // whose prefix nothing declares cannot be placed and is left out.
     const std::string sheet = part(first, "xl/worksheets/sheet1.xml");
-    const std::string outline = start_tag(sheet, "outlinePr");
-    EXPECT_NE(outline.find("summaryBelow=\"0\""), std::string::npos) << outline;
-    EXPECT_NE(outline.find("x14ac:applyStyles=\"1\""), std::string::npos) << outline;
-    EXPECT_NE(sheet.find(std::string("xmlns:x14ac=\"") + x14ac_ns + "\""), std::string::npos) << sheet;
+    for (const char* name : {"outlinePr", "sheetProtection", "pageSetup"}) {
+      SCOPED_TRACE(name);
+      const std::string tag = start_tag(sheet, name);
+      EXPECT_NE(tag.find("x14ac:applyStyles=\"1\""), std::string::npos) << tag;
+      EXPECT_NE(tag.find(std::string("xmlns:x14ac=\"") + x14ac_ns + "\""), std::string::npos) << tag;
+    }
+    EXPECT_NE(start_tag(sheet, "outlinePr").find("summaryBelow=\"0\""), std::string::npos) << sheet;
     EXPECT_EQ(sheet.find("lost="), std::string::npos) << sheet;
 
     // Saved again, the same: a declaration kept with the markup is not added twice.
     const std::string second = saved(opened(first));
     EXPECT_EQ(between(part(second, "xl/styles.xml"), "<tableStyles", "</tableStyles>"),
               between(styles, "<tableStyles", "</tableStyles>"));
-    EXPECT_EQ(start_tag(part(second, "xl/worksheets/sheet1.xml"), "outlinePr"), outline);
+    for (const char* name : {"outlinePr", "sheetProtection", "pageSetup"})
+      EXPECT_EQ(start_tag(part(second, "xl/worksheets/sheet1.xml"), name), start_tag(sheet, name));
 
     // Every prefix the saved parts use is declared where it is used.
     for (const char* name : {"xl/styles.xml", "xl/worksheets/sheet1.xml"}) {
