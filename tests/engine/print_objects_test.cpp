@@ -357,14 +357,17 @@ TEST(PrintObjects, ACustomTableStylePrintsInItsOwnFormats) {
   const Workbook& wb = opened->wb;
   ASSERT_EQ(wb.sheet(0).tables.size(), 1u);
   ASSERT_EQ(wb.sheet(0).tables[0].style, "House Style");
-  const auto own = tables::custom_look(wb, "House Style");
+  const auto own = tables::custom_style(wb, "House Style");
   ASSERT_TRUE(own);
-  EXPECT_EQ(own->header_fill, Color::rgb(0x800000));
-  EXPECT_EQ(own->header_font, Color::rgb(0xFFFFFF));
-  EXPECT_TRUE(own->header_bold);
-  EXPECT_EQ(own->band_fill, Color::rgb(0xFFFFCC));
-  EXPECT_FALSE(own->alt_band_fill);
-  EXPECT_FALSE(tables::custom_look(wb, "TableStyleMedium2"));
+  const tables::PartFormat& head = (*own)[tables::TablePart::HeaderRow];
+  ASSERT_TRUE(head.fill);
+  EXPECT_EQ(head.fill->fg, Color::rgb(0x800000));
+  EXPECT_EQ(head.font_color, Color::rgb(0xFFFFFF));
+  EXPECT_EQ(head.bold, true);
+  ASSERT_TRUE((*own)[tables::TablePart::FirstRowStripe].fill);
+  EXPECT_EQ((*own)[tables::TablePart::FirstRowStripe].fill->fg, Color::rgb(0xFFFFCC));
+  EXPECT_FALSE((*own)[tables::TablePart::SecondRowStripe].fill);
+  EXPECT_FALSE(tables::custom_style(wb, "TableStyleMedium2"));
 
   const std::string cells = draw(wb, "A1:B3");
   EXPECT_NE(cells.find("0.502 0 0 rg"), std::string::npos) << cells;  // the header's fill

@@ -8,6 +8,7 @@
 #include "core/work_budget.h"
 #include "engine/print/block.h"
 #include "engine/print/render.h"
+#include "engine/tables/table_look.h"
 #include "model/sheet.h"
 #include "model/workbook.h"
 #include "pdf/document.h"
@@ -47,9 +48,11 @@ class Looks {
     const Sheet& sheet = *b_.sheet;
     std::optional<cf::CfLook> conditional;
     if (cf_) conditional = cf_->look(*b_.workbook, b_.sheet_index, row, col);
-    if (conditional || sheet.table_at(row, col)) {
-      looks.push_back(make_look(base_style(*b_.workbook, b_.sheet_index, sheet, row, col), std::move(conditional),
-                                b_.workbook->theme));
+    const Table* table = sheet.table_at(row, col);
+    if (conditional || table) {
+      Style style = table ? styler(*table).cell_style(*b_.workbook, b_.sheet_index, row, col)
+                          : b_.workbook->styles.get(sheet.style_id(row, col));
+      looks.push_back(make_look(std::move(style), std::move(conditional), b_.workbook->theme));
       return static_cast<std::uint32_t>(looks.size() - 1);
     }
     StyleId id = sheet.style_id(row, col);
@@ -65,9 +68,17 @@ class Looks {
   std::vector<Look> looks;
 
  private:
+  // A table's look is worked out once per block, not once per cell.
+  const tables::TableStyler& styler(const Table& table) {
+    for (const tables::TableStyler& s : stylers_)
+      if (&s.table() == &table) return s;
+    return stylers_.emplace_back(*b_.workbook, table);
+  }
+
   const Block& b_;
   cf::CfCache* cf_;
   std::vector<std::int32_t> by_style_;  // style id (the last slot: ids past the table) to look
+  std::vector<tables::TableStyler> stylers_;
 };
 
 std::vector<CellRef> candidates(const Block& b, const BlockMerges& merges) {
