@@ -11,6 +11,7 @@
 #include "formats/framed_table_book.h"
 #include "formats/read_workbook.h"
 #include "print_cells_fixture.h"
+#include "sheet_fixture.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {
@@ -127,6 +128,26 @@ TEST(CustomTableStyle, PlaceKeysSeparateEveryLook) {
       const auto [it, fresh] = seen.try_emplace(styler.place_key(wb, 0, row, col), s);
       if (!fresh) EXPECT_EQ(it->second, s) << row << "," << col;
     }
+}
+
+// Converting the table to a range gives every cell the look it printed with, the style's lines
+// and its corner cell's text among them.
+class CustomTableConvert : public test::SheetBook {};
+
+TEST_F(CustomTableConvert, CellsKeepTheLookTheyHadInTheTable) {
+  reload(framed());
+  const Table table = wb().sheet(0).tables.at(0);
+  std::vector<Style> looks;
+  for (std::uint32_t row = 0; row <= 4; ++row)
+    for (std::uint32_t col = 0; col <= 2; ++col) looks.push_back(tables::table_cell_style(wb(), 0, table, row, col));
+  ASSERT_EQ(outcome("table.convertToRange", R"({"table":"Scores"})"), "null");
+  ASSERT_TRUE(wb().sheet(0).tables.empty());
+  std::size_t k = 0;
+  for (std::uint32_t row = 0; row <= 4; ++row)
+    for (std::uint32_t col = 0; col <= 2; ++col, ++k)
+      EXPECT_EQ(wb().styles.get(wb().sheet(0).style_id(row, col)), looks[k]) << row << "," << col;
+  EXPECT_EQ(line_of(wb().styles.get(wb().sheet(0).style_id(3, 1)).borders.top), "Dashed FF8000");
+  EXPECT_EQ(wb().styles.get(wb().sheet(0).style_id(4, 0)).font.color, Color::rgb(0xFF00FF));
 }
 
 struct Stroke {
