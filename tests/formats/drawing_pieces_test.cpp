@@ -68,5 +68,40 @@ TEST(DrawnPieces, AHiddenGroupShowsNothing) {
   EXPECT_TRUE(drawing::drawn_pieces(wb.sheet(0).kept_drawing[0]).empty());
 }
 
+// Kept objects other than groups: a picture linked rather than embedded and a diagram show
+// nothing printable; a control's shape in alternative content prints when it is not hidden, over
+// the whole box.
+TEST(DrawnPieces, OtherKeptObjectsGiveWhatTheyShow) {
+  std::string linked_pic = test::group_picture(2, "Linked", "rId1", "");
+  linked_pic.replace(linked_pic.find("r:embed"), 7, "r:link");
+  const std::string linked = test::drawing_anchor(1, 1, linked_pic);
+  const std::string diagram = test::drawing_anchor(
+      4, 1,
+      "<xdr:graphicFrame><xdr:nvGraphicFramePr><xdr:cNvPr id=\"3\" name=\"Diagram 2\"/><xdr:cNvGraphicFramePr/>"
+      "</xdr:nvGraphicFramePr><xdr:xfrm/><a:graphic><a:graphicData "
+      "uri=\"http://schemas.openxmlformats.org/drawingml/2006/diagram\"/></a:graphic></xdr:graphicFrame>");
+  const auto control = [](int row, const std::string& more) {
+    return "<mc:AlternateContent><mc:Choice Requires=\"a14\">" +
+           test::drawing_anchor(row, 5, test::group_shape(1025 + row, "Button", more, "", "rect", "C0C0C0", "Go")) +
+           "</mc:Choice></mc:AlternateContent>";
+  };
+  auto opened = read_workbook(test::drawing_package(linked + diagram + control(7, " hidden=\"1\"") + control(9, ""),
+                                                    {{"rId1", "image", "http://example.invalid/a.png", "External"}}, {}),
+                              "k.xlsx", std::nullopt);
+  ASSERT_TRUE(opened);
+  const Sheet& sh = opened->wb.sheet(0);
+  ASSERT_EQ(sh.kept_drawing.size(), 4u);
+  EXPECT_TRUE(drawing::drawn_pieces(sh.kept_drawing[0]).empty());  // linked
+  EXPECT_TRUE(drawing::drawn_pieces(sh.kept_drawing[1]).empty());  // a diagram
+  EXPECT_TRUE(drawing::drawn_pieces(sh.kept_drawing[2]).empty());  // a hidden control
+  const auto shown = drawing::drawn_pieces(sh.kept_drawing[3]);
+  ASSERT_EQ(shown.size(), 1u);
+  ASSERT_TRUE(shown[0].shape);
+  EXPECT_EQ(shown[0].shape->text, "Go");
+  EXPECT_EQ(shown[0].shape->fill, Color::rgb(0xC0C0C0));
+  EXPECT_DOUBLE_EQ(shown[0].x, 0);
+  EXPECT_DOUBLE_EQ(shown[0].w, 1);
+}
+
 }  // namespace QV_UNITY_ID
 }  // namespace quorvane
