@@ -47,9 +47,10 @@ std::string fixture(bool x) {
   const std::string styles =
       styles_root + root_declarations() + ">" +
       el("<~fonts count=\"1\"><~font><~sz val=\"11\"/><~name val=\"Calibri\"/></~font></~fonts>"
-         "<~fills count=\"2\"><~fill><~patternFill patternType=\"none\"/></~fill><~fill><~patternFill "
-         "patternType=\"gray125\"/></~fill></~fills><~borders count=\"1\"><~border/></~borders>"
-         "<~cellXfs count=\"1\"><~xf/></~cellXfs>"
+         "<~fills count=\"3\"><~fill><~patternFill patternType=\"none\"/></~fill><~fill><~patternFill "
+         "patternType=\"gray125\"/></~fill><~fill><~gradientFill degree=\"90\" xmlns:q=\"urn:q\" q:x=\"1\"><~stop "
+         "position=\"0\"><~color rgb=\"FFFF0000\" q:y=\"2\"/></~stop></~gradientFill></~fill></~fills>"
+         "<~borders count=\"1\"><~border/></~borders><~cellXfs count=\"2\"><~xf/><~xf fillId=\"2\"/></~cellXfs>"
          "<~dxfs count=\"1\"><~dxf><~font><~b/></~font><~fill><~patternFill><~bgColor rgb=\"FFFF0000\"/>"
          "</~patternFill></~fill></~dxf></~dxfs>"
          "<~tableStyles count=\"1\" defaultTableStyle=\"TableStyleMedium2\" defaultPivotStyle=\"PivotStyleLight16\">"
@@ -60,7 +61,7 @@ std::string fixture(bool x) {
                             root_declarations() +
                             "><sheetPr><outlinePr summaryBelow=\"0\" x14ac:applyStyles=\"1\" zz:lost=\"1\"/></sheetPr>"
                             "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>H</t></is></c></row>"
-                            "<row r=\"2\"><c r=\"A2\"><v>1</v></c></row></sheetData>"
+                            "<row r=\"2\"><c r=\"A2\" s=\"1\"><v>1</v></c></row></sheetData>"
                             "<sheetProtection sheet=\"1\" objects=\"1\" x14ac:applyStyles=\"1\" zz:lost=\"1\"/>"
                             "<pageSetup orientation=\"landscape\" x14ac:applyStyles=\"1\" zz:lost=\"1\"/>"
                             "<tableParts count=\"1\"><tablePart r:id=\"rId1\"/></tableParts></worksheet>";
@@ -116,6 +117,11 @@ TEST(PrefixedMarkup, KeptMarkupKeepsItsPrefixesDeclared) {
     // style's format goes back under plain names.
     EXPECT_NE(styles.find("<dxf><font><b/></font>"), std::string::npos) << styles;
     EXPECT_EQ(styles.find("x:"), std::string::npos) << styles;
+    // A fill kept as written keeps the declaration made inside it and the attributes that use it.
+    EXPECT_NE(styles.find("<gradientFill degree=\"90\" xmlns:q=\"urn:q\" q:x=\"1\"><stop position=\"0\"><color "
+                          "rgb=\"FFFF0000\" q:y=\"2\"/></stop></gradientFill>"),
+              std::string::npos)
+        << styles;
 
     // The sheet's settings kept beside the model (the outline's, the protection's and the page
     // setup's) keep their attribute of another namespace, declared on the element; the attribute

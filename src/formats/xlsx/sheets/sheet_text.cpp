@@ -156,7 +156,30 @@ std::optional<std::string_view> uri_of(std::span<const NsDecl> scope, std::strin
   return std::nullopt;
 }
 
+// The namespace a prefix stands for on an element: its own declaration, else the scope's. Looked up
+// in place, since it is asked for every element and attribute written.
+std::optional<std::string_view> uri_at(const El& el, std::span<const NsDecl> scope, std::string_view prefix) {
+  for (const auto& [name, value] : el.attrs)
+    if (name.size() == 6 + prefix.size() && name.starts_with("xmlns:") && std::string_view(name).substr(6) == prefix)
+      return std::string_view(value);
+  return uri_of(scope, prefix);
+}
+
+// Whether an attribute of an element can be written where `scope` is in force.
+bool placed_at(const El& el, std::span<const NsDecl> scope, std::string_view qname) {
+  const std::size_t colon = qname.rfind(':');
+  if (colon == std::string_view::npos || xml::is_declaration(qname)) return true;
+  const std::string_view prefix = qname.substr(0, colon);
+  return prefix == "xml" || uri_at(el, scope, prefix).has_value();
+}
+
 }  // namespace
+
+bool declares(const El& el) {
+  for (const auto& [name, value] : el.attrs)
+    if (name.starts_with("xmlns:") && xml::is_declaration(name)) return true;
+  return false;
+}
 
 TreeText TreeText::inside(const El& el) const {
   TreeText in{scope};
@@ -167,17 +190,15 @@ TreeText TreeText::inside(const El& el) const {
 std::string TreeText::name(const El& el) const {
   const std::string_view prefix = el.prefix.view();
   if (prefix.empty()) return el.name;
-  const TreeText in = inside(el);
-  const auto uri = uri_of(in.scope, prefix);
+  const auto uri = uri_at(el, scope, prefix);
   if (!uri || *uri == names::ns_main || *uri == names::ns_main_strict) return el.name;
   return std::string(prefix) + ":" + el.name;
 }
 
 std::string TreeText::attrs(const El& el, const std::function<bool(std::string_view)>& keep) const {
   std::string out;
-  const TreeText in = inside(el);
   for (const auto& [name, value] : el.attrs) {
-    if ((keep && !keep(name)) || !in.placed(name)) continue;
+    if ((keep && !keep(name)) || !placed_at(el, scope, name)) continue;
     out += ' ';
     out += name;
     out += "=\"";
@@ -192,12 +213,7 @@ std::string TreeText::attrs_declared(const El& el, const std::function<bool(std:
   return text.substr(2, text.size() - 4);
 }
 
-bool TreeText::placed(std::string_view qname) const {
-  const std::size_t colon = qname.rfind(':');
-  if (colon == std::string_view::npos || xml::is_declaration(qname)) return true;
-  const std::string_view prefix = qname.substr(0, colon);
-  return prefix == "xml" || uri_of(scope, prefix).has_value();
-}
+bool TreeText::placed(const El& el, std::string_view qname) const { return placed_at(el, scope, qname); }
 
 std::string TreeText::self_contained(std::string_view text) const {
   // The innermost declaration of a prefix is the one that counts.

@@ -57,6 +57,9 @@ std::string self_contained(std::string_view element, std::span<const NsDecl> sco
 // The prefixed namespace declarations an element of a tree carries, as ns_decls gives them.
 std::vector<NsDecl> ns_decls(const El& el);
 
+// Whether an element of a tree declares a prefix.
+bool declares(const El& el);
+
 // Writes elements of a tree back as markup into a part whose default namespace is the SpreadsheetML
 // main one, names as read. `scope` holds the declarations in force around the element written,
 // outermost first (a later one of a prefix hides an earlier one).
@@ -71,9 +74,9 @@ struct TreeText {
   std::string attrs(const El& el, const std::function<bool(std::string_view)>& keep = {}) const;
   // attrs, for a start tag the writer makes itself: with the declarations of the prefixes they use.
   std::string attrs_declared(const El& el, const std::function<bool(std::string_view)>& keep = {}) const;
-  // Whether an attribute of that name as written can be written here: no prefix, "xml", a
-  // declaration, or a prefix the scope declares.
-  bool placed(std::string_view qname) const;
+  // Whether an attribute of the element, of that name as written, can be written: no prefix,
+  // "xml", a declaration, or a prefix the element or the scope declares.
+  bool placed(const El& el, std::string_view qname) const;
   // The text with a declaration added to its first start tag for each prefix of the scope that it
   // uses and does not declare itself.
   std::string self_contained(std::string_view text) const;

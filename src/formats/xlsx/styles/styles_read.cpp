@@ -168,11 +168,10 @@ void read_table_styles(const El& root, const raw::TreeText& around, StylesIn& in
     const raw::TreeText in_style = in_list.inside(style);
     out += "<tableStyle" + in_list.attrs(style) + ">";
     for (const El& element : style.kids("tableStyleElement")) {
-      const raw::TreeText here = in_style.inside(element);
       out += "<tableStyleElement";
       for (const auto& [k, v] : element.attrs) {
         if (k != "dxfId") {
-          if (here.placed(k)) out += " " + k + "=\"" + xml::esc_attr(v) + "\"";
+          if (in_style.placed(element, k)) out += " " + k + "=\"" + xml::esc_attr(v) + "\"";
           continue;
         }
         // A format the file lacks is no format: the element then styles nothing, as read.
@@ -201,11 +200,14 @@ std::string markup_as_written(const El& el, std::span<const std::uint32_t> palet
     const El* el;
     std::size_t next;
     std::string name;
-    raw::TreeText inside;
+    std::size_t scope;  // in `scopes`
   };
   std::string out;
   std::vector<Open> open;
-  auto start = [&](const El& e, const raw::TreeText& scope) {
+  // The scopes in force: the one around, and one more inside each element that declares a prefix.
+  std::vector<raw::TreeText> scopes{around};
+  auto start = [&](const El& e, std::size_t at) {
+    const raw::TreeText& scope = scopes[at];
     std::string name = scope.name(e);
     out += "<" + name;
     const bool resolve = is_color_element(e.name) && e.attr("indexed");
@@ -215,9 +217,15 @@ std::string markup_as_written(const El& el, std::span<const std::uint32_t> palet
     out += scope.attrs(e, [&](std::string_view k) { return !rgb || k == "tint"; });
     const bool inner = std::any_of(e.children.begin(), e.children.end(), [](const El& c) { return c.name != "extLst"; });
     out += inner ? ">" : "/>";
-    if (inner) open.push_back(Open{&e, 0, std::move(name), scope.inside(e)});
+    if (!inner) return;
+    if (raw::declares(e)) {
+      raw::TreeText inside = scope.inside(e);
+      scopes.push_back(std::move(inside));
+      at = scopes.size() - 1;
+    }
+    open.push_back(Open{&e, 0, std::move(name), at});
   };
-  start(el, around);
+  start(el, 0);
   while (!open.empty()) {
     Open& top = open.back();
     if (top.next == top.el->children.size()) {
@@ -226,8 +234,7 @@ std::string markup_as_written(const El& el, std::span<const std::uint32_t> palet
       continue;
     }
     const El& child = top.el->children[top.next++];
-    // `top` may move once the child is pushed: its scope is copied first.
-    if (child.name != "extLst") start(child, raw::TreeText(top.inside));
+    if (child.name != "extLst") start(child, top.scope);
   }
   return around.self_contained(out);
 }
