@@ -2,11 +2,13 @@
 #include "engine/structure/kept_cells.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <optional>
 #include <utility>
 
+#include "core/text.h"
 #include "engine/rewrite/rewrite.h"
 #include "formula/parser.h"
 #include "formula/printer.h"
@@ -15,10 +17,16 @@
 namespace quorvane::structure {
 namespace {
 
-// The kept elements that may name cells of their sheet.
-bool names_cells(std::string_view name) {
-  return name == "ignoredErrors" || name == "ext" || name == "x14:conditionalFormatting" || name == "dataValidation" ||
-         name == "x14:dataValidation";
+// The lists of kept markup naming cells, each with the element name the caller is told when one
+// of its elements is dropped.
+struct NamedList {
+  std::vector<std::string>* list;
+  std::string_view name;
+};
+std::array<NamedList, 5> named_lists(KeptCellMarkup& m) {
+  return {NamedList{&m.ignored_errors, "ignoredErrors"}, NamedList{&m.extensions, "ext"},
+          NamedList{&m.extension_rules, "x14:conditionalFormatting"}, NamedList{&m.validations, "dataValidation"},
+          NamedList{&m.extension_validations, "x14:dataValidation"}};
 }
 
 // The parts of the text between separators (runs of separators give no empty parts when `skip`).
@@ -84,7 +92,8 @@ std::optional<std::string> mapped_sqref(std::string_view text, const Edit& edit,
 
 struct Rewrite {
   const Edit& edit;
-  std::string_view sheet;
+  std::string_view host;    // the sheet the markup belongs to
+  std::string_view edited;  // the sheet the edit changed
   bool lost = false;          // a list of cells emptied, or formulas without their first cell
   bool has_formulas = false;
   std::optional<CellRef> first;
@@ -130,9 +139,16 @@ struct Rewrite {
     auto parsed = parse(text);
     if (!parsed) return std::string(escaped);
     const std::string before = print(*parsed);
-    const std::string after = print(adjust(std::move(*parsed), sheet, sheet, edit));
+    const std::string after = print(adjust(std::move(*parsed), host, edited, edit));
     if (after == before) return std::string(escaped);
     return xml::esc(after);
+  }
+
+  // Markup of another sheet: its cells stay, its formulas follow where they read the edited sheet.
+  std::string run_elsewhere(std::string xml) {
+    for (std::string_view f : {"xm:f", "formula", "formula1", "formula2"})
+      elements(xml, f, [&](std::string_view t) { return formula(t); });
+    return xml;
   }
 
   std::string run(std::string xml) {
@@ -179,29 +195,43 @@ bool replace_element(std::string& xml, std::string_view qname, F f) {
 }  // namespace
 
 void follow_kept_markup(Sheet& sheet, const Edit& edit, std::vector<std::string>& dropped) {
-  if (!sheet.kept) return;
-  const bool any = std::any_of(sheet.kept->xml.begin(), sheet.kept->xml.end(),
-                               [](const PreservedXml& x) { return names_cells(x.name); });
-  if (!any) return;
+  if (!sheet.kept || sheet.kept->cells.empty()) return;
   Preserved next = *sheet.kept;
-  std::vector<PreservedXml> kept;
-  kept.reserve(next.xml.size());
-  for (PreservedXml& x : next.xml) {
-    if (!names_cells(x.name)) {
-      kept.push_back(std::move(x));
-      continue;
-    }
-    Rewrite r{edit, sheet.name};
-    std::string moved = r.run(x.xml);
-    if (r.lost) {
-      dropped.push_back(x.name);
-      continue;
-    }
-    x.xml = std::move(moved);
-    kept.push_back(std::move(x));
-  }
-  next.xml = std::move(kept);
+  for (const NamedList& named : named_lists(next.cells))
+    std::erase_if(*named.list, [&](std::string& x) {
+      Rewrite r{edit, sheet.name, sheet.name};
+      std::string moved = r.run(x);
+      if (r.lost) {
+        dropped.emplace_back(named.name);
+        return true;
+      }
+      x = std::move(moved);
+      return false;
+    });
   sheet.kept = std::make_shared<const Preserved>(std::move(next));
+}
+
+void follow_kept_markup_elsewhere(edit::Ctx& c, std::string_view edited_sheet, const Edit& edit) {
+  for (std::size_t i = 0; i < c.wb.sheets.size(); ++i) {
+    const Sheet& now = c.wb.sheet(i);
+    // The edited sheet's own markup moved with its cells (follow_kept_markup).
+    if (!now.kept || now.kept->cells.empty() || iequals_ascii(now.name, edited_sheet)) continue;
+    KeptCellMarkup cells = now.kept->cells;
+    bool changed = false;
+    for (const NamedList& named : named_lists(cells))
+      for (std::string& x : *named.list) {
+        std::string moved = Rewrite{edit, now.name, edited_sheet}.run_elsewhere(x);
+        if (moved == x) continue;
+        x = std::move(moved);
+        changed = true;
+      }
+    if (!changed) continue;
+    auto sheet = c.sheet_mut(i);
+    if (!sheet) continue;
+    Preserved next = *(*sheet)->kept;
+    next.cells = std::move(cells);
+    (*sheet)->kept = std::make_shared<const Preserved>(std::move(next));
+  }
 }
 
 Kept<NotePlace, NoteShape> note_moved(const Kept<NotePlace, NoteShape>& shape, CellRef to) {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/edit/edit.h"
 #include "formula/adjust.h"
 #include "model/features/comment.h"
 #include "model/sheet.h"
@@ -20,6 +21,10 @@ namespace quorvane::structure {
 // The kept markup of the sheet following the edit of the sheet; the names of the kept elements
 // dropped because they could not follow are added to `dropped`.
 void follow_kept_markup(Sheet& sheet, const Edit& edit, std::vector<std::string>& dropped);
+
+// The kept markup of every other sheet following the edit of `edited_sheet` where its formulas
+// read that sheet; its own ranges stay.
+void follow_kept_markup_elsewhere(edit::Ctx& c, std::string_view edited_sheet, const Edit& edit);
 
 // A note's shape as read, bound to another cell: its row, column and anchor move by the same
 // offset, so the note keeps its box, its look and its picture fill.

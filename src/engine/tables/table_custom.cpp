@@ -36,15 +36,9 @@ Format format_of(std::string_view dxf) {
 }  // namespace
 
 std::optional<TableLook> custom_look(const Workbook& wb, std::string_view style_name) {
-  if (!wb.kept || style_name.empty()) return std::nullopt;
-  const std::string* styles = nullptr;
-  std::vector<const std::string*> dxfs;
-  for (const PreservedXml& x : wb.kept->xml) {
-    if (x.name == kept_table_styles) styles = &x.xml;
-    else if (x.name == kept_table_dxf) dxfs.push_back(&x.xml);
-  }
-  if (!styles) return std::nullopt;
-  auto root = xml::parse(*styles);
+  if (!wb.kept || !wb.kept->table_styles || style_name.empty()) return std::nullopt;
+  const std::vector<std::string>& dxfs = wb.kept->table_styles->dxfs;
+  auto root = xml::parse(wb.kept->table_styles->element);
   if (!root) return std::nullopt;
   const El* style = nullptr;
   for (const El& s : root->kids("tableStyle"))
@@ -56,7 +50,7 @@ std::optional<TableLook> custom_look(const Workbook& wb, std::string_view style_
   for (const El& element : style->kids("tableStyleElement")) {
     const auto id = xml::parse_u32(element.attr("dxfId").value_or(""));
     if (!id || *id >= dxfs.size()) continue;
-    const Format f = format_of(*dxfs[*id]);
+    const Format f = format_of(dxfs[*id]);
     const std::string_view type = element.attr("type").value_or("");
     if (type == "headerRow") {
       out.header_fill = f.fill;

@@ -72,12 +72,16 @@ std::optional<std::string> dropped_extensions_warning(std::string_view part, con
 
 }  // namespace kept
 
-std::vector<PreservedXml> kept_sheet_text(const SheetText& text) {
-  std::vector<PreservedXml> out = text.set_aside;
+void take_sheet_text(const SheetText& text, Preserved& dest) {
+  const Preserved& aside = text.set_aside;
+  dest.cells.extension_rules = aside.cells.extension_rules;
+  dest.cells.validations = aside.cells.validations;
+  dest.cells.extension_validations = aside.cells.extension_validations;
+  dest.outline_pr = aside.outline_pr;
+  dest.zero_height = aside.zero_height;
   const std::vector<raw::NsDecl> root = raw::ns_decls(text.root_tag);
   for (const std::string_view e : text.all("ignoredErrors"))
-    out.push_back(PreservedXml{"ignoredErrors", raw::self_contained(e, root)});
-  return out;
+    dest.cells.ignored_errors.push_back(raw::self_contained(e, root));
 }
 
 void KeptReader::sheet_extensions(read::Ctx& ctx, std::string_view sheet_name, const std::vector<PreservedRel>& rels,
@@ -104,7 +108,7 @@ void KeptReader::sheet_extensions(read::Ctx& ctx, std::string_view sheet_name, c
                                          std::make_shared<const std::string>(std::move(**data))});
       known.insert(package::normalize(r->target));
       dest.rels.push_back(*r);
-      dest.xml.push_back(PreservedXml{"legacyDrawingHF", raw::self_contained(hf, root)});
+      dest.header_footer_drawing = raw::self_contained(hf, root);
       return {};
     };
     if (auto ok = keep_drawing(); !ok) ctx.warn(sheet_q + "header and footer pictures were dropped: " + ok.error());
@@ -141,7 +145,7 @@ void KeptReader::sheet_extensions(read::Ctx& ctx, std::string_view sheet_name, c
         if (!walked) return Err{std::string("it refers to a missing relationship")};
         return keep(ctx, dest, used, known);
       };
-      if (auto ok = keep_entry()) dest.xml.push_back(PreservedXml{"ext", entry});
+      if (auto ok = keep_entry()) dest.cells.extensions.push_back(entry);
       else ctx.warn(sheet_q + std::string(what) + " were dropped: " + ok.error());
     }
   }

@@ -316,13 +316,13 @@ std::shared_ptr<const Preserved> KeptReader::workbook(read::Ctx& ctx, std::strin
   // workbook's windows locked against moving and resizing.
   const auto kept_attrs = [&](std::string_view element, std::initializer_list<std::string_view> names) {
     const El* el = wb_root.child(element);
-    if (!el) return;
+    if (!el) return std::string();
     std::string attrs;
     for (const std::string_view name : names)
       if (const auto v = el->attr(name)) attrs += " " + std::string(name) + "=\"" + xml::esc_attr(*v) + "\"";
-    if (!attrs.empty()) rec.xml.push_back(PreservedXml{std::string(element), std::move(attrs)});
+    return attrs;
   };
-  kept_attrs("workbookProtection", {"lockWindows", "lockRevision"});
+  rec.window_protection = kept_attrs("workbookProtection", {"lockWindows", "lockRevision"});
   if (!enabled_) {
     if (strict_)
       ctx.warn("unmodelled content of a Strict Open XML workbook (custom XML, links, controls…) is not kept on save");
@@ -371,7 +371,7 @@ std::shared_ptr<const Preserved> KeptReader::workbook(read::Ctx& ctx, std::strin
         std::string x = "<externalReferences xmlns:r=\"" + std::string(names::ns_rel) + "\">";
         for (const std::string& id : ids) x += "<externalReference r:id=\"" + xml::esc_attr(id) + "\"/>";
         x += "</externalReferences>";
-        rec.xml.push_back(PreservedXml{"externalReferences", std::move(x)});
+        rec.external_references = std::move(x);
         ctx.warn("links to external workbooks were kept; they are not followed or refreshed");
       }
     }
@@ -384,7 +384,7 @@ std::shared_ptr<const Preserved> KeptReader::sheet(read::Ctx& ctx, std::string_v
                                                    const SheetText& text) {
   // What is kept as text alone needs no content types.
   const auto set_aside = [&](Preserved rec) -> std::shared_ptr<const Preserved> {
-    for (PreservedXml& x : kept_sheet_text(text)) rec.xml.push_back(std::move(x));
+    take_sheet_text(text, rec);
     if (rec.empty()) return nullptr;
     return std::make_shared<const Preserved>(std::move(rec));
   };

@@ -70,8 +70,8 @@ std::optional<std::string> dropped_extensions_warning(std::string_view part, con
 }  // namespace kept
 
 // What of the elements a worksheet's reader kept as written is kept as text alone, needing no
-// part: what the element readers set aside, and the ignored-error marks.
-std::vector<PreservedXml> kept_sheet_text(const SheetText& text);
+// part, into `dest`: what the element readers set aside, and the ignored-error marks.
+void take_sheet_text(const SheetText& text, Preserved& dest);
 
 // The keeping state of one import.
 class KeptReader {
