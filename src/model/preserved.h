@@ -108,6 +108,7 @@ struct Preserved {
   std::optional<KeptWindow> window;
   std::vector<std::string> book_extensions;    // the workbook part's extension-list entries
   std::vector<std::string> styles_extensions;  // the styles part's extension-list entries
+  std::vector<PreservedRel> styles_rels;       // the styles part's relationships its entries name
   std::optional<std::string> normal_font;      // the Normal style's `font` where it differs from the first format's
   std::optional<KeptTableStyles> table_styles;
   // The theme part as read while the model's theme is still the one read from it; else the font
@@ -119,7 +120,7 @@ struct Preserved {
     return package_rels.empty() && rels.empty() && parts.empty() && !slicers && cells.empty() &&
            !header_footer_drawing && !background && !ole_objects && !controls && !outline_pr && !zero_height &&
            !printer_settings && !vml && !external_references && window_protection.empty() && !r1c1 && !window &&
-           book_extensions.empty() && styles_extensions.empty() && !normal_font && !table_styles && !theme &&
+           book_extensions.empty() && styles_extensions.empty() && styles_rels.empty() && !normal_font && !table_styles && !theme &&
            !theme_fonts;
   }
 };

@@ -259,19 +259,19 @@ Result<WorkbookPart, IoError> workbook_part(read::Ctx& ctx, std::span<const Rel>
   return WorkbookPart{std::move(name), std::move(**root)};
 }
 
-// The extension list entries of a workbook-level part that a save writes back as read, into
-// `dest`; the import report names those dropped.
+// The extension list entries of a workbook-level part that a save writes back as read; the
+// import report names those dropped.
 void keep_extensions(read::Ctx& ctx, std::string_view part, std::string_view bytes,
-                     std::initializer_list<std::string_view> keep, std::vector<std::string>& dest) {
+                     std::initializer_list<std::string_view> keep, std::vector<kept::PartExtensions::Entry>& dest) {
   kept::PartExtensions ext = kept::part_extensions(bytes, keep);
-  for (std::string& e : ext.kept) dest.push_back(std::move(e));
+  for (kept::PartExtensions::Entry& e : ext.kept) dest.push_back(std::move(e));
   if (auto w = kept::dropped_extensions_warning(part, ext.dropped)) ctx.warn(*w);
 }
 
 // The styles part (with the checkbox marks of the feature property bags), into the import's
 // format tables; the file's custom table styles and their formats go to `settings`.
 Result<void, IoError> read_styles_part(read::Import& imp, std::span<const Rel> rels, Workbook& book,
-                                       Preserved& settings) {
+                                       Preserved& settings, KeptReader::BookExtensions& extensions) {
   read::Ctx& ctx = imp.ctx;
   std::vector<bool> checkbox_flags;
   if (const Rel* bags = find_rel(rels, "FeaturePropertyBag")) {
@@ -306,8 +306,10 @@ Result<void, IoError> read_styles_part(read::Import& imp, std::span<const Rel> r
   book.cell_styles = std::move(in.cell_styles);
   if (!in.table_styles.empty()) settings.table_styles = KeptTableStyles{std::move(in.table_styles), std::move(in.table_dxfs)};
   // Slicer and timeline styles with their own formats stand apart from the model's formats.
-  if (auto bytes = ctx.pkg.read(styles->target); bytes && *bytes)
-    keep_extensions(ctx, "the styles", **bytes, {"slicerStyles", "timelineStyles", "dxfs"}, settings.styles_extensions);
+  if (auto bytes = ctx.pkg.read(styles->target); bytes && *bytes) {
+    extensions.styles_part = styles->target;
+    keep_extensions(ctx, "the styles", **bytes, {"slicerStyles", "timelineStyles", "dxfs"}, extensions.styles);
+  }
   return {};
 }
 
@@ -369,12 +371,12 @@ void read_persons(read::Import& imp, std::span<const Rel> rels) {
 // The workbook-level parts the sheets need before they are read: cell pictures, formats, the
 // theme, the shared strings and the people behind threaded comments.
 Result<void, IoError> read_book_parts(read::Import& imp, std::span<const Rel> rels, Workbook& book,
-                                      Preserved& settings) {
+                                      Preserved& settings, KeptReader::BookExtensions& extensions) {
   if (auto pictures = richdata::read(imp.ctx, rels)) imp.pictures = std::move(*pictures);
   else
     imp.ctx.warn("cell-picture data could not be read (" + pictures.error().text() +
                  "); scalar fallbacks were retained");
-  if (auto r = read_styles_part(imp, rels, book, settings); !r) return r;
+  if (auto r = read_styles_part(imp, rels, book, settings, extensions); !r) return r;
   if (auto r = read_theme_part(imp.ctx, rels, book, settings); !r) return r;
   if (auto r = read_strings_part(imp, rels, book); !r) return r;
   read_persons(imp, rels);
@@ -536,8 +538,6 @@ void keep_settings(const El& wb, const SheetPlaces& places, Preserved settings, 
   kept->table_styles = std::move(settings.table_styles);
   kept->theme = std::move(settings.theme);
   kept->theme_fonts = std::move(settings.theme_fonts);
-  for (std::string& e : settings.styles_extensions) kept->styles_extensions.push_back(std::move(e));
-  for (std::string& e : settings.book_extensions) kept->book_extensions.push_back(std::move(e));
   book.kept = std::move(kept);
 }
 
@@ -596,7 +596,8 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
 
   Workbook book = Workbook::without_sheets();
   Preserved settings;  // what the model does not hold of the workbook's settings and parts
-  if (auto r = read_book_parts(imp, rels, book, settings); !r) return Err{std::move(r).error()};
+  KeptReader::BookExtensions extensions;
+  if (auto r = read_book_parts(imp, rels, book, settings, extensions); !r) return Err{std::move(r).error()};
   read_book_settings(imp, wb, book);
   if (auto r = check_sheets_budget(ctx, wb, rels); !r) return Err{std::move(r).error()};
   auto places = read_sheets(imp, wb, rels, keeper, book);
@@ -605,15 +606,18 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
   read_defined_names(wb, places->positions, book);
   read_props(imp, *package_rels, book.props);
   if (auto r = read_vba(ctx, rels, book); !r) return Err{std::move(r).error()};
-  book.kept = keeper.workbook(ctx, part->name, wb);
+  // Settings that stand alone: the later versions' workbook properties, calculation features and
+  // compatibility version, another program's calculation settings, the Macintosh edition's mark;
+  // and entries naming parts, kept with them. Those nothing here knows are told after the rest.
+  kept::PartExtensions book_ext;
+  if (auto wb_bytes = ctx.pkg.read(part->name); wb_bytes && *wb_bytes)
+    book_ext = kept::part_extensions(**wb_bytes, {"workbookPr", "calcFeatures", "version", "extCalcPr", "ArchID"});
+  extensions.workbook = std::move(book_ext.kept);
+  book.kept = keeper.workbook(ctx, part->name, wb, std::move(extensions));
   if (keeper.enabled()) slicer_kept::read_workbook(ctx, part->name, wb, places->positions, places->sheet_parts, book);
   // A part whose read was stopped may have become a warning; the workbook is not whole then.
   if (work::stopped()) return Err{budget_stop()};
-  // Settings that stand alone: the later versions' workbook properties, calculation features and
-  // compatibility version, another program's calculation settings, the Macintosh edition's mark.
-  if (auto wb_bytes = ctx.pkg.read(part->name); wb_bytes && *wb_bytes)
-    keep_extensions(ctx, "the workbook", **wb_bytes, {"workbookPr", "calcFeatures", "version", "extCalcPr", "ArchID"},
-                    settings.book_extensions);
+  if (auto w = kept::dropped_extensions_warning("the workbook", book_ext.dropped)) ctx.warn(*w);
   keep_settings(wb, *places, std::move(settings), book);
   take_import(imp, book);
   note_pivot_sources(book);

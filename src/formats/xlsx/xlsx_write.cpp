@@ -121,7 +121,9 @@ Result<void, IoError> write_entries(const Workbook& book, XlsxKind kind, ZipOut&
   if (warnings) warnings->insert(warnings->end(), pivots.left_out().begin(), pivots.left_out().end());
 
   NumFmts num_fmts;
-  out.part("xl/styles.xml", ct_styles, write_styles(book, out.dxfs, num_fmts, pivots.number_formats(book)));
+  out.part("xl/styles.xml", ct_styles,
+           write_styles(book, out.dxfs, num_fmts, pivots.number_formats(book), kept.styles_extensions));
+  if (!kept.styles_rels.empty()) out.part("xl/_rels/styles.xml.rels", std::nullopt, kept.styles_rels.xml());
   std::move(pivots).finish(book, out, [&num_fmts](std::string_view code) { return num_fmts.find(code); });
   wb_rels.add("styles", "styles.xml");
   const auto& styles = book.styles.styles();

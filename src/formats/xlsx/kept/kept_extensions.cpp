@@ -46,14 +46,15 @@ PartExtensions part_extensions(std::string_view bytes, std::initializer_list<std
       const auto inner = raw::children(ext.text);
       if (inner.empty()) continue;
       std::string entry = raw::self_contained(ext.text, scope);
-      // An entry naming other parts by relationship would name them wrongly once ids are renumbered.
+      // An entry naming other parts by relationship goes only with them, its ids renumbered.
       bool names_parts = false;
       const auto walked = map_rel_ids(entry, [&](std::string_view id) -> std::optional<std::string> {
         names_parts = true;
         return std::string(id);
       });
       const bool wanted = std::find(keep.begin(), keep.end(), inner.front().local) != keep.end();
-      if (walked && !names_parts && wanted) out.kept.push_back(xml::plain_entities(entry));
+      if (walked && (names_parts || wanted))
+        out.kept.push_back(PartExtensions::Entry{std::string(uri), xml::plain_entities(entry), names_parts});
       else out.dropped.emplace_back(uri.empty() ? "no uri" : uri);
     }
   }

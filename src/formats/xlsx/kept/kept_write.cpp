@@ -114,6 +114,9 @@ KeptBookText write_workbook(const Preserved* kept, Rels& wb_rels, BookOut& out) 
     if (const auto x = remap(*kept->external_references, ids)) text.after_sheets = *x;
   for (const std::string& e : kept->book_extensions)
     if (const auto x = remap(e, ids)) text.extensions += *x;
+  const IdMap styles_ids = attach(text.styles_rels, kept->styles_rels, renames);
+  for (const std::string& e : kept->styles_extensions)
+    if (const auto x = remap(e, styles_ids)) text.styles_extensions += *x;
   return text;
 }
 

@@ -47,10 +47,13 @@ IdMap attach(Rels& owner, const std::vector<PreservedRel>& rels, const Renames& 
 std::optional<std::string> remap(std::string_view xml, const IdMap& ids);
 
 // The workbook part's kept text, ids renumbered: what goes right after </sheets> (the links to
-// other workbooks) and the kept entries of its extension list.
+// other workbooks) and the kept entries of its extension list; and the styles part's kept
+// entries with the relationships they name.
 struct KeptBookText {
   std::string after_sheets;
   std::string extensions;
+  std::string styles_extensions;
+  Rels styles_rels;
 };
 // The workbook's kept parts and relationships written; returns its kept text.
 KeptBookText write_workbook(const Preserved* kept, Rels& wb_rels, BookOut& out);

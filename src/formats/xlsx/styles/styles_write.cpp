@@ -236,7 +236,7 @@ std::string alignment_xml(const Alignment& a) {
 }
 
 std::string write_styles(const Workbook& book, std::span<const Style> dxfs, NumFmts& num_fmts,
-                         std::span<const std::string> extra_codes) {
+                         std::span<const std::string> extra_codes, std::string_view kept_extensions) {
   Elements fonts, fills, borders;
   fills.add(fill_xml(Fill{}, false));
   fills.add(fill_xml(Fill{PatternType::Gray125, Color(), Color()}, false));
@@ -371,10 +371,7 @@ std::string write_styles(const Workbook& book, std::span<const Style> dxfs, NumF
   s += "<dxfs count=\"" + std::to_string(dxfs.size() + table_styles.dxfs.size()) + "\">" + dxf_text + "</dxfs>";
   if (!table_styles.element.empty()) s += table_styles.element;
   else s += "<tableStyles count=\"0\" defaultTableStyle=\"TableStyleMedium2\" defaultPivotStyle=\"PivotStyleLight16\"/>";
-  std::string kept_ext;
-  if (book.kept)
-    for (const std::string& e : book.kept->styles_extensions) kept_ext += e;
-  if (!kept_ext.empty()) s += "<extLst>" + kept_ext + "</extLst>";
+  if (!kept_extensions.empty()) s += "<extLst>" + std::string(kept_extensions) + "</extLst>";
   s += "</styleSheet>";
   return s;
 }
