@@ -253,8 +253,9 @@ TEST_F(StructureCarry, KeptMarkupFollowsOrGoes) {
   }
 }
 
-// A rule another sheet keeps as written (one only the extension list holds) follows an edit of
-// the sheet its formula reads, as the model's own rules there do; its own range stays.
+// A rule another sheet keeps as written (one only the extension list holds) follows an edit,
+// rename or deletion of the sheet its formula reads, as the model's own rules there do; its own
+// range stays.
 TEST_F(StructureCarry, KeptMarkupOnOtherSheetsFollowsTheSheetItReads) {
   const std::string ns_x14 = "http://schemas.microsoft.com/office/spreadsheetml/2009/9/main";
   const std::string ns_xm = "http://schemas.microsoft.com/office/excel/2006/main";
@@ -279,6 +280,9 @@ TEST_F(StructureCarry, KeptMarkupOnOtherSheetsFollowsTheSheetItReads) {
       {"home.deleteRows", R"({"sheet":0,"rows":"5:5"})", "#REF!&gt;B2", "B2:B9"},
       // An edit of the rule's own sheet moves its range; what it reads on Sheet1 stays.
       {"home.insertRows", R"({"sheet":1,"rows":"1:1"})", "Sheet1!A5&gt;B3", "B3:B10"},
+      // The sheet it reads renamed, or gone.
+      {"sheet.rename", R"({"sheet":0,"name":"Data Set"})", "'Data Set'!A5&gt;B2", "B2:B9"},
+      {"home.deleteSheet", R"({"sheet":0})", "#REF!&gt;B2", "B2:B9"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " " + c.params);
@@ -289,14 +293,15 @@ TEST_F(StructureCarry, KeptMarkupOnOtherSheetsFollowsTheSheetItReads) {
     ASSERT_FALSE(answer.starts_with("error:")) << answer;
     auto saved = write_xlsx(wb(), XlsxKind::Workbook);
     ASSERT_TRUE(saved);
-    const std::string sheet = part_of(*saved, "xl/worksheets/sheet2.xml");
+    const std::size_t at = wb().sheets.size() - 1;  // the rule's sheet, the last
+    const std::string sheet = part_of(*saved, "xl/worksheets/sheet" + std::to_string(at + 1) + ".xml");
     EXPECT_NE(sheet.find(std::string("<xm:f>") + c.formula + "</xm:f>"), std::string::npos) << sheet;
     EXPECT_NE(sheet.find(std::string("<xm:sqref>") + c.sqref + "</xm:sqref>"), std::string::npos) << sheet;
     // Read again, the file holds the same rule.
     auto again = read_xlsx(*saved);
     ASSERT_TRUE(again);
-    ASSERT_TRUE(again->first.sheet(1).kept);
-    const std::vector<std::string>& rules = again->first.sheet(1).kept->cells.extension_rules;
+    ASSERT_TRUE(again->first.sheet(at).kept);
+    const std::vector<std::string>& rules = again->first.sheet(at).kept->cells.extension_rules;
     ASSERT_EQ(rules.size(), 1u);
     EXPECT_NE(rules[0].find(std::string("<xm:f>") + c.formula + "</xm:f>"), std::string::npos) << rules[0];
   }

@@ -8,7 +8,6 @@
 #include <optional>
 #include <utility>
 
-#include "core/text.h"
 #include "engine/rewrite/rewrite.h"
 #include "formula/parser.h"
 #include "formula/printer.h"
@@ -91,9 +90,8 @@ std::optional<std::string> mapped_sqref(std::string_view text, const Edit& edit,
 }
 
 struct Rewrite {
-  const Edit& edit;
-  std::string_view host;    // the sheet the markup belongs to
-  std::string_view edited;  // the sheet the edit changed
+  const Edit* edit;  // the edit of the markup's own sheet, whose cells it names; none elsewhere
+  const std::function<Expr(Expr)>& map;  // what the formulas go through
   bool lost = false;          // a list of cells emptied, or formulas without their first cell
   bool has_formulas = false;
   std::optional<CellRef> first;
@@ -106,7 +104,7 @@ struct Rewrite {
       const std::size_t from = at + key.size();
       const std::size_t to = xml.find('"', from);
       if (to == std::string::npos) return;
-      auto m = mapped_sqref(std::string_view(xml).substr(from, to - from), edit, first, first_moved_away);
+      auto m = mapped_sqref(std::string_view(xml).substr(from, to - from), *edit, first, first_moved_away);
       if (!m) {
         lost = true;
         return;
@@ -139,22 +137,17 @@ struct Rewrite {
     auto parsed = parse(text);
     if (!parsed) return std::string(escaped);
     const std::string before = print(*parsed);
-    const std::string after = print(adjust(std::move(*parsed), host, edited, edit));
+    const std::string after = print(map(std::move(*parsed)));
     if (after == before) return std::string(escaped);
     return xml::esc(after);
   }
 
-  // Markup of another sheet: its cells stay, its formulas follow where they read the edited sheet.
-  std::string run_elsewhere(std::string xml) {
-    for (std::string_view f : {"xm:f", "formula", "formula1", "formula2"})
-      elements(xml, f, [&](std::string_view t) { return formula(t); });
-    return xml;
-  }
-
   std::string run(std::string xml) {
-    attrs(xml, "sqref");
-    attrs(xml, "ref");
-    elements(xml, "xm:sqref", [&](std::string_view t) { return mapped_sqref(t, edit, first, first_moved_away); });
+    if (edit) {
+      attrs(xml, "sqref");
+      attrs(xml, "ref");
+      elements(xml, "xm:sqref", [&](std::string_view t) { return mapped_sqref(t, *edit, first, first_moved_away); });
+    }
     for (std::string_view f : {"xm:f", "formula", "formula1", "formula2"})
       elements(xml, f, [&](std::string_view t) { return formula(t); });
     if (has_formulas && first_moved_away) lost = true;
@@ -197,9 +190,10 @@ bool replace_element(std::string& xml, std::string_view qname, F f) {
 void follow_kept_markup(Sheet& sheet, const Edit& edit, std::vector<std::string>& dropped) {
   if (!sheet.kept || sheet.kept->cells.empty()) return;
   Preserved next = *sheet.kept;
+  const std::function<Expr(Expr)> map = [&](Expr e) { return adjust(std::move(e), sheet.name, sheet.name, edit); };
   for (const NamedList& named : named_lists(next.cells))
     std::erase_if(*named.list, [&](std::string& x) {
-      Rewrite r{edit, sheet.name, sheet.name};
+      Rewrite r{&edit, map};
       std::string moved = r.run(x);
       if (r.lost) {
         dropped.emplace_back(named.name);
@@ -211,27 +205,16 @@ void follow_kept_markup(Sheet& sheet, const Edit& edit, std::vector<std::string>
   sheet.kept = std::make_shared<const Preserved>(std::move(next));
 }
 
-void follow_kept_markup_elsewhere(edit::Ctx& c, std::string_view edited_sheet, const Edit& edit) {
-  for (std::size_t i = 0; i < c.wb.sheets.size(); ++i) {
-    const Sheet& now = c.wb.sheet(i);
-    // The edited sheet's own markup moved with its cells (follow_kept_markup).
-    if (!now.kept || now.kept->cells.empty() || iequals_ascii(now.name, edited_sheet)) continue;
-    KeptCellMarkup cells = now.kept->cells;
-    bool changed = false;
-    for (const NamedList& named : named_lists(cells))
-      for (std::string& x : *named.list) {
-        std::string moved = Rewrite{edit, now.name, edited_sheet}.run_elsewhere(x);
-        if (moved == x) continue;
-        x = std::move(moved);
-        changed = true;
-      }
-    if (!changed) continue;
-    auto sheet = c.sheet_mut(i);
-    if (!sheet) continue;
-    Preserved next = *(*sheet)->kept;
-    next.cells = std::move(cells);
-    (*sheet)->kept = std::make_shared<const Preserved>(std::move(next));
-  }
+bool remap_kept_formulas(KeptCellMarkup& cells, const std::function<Expr(Expr)>& f) {
+  bool changed = false;
+  for (const NamedList& named : named_lists(cells))
+    for (std::string& x : *named.list) {
+      std::string moved = Rewrite{nullptr, f}.run(x);
+      if (moved == x) continue;
+      x = std::move(moved);
+      changed = true;
+    }
+  return changed;
 }
 
 Kept<NotePlace, NoteShape> note_moved(const Kept<NotePlace, NoteShape>& shape, CellRef to) {

@@ -6,12 +6,12 @@
 // whose formulas were written for a first cell the edit deleted, cannot follow: it is dropped.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "engine/edit/edit.h"
 #include "formula/adjust.h"
 #include "model/features/comment.h"
 #include "model/sheet.h"
@@ -22,9 +22,9 @@ namespace quorvane::structure {
 // dropped because they could not follow are added to `dropped`.
 void follow_kept_markup(Sheet& sheet, const Edit& edit, std::vector<std::string>& dropped);
 
-// The kept markup of every other sheet following the edit of `edited_sheet` where its formulas
-// read that sheet; its own ranges stay.
-void follow_kept_markup_elsewhere(edit::Ctx& c, std::string_view edited_sheet, const Edit& edit);
+// The formulas of kept markup through `f` (a sheet renamed or deleted, another sheet's edit),
+// its ranges left as they are; whether any changed.
+bool remap_kept_formulas(KeptCellMarkup& cells, const std::function<Expr(Expr)>& f);
 
 // A note's shape as read, bound to another cell: its row, column and anchor move by the same
 // offset, so the note keeps its box, its look and its picture fill.

@@ -10,7 +10,6 @@
 
 #include "core/text.h"
 #include "engine/rewrite/rewrite.h"
-#include "engine/structure/kept_cells.h"
 #include "engine/structure/sheet_refs.h"
 
 namespace quorvane::structure {
@@ -139,7 +138,6 @@ void follow_rules_elsewhere(edit::Ctx& c, std::string_view edited_sheet, const E
         return adjust(std::move(e), host, edited_sheet, edit);
       }),
       FeatureTexts{.charts = false, .sparklines = false, .rules = true});
-  follow_kept_markup_elsewhere(c, edited_sheet, edit);
 }
 
 }  // namespace quorvane::structure
