@@ -103,17 +103,21 @@ std::optional<std::string> remap(std::string_view text, const IdMap& ids) {
   });
 }
 
-std::string write_workbook(const Preserved* kept, Rels& wb_rels, BookOut& out) {
+KeptBookText write_workbook(const Preserved* kept, Rels& wb_rels, BookOut& out) {
   if (!kept) return {};
   const Renames renames = write_parts(out, kept->parts);
   const IdMap ids = attach(wb_rels, kept->rels, renames);
   for (const PreservedRel& r : kept->package_rels)
     if (const auto target = rel_target(r, renames)) out.kept.package_rels.push_back({r.rel_type, *target, r.external});
-  std::string s;
-  for (const PreservedXml& x : kept->xml)
-    if (x.name == "externalReferences")
-      if (const auto text = remap(x.xml, ids)) s += *text;
-  return s;
+  KeptBookText text;
+  if (kept->external_references)
+    if (const auto x = remap(*kept->external_references, ids)) text.after_sheets = *x;
+  for (const std::string& e : kept->book_extensions)
+    if (const auto x = remap(e, ids)) text.extensions += *x;
+  const IdMap styles_ids = attach(text.styles_rels, kept->styles_rels, renames);
+  for (const std::string& e : kept->styles_extensions)
+    if (const auto x = remap(e, styles_ids)) text.styles_extensions += *x;
+  return text;
 }
 
 void write_package_rels(Rels& pkg_rels, BookOut& out) {
