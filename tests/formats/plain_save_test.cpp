@@ -97,7 +97,7 @@ TEST(PlainSave, TheNormalStyleKeepsItsFont) {
   EXPECT_TRUE(wb.styles.get(0).font.bold);
   const std::string styles = part(saved(wb), "xl/styles.xml");
   // Font 0, which the Normal style names, is the regular one; the first format keeps its bold one.
-  EXPECT_EQ(between(styles, "<fonts", "</font>"), "<fonts count=\"2\"><font><sz val=\"10\"/><color theme=\"1\"/><name val=\"Arial\"/>"
+  EXPECT_EQ(between(styles, "<fonts", "</font>"), "<fonts count=\"2\"><font><sz val=\"10\"/><name val=\"Arial\"/>"
                                                   "<family val=\"2\"/></font>")
       << styles;
   EXPECT_NE(styles.find("<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\""), std::string::npos) << styles;
