@@ -65,7 +65,9 @@ Style table_cell_style(const Workbook& wb, std::size_t sheet_index, const Table&
   Style st = sheet_index < wb.sheets.size() ? wb.styles.get(wb.sheet(sheet_index).style_id(row, col))
                                             : Style::default_ref();
   const bool own_fill = st.fill.pattern != PatternType::None;
-  const bool auto_font = st.font.color.is_auto();
+  // Text in the workbook's own default colour (a file's fonts name the theme's dark 1) has no
+  // colour of its own: the style's header colour shows, as for automatic text.
+  const bool auto_font = st.font.color.is_auto() || st.font.color == wb.styles.get(0).font.color;
   const TableLook lk = look(wb, table.style);
   auto solid = [&](const Color& c) {
     st.fill.pattern = PatternType::Solid;
