@@ -82,10 +82,11 @@ bool rewritten(const PreservedRel& rel) {
 
 bool foreign_book_part(const PreservedRel& rel) {
   if (rel.external || rewritten(rel)) return false;
-  // Read or written here under their own rules (links, checkbox marks), or a shared workbook's
-  // revision log, which would no longer tell the cells' history once a save here changed them.
-  return !is_kind(rel, {"customXml", "connections", "externalLink", "FeaturePropertyBag", "revisionHeaders",
-                        "usernames"});
+  // Read or written here under their own rules (links, checkbox marks, the rich values' styles
+  // beside the rich values the writer makes), or a shared workbook's revision log, which would no
+  // longer tell the cells' history once a save here changed them.
+  return !is_kind(rel, {"customXml", "connections", "externalLink", "FeaturePropertyBag", "richStyles",
+                        "revisionHeaders", "usernames"});
 }
 
 bool unusable_name(std::string_view name) {
