@@ -13,9 +13,9 @@ std::optional<std::string> MediaParts::find(std::string_view bytes) const {
   return std::nullopt;
 }
 
-void MediaParts::add(std::string name, std::string_view bytes) {
+void MediaParts::add(std::string name, std::string_view bytes, std::shared_ptr<const void> owner) {
   if (find(bytes)) return;
-  by_hash_[std::hash<std::string_view>{}(bytes)].push_back(Entry{std::move(name), bytes});
+  by_hash_[std::hash<std::string_view>{}(bytes)].push_back(Entry{std::move(name), bytes, std::move(owner)});
 }
 
 }  // namespace quorvane::write

@@ -462,7 +462,7 @@ void write_sheet_drawing(write::SheetOut& so, std::string& s) {
       so.out.default_type(ext, image_content_type(ext));
       part = "xl/media/image" + m + "." + ext;
       so.out.part(part, std::nullopt, std::string(content));
-      so.out.media_parts.add(part, content);
+      so.out.media_parts.add(part, content, img.data);
     }
     auto [known, fresh] = image_rids.try_emplace(part);
     if (fresh) known->second = rels.add("image", part.starts_with("xl/") ? "../" + part.substr(3) : "/" + part);

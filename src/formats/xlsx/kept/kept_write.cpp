@@ -66,7 +66,7 @@ Renames write_parts(BookOut& out, const std::vector<PreservedPart>& parts) {
         continue;
       }
     renames.emplace(norm, out.kept.claim(p.name));
-    if (shares_media(p)) out.media_parts.add(renames.at(norm), *p.bytes);
+    if (shares_media(p)) out.media_parts.add(renames.at(norm), *p.bytes, p.bytes);
   }
   std::set<std::string> written;
   for (const PreservedPart& p : parts) {
