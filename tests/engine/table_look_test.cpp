@@ -83,6 +83,12 @@ TEST(TableCellStyle, TextInTheDefaultColourTakesTheHeaderColour) {
   EXPECT_EQ(table_cell_style(wb, 0, t, 0, 0).font.color, Color::theme(0, 0));
   EXPECT_EQ(table_cell_style(wb, 0, t, 0, 1).font.color, Color::theme(0, 0));
   EXPECT_EQ(table_cell_style(wb, 0, t, 0, 2).font.color, Color::rgb(0xFF0000));
+  // A dark style's body text is light over the same text.
+  t.style = "TableStyleDark1";
+  sheet->set_cell(2, 0, Cell(Value::number(1), 0));
+  sheet->set_cell(2, 2, Cell(Value::number(1), wb.styles.intern(red)));
+  EXPECT_EQ(table_cell_style(wb, 0, t, 2, 0).font.color, Color::theme(0, 0));
+  EXPECT_EQ(table_cell_style(wb, 0, t, 2, 2).font.color, Color::rgb(0xFF0000));
 }
 
 }  // namespace
