@@ -222,7 +222,7 @@ Style TableStyler::custom_cell(const Workbook& wb, const Sheet* sheet, Style st,
   // The cell's own fill, font colour and lines win over the table's; flags the table turns on
   // are added to the cell's.
   if (layer.fill && st.fill.pattern == PatternType::None) st.fill = *layer.fill;
-  if (layer.font_color && st.font.color.is_auto()) st.font.color = *layer.font_color;
+  if (layer.font_color && !own_text_colour(st)) st.font.color = *layer.font_color;
   st.font.bold = st.font.bold || layer.bold.value_or(false);
   st.font.italic = st.font.italic || layer.italic.value_or(false);
   st.font.strike = st.font.strike || layer.strike.value_or(false);

@@ -11,6 +11,7 @@
 
 #include "core/result.h"
 #include "formats/package/io_error.h"
+#include "formats/package/media_parts.h"
 #include "formats/package/write_out.h"
 #include "formats/package/zip.h"
 #include "formats/sniff.h"
@@ -35,6 +36,7 @@ struct BookOut : write::Out {
   // Numbers of the side parts, raised by one before use, so the first one handed out is 1.
   std::uint32_t drawings = 0;
   std::uint32_t media = 0;
+  write::MediaParts media_parts;  // every image written, by its bytes: one part for equal pictures
   std::uint32_t charts = 0;
   std::uint32_t comments = 0;
   std::uint32_t table_parts = 0;

@@ -80,6 +80,15 @@ bool rewritten(const PreservedRel& rel) {
   return std::find(std::begin(regenerated), std::end(regenerated), k) != std::end(regenerated);
 }
 
+bool foreign_book_part(const PreservedRel& rel) {
+  if (rel.external || rewritten(rel)) return false;
+  // Read or written here under their own rules (links, checkbox marks, the rich values' styles
+  // beside the rich values the writer makes), or a shared workbook's revision log, which would no
+  // longer tell the cells' history once a save here changed them.
+  return !is_kind(rel, {"customXml", "connections", "externalLink", "FeaturePropertyBag", "richStyles",
+                        "revisionHeaders", "usernames"});
+}
+
 bool unusable_name(std::string_view name) {
   return std::any_of(name.begin(), name.end(), [](char c) {
     const auto u = static_cast<unsigned char>(c);
@@ -385,7 +394,7 @@ std::shared_ptr<const Preserved> KeptReader::workbook(read::Ctx& ctx, std::strin
   if (auto rels = kept::raw_rels(ctx.pkg, wb_part)) {
     wb_rels = std::move(*rels);
     for (const PreservedRel& r : wb_rels) {
-      if (!kept::is_kind(r, {"customXml", "connections"})) continue;
+      if (!kept::is_kind(r, {"customXml", "connections"}) && !kept::foreign_book_part(r)) continue;
       if (auto ok = keep(ctx, rec, {r}, known); !ok)
         ctx.warn(std::string(kept::kind_of(r)) + " part " + r.target + " was dropped: " + ok.error());
     }

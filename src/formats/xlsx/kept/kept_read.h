@@ -35,6 +35,9 @@ std::string_view kind_of(const PreservedRel& rel);
 bool is_kind(const PreservedRel& rel, std::initializer_list<std::string_view> kinds);
 // Whether the relationship leads to a kind of part the writer makes itself from the model.
 bool rewritten(const PreservedRel& rel);
+// Whether a workbook relationship leads to a part of a kind nothing here reads or writes (another
+// producer's cell pictures, XML maps): kept with what it reaches when that is all unmodelled.
+bool foreign_book_part(const PreservedRel& rel);
 
 // Passes the value of every relationship-id attribute of an XML fragment through `map`; none
 // when the fragment cannot be walked or `map` refuses an id.

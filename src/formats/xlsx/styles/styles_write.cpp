@@ -158,7 +158,9 @@ std::string font_xml(const Font& font, bool differential) {
     if (!font.color.is_auto()) s += "<color " + color_attrs(font.color) + "/>";
   } else {
     s += "<sz val=\"" + xml::num(font.size) + "\"/>";
-    s += font.color.is_auto() ? std::string("<color theme=\"1\"/>") : "<color " + color_attrs(font.color) + "/>";
+    // Automatic text has no colour element: naming the theme's dark 1 would colour it wherever
+    // that colour is not black.
+    if (!font.color.is_auto()) s += "<color " + color_attrs(font.color) + "/>";
     // A face the file never named stays unnamed: readers draw their own fallback for it.
     if (!font.name.empty()) s += "<name val=\"" + xml::esc_attr(font.name) + "\"/><family val=\"2\"/>";
   }
