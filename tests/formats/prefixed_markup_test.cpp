@@ -28,9 +28,10 @@ std::string root_declarations() {
          "\" xmlns:xr9=\"" + xr9_ns + "\"";
 }
 
-// One sheet with a custom table style carrying a revision id, a table using it, and the outline's
-// settings with an attribute of another namespace and one whose prefix nothing declares. `x`: the
-// styles part writes the main namespace under the prefix "x".
+// One sheet with a custom table style carrying a revision id, a table using it, a gradient fill that
+// declares a prefix inside itself, and the sheet's outline, protection and page setup each with an
+// attribute of another namespace and one whose prefix nothing declares. `x`: the styles part writes
+// the main namespace under the prefix "x".
 std::string fixture(bool x) {
   const std::string p = x ? "x:" : "";
   auto el = [&](const std::string& body) {
