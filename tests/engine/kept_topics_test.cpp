@@ -172,7 +172,7 @@ TEST_F(KeptTopics, EachCommandReachesTheFileAndTheOtherTopicsStayAsRead) {
        "xl/worksheets/sheet1.xml",
        {"<sheetView"},
        {"<pane", "state=\"frozen\""},
-       [](const Workbook& back, Package&) { EXPECT_FALSE(back.sheet(0).freeze); }},
+       [](const Workbook& back, Package&) { EXPECT_FALSE(back.sheet(0).view.freeze); }},
       {"paper",
        {{"pageLayout.size", R"({"paper":"Legal"})"}},
        "xl/worksheets/sheet1.xml",

@@ -312,17 +312,6 @@ Result<std::vector<PreservedRel>, std::string> KeptReader::keep_vml_closure(read
 
 std::shared_ptr<const Preserved> KeptReader::workbook(read::Ctx& ctx, std::string_view wb_part, const El& wb_root) {
   Preserved rec;
-  // Settings the model does not hold, kept as attributes for the elements the writer makes: the
-  // workbook's windows locked against moving and resizing.
-  const auto kept_attrs = [&](std::string_view element, std::initializer_list<std::string_view> names) {
-    const El* el = wb_root.child(element);
-    if (!el) return;
-    std::string attrs;
-    for (const std::string_view name : names)
-      if (const auto v = el->attr(name)) attrs += " " + std::string(name) + "=\"" + xml::esc_attr(*v) + "\"";
-    if (!attrs.empty()) rec.xml.push_back(PreservedXml{std::string(element), std::move(attrs)});
-  };
-  kept_attrs("workbookProtection", {"lockWindows", "lockRevision"});
   if (!enabled_) {
     if (strict_)
       ctx.warn("unmodelled content of a Strict Open XML workbook (custom XML, links, controls…) is not kept on save");
