@@ -247,8 +247,8 @@ TEST_F(KeptTopics, EachCommandReachesTheFileAndTheOtherTopicsStayAsRead) {
        {},
        [this](const Workbook& back, Package& pkg) {
          EXPECT_EQ(back.sheet(0).name, "Q1");
-         EXPECT_NE(part(pkg, "xl/workbook.xml").find("<workbookProtection workbookPassword=\"CC3D\" lockWindows=\"1\"/>"),
-                   std::string::npos);
+         const std::string book = part(pkg, "xl/workbook.xml");
+         EXPECT_NE(book.find("<workbookProtection workbookPassword=\"CC3D\" lockWindows=\"1\"/>"), std::string::npos);
          EXPECT_NE(part(pkg, "xl/tables/table1.xml").find("<sortState"), std::string::npos);
          EXPECT_NE(part(pkg, "xl/comments1.xml").find("Old text"), std::string::npos);
        }},
@@ -281,8 +281,11 @@ TEST_F(KeptTopics, UnchangedTopicsGoBackAsRead) {
   auto pkg = saved();
   ASSERT_TRUE(pkg);
   const std::string sheet = part(*pkg, "xl/worksheets/sheet1.xml");
-  for (const std::string s : {"<pane xSplit=\"2400\"", "paperSize=\"9\"", "paperHeight=\"297mm\"",
-                              "<sheetProtection sheet=\"1\" objects=\"0\" scenarios=\"0\" formatCells=\"0\" sort=\"0\"/>"})
+  const std::string protection =
+      "<sheetProtection sheet=\"1\" objects=\"0\" scenarios=\"0\" formatCells=\"0\" sort=\"0\"/>";
+  const std::vector<std::string> as_read = {"<pane xSplit=\"2400\"", "paperSize=\"9\"", "paperHeight=\"297mm\"",
+                                            protection};
+  for (const std::string& s : as_read)
     EXPECT_NE(sheet.find(s), std::string::npos) << s << "\n" << sheet;
   EXPECT_NE(part(*pkg, "xl/tables/table1.xml").find("<sortState"), std::string::npos);
   EXPECT_NE(part(*pkg, "xl/workbook.xml").find("<workbookProtection workbookPassword=\"CC3D\" lockWindows=\"1\"/>"),

@@ -107,18 +107,20 @@ TEST(SheetPrintKept, ProtectionKeepsTheRightsTheFileGave) {
 // rights and locks the model does not hold stay either way.
 TEST(SheetPrintKept, AVerifierTheModelDidNotTakeGoesOnceTheProtectionChanged) {
   const PasswordHash changed(PasswordHash::Iterated{"SHA-512", "bmV3", "c2FsdA==", 100000});
-  const std::string hash = " algorithmName=\"SHA-512\" hashValue=\"aGFzaA==\" saltValue=\"c2FsdA==\" spinCount=\"100000\"";
+  const std::string hash =
+      " algorithmName=\"SHA-512\" hashValue=\"aGFzaA==\" saltValue=\"c2FsdA==\" spinCount=\"100000\"";
+  const std::string book_locks =
+      "<workbookProtection workbookPassword=\"CC3D\" lockWindows=\"1\" lockRevision=\"1\" revisionsPassword=\"ABCD\"/>";
   Workbook wb = test::open_book(test::layout_package(
-      "", "<sheetProtection sheet=\"1\" password=\"CC3D\"" + hash + " objects=\"1\"/>", "",
-      "<workbookProtection workbookPassword=\"CC3D\" lockWindows=\"1\" lockRevision=\"1\" revisionsPassword=\"ABCD\"/>"));
+      "", "<sheetProtection sheet=\"1\" password=\"CC3D\"" + hash + " objects=\"1\"/>", "", book_locks));
   ASSERT_TRUE(wb.sheet(0).protection);
   const auto element = [](const std::string& text, const std::string& name) {
     const std::size_t at = text.find("<" + name);
     return at == std::string::npos ? std::string("(none)") : text.substr(at, text.find("/>", at) + 2 - at);
   };
-  EXPECT_EQ(element(saved_sheet(wb), "sheetProtection"), "<sheetProtection sheet=\"1\" password=\"CC3D\" objects=\"1\"" + hash + "/>");
-  EXPECT_EQ(element(saved_book(wb), "workbookProtection"),
-            "<workbookProtection workbookPassword=\"CC3D\" lockWindows=\"1\" lockRevision=\"1\" revisionsPassword=\"ABCD\"/>");
+  EXPECT_EQ(element(saved_sheet(wb), "sheetProtection"),
+            "<sheetProtection sheet=\"1\" password=\"CC3D\" objects=\"1\"" + hash + "/>");
+  EXPECT_EQ(element(saved_book(wb), "workbookProtection"), book_locks);
 
   wb.sheet_mut(0)->protection->password = changed;
   wb.sheet_mut(0)->protection->sort = true;
@@ -128,11 +130,12 @@ TEST(SheetPrintKept, AVerifierTheModelDidNotTakeGoesOnceTheProtectionChanged) {
   wb.protected_structure = true;
   wb.structure_password = changed;
   EXPECT_EQ(element(saved_book(wb), "workbookProtection"),
-            "<workbookProtection workbookAlgorithmName=\"SHA-512\" workbookHashValue=\"bmV3\" workbookSaltValue=\"c2FsdA==\" "
-            "workbookSpinCount=\"100000\" lockWindows=\"1\" lockRevision=\"1\" revisionsPassword=\"ABCD\" lockStructure=\"1\"/>");
+            "<workbookProtection workbookAlgorithmName=\"SHA-512\" workbookHashValue=\"bmV3\" "
+            "workbookSaltValue=\"c2FsdA==\" workbookSpinCount=\"100000\" lockWindows=\"1\" lockRevision=\"1\" "
+            "revisionsPassword=\"ABCD\" lockStructure=\"1\"/>");
   // A file whose structure was locked, unlocked: its password goes with the lock.
-  Workbook locked = test::open_book(
-      test::layout_package("", "", "", "<workbookProtection workbookPassword=\"CC3D\" lockStructure=\"1\" lockWindows=\"1\"/>"));
+  Workbook locked = test::open_book(test::layout_package(
+      "", "", "", "<workbookProtection workbookPassword=\"CC3D\" lockStructure=\"1\" lockWindows=\"1\"/>"));
   ASSERT_TRUE(locked.protected_structure);
   EXPECT_EQ(element(saved_book(locked), "workbookProtection"),
             "<workbookProtection workbookPassword=\"CC3D\" lockWindows=\"1\" lockStructure=\"1\"/>");

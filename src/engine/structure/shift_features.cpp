@@ -163,10 +163,12 @@ void shift_print_settings(PrintSettings& print, const LineEdit& e) {
 // emptied lines) would otherwise delete them with the source lines.
 void move_print_lines(PrintSettings& print, const Edit::MoveBlock& b) {
   const RangeRef& src = b.source;
-  const auto carry = [](std::optional<std::pair<std::uint32_t, std::uint32_t>>& titles, std::vector<std::uint32_t>& breaks,
-                        std::uint32_t first, std::uint32_t last, std::uint32_t dest) {
+  using Lines = std::optional<std::pair<std::uint32_t, std::uint32_t>>;
+  const auto carry = [](Lines& titles, std::vector<std::uint32_t>& breaks, std::uint32_t first, std::uint32_t last,
+                        std::uint32_t dest) {
     const auto to = [&](std::uint32_t line) { return dest + (line - first); };
-    if (titles && titles->first >= first && titles->second <= last) titles = std::pair{to(titles->first), to(titles->second)};
+    if (titles && titles->first >= first && titles->second <= last)
+      titles = std::pair{to(titles->first), to(titles->second)};
     for (std::uint32_t& line : breaks)
       if (line >= first && line <= last) line = to(line);
   };
