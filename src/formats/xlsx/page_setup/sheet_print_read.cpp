@@ -58,15 +58,13 @@ void read_sheet_protection(SheetIn& in, const El& el) {
   p.delete_rows = explicitly(el, "deleteRows", false);
   p.sort = explicitly(el, "sort", false);
   p.autofilter = explicitly(el, "autoFilter", false);
-  // What the record does not hold (objects, scenarios, insertHyperlinks, pivotTables, ...) goes
-  // back as it was read.
-  static constexpr std::string_view modelled[] = {
-      "sheet",         "formatCells", "formatColumns",     "formatRows",          "insertColumns",
-      "insertRows",    "deleteColumns", "deleteRows",      "sort",                "autoFilter",
-      "selectLockedCells", "selectUnlockedCells", "password", "algorithmName",    "hashValue",
-      "saltValue",     "spinCount"};
-  std::string attrs = around(in).attrs_declared(el, [&](std::string_view name) { return unmodelled(modelled, name); });
-  p.origin.attrs = std::make_shared<const std::string>(std::move(attrs));
+  // The element as read beside the record: what the record does not hold (objects, scenarios,
+  // insertHyperlinks, pivotTables, ...) goes back as written, an attribute of another namespace
+  // with the declaration of its prefix.
+  SheetProtection snapshot = p;
+  p.kept = Kept<SheetProtection>(std::move(snapshot), around(in).attrs_declared(el, [](std::string_view name) {
+    return !xml::is_declaration(name);
+  }));
   in.sheet.protection = std::move(p);
 }
 
