@@ -5,12 +5,13 @@
 #   bench/hostile_formulas.sh [work-dir]
 # - sum: a cell holding SUM(1,1,…) of 40 MB (20,000,000 arguments): refused for its arguments,
 #   kept as text with its cached value, the workbook opens;
-# - cell, name, rule: an array constant {1,1,…} of 40 MB in a cell, a defined name and a
-#   conditional format's rule: a tree of 20,000,000 nodes, which the parser builds until the
-#   memory budget stops the read (exit 1, the budget's message).
+# - rulesum: the same SUM in a conditional format's rule, kept as text: the rule as written and
+#   its snapshot take as much again, which the budget refuses (the read stops, or opens under it);
+# - cell, name, rule, valid: an array constant {1,1,…} of 40 MB in a cell, a defined name, a
+#   conditional format's rule and a validation: a tree of 20,000,000 nodes, which the parser
+#   builds until the memory budget stops the read (exit 1, the budget's message).
 # A peak past the budget by more than a tenth (the heap is measured once per megabyte noted) is
-# reported as a failure; the rule's reader keeps several copies of the rule's text besides the
-# tree, so its peak is held under twice the budget rather than near it.
+# reported as a failure.
 # QV_CLI names another build of the program to time (e.g. an older one, for a before/after).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,7 +21,8 @@ cli=${QV_CLI:-$root/build/bin/quorvane-cli}
 [[ -x /usr/bin/time ]] || { echo "hostile_formulas: /usr/bin/time is missing" >&2; exit 1; }
 mkdir -p "$work"
 
-if [[ ! -f $work/sum.xlsx || ! -f $work/cell.xlsx || ! -f $work/name.xlsx || ! -f $work/rule.xlsx ]]; then
+if [[ ! -f $work/sum.xlsx || ! -f $work/cell.xlsx || ! -f $work/name.xlsx || ! -f $work/rule.xlsx ||
+      ! -f $work/rulesum.xlsx || ! -f $work/valid.xlsx ]]; then
   echo "building the packages in $work" >&2
   /usr/bin/python3 - "$work" <<'EOF'
 import sys, zipfile
@@ -61,6 +63,10 @@ package(f'{work}/cell.xlsx', rows=f'<row r="2"><c r="A2"><f>{array}</f><v>1</v><
 package(f'{work}/name.xlsx', names=f'<definedNames><definedName name="Big">{array}</definedName></definedNames>')
 package(f'{work}/rule.xlsx', tail='<conditionalFormatting sqref="A1"><cfRule type="expression" priority="1">'
         f'<formula>{array}</formula></cfRule></conditionalFormatting>')
+package(f'{work}/rulesum.xlsx', tail='<conditionalFormatting sqref="A1"><cfRule type="expression" priority="1">'
+        f'<formula>{total}</formula></cfRule></conditionalFormatting>')
+package(f'{work}/valid.xlsx', tail='<dataValidations count="1"><dataValidation type="whole" sqref="A1">'
+        f'<formula1>{array}</formula1></dataValidation></dataValidations>')
 EOF
 fi
 
@@ -83,15 +89,13 @@ measure() {
 
 status=0
 echo "under --max-memory 200M:"
-for name in sum cell name rule; do
+for name in sum rulesum cell name rule valid; do
   measure "$name" info "$work/$name.xlsx" --max-memory 200M
-  limit=220
-  [[ $name == rule ]] && limit=400
-  if [[ $last_peak -gt $limit ]]; then
+  if [[ $last_peak -gt 220 ]]; then
     echo "  FAIL: $name peaked at $last_peak MB" >&2
     status=1
   fi
-  if [[ $name != sum && $last_message != *" stopped after "* ]]; then
+  if [[ $name != sum && $name != rulesum && $last_message != *" stopped after "* ]]; then
     echo "  FAIL: $name was not stopped by the budget" >&2
     status=1
   fi

@@ -113,7 +113,8 @@ Prolog read_prolog(std::string_view text) {
 std::optional<std::string> foreign_entity(std::string_view text) {
   std::optional<std::string> out;
   each_foreign(text, [&](std::size_t, std::string_view name) {
-    out = std::string(name);
+    // Callers name it in a message (entity_ref), which shows no more than this of it.
+    out = std::string(name.substr(0, 256));
     return false;
   });
   return out;
@@ -134,6 +135,13 @@ std::string plain_entities(std::string_view text) {
   return out;
 }
 
-std::string entity_ref(std::string_view name) { return "&" + std::string(name) + ";"; }
+std::string entity_ref(std::string_view name) {
+  // A name may run to megabytes in a hostile part; the message shows its start.
+  constexpr std::size_t shown = 64;
+  if (name.size() <= shown) return "&" + std::string(name) + ";";
+  std::size_t cut = shown;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return "&" + std::string(name.substr(0, cut)) + "\u2026;";
+}
 
 }  // namespace quorvane::xml

@@ -20,7 +20,8 @@ Prolog read_prolog(std::string_view text);
 // The name of the first reference in the text (character data or attribute values; comments,
 // CDATA, processing instructions and the document type declaration do not count) to an entity
 // other than "lt", "gt", "amp", "quot" and "apos"; character references are not entities. None
-// when there is no such reference. `text` is UTF-8.
+// when there is no such reference; a name of more than 256 bytes is given by its first 256, which is
+// all a message shows of it. `text` is UTF-8.
 std::optional<std::string> foreign_entity(std::string_view text);
 
 // The text with every reference `foreign_entity` would find turned into the characters it is
@@ -28,7 +29,7 @@ std::optional<std::string> foreign_entity(std::string_view text);
 // when it has none.
 std::string plain_entities(std::string_view text);
 
-// "&name;" for a message.
+// "&name;" for a message; a name past 64 bytes is shown by its start and "…".
 std::string entity_ref(std::string_view name);
 
 }  // namespace quorvane::xml
