@@ -4,6 +4,7 @@
 
 #include "core/text.h"
 #include "formats/package/utf8.h"
+#include "formats/package/xml_entities.h"
 #include "formats/package/xml_node.h"
 
 namespace quorvane {
@@ -132,6 +133,7 @@ void attr_value(std::string_view raw, std::string& out) {
   } else if (!normalise_attr(raw, out)) {
     out.clear();
     xlsx_detail::append_lossy(out, raw);
+    ForeignRefs::note_in_value(raw);
   }
 }
 

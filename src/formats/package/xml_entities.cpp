@@ -135,6 +135,29 @@ std::string plain_entities(std::string_view text) {
   return out;
 }
 
+namespace {
+constinit thread_local ForeignRefs* noting = nullptr;
+}  // namespace
+
+ForeignRefs::ForeignRefs() : prev_(noting) { noting = this; }
+ForeignRefs::~ForeignRefs() { noting = prev_; }
+
+void ForeignRefs::note(std::string_view name) {
+  if (!noting || noting->first_) return;
+  // As foreign_entity reads references: a name holding white space is no reference.
+  if (!foreign_name(name) || name.find_first_of(" \t\r\n") != std::string_view::npos) return;
+  noting->first_ = std::string(name.substr(0, 256));
+}
+
+void ForeignRefs::note_in_value(std::string_view raw) {
+  if (!noting || noting->first_) return;
+  for (Found f = next_ref(raw, 0); f.at != std::string_view::npos; f = next_ref(raw, f.at + 1))
+    if (foreign_name(f.name)) {
+      noting->first_ = std::string(f.name.substr(0, 256));
+      return;
+    }
+}
+
 std::string entity_ref(std::string_view name) {
   // A name may run to megabytes in a hostile part; the message shows its start.
   constexpr std::size_t shown = 64;

@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "formats/package/read_budget.h"
 #include "formats/package/utf8.h"
+#include "formats/package/xml_entities.h"
 #include "formats/package/xml_node.h"
 
 namespace quorvane {
@@ -473,6 +474,7 @@ inline Result<void, IoError> TreeBuilder::add_reference(const Event& ev) {
   // Unknown or malformed references stay as written. Nothing bounds such a name in a part read
   // whole, so what it adds is counted as a text of its size is.
   if (auto r = make_room(out, ev.raw.size()); !r) return r;
+  ForeignRefs::note(ev.name);
   out += '&';
   append_lossy(out, ev.name);
   out += ';';
