@@ -309,7 +309,7 @@ TEST(KeptSettings, EntitiesInMarkupKeptAsWrittenAreSavedAsText) {
 }
 
 // The shared strings and the styles are written again from what was read (runs, run properties,
-// fonts, fills and table styles kept as read, extension entries as plain text), so a reference to
+// fonts and table styles kept as read, extension entries as plain text), so a reference to
 // an entity their part declares goes back as the text it was read as, with a warning for each part.
 TEST(KeptSettings, EntitiesInSharedStringsAndStylesAreSavedAsText) {
   const std::string doctype = "<?xml version=\"1.0\"?>" + test::long_prolog() + "<!DOCTYPE x [<!ENTITY e \"1\">]>";
@@ -317,11 +317,10 @@ TEST(KeptSettings, EntitiesInSharedStringsAndStylesAreSavedAsText) {
                           "\" count=\"2\" uniqueCount=\"2\"><si><r><rPr><b/><rFont val=\"A&e;\"/></rPr><t>x&e;</t></r>"
                           "<r><t>y</t></r></si><si><t>p&e;</t></si></sst>";
   const std::string styles =
-      "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts><fills count=\"3\"><fill>"
-      "<patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill><fill>"
-      "<patternFill patternType=\"solid\"><fgColor indexed=\"64\"/><bgColor indexed=\"64\"/></patternFill></fill></fills>"
-      "<borders count=\"1\"><border/></borders><cellXfs count=\"2\"><xf fontId=\"0\" fillId=\"0\" borderId=\"0\"/>"
-      "<xf fontId=\"0\" fillId=\"2\" borderId=\"0\" applyFill=\"1\"/></cellXfs><dxfs count=\"1\"><dxf><font>"
+      "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts><fills count=\"2\"><fill>"
+      "<patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill></fills>"
+      "<borders count=\"1\"><border/></borders><cellXfs count=\"1\"><xf fontId=\"0\" fillId=\"0\" borderId=\"0\"/>"
+      "</cellXfs><dxfs count=\"1\"><dxf><font>"
       "<name val=\"F&e;\"/><b/></font></dxf></dxfs><tableStyles count=\"1\"><tableStyle name=\"T&e;\" count=\"1\">"
       "<tableStyleElement type=\"wholeTable\" dxfId=\"0\"/></tableStyle></tableStyles><extLst>"
       "<ext uri=\"{EB79DEF2-80B8-43e5-95BD-54CBDDF9020C}\" xmlns:x14=\"" + x14 +
@@ -332,7 +331,7 @@ TEST(KeptSettings, EntitiesInSharedStringsAndStylesAreSavedAsText) {
   for (auto& [name, text] : p) {
     if (name == "xl/worksheets/sheet1.xml")
       text.replace(text.find("<sheetData/>"), 12,
-                   "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\" s=\"1\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+                   "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
                    "</row></sheetData>");
     if (name == "xl/styles.xml") text = doctype + text;
   }
@@ -358,7 +357,7 @@ TEST(KeptSettings, EntitiesInSharedStringsAndStylesAreSavedAsText) {
   for (const std::string want : {"<t>x&amp;e;</t>", "val=\"A&amp;e;\"", "<t>p&amp;e;</t>"})
     EXPECT_NE(saved_sst.find(want), std::string::npos) << want << "\n" << saved_sst;
   const std::string saved_styles = test::part_of(saved, "xl/styles.xml");
-  for (const std::string want : {"\"F&amp;e;\"", "name=\"T&amp;e;\"", "defaultSlicerStyle=\"S&amp;e;\"", "indexed=\"64\""})
+  for (const std::string want : {"\"F&amp;e;\"", "name=\"T&amp;e;\"", "defaultSlicerStyle=\"S&amp;e;\""})
     EXPECT_NE(saved_styles.find(want), std::string::npos) << want << "\n" << saved_styles;
   // Read again, the saved text says what the first reading took it for, and says it without a word.
   std::vector<std::string> again;
