@@ -7,6 +7,7 @@
 #   kept as text with its cached value, the workbook opens;
 # - rulesum: the same SUM in a conditional format's rule, kept as text: the rule as written and
 #   its snapshot take as much again, which the budget refuses (the read stops, or opens under it);
+# - mcp: over MCP (below);
 # - cell, name, rule, valid: an array constant {1,1,…} of 40 MB in a cell, a defined name, a
 #   conditional format's rule and a validation: a tree of 20,000,000 nodes, which the parser
 #   builds until the memory budget stops the read (exit 1, the budget's message).
@@ -100,6 +101,37 @@ for name in sum rulesum cell name rule valid; do
     status=1
   fi
 done
+
+# Over MCP, whose messages stop at 16 MB: a set_cell of a 14 MB SUM and an evaluate_formula of a
+# 14 MB array constant, each answered with an error, the server staying inside the budget.
+if [[ ! -f $work/mcp.jsonl ]]; then
+  /usr/bin/python3 - "$work" <<'EOF'
+import json, sys
+work = sys.argv[1]
+total = '=SUM(' + '1,' * 7_000_000 + '1)'
+array = '{' + '1,' * 7_000_000 + '1}'
+calls = [('set_cell', {'cell': 'A1', 'input': total}), ('evaluate_formula', {'formula': array})]
+with open(f'{work}/mcp.jsonl', 'w') as f:
+    f.write(json.dumps({'jsonrpc': '2.0', 'id': 1, 'method': 'initialize', 'params': {'protocolVersion': '2025-06-18'}}) + '\n')
+    f.write(json.dumps({'jsonrpc': '2.0', 'method': 'notifications/initialized'}) + '\n')
+    for i, (name, args) in enumerate(calls):
+        f.write(json.dumps({'jsonrpc': '2.0', 'id': i + 2, 'method': 'tools/call',
+                            'params': {'name': name, 'arguments': args}}) + '\n')
+EOF
+fi
+answers=$(mktemp)
+log=$(mktemp)
+mcp_status=0
+/usr/bin/time -v "$cli" mcp --max-memory 200M <"$work/mcp.jsonl" >"$answers" 2>"$log" || mcp_status=$?
+wall=$(awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; printf "%.2f", s }' "$log")
+last_peak=$(awk -F': ' '/Maximum resident set size/ { printf "%d", $2 / 1024 }' "$log")
+refused=$(grep -c '"isError":true' "$answers" || true)
+printf '%-7s %8s s %8s MB  exit %s  %s of 2 calls answered with an error\n' mcp "$wall" "$last_peak" "$mcp_status" "$refused"
+if [[ $last_peak -gt 220 || $refused != 2 ]]; then
+  echo "  FAIL: over MCP, the formulas peaked at $last_peak MB or were not refused" >&2
+  status=1
+fi
+rm -f "$answers" "$log"
 
 # A typed formula past a cell's 32,767 characters is refused before it is parsed, and a script
 # of a hundred megabytes is read inside the budget.
