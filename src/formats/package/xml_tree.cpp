@@ -99,6 +99,9 @@ bool utf16_start(std::string_view b) {
          (n >= 4 && at(0) != 0 && at(1) == 0 && at(3) == 0) || (n >= 4 && at(0) == 0 && at(1) != 0 && at(2) == 0);
 }
 
+// The most UTF-8 that UTF-16 text of `bytes` bytes becomes: three bytes for each two.
+constexpr std::size_t utf8_room(std::size_t bytes) { return bytes / 2 * 3; }
+
 inline bool listed(std::span<const std::string_view> list, std::string_view name) {
   for (const auto& n : list)
     if (n == name) return true;
@@ -271,6 +274,7 @@ Result<void, IoError> TreeBuilder::open_input(std::string_view bytes) {
     if (utf16_start(storage_)) {
       while (more_)
         if (auto got = next_piece(std::max(piece_size, storage_.size())); !got) return Err{std::move(got).error()};
+      if (ReadBudget::allocate(utf8_room(storage_.size()))) return Err{budget_stop()};
       std::string converted;
       const std::string_view utf8 = to_utf8(storage_, converted);
       storage_.assign(utf8);
@@ -279,6 +283,8 @@ Result<void, IoError> TreeBuilder::open_input(std::string_view bytes) {
     }
     text_ = storage_;
   } else {
+    // A UTF-16 part read whole is held once more as UTF-8 while it is read.
+    if (utf16_start(bytes) && ReadBudget::allocate(utf8_room(bytes.size()))) return Err{budget_stop()};
     text_ = to_utf8(bytes, storage_);
   }
   reader_ = Reader(text_);
