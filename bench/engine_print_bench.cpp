@@ -1,8 +1,10 @@
-// Printing a tall sheet: pagination alone, and pagination with page rendering into PDF bytes.
+// Printing a tall sheet: pagination alone, and pagination with page rendering into PDF bytes, also
+// of a tall table in a built-in style and in a style of the workbook's own.
 #include <benchmark/benchmark.h>
 
 #include "engine/print/layout.h"
 #include "engine/print/render.h"
+#include "model/preserved.h"
 #include "model/sheet.h"
 #include "model/workbook.h"
 
@@ -82,6 +84,45 @@ void BM_RenderTallSheet(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_RenderTallSheet)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+// The tall sheet as one table with a header, stripes and first and last columns: in a built-in
+// style (0), or in a style of the workbook's own that lines every part (1), whose cells each look
+// at the parts over them and their neighbours'.
+void BM_RenderTallTable(benchmark::State& state) {
+  constexpr std::uint32_t rows = 10'000;
+  Workbook wb = tall_sheet(rows);
+  Table t;
+  t.name = "Tall";
+  t.range = RangeRef(0, 0, rows - 1, 2);
+  t.header_row = true;
+  t.banded_rows = t.first_col = t.last_col = true;
+  t.style = "TableStyleMedium9";
+  if (state.range(0) == 1) {
+    t.style = "Lined";
+    auto kept = std::make_shared<Preserved>();
+    const std::string line = "<left style=\"thin\"><color rgb=\"FF000000\"/></left><right style=\"thin\"><color "
+                             "rgb=\"FF000000\"/></right><top style=\"thin\"><color rgb=\"FF000000\"/></top><bottom "
+                             "style=\"thin\"><color rgb=\"FF000000\"/></bottom>";
+    kept->xml.push_back(PreservedXml{"tableStyles",
+                                     "<tableStyles count=\"1\"><tableStyle name=\"Lined\" count=\"4\"><tableStyleElement "
+                                     "type=\"wholeTable\" dxfId=\"0\"/><tableStyleElement type=\"headerRow\" dxfId=\"1\"/>"
+                                     "<tableStyleElement type=\"firstRowStripe\" dxfId=\"2\"/><tableStyleElement "
+                                     "type=\"firstColumn\" dxfId=\"1\"/></tableStyle></tableStyles>"});
+    kept->xml.push_back(PreservedXml{"tableStyleDxf", "<dxf><border>" + line + "<horizontal style=\"thin\"><color "
+                                                      "rgb=\"FF808080\"/></horizontal></border></dxf>"});
+    kept->xml.push_back(PreservedXml{"tableStyleDxf", "<dxf><font><b/></font><fill><patternFill patternType=\"solid\">"
+                                                      "<bgColor rgb=\"FF333333\"/></patternFill></fill></dxf>"});
+    kept->xml.push_back(PreservedXml{"tableStyleDxf", "<dxf><fill><patternFill patternType=\"solid\"><bgColor "
+                                                      "rgb=\"FFFFFFCC\"/></patternFill></fill></dxf>"});
+    wb.kept = kept;
+  }
+  wb.sheet_mut(0)->tables.push_back(t);
+  const auto [pages, bytes] = render_each_step(state, wb);
+  state.SetItemsProcessed(state.iterations() * rows);
+  state.counters["pages"] = static_cast<double>(pages);
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_RenderTallTable)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace QV_UNITY_ID
 }  // namespace quorvane

@@ -13,6 +13,7 @@
 #include "engine/print/objects.h"
 #include "engine/print/prims.h"
 #include "engine/tables/table_look.h"
+#include "formats/group_book.h"
 #include "formats/picture_book.h"
 #include "formats/read_workbook.h"
 #include "model/features/stacking.h"
@@ -357,14 +358,17 @@ TEST(PrintObjects, ACustomTableStylePrintsInItsOwnFormats) {
   const Workbook& wb = opened->wb;
   ASSERT_EQ(wb.sheet(0).tables.size(), 1u);
   ASSERT_EQ(wb.sheet(0).tables[0].style, "House Style");
-  const auto own = tables::custom_look(wb, "House Style");
+  const auto own = tables::custom_style(wb, "House Style");
   ASSERT_TRUE(own);
-  EXPECT_EQ(own->header_fill, Color::rgb(0x800000));
-  EXPECT_EQ(own->header_font, Color::rgb(0xFFFFFF));
-  EXPECT_TRUE(own->header_bold);
-  EXPECT_EQ(own->band_fill, Color::rgb(0xFFFFCC));
-  EXPECT_FALSE(own->alt_band_fill);
-  EXPECT_FALSE(tables::custom_look(wb, "TableStyleMedium2"));
+  const tables::PartFormat& head = (*own)[tables::TablePart::HeaderRow];
+  ASSERT_TRUE(head.fill);
+  EXPECT_EQ(head.fill->fg, Color::rgb(0x800000));
+  EXPECT_EQ(head.font_color, Color::rgb(0xFFFFFF));
+  EXPECT_EQ(head.bold, true);
+  ASSERT_TRUE((*own)[tables::TablePart::FirstRowStripe].fill);
+  EXPECT_EQ((*own)[tables::TablePart::FirstRowStripe].fill->fg, Color::rgb(0xFFFFCC));
+  EXPECT_FALSE((*own)[tables::TablePart::SecondRowStripe].fill);
+  EXPECT_FALSE(tables::custom_style(wb, "TableStyleMedium2"));
 
   const std::string cells = draw(wb, "A1:B3");
   EXPECT_NE(cells.find("0.502 0 0 rg"), std::string::npos) << cells;  // the header's fill
@@ -374,6 +378,43 @@ TEST(PrintObjects, ACustomTableStylePrintsInItsOwnFormats) {
   EXPECT_EQ(header.font.color, Color::rgb(0xFFFFFF));
   const Style second = tables::table_cell_style(wb, 0, wb.sheet(0).tables[0], 2, 0);
   EXPECT_EQ(second.fill.pattern, PatternType::None);  // the second stripe has no format of its own
+}
+
+// A group kept as read prints its children at their places in the group's box, at the group's
+// place in the stacking order: above the picture under it, below the shape over it. Its hidden
+// children, a hidden group inside it and, when hidden, the group itself print nothing.
+TEST(PrintObjects, KeptGroupsPrintTheirPicturesAndShapes) {
+  const std::string under = test::make_png(8, 8), inside = test::make_png(6, 6);
+  auto opened = read_workbook(test::group_book(under, inside), "g.xlsx", std::nullopt);
+  ASSERT_TRUE(opened);
+  const std::string content = objects_on(opened->wb, "A1:H20");
+  // Under: B2, 128 × 40 pixels; the group over B2:E11 at (98, 65) on the page, 192 × 150 points.
+  const std::size_t under_at = content.find("q 96 0 0 30 98 697 cm");
+  const std::size_t inside_at = content.find("q 96 0 0 75 98 652 cm");  // the group's top-left quarter
+  const std::size_t red_box = content.find("1 0 0 rg");
+  const std::size_t blue = content.find("0 0 1 rg");
+  const std::size_t green = content.find("0 1 0 rg");
+  ASSERT_NE(under_at, std::string::npos) << content;
+  ASSERT_NE(inside_at, std::string::npos) << content;
+  ASSERT_NE(red_box, std::string::npos) << content;
+  ASSERT_NE(blue, std::string::npos) << content;
+  ASSERT_NE(green, std::string::npos) << content;
+  EXPECT_LT(under_at, inside_at);
+  EXPECT_LT(inside_at, red_box);
+  EXPECT_LT(red_box, blue);
+  EXPECT_LT(blue, green);
+  // The red box over the right half's lower left quarter: from (194, 140) down the page, 48 × 75.
+  EXPECT_NE(content.find("1 0 0 rg\n194 652 m 242 652 l 242 577 l 194 577 l h"), std::string::npos) << content;
+  EXPECT_EQ(shown(content).size(), 1u);  // "Hi"
+  EXPECT_EQ(content.find("1 1 0 rg"), std::string::npos);  // the hidden shapes
+  EXPECT_EQ(count(content, " Do Q"), 2u);
+
+  auto hidden = read_workbook(test::group_book(under, inside, true), "g.xlsx", std::nullopt);
+  ASSERT_TRUE(hidden);
+  const std::string none = objects_on(hidden->wb, "A1:H20");
+  EXPECT_EQ(count(none, " Do Q"), 1u);  // Under alone
+  EXPECT_EQ(none.find("1 0 0 rg"), std::string::npos);
+  EXPECT_NE(none.find("0 1 0 rg"), std::string::npos);
 }
 
 }  // namespace QV_UNITY_ID

@@ -221,7 +221,7 @@ TEST(DrawingRead, FramesGroupsAndAlternatives) {
                             "a histogram, waterfall, treemap… chart without its chart part was skipped",
                             "a chart was skipped: its frame names the relationship \"rId7\", which "
                             "xl/drawings/drawing1.xml does not have",
-                            "grouped shapes are not shown: 1 kept as written for saving",
+                            "grouped shapes cannot be edited: 1 kept as written for saving and printing",
                         }));
 }
 

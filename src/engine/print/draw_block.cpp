@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <unordered_map>
 
 #include "core/value.h"
 #include "core/work_budget.h"
 #include "engine/print/block.h"
 #include "engine/print/render.h"
+#include "engine/tables/table_look.h"
 #include "model/sheet.h"
 #include "model/workbook.h"
 #include "pdf/document.h"
@@ -38,36 +40,56 @@ struct Item {
 };
 
 // The looks of one block. Cells outside tables that no conditional format speaks of look exactly
-// like their style, so they share one look per style id.
+// like their style, so they share one look per style id; table cells no conditional format speaks
+// of share one look per table and place (`TableStyler::place_key`).
 class Looks {
  public:
   Looks(const Block& b, cf::CfCache* cf) : b_(b), cf_(cf) { by_style_.assign(b.workbook->styles.size() + 1, -1); }
 
   std::uint32_t look_of(std::uint32_t row, std::uint32_t col) {
     const Sheet& sheet = *b_.sheet;
+    const Workbook& wb = *b_.workbook;
     std::optional<cf::CfLook> conditional;
-    if (cf_) conditional = cf_->look(*b_.workbook, b_.sheet_index, row, col);
-    if (conditional || sheet.table_at(row, col)) {
-      looks.push_back(make_look(base_style(*b_.workbook, b_.sheet_index, sheet, row, col), std::move(conditional),
-                                b_.workbook->theme));
-      return static_cast<std::uint32_t>(looks.size() - 1);
+    if (cf_) conditional = cf_->look(wb, b_.sheet_index, row, col);
+    if (const Table* table = sheet.table_at(row, col)) {
+      TableLooks& t = of(*table);
+      if (conditional) return add(t.styler.cell_style(wb, b_.sheet_index, row, col), std::move(conditional));
+      const auto [it, fresh] = t.by_place.try_emplace(t.styler.place_key(wb, b_.sheet_index, row, col), 0);
+      if (fresh) it->second = add(t.styler.cell_style(wb, b_.sheet_index, row, col), std::nullopt);
+      return it->second;
     }
+    if (conditional) return add(wb.styles.get(sheet.style_id(row, col)), std::move(conditional));
     StyleId id = sheet.style_id(row, col);
-    if (id >= b_.workbook->styles.size()) id = static_cast<StyleId>(b_.workbook->styles.size());
+    if (id >= wb.styles.size()) id = static_cast<StyleId>(wb.styles.size());
     std::int32_t& slot = by_style_[id];
-    if (slot < 0) {
-      slot = static_cast<std::int32_t>(looks.size());
-      looks.push_back(make_look(b_.workbook->styles.get(id), std::nullopt, b_.workbook->theme));
-    }
+    if (slot < 0) slot = static_cast<std::int32_t>(add(wb.styles.get(id), std::nullopt));
     return static_cast<std::uint32_t>(slot);
   }
 
   std::vector<Look> looks;
 
  private:
+  // A table's look is worked out once per block, not once per cell.
+  struct TableLooks {
+    tables::TableStyler styler;
+    std::unordered_map<std::uint64_t, std::uint32_t> by_place;  // place key to look
+  };
+
+  TableLooks& of(const Table& table) {
+    for (TableLooks& t : tables_)
+      if (&t.styler.table() == &table) return t;
+    return tables_.emplace_back(TableLooks{tables::TableStyler(*b_.workbook, table), {}});
+  }
+
+  std::uint32_t add(Style style, std::optional<cf::CfLook> conditional) {
+    looks.push_back(make_look(std::move(style), std::move(conditional), b_.workbook->theme));
+    return static_cast<std::uint32_t>(looks.size() - 1);
+  }
+
   const Block& b_;
   cf::CfCache* cf_;
   std::vector<std::int32_t> by_style_;  // style id (the last slot: ids past the table) to look
+  std::vector<TableLooks> tables_;
 };
 
 std::vector<CellRef> candidates(const Block& b, const BlockMerges& merges) {

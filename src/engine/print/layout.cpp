@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/work_budget.h"
+#include "formats/xlsx/drawings/drawing_pieces.h"
 #include "model/sheet.h"
 #include "model/workbook.h"
 
@@ -270,6 +271,9 @@ std::optional<RangeRef> print_range(const Sheet& sheet) {
   for (const Chart& c : sheet.charts) widen(out, covered(sheet, c.anchor));
   for (const Image& i : sheet.images) widen(out, covered(sheet, i.anchor));
   for (const Shape& s : sheet.shapes) widen(out, covered(sheet, s.anchor));
+  // A kept object widens it only when something of it prints: a control's hidden shape does not.
+  for (const KeptDrawingObject& k : sheet.kept_drawing)
+    if (!drawing::drawn_pieces(k).empty()) widen(out, covered(sheet, k.anchor));
   return out;
 }
 

@@ -88,25 +88,21 @@ void sparklines(pdf::Page& page, const Block& b, const Body& body) {
 
 // A cropped picture is drawn whole at the size that puts the part kept on its box, clipped to the
 // box; a negative crop leaves a margin inside it.
-void picture(pdf::Page& page, const Block& b, const Body& body, ObjectCache& cache, std::size_t i) {
-  const Sheet& sheet = *b.sheet;
-  const Image& img = sheet.images[i];
-  const PixelBox box = box_of(sheet, img.anchor);
+void picture(pdf::Page& page, const Body& body, ObjectCache& cache, const ObjectCache::PictureKey& key,
+             std::string_view data, const std::optional<Crop>& crop, const PixelBox& box) {
   if (!body.reaches(box)) return;
   const Block::Rect r = body.place(box);
   Block::Rect whole = r;
-  if (img.crop) {
-    const double l = img.crop->left / 100'000.0, t = img.crop->top / 100'000.0;
-    const double kept_w = 1.0 - l - img.crop->right / 100'000.0;
-    const double kept_h = 1.0 - t - img.crop->bottom / 100'000.0;
+  if (crop) {
+    const double l = crop->left / 100'000.0, t = crop->top / 100'000.0;
+    const double kept_w = 1.0 - l - crop->right / 100'000.0;
+    const double kept_h = 1.0 - t - crop->bottom / 100'000.0;
     if (!(kept_w > 1e-3) || !(kept_h > 1e-3)) return;  // nothing of the picture is left
     whole = Block::Rect{r.x - l * r.w / kept_w, r.y - t * r.h / kept_h, r.w / kept_w, r.h / kept_h};
   }
-  const auto bytes = img.bytes();
-  const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  const image::Pixels* px = cache.picture(i, data, print_pixels(whole.w), print_pixels(whole.h));
+  const image::Pixels* px = cache.picture(key, data, print_pixels(whole.w), print_pixels(whole.h));
   if (!px) return;
-  if (!img.crop) {
+  if (!crop) {
     page.image_rgba(r.x, r.y, r.w, r.h, px->rgba, px->width, px->height);
     return;
   }
@@ -213,9 +209,9 @@ void shape(pdf::Page& page, const Shape& sh, const Block::Rect& r, double s, dou
 
 }  // namespace
 
-const image::Pixels* ObjectCache::picture(std::size_t index, std::string_view bytes, std::uint32_t max_width,
+const image::Pixels* ObjectCache::picture(const PictureKey& key, std::string_view bytes, std::uint32_t max_width,
                                           std::uint32_t max_height) {
-  if (auto it = pictures_.find(index);
+  if (auto it = pictures_.find(key);
       it != pictures_.end() && it->second.max_width == max_width && it->second.max_height == max_height)
     return it->second.pixels ? &*it->second.pixels : nullptr;
   Picture p{max_width, max_height, std::nullopt};
@@ -228,8 +224,8 @@ const image::Pixels* ObjectCache::picture(std::size_t index, std::string_view by
     picture_bytes_ = 0;
   }
   picture_bytes_ += held;
-  Picture& kept = pictures_.insert_or_assign(index, std::move(p)).first->second;
-  return kept.pixels ? &*kept.pixels : nullptr;
+  Picture& held_now = pictures_.insert_or_assign(key, std::move(p)).first->second;
+  return held_now.pixels ? &*held_now.pixels : nullptr;
 }
 
 const render::PrimList& ObjectCache::chart(const Workbook& wb, std::size_t sheet, std::size_t index, const Chart& chart,
@@ -240,10 +236,17 @@ const render::PrimList& ObjectCache::chart(const Workbook& wb, std::size_t sheet
   return charts_.emplace(index, render::render(chart, data, width, height, measure)).first->second;
 }
 
+const std::vector<drawing::DrawnPiece>& ObjectCache::kept(std::size_t index, const KeptDrawingObject& object) {
+  if (auto it = kept_.find(index); it != kept_.end()) return it->second;
+  return kept_.emplace(index, drawing::drawn_pieces(object)).first->second;
+}
+
 void draw_objects(pdf::Page& page, const Block& b, ObjectCache& cache) {
   if (!b.sheet || !b.workbook || b.xs.empty() || b.ys.empty()) return;
   const Sheet& sheet = *b.sheet;
-  if (sheet.sparklines.empty() && sheet.images.empty() && sheet.shapes.empty() && sheet.charts.empty()) return;
+  if (sheet.sparklines.empty() && sheet.images.empty() && sheet.shapes.empty() && sheet.charts.empty() &&
+      sheet.kept_drawing.empty())
+    return;
   Body body;
   body.left = sheet.col_left(b.first_col);
   body.right = sheet.col_left(b.last_col + 1);
@@ -259,9 +262,15 @@ void draw_objects(pdf::Page& page, const Block& b, ObjectCache& cache) {
   // One stacking order over every kind, bottom first; hidden objects are not printed.
   for (const Stacked& at : stacking_order(sheet)) {
     switch (static_cast<StackList>(at.list)) {
-      case StackList::Images:
-        if (!sheet.images[at.index].hidden) picture(page, b, body, cache, at.index);
+      case StackList::Images: {
+        const Image& img = sheet.images[at.index];
+        if (img.hidden) break;
+        const auto bytes = img.bytes();
+        const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        picture(page, body, cache, ObjectCache::PictureKey{std::nullopt, at.index}, data, img.crop,
+                box_of(sheet, img.anchor));
         break;
+      }
       case StackList::Shapes: {
         const Shape& sh = sheet.shapes[at.index];
         const PixelBox box = box_of(sheet, sh.anchor);
@@ -278,7 +287,24 @@ void draw_objects(pdf::Page& page, const Block& b, ObjectCache& cache) {
         draw_prims(page, prims, Xf{r.x, r.y, b.unit});
         break;
       }
-      case StackList::Kept: break;  // objects the model cannot hold are not drawn
+      case StackList::Kept: {
+        // A group's children (and a picture or shape the model holds no record for) in the
+        // object's box, bottom to top.
+        const KeptDrawingObject& kept = sheet.kept_drawing[at.index];
+        const PixelBox whole = box_of(sheet, kept.anchor);
+        const auto& pieces = cache.kept(at.index, kept);
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+          const drawing::DrawnPiece& p = pieces[i];
+          const PixelBox box{whole.x + p.x * whole.w, whole.y + p.y * whole.h, std::max(p.w * whole.w, 0.0),
+                             std::max(p.h * whole.h, 0.0)};
+          if (p.shape) {
+            if (body.reaches(box)) shape(page, *p.shape, body.place(box), b.unit, b.scale, b.workbook->theme);
+          } else if (p.picture) {
+            picture(page, body, cache, ObjectCache::PictureKey{at.index, i}, *p.picture, p.crop, box);
+          }
+        }
+        break;
+      }
     }
   }
   page.restore();

@@ -60,13 +60,65 @@ TableLook look(std::string_view style_name) {
   return out;
 }
 
-Style table_cell_style(const Workbook& wb, std::size_t sheet_index, const Table& table, std::uint32_t row,
-                       std::uint32_t col) {
-  Style st = sheet_index < wb.sheets.size() ? wb.styles.get(wb.sheet(sheet_index).style_id(row, col))
-                                            : Style::default_ref();
+TableStyler::TableStyler(const Workbook& wb, const Table& table)
+    : table_(table), builtin_(look(table.style)), custom_(custom_style(wb, table.style)) {}
+
+Style TableStyler::cell_style(const Workbook& wb, std::size_t sheet_index, std::uint32_t row,
+                              std::uint32_t col) const {
+  const Sheet* sheet = sheet_index < wb.sheets.size() ? &wb.sheet(sheet_index) : nullptr;
+  Style st = sheet ? wb.styles.get(sheet->style_id(row, col)) : Style::default_ref();
+  return custom_ ? custom_cell(wb, sheet, std::move(st), row, col) : builtin_cell(std::move(st), row, col);
+}
+
+std::uint32_t TableStyler::row_cycle() const {
+  if (!custom_) return 2;
+  return (*custom_)[TablePart::FirstRowStripe].size + (*custom_)[TablePart::SecondRowStripe].size;
+}
+
+std::uint32_t TableStyler::col_cycle() const {
+  if (!custom_) return 2;
+  return (*custom_)[TablePart::FirstColumnStripe].size + (*custom_)[TablePart::SecondColumnStripe].size;
+}
+
+std::uint64_t TableStyler::place_key(const Workbook& wb, std::size_t sheet_index, std::uint32_t row,
+                                     std::uint32_t col) const {
+  // A cell's look depends on its own style, on the edges of the table, the header and totals rows
+  // and the first and last data rows it lies on or beside (a line it shares with a neighbour may
+  // be the neighbour's), and on its place in the stripes' cycle (whose edges are its stripe's).
+  const RangeRef& r = table_.range;
+  const bool header = table_.header_row && row == r.start.row;
+  const bool totals = !header && table_.totals_row && row == r.end.row;
+  const std::uint32_t first_data = r.start.row + (table_.header_row ? 1 : 0);
+  const std::uint32_t i = row >= first_data ? row - first_data : 0;
+  const auto bit = [](bool on, unsigned at) { return on ? std::uint64_t{1} << at : std::uint64_t{0}; };
+  std::uint64_t row_key = bit(row == r.start.row, 0) | bit(row == r.end.row, 1) | bit(header, 2) | bit(totals, 3) |
+                          bit(row == first_data, 4) | bit(row + 1 == r.end.row, 5) | bit(row == r.start.row + 1, 6);
+  if (!header && !totals) row_key |= std::uint64_t{i % row_cycle()} << 7;
+  const std::uint64_t col_key = bit(col == r.start.col, 0) | bit(col == r.end.col, 1) | bit(col == r.start.col + 1, 2) |
+                                bit(col + 1 == r.end.col, 3) | (std::uint64_t{(col - r.start.col) % col_cycle()} << 4);
+  // Which neighbours draw their own line on the edge they share with the cell.
+  std::uint64_t neighbours = 0;
+  StyleId own = 0;
+  if (sheet_index < wb.sheets.size()) {
+    const Sheet& sh = wb.sheet(sheet_index);
+    own = sh.style_id(row, col);
+    const auto owns = [&](std::uint32_t r2, std::uint32_t c2, BorderLine Borders::*side) {
+      return (wb.styles.get(sh.style_id(r2, c2)).borders.*side).style != BorderStyle::None;
+    };
+    if (custom_)
+      neighbours = bit(row > 0 && owns(row - 1, col, &Borders::bottom), 0) |
+                   bit(row < CellRef::max_row && owns(row + 1, col, &Borders::top), 1) |
+                   bit(col > 0 && owns(row, col - 1, &Borders::right), 2) |
+                   bit(col < CellRef::max_col && owns(row, col + 1, &Borders::left), 3);
+  }
+  return (std::uint64_t{own} << 32) | (neighbours << 28) | (row_key << 12) | col_key;
+}
+
+Style TableStyler::builtin_cell(Style st, std::uint32_t row, std::uint32_t col) const {
+  const Table& table = table_;
   const bool own_fill = st.fill.pattern != PatternType::None;
   const bool auto_font = st.font.color.is_auto();
-  const TableLook lk = look(wb, table.style);
+  const TableLook& lk = builtin_;
   auto solid = [&](const Color& c) {
     st.fill.pattern = PatternType::Solid;
     st.fill.fg = c;
@@ -104,6 +156,11 @@ Style table_cell_style(const Workbook& wb, std::size_t sheet_index, const Table&
   if (table.style.size() >= 14 && table.style.substr(0, 14) == "TableStyleDark" && !header && st.font.color.is_auto())
     st.font.color = Color::theme(0, 0);
   return st;
+}
+
+Style table_cell_style(const Workbook& wb, std::size_t sheet_index, const Table& table, std::uint32_t row,
+                       std::uint32_t col) {
+  return TableStyler(wb, table).cell_style(wb, sheet_index, row, col);
 }
 
 }  // namespace quorvane::tables

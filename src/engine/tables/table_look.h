@@ -1,6 +1,8 @@
-// Table styles as concrete formatting: the colours of a style name and a cell's look in a table.
+// Table styles as concrete formatting: the colours of a style name, the parts of a style the
+// workbook defines itself, and a cell's look in a table.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -32,15 +34,67 @@ struct TableLook {
   bool operator==(const TableLook&) const = default;
 };
 
+// The parts of a table a style the workbook defines formats, lowest first: where two lie over one
+// cell, what the later one says wins.
+enum class TablePart : std::uint8_t {
+  WholeTable, FirstColumnStripe, SecondColumnStripe, FirstRowStripe, SecondRowStripe, LastColumn, FirstColumn,
+  HeaderRow, TotalRow, FirstHeaderCell, LastHeaderCell, FirstTotalCell, LastTotalCell,
+};
+inline constexpr std::size_t table_parts = 13;
+
+// What one part lays over its cells. A line of style None, an absent colour or an unset flag says
+// nothing. The outer lines go on the edges of the part's area (of each stripe, for stripes), the
+// inner ones between its cells.
+struct PartFormat {
+  std::optional<Fill> fill;
+  std::optional<Color> font_color;
+  std::optional<bool> bold, italic, strike;
+  std::optional<Underline> underline;
+  BorderLine left, right, top, bottom;
+  BorderLine inner_h, inner_v;
+  std::uint32_t size = 1;  // rows (or columns) of one stripe
+};
+
+// A table style the workbook defines itself, by part.
+struct CustomStyle {
+  std::array<PartFormat, table_parts> parts;
+  const PartFormat& operator[](TablePart p) const { return parts[static_cast<std::size_t>(p)]; }
+  PartFormat& operator[](TablePart p) { return parts[static_cast<std::size_t>(p)]; }
+};
+
 // "TableStyleMedium9" and the like; anything not understood is Medium 2.
 StyleName parse_style_name(std::string_view name);
 TableLook look(std::string_view style_name);
-// A style the workbook defines itself (a file's custom table style): its header, row stripe and
-// whole-table formats; none when the workbook defines no style of that name.
-std::optional<TableLook> custom_look(const Workbook& wb, std::string_view style_name);
-// The workbook's own style of that name, else the built-in one.
-TableLook look(const Workbook& wb, std::string_view style_name);
-// The cell's own effective style with the table style merged in by the cell's place.
+// The workbook's own style of that name, read from the formats the file gave; none when the
+// workbook defines no style of that name.
+std::optional<CustomStyle> custom_style(const Workbook& wb, std::string_view style_name);
+
+// One table's look worked out once, for the many cells asked about: its workbook's own style of
+// the table's style name when there is one, else the built-in look of the name. Holds the table
+// by reference.
+class TableStyler {
+ public:
+  TableStyler(const Workbook& wb, const Table& table);
+  // The cell's own effective style with the table's formatting laid over it by the cell's place.
+  Style cell_style(const Workbook& wb, std::size_t sheet, std::uint32_t row, std::uint32_t col) const;
+  // Equal for two cells of the sheet when their looks in the table are equal (their own styles,
+  // places in the table and the lines their neighbours draw themselves decide them).
+  std::uint64_t place_key(const Workbook& wb, std::size_t sheet, std::uint32_t row, std::uint32_t col) const;
+  const Table& table() const { return table_; }
+
+ private:
+  Style custom_cell(const Workbook& wb, const Sheet* sheet, Style base, std::uint32_t row, std::uint32_t col) const;
+  Style builtin_cell(Style base, std::uint32_t row, std::uint32_t col) const;
+  std::uint32_t row_cycle() const;
+  std::uint32_t col_cycle() const;
+
+  const Table& table_;
+  TableLook builtin_;
+  std::optional<CustomStyle> custom_;
+};
+
+// The cell's own effective style with the table style merged in by the cell's place (one
+// TableStyler for one cell).
 Style table_cell_style(const Workbook& wb, std::size_t sheet, const Table& table, std::uint32_t row, std::uint32_t col);
 
 }  // namespace quorvane::tables

@@ -37,22 +37,6 @@ std::uint32_t styled_bottom(const Sheet& sh, const Table& t) {
   return bottom;
 }
 
-// What a cell's look in the table depends on besides its own style: its place.
-std::uint64_t place_key(const Table& t, StyleId own, std::uint32_t row, std::uint32_t col) {
-  const RangeRef& r = t.range;
-  std::uint64_t row_kind;
-  if (t.header_row && row == r.start.row) {
-    row_kind = 0;
-  } else if (t.totals_row && row == r.end.row) {
-    row_kind = 1;
-  } else {
-    const std::uint32_t i = row - r.start.row - (t.header_row ? 1 : 0);
-    row_kind = 2 + (i % 2) + (row == r.end.row ? 2 : 0);
-  }
-  const std::uint64_t col_kind = ((col - r.start.col) % 2) | (col == r.start.col ? 2 : 0) | (col == r.end.col ? 4 : 0);
-  return (std::uint64_t{own} << 6) | (row_kind << 3) | col_kind;
-}
-
 // The cells a structured reference to the table covers, as the calculation reads it; an error
 // where it reads one. `host` is the formula's cell on `host_sheet`, none for a defined name.
 Expr cells_of(const StructRef& s, const Table& t, std::string_view table_sheet, std::string_view host_sheet,
@@ -193,11 +177,12 @@ Reply table_convert(Session& s, const Params& p) {
     {
       const Sheet& sh = c.wb.sheet(at->sheet);
       const RangeRef& r = table.range;
+      const tables::TableStyler styler(c.wb, table);
       auto style_row = [&](std::uint32_t row) {
         for (std::uint32_t col = r.start.col; col <= r.end.col; ++col) {
           const StyleId own = sh.style_id(row, col);
-          auto [it, fresh] = known.try_emplace(place_key(table, own, row, col), 0);
-          if (fresh) it->second = c.wb.styles.intern(tables::table_cell_style(c.wb, at->sheet, table, row, col));
+          auto [it, fresh] = known.try_emplace(styler.place_key(c.wb, at->sheet, row, col), 0);
+          if (fresh) it->second = c.wb.styles.intern(styler.cell_style(c.wb, at->sheet, row, col));
           if (it->second != own) styled.emplace_back(CellRef{row, col}, it->second);
           if (col == CellRef::max_col) break;
         }

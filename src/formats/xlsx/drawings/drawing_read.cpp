@@ -8,7 +8,7 @@
 
 #include "formats/xlsx/charts/chart_detail.h"
 #include "formats/xlsx/charts/chart_part.h"
-#include "formats/xlsx/drawings/dml_color.h"
+#include "formats/xlsx/drawings/drawing_elements.h"
 #include "formats/xlsx/xlsx_read.h"
 
 namespace quorvane::drawing {
@@ -92,22 +92,6 @@ std::optional<Anchor> read_anchor(const El& a, const Sheet& sheet) {
   return std::nullopt;
 }
 
-// The anchor's object elements, with each markup-compatibility alternative resolved.
-std::vector<const El*> anchor_objects(const El& a) {
-  std::vector<const El*> out;
-  for (const El& c : a.children) {
-    if (c.name != "AlternateContent") {
-      out.push_back(&c);
-      continue;
-    }
-    const El* choice = c.child("Choice");
-    const El* pick = choice && choice->child("graphicFrame") ? choice : c.child("Fallback");
-    if (!pick) continue;
-    for (const El& k : pick->children) out.push_back(&k);
-  }
-  return out;
-}
-
 std::string_view mime_of(std::string_view target) {
   const auto dot = target.rfind('.');
   std::string ext;
@@ -124,16 +108,6 @@ std::string_view mime_of(std::string_view target) {
   if (ext == "emf") return "image/x-emf";
   if (ext == "wmf") return "image/x-wmf";
   return "application/octet-stream";
-}
-
-// A crop as written: each edge in thousandths of a percent, missing or unreadable ones 0.
-Crop crop_of(const El& src_rect) {
-  const auto edge = [&](std::string_view name) {
-    const auto v = src_rect.attr(name);
-    const auto n = v ? xml::parse_i64(*v) : std::nullopt;
-    return n ? static_cast<std::int32_t>(std::clamp<std::int64_t>(*n, -10'000'000, 10'000'000)) : 0;
-  };
-  return Crop{edge("l"), edge("t"), edge("r"), edge("b")};
 }
 
 struct DrawingIn {
@@ -167,13 +141,7 @@ Result<void, IoError> read_picture(DrawingIn& in, const El& pic, const Anchor& a
   const std::string& b = **bytes;
   img.data = make_image_bytes(std::vector<std::uint8_t>(b.begin(), b.end()));
   img.mime = std::string(mime_of(rel->target));
-  if (const El* c_nv = pic.path({"nvPicPr", "cNvPr"})) {
-    img.alt = std::string(c_nv->attr("descr").value_or(""));
-    img.name = std::string(c_nv->attr("name").value_or(""));
-    img.title = std::string(c_nv->attr("title").value_or(""));
-    img.hidden = c_nv->flag("hidden", false);
-  }
-  if (const El* src_rect = pic.path({"blipFill", "srcRect"})) img.crop = crop_of(*src_rect);
+  read_picture_fields(pic, img);
   img.anchor = anchor;
   img.stack = in.next_place();
   img.id = take_id(in.imp);
@@ -189,99 +157,10 @@ Result<void, IoError> read_picture(DrawingIn& in, const El& pic, const Anchor& a
   return {};
 }
 
-ShapeKind kind_of(const El& sp) {
-  const El* nv = sp.path({"nvSpPr", "cNvSpPr"});
-  if (nv && nv->flag("txBox", false)) return ShapeKind::TextBox;
-  const El* geom = sp.path({"spPr", "prstGeom"});
-  const std::string_view prst = geom ? geom->attr("prst").value_or("rect") : "rect";
-  if (prst == "line" || prst == "straightConnector1") {
-    const El* ln = sp.path({"spPr", "ln"});
-    const El* end = ln ? ln->child("tailEnd") : nullptr;
-    if (ln && !end) end = ln->child("headEnd");
-    const auto type = end ? end->attr("type") : std::nullopt;
-    return type && *type != "none" ? ShapeKind::Arrow : ShapeKind::Line;
-  }
-  if (prst == "rightArrow") return ShapeKind::Arrow;
-  if (prst == "ellipse") return ShapeKind::Ellipse;
-  if (prst == "triangle") return ShapeKind::Triangle;
-  if (prst == "roundRect") return ShapeKind::RoundedRectangle;
-  return ShapeKind::Rectangle;
-}
-
-std::optional<Color> fill_of(const El* parent) {
-  const El* fill = parent ? parent->child("solidFill") : nullptr;
-  return fill ? dml_color(*fill) : std::nullopt;
-}
-
-void read_run_format(const El& rpr, ShapeFormat& f) {
-  if (const auto sz = rpr.attr("sz")) {
-    const auto v = xml::parse_f64(*sz);
-    if (v && std::isfinite(*v)) f.font_size = static_cast<float>(std::clamp(*v / 100.0, 1.0, 4000.0));
-  }
-  f.bold = rpr.flag("b", false);
-  f.italic = rpr.flag("i", false);
-  if (const El* latin = rpr.child("latin")) {
-    const auto face = latin->attr("typeface");
-    if (face && !face->empty() && !face->starts_with('+')) f.font = std::string(*face);
-  }
-  f.text_color = fill_of(&rpr);
-  if (const El* ln = rpr.child("ln")) {
-    if (const auto c = fill_of(ln)) {
-      float width = 0.75f;
-      if (const auto w = ln->attr_f64("w"); w && std::isfinite(*w))
-        width = static_cast<float>(std::clamp(*w / emu_per_pt, 0.0, 100.0));
-      f.text_outline = std::pair{*c, width};
-    }
-  }
-}
-
 void read_shape(DrawingIn& in, const El& sp, const Anchor& anchor) {
-  Shape s;
-  s.kind = kind_of(sp);
+  Shape s = shape_of(sp);
   s.anchor = anchor;
   s.stack = in.next_place();
-  for (std::string_view nv : {"nvSpPr", "nvCxnSpPr"})
-    if (const El* c_nv = sp.path({nv, "cNvPr"})) {
-      s.name = std::string(c_nv->attr("name").value_or(""));
-      s.hidden = c_nv->flag("hidden", false);
-    }
-  const El* pr = sp.child("spPr");
-  s.fill = fill_of(pr).value_or(Color::auto_());
-  if (const El* ln = pr ? pr->child("ln") : nullptr) {
-    s.line = fill_of(ln).value_or(Color::auto_());
-    s.format.no_line = ln->child("noFill") != nullptr;
-  }
-  if (const El* body = sp.child("txBody")) {
-    bool first_p = true;
-    bool have_format = false;
-    for (const El& p : body->kids("p")) {
-      if (!first_p) s.text += '\n';
-      if (first_p) {
-        const El* ppr = p.child("pPr");
-        if (const auto algn = ppr ? ppr->attr("algn") : std::nullopt) {
-          s.format.align = *algn == "r"     ? ShapeTextAlign::Right
-                           : *algn == "ctr" ? ShapeTextAlign::Center
-                                            : ShapeTextAlign::Left;
-        }
-      }
-      first_p = false;
-      for (const El& r : p.kids("r")) {
-        if (const El* t = r.child("t")) s.text += t->text;
-        if (!have_format) {
-          if (const El* rpr = r.child("rPr")) {
-            read_run_format(*rpr, s.format);
-            have_format = true;
-          }
-        }
-      }
-    }
-    const El* body_pr = body->child("bodyPr");
-    if (const auto a = body_pr ? body_pr->attr("anchor") : std::nullopt) {
-      s.format.anchor = *a == "b"     ? ShapeTextAnchor::Bottom
-                        : *a == "ctr" ? ShapeTextAnchor::Middle
-                                      : ShapeTextAnchor::Top;
-    }
-  }
   // The element goes back as written (its runs, effects and alternative text) while the shape
   // stays as read.
   if (in.src)
@@ -411,7 +290,8 @@ Result<void, IoError> read_drawing(read::Import& imp, std::string_view part, She
   if (!rels) return Err{std::move(rels).error()};
   const std::optional<Source> src = source_of(imp, part, **root);
   DrawingIn in{imp, sheet, *rels, src ? &*src : nullptr, part};
-  // Groups give the model nothing: an anchor holding one is kept as written when it can be.
+  // Groups give the model nothing: an anchor holding one is kept as written when it can be (and
+  // printed from that markup).
   std::uint64_t groups_kept = 0, groups_dropped = 0;
   for (const El& a : (*root)->children) {
     const std::size_t before = objects_of(sheet);
@@ -443,9 +323,9 @@ Result<void, IoError> read_drawing(read::Import& imp, std::string_view part, She
   }
   if (groups_kept + groups_dropped != 0) {
     std::string what;
-    if (groups_kept != 0) what = std::to_string(groups_kept) + " kept as written for saving";
+    if (groups_kept != 0) what = std::to_string(groups_kept) + " kept as written for saving and printing";
     if (groups_dropped != 0) what += (what.empty() ? "" : ", ") + std::to_string(groups_dropped) + " dropped";
-    imp.ctx.warn("grouped shapes are not shown: " + what);
+    imp.ctx.warn("grouped shapes cannot be edited: " + what);
   }
   return {};
 }
