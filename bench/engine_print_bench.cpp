@@ -103,17 +103,16 @@ void BM_RenderTallTable(benchmark::State& state) {
     const std::string line = "<left style=\"thin\"><color rgb=\"FF000000\"/></left><right style=\"thin\"><color "
                              "rgb=\"FF000000\"/></right><top style=\"thin\"><color rgb=\"FF000000\"/></top><bottom "
                              "style=\"thin\"><color rgb=\"FF000000\"/></bottom>";
-    kept->xml.push_back(PreservedXml{"tableStyles",
-                                     "<tableStyles count=\"1\"><tableStyle name=\"Lined\" count=\"4\"><tableStyleElement "
-                                     "type=\"wholeTable\" dxfId=\"0\"/><tableStyleElement type=\"headerRow\" dxfId=\"1\"/>"
-                                     "<tableStyleElement type=\"firstRowStripe\" dxfId=\"2\"/><tableStyleElement "
-                                     "type=\"firstColumn\" dxfId=\"1\"/></tableStyle></tableStyles>"});
-    kept->xml.push_back(PreservedXml{"tableStyleDxf", "<dxf><border>" + line + "<horizontal style=\"thin\"><color "
-                                                      "rgb=\"FF808080\"/></horizontal></border></dxf>"});
-    kept->xml.push_back(PreservedXml{"tableStyleDxf", "<dxf><font><b/></font><fill><patternFill patternType=\"solid\">"
-                                                      "<bgColor rgb=\"FF333333\"/></patternFill></fill></dxf>"});
-    kept->xml.push_back(PreservedXml{"tableStyleDxf", "<dxf><fill><patternFill patternType=\"solid\"><bgColor "
-                                                      "rgb=\"FFFFFFCC\"/></patternFill></fill></dxf>"});
+    KeptTableStyles styles;
+    styles.element = "<tableStyles count=\"1\"><tableStyle name=\"Lined\" count=\"4\"><tableStyleElement "
+                     "type=\"wholeTable\" dxfId=\"0\"/><tableStyleElement type=\"headerRow\" dxfId=\"1\"/>"
+                     "<tableStyleElement type=\"firstRowStripe\" dxfId=\"2\"/><tableStyleElement "
+                     "type=\"firstColumn\" dxfId=\"1\"/></tableStyle></tableStyles>";
+    styles.dxfs = {"<dxf><border>" + line + "<horizontal style=\"thin\"><color rgb=\"FF808080\"/></horizontal></border></dxf>",
+                   "<dxf><font><b/></font><fill><patternFill patternType=\"solid\"><bgColor rgb=\"FF333333\"/>"
+                   "</patternFill></fill></dxf>",
+                   "<dxf><fill><patternFill patternType=\"solid\"><bgColor rgb=\"FFFFFFCC\"/></patternFill></fill></dxf>"};
+    kept->table_styles = std::move(styles);
     wb.kept = kept;
   }
   wb.sheet_mut(0)->tables.push_back(t);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/kept.h"
+#include "model/theme.h"
 
 namespace quorvane {
 
@@ -33,10 +34,32 @@ struct PreservedPart {
   std::shared_ptr<const std::string> bytes;  // shared, so copies of the workbook never copy them
 };
 
-// One kept XML element as text; `name` says where it goes.
-struct PreservedXml {
-  std::string name;
-  std::string xml;
+// Worksheet markup kept as written that names the sheet's cells: a row, column or cell edit
+// rewrites it where it names cells, and drops an element that can no longer follow.
+struct KeptCellMarkup {
+  std::vector<std::string> ignored_errors;         // `ignoredErrors` elements
+  std::vector<std::string> extensions;             // extension-list entries the model does not hold (`ext`)
+  std::vector<std::string> extension_rules;        // rules only the extension list holds (`x14:conditionalFormatting`)
+  std::vector<std::string> validations;            // validations over no cell (`dataValidation`)
+  std::vector<std::string> extension_validations;  // the same in the extension form (`x14:dataValidation`)
+
+  bool empty() const {
+    return ignored_errors.empty() && extensions.empty() && extension_rules.empty() && validations.empty() &&
+           extension_validations.empty();
+  }
+};
+
+// The Latin faces of a theme's font scheme: what the model holds of the scheme.
+struct ThemeFonts {
+  std::string major;
+  std::string minor;
+  bool operator==(const ThemeFonts&) const = default;
+};
+
+// A file's custom table styles: the `tableStyles` element, its `dxfId`s numbering `dxfs`.
+struct KeptTableStyles {
+  std::string element;
+  std::vector<std::string> dxfs;  // each a `dxf` element
 };
 
 // The active sheet the model made of the tab a file showed.
@@ -57,22 +80,48 @@ struct KeptWindow {
   Kept<ActiveSheetAsRead, std::optional<std::size_t>> active_tab;
 };
 
-// The kept content of one owner: the workbook or one worksheet. Never edited once read.
+// The kept content of one owner: the workbook or one worksheet. Never edited once read, but for
+// the cell markup, which an edit of the owner's cells rewrites in a copy.
 struct Preserved {
   std::vector<PreservedRel> package_rels;  // workbook only: added to the package's relationships
   std::vector<PreservedRel> rels;          // added to the owner part's relationships
   std::vector<PreservedPart> parts;        // in the order copied
-  // Elements kept as text by name; the one place where an edit of the owner's cells may rewrite
-  // them (ignored errors, extension-list entries, validations kept as written).
-  std::vector<PreservedXml> xml;
-  std::optional<std::string> printer_settings;  // worksheets only: the page setup's relationship id as read
-  std::optional<KeptWindow> window;            // workbook only
-  std::optional<PreservedPart> vml;        // worksheets only: the VML drawing without note shapes
   std::shared_ptr<const KeptSlicers> slicers;  // the workbook's caches, or a sheet's parts and shapes
 
+  // Worksheets only.
+  KeptCellMarkup cells;
+  std::optional<std::string> header_footer_drawing;  // `legacyDrawingHF`
+  std::optional<std::string> background;             // `picture`
+  std::optional<std::string> ole_objects;            // `oleObjects`, or an `mc:AlternateContent` holding it
+  std::optional<std::string> controls;               // `controls`, or an `mc:AlternateContent` holding it
+  std::optional<std::string> outline_pr;             // `outlinePr`: where summary rows and columns stand
+  // Rows hidden by default: the model's default row height when read (0) beside the height the
+  // file stated, which goes back with `zeroHeight` while the rows still take no room.
+  Kept<float, std::string> zero_height;
+  std::optional<std::string> printer_settings;  // the page setup's relationship id as read
+  std::optional<PreservedPart> vml;             // the VML drawing without note shapes
+
+  // Workbook only.
+  std::optional<std::string> external_references;  // `externalReferences`, rebuilt with the ids as read
+  std::string window_protection;                   // `workbookProtection`'s lockWindows and lockRevision, as written
+  bool r1c1 = false;                               // formulas are shown in R1C1 reference style
+  std::optional<KeptWindow> window;
+  std::vector<std::string> book_extensions;    // the workbook part's extension-list entries
+  std::vector<std::string> styles_extensions;  // the styles part's extension-list entries
+  std::vector<PreservedRel> styles_rels;       // the styles part's relationships its entries name
+  std::optional<std::string> normal_font;      // the Normal style's `font` where it differs from the first format's
+  std::optional<KeptTableStyles> table_styles;
+  // The theme part as read while the model's theme is still the one read from it; else the font
+  // scheme as read (it names the faces of other scripts) while its Latin faces are the theme's.
+  Kept<Theme, std::string> theme;
+  Kept<ThemeFonts, std::string> theme_fonts;
+
   bool empty() const {
-    return package_rels.empty() && rels.empty() && parts.empty() && xml.empty() && !vml && !slicers &&
-           !printer_settings && !window;
+    return package_rels.empty() && rels.empty() && parts.empty() && !slicers && cells.empty() &&
+           !header_footer_drawing && !background && !ole_objects && !controls && !outline_pr && !zero_height &&
+           !printer_settings && !vml && !external_references && window_protection.empty() && !r1c1 && !window &&
+           book_extensions.empty() && styles_extensions.empty() && styles_rels.empty() && !normal_font && !table_styles && !theme &&
+           !theme_fonts;
   }
 };
 

@@ -92,6 +92,28 @@ TEST(CustomTableStyle, EachPartFormatsTheCellsItCovers) {
   }
 }
 
+// A file's default font names the theme's dark 1: text in that colour has none of its own, so the
+// style's header and totals colours still show over it.
+TEST(CustomTableStyle, TextInTheDefaultColourTakesThePartsColour) {
+  Workbook wb = framed();
+  // The same formats with the dark 1 wherever they say automatic, ids unchanged.
+  Style normal = wb.styles.get(0);
+  ASSERT_TRUE(normal.font.color.is_auto());
+  normal.font.color = Color::theme(1);
+  StyleTable themed = StyleTable::with_default(normal);
+  for (StyleId id = 1; id < wb.styles.size(); ++id) {
+    Style s = wb.styles.get(id);
+    if (s.font.color.is_auto()) s.font.color = Color::theme(1);
+    ASSERT_EQ(themed.intern(s), id);
+  }
+  wb.styles = themed;
+  const Table& t = wb.sheet(0).tables[0];
+  const tables::TableStyler styler(wb, t);
+  EXPECT_EQ(styler.cell_style(wb, 0, 0, 0).font.color, Color::rgb(0xFFFFFF));  // header
+  EXPECT_EQ(styler.cell_style(wb, 0, 4, 0).font.color, Color::rgb(0xFF00FF));  // totals' first cell
+  EXPECT_EQ(styler.cell_style(wb, 0, 2, 1).font.color, Color::theme(1));        // no part colours it
+}
+
 // The options turn parts off: without the first and last columns their fills and the corner
 // cell's text go; without stripes the stripes' fill and lines go; a second stripe takes over.
 TEST(CustomTableStyle, StyleOptionsTurnTheirPartsOff) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../formats/kept_fixture.h"
 #include "../formats/rules_fixture.h"
 #include "../formats/sheet_layout_fixture.h"
 #include "../formats/test_files.h"
@@ -249,6 +250,60 @@ TEST_F(StructureCarry, KeptMarkupFollowsOrGoes) {
     for (const char* text : c.present) EXPECT_NE(sheet.find(text), std::string::npos) << text << "\n" << sheet;
     for (const char* text : c.absent) EXPECT_EQ(sheet.find(text), std::string::npos) << text << "\n" << sheet;
     ASSERT_TRUE(read_xlsx(*saved));
+  }
+}
+
+// A rule another sheet keeps as written (one only the extension list holds) follows an edit,
+// rename or deletion of the sheet its formula reads, as the model's own rules there do; its own
+// range stays.
+TEST_F(StructureCarry, KeptMarkupOnOtherSheetsFollowsTheSheetItReads) {
+  const std::string ns_x14 = "http://schemas.microsoft.com/office/spreadsheetml/2009/9/main";
+  const std::string ns_xm = "http://schemas.microsoft.com/office/excel/2006/main";
+  const std::string rule =
+      "<extLst><ext uri=\"{78C0D931-6437-407d-A8EE-F0AAD7539E65}\" xmlns:x14=\"" + ns_x14 +
+      "\"><x14:conditionalFormattings><x14:conditionalFormatting xmlns:xm=\"" + ns_xm +
+      "\"><x14:cfRule type=\"expression\" priority=\"1\" id=\"{00000000-0000-0000-0000-000000000001}\">"
+      "<xm:f>Sheet1!A5&gt;B2</xm:f></x14:cfRule><xm:sqref>B2:B9</xm:sqref></x14:conditionalFormatting>"
+      "</x14:conditionalFormattings></ext></extLst>";
+  const std::string ws = "<worksheet xmlns=\"" + std::string(ns_main) + "\"><sheetData/>";
+  const std::string bytes =
+      kept::workbook({{"Sheet1", ws + "</worksheet>", {}}, {"Sheet2", ws + rule + "</worksheet>", {}}}).zip();
+  struct Case {
+    const char* command;
+    const char* params;
+    const char* formula;  // the saved rule's formula
+    const char* sqref;    // and its range
+  } cases[] = {
+      {"home.insertRows", R"({"sheet":0,"rows":"1:2"})", "Sheet1!A7&gt;B2", "B2:B9"},
+      {"home.deleteRows", R"({"sheet":0,"rows":"1:1"})", "Sheet1!A4&gt;B2", "B2:B9"},
+      {"home.insertColumns", R"({"sheet":0,"cols":"A:A"})", "Sheet1!B5&gt;B2", "B2:B9"},
+      {"home.deleteRows", R"({"sheet":0,"rows":"5:5"})", "#REF!&gt;B2", "B2:B9"},
+      // An edit of the rule's own sheet moves its range; what it reads on Sheet1 stays.
+      {"home.insertRows", R"({"sheet":1,"rows":"1:1"})", "Sheet1!A5&gt;B3", "B3:B10"},
+      // The sheet it reads renamed, or gone.
+      {"sheet.rename", R"({"sheet":0,"name":"Data Set"})", "'Data Set'!A5&gt;B2", "B2:B9"},
+      {"home.deleteSheet", R"({"sheet":0})", "#REF!&gt;B2", "B2:B9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.params);
+    auto opened = read_xlsx(bytes);
+    ASSERT_TRUE(opened);
+    reload(std::move(opened->first));
+    const std::string answer = outcome(c.command, c.params);
+    ASSERT_FALSE(answer.starts_with("error:")) << answer;
+    auto saved = write_xlsx(wb(), XlsxKind::Workbook);
+    ASSERT_TRUE(saved);
+    const std::size_t at = wb().sheets.size() - 1;  // the rule's sheet, the last
+    const std::string sheet = part_of(*saved, "xl/worksheets/sheet" + std::to_string(at + 1) + ".xml");
+    EXPECT_NE(sheet.find(std::string("<xm:f>") + c.formula + "</xm:f>"), std::string::npos) << sheet;
+    EXPECT_NE(sheet.find(std::string("<xm:sqref>") + c.sqref + "</xm:sqref>"), std::string::npos) << sheet;
+    // Read again, the file holds the same rule.
+    auto again = read_xlsx(*saved);
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(again->first.sheet(at).kept);
+    const std::vector<std::string>& rules = again->first.sheet(at).kept->cells.extension_rules;
+    ASSERT_EQ(rules.size(), 1u);
+    EXPECT_NE(rules[0].find(std::string("<xm:f>") + c.formula + "</xm:f>"), std::string::npos) << rules[0];
   }
 }
 

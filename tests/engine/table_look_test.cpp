@@ -61,5 +61,35 @@ TEST(TableCellStyle, BandsHeaderAndOwnFormatting) {
   EXPECT_EQ(table_cell_style(wb, 0, t, 3, 2).font.color, Color::theme(0, 0));
 }
 
+// Files name the theme's dark 1 for the default text: such text takes the header's colour, as
+// automatic text does, while a colour of the cell's own stays.
+TEST(TableCellStyle, TextInTheDefaultColourTakesTheHeaderColour) {
+  Style normal;
+  normal.font.color = Color::theme(1);
+  Workbook wb;
+  wb.styles = StyleTable::with_default(normal);
+  Style red = normal;
+  red.font.color = Color::rgb(0xFF0000);
+  Style bold = normal;
+  bold.font.bold = true;
+  auto sheet = std::make_shared<Sheet>(wb.sheet(0));
+  sheet->set_cell(0, 0, Cell(Value::text("a"), 0));
+  sheet->set_cell(0, 1, Cell(Value::text("b"), wb.styles.intern(bold)));
+  sheet->set_cell(0, 2, Cell(Value::text("c"), wb.styles.intern(red)));
+  wb.sheets[0] = sheet;
+  Table t;
+  t.range = RangeRef(0, 0, 4, 2);
+  t.style = "TableStyleMedium2";
+  EXPECT_EQ(table_cell_style(wb, 0, t, 0, 0).font.color, Color::theme(0, 0));
+  EXPECT_EQ(table_cell_style(wb, 0, t, 0, 1).font.color, Color::theme(0, 0));
+  EXPECT_EQ(table_cell_style(wb, 0, t, 0, 2).font.color, Color::rgb(0xFF0000));
+  // A dark style's body text is light over the same text.
+  t.style = "TableStyleDark1";
+  sheet->set_cell(2, 0, Cell(Value::number(1), 0));
+  sheet->set_cell(2, 2, Cell(Value::number(1), wb.styles.intern(red)));
+  EXPECT_EQ(table_cell_style(wb, 0, t, 2, 0).font.color, Color::theme(0, 0));
+  EXPECT_EQ(table_cell_style(wb, 0, t, 2, 2).font.color, Color::rgb(0xFF0000));
+}
+
 }  // namespace
 }  // namespace quorvane::tables

@@ -82,7 +82,9 @@ TEST(Fmla, FromFile) {
       {"_xlpm.x+1", "x+1"},
       {"_xlfn.LET(_xlpm.f,_xlfn.LAMBDA(_xlpm.v,_xlpm.v*2),_xlpm.f(3))", "LET(f,LAMBDA(v,v*2),f(3))"},
       {"_xlfn.LET(_xlpm.Fn,_xlfn.LAMBDA(_xlpm.v,_xlpm.v*2),_xlpm.Fn(3))", "LET(Fn,LAMBDA(v,v*2),Fn(3))"},
-      {"_xlfn.FOO(1)", "FOO(1)"},
+      // A function nothing here knows keeps the prefix it was written with; a known one loses it.
+      {"_xlfn.FOO(1)", "_XLUDF._XLFN.FOO(1)"},
+      {"_xlfn.DISPIMG(\"ID_1\",1)+_xlfn.CONCAT(\"_xlfn.X(\",'_xlfn.Y('!A1)", "_XLUDF._XLFN.DISPIMG(\"ID_1\",1)+CONCAT(\"_xlfn.X(\",'_xlfn.Y('!A1)"},
       {"_xludf.FOO(1)", "FOO(1)"},
       {"_xlfn.TRIMRANGE(A1:B9,3,3)", "TRIMRANGE(A1:B9,3,3)"},
       {"SUM(", "SUM("},
@@ -91,7 +93,12 @@ TEST(Fmla, FromFile) {
     SCOPED_TRACE(c.file);
     EXPECT_EQ(fmla::from_file(c.file), c.model);
   }
-  EXPECT_EQ(fmla::text_to_file(fmla::from_file("_xlfn.FOO(1)")), "FOO(1)");
+  // Written back as read: the unknown function behind its prefix, the add-in's without one.
+  for (const auto& [file, back] : {std::pair{"_xlfn.FOO(1)", "_xlfn.FOO(1)"}, {"_XLFN.dispimg(\"ID_1\",1)", "_xlfn.DISPIMG(\"ID_1\",1)"},
+                                   {"_xludf.FOO(1)", "FOO(1)"}, {"_xlfn._xlws.SORT(A1:A3)", "_xlfn._xlws.SORT(A1:A3)"}}) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(fmla::text_to_file(fmla::from_file(file)), back);
+  }
   EXPECT_EQ(fmla::from_file("==A1"), fmla::from_file("A1"));
   // "@" and "#" come back as operators and go out again as the same calls.
   for (const char* text : {"_xlfn.SINGLE(A1:A9)", "_xlfn.ANCHORARRAY(A1)", "SUM(_xlfn.ANCHORARRAY(OFFSET(A1,1,1)))",
@@ -113,6 +120,7 @@ TEST(Fmla, OneParseKeepsTheTextAndTreeOfTwo) {
       "_xlfn.LAMBDA(_xlpm.a,_xlop.b,IF(ISOMITTED(_xlpm.b),_xlpm.a,_xlpm.b))(2)",
       "_xlfn.BYROW(A1:B3,_xleta.SUM)",
       "_xludf.FOO(1)+week()",
+      "_xlfn.FOO(1)+_XLFN.dispimg(\"ID_1\",1)+_xlfn.CONCAT(\"_xlfn.X(\",'_xlfn.Y('!A1)",
       "_xlfn.SINGLE(A1:A9)+_xlfn.ANCHORARRAY(A1)",
       "_xlfn.TRIMRANGE(A1:B9,3,3)",
       "1.50+1E+300-1e-7+0.1*.5",

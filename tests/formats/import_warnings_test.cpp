@@ -179,8 +179,8 @@ TEST(ImportWarnings, CellsRulesAndLinksDroppedAreTold) {
 }
 
 // The extension entries of the workbook and styles parts go back as written when they stand on
-// their own (the workbook's settings, slicer styles); one that names other parts, or that nothing
-// here knows, is dropped and told.
+// their own (the workbook's settings, slicer styles); one that nothing here knows, or that names
+// parts it cannot keep (this package lists no content types), is dropped and told.
 TEST(ImportWarnings, WorkbookAndStylesExtensionsAreKeptOrTold) {
   const std::string x15 = "http://schemas.microsoft.com/office/spreadsheetml/2010/11/main";
   const std::string x14 = "http://schemas.microsoft.com/office/spreadsheetml/2009/9/main";
@@ -202,8 +202,10 @@ TEST(ImportWarnings, WorkbookAndStylesExtensionsAreKeptOrTold) {
                                       "</extLst></styleSheet>");
   const auto r = read(p);
   for (const std::string_view w : {
-           "the workbook: 2 extension entries this program does not know were dropped "
-           "({FCE2AD5D-F65C-4FA6-A056-5C36A1767C68}, {876F7934-8845-4945-9796-88D515C7AA90})",
+           "the workbook: 1 extension entry this program does not know was dropped "
+           "({FCE2AD5D-F65C-4FA6-A056-5C36A1767C68})",
+           "the workbook: an extension entry naming other parts was dropped "
+           "({876F7934-8845-4945-9796-88D515C7AA90}): other parts are not kept from this package",
            "the styles: 1 extension entry this program does not know was dropped ({00000000-1111-2222-3333-444444444444})",
        })
     EXPECT_TRUE(has(r.warnings, w)) << w << "\n" << testing::PrintToString(r.warnings);

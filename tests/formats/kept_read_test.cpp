@@ -119,8 +119,8 @@ TEST(KeptRead, ControlsWithoutDrawingDroppedBackgroundKept) {
                                       "sheet \"S\": controls and embedded objects were dropped: the sheet has no VML drawing"}));
   ASSERT_TRUE(r->first.sheet(0).kept);
   const Preserved& k = *r->first.sheet(0).kept;
-  ASSERT_EQ(k.xml.size(), 1u);
-  EXPECT_EQ(k.xml[0].name, "picture");
+  EXPECT_TRUE(k.background);
+  EXPECT_FALSE(k.ole_objects || k.controls);
   EXPECT_FALSE(k.vml);
   ASSERT_EQ(k.parts.size(), 1u);
   EXPECT_EQ(k.parts[0].name, "xl/media/bg.png");
@@ -144,10 +144,10 @@ TEST(KeptRead, FirstFragmentWinsLargeOnesAreLeftOut) {
   EXPECT_EQ(r->second.warnings(), (std::vector<std::string>{
                                       "sheet \"S\": embedded objects and form controls are not shown; they are kept for saving"}));
   ASSERT_TRUE(r->first.sheet(0).kept);
-  const auto& xml = r->first.sheet(0).kept->xml;
-  ASSERT_EQ(xml.size(), 1u);
-  EXPECT_EQ(xml[0].name, "oleObjects");
-  EXPECT_EQ(xml[0].xml, "<mc:AlternateContent xmlns:r=\"" + ns_r + "\" xmlns:mc=\"" + mc + "\"" +
+  const Preserved& k = *r->first.sheet(0).kept;
+  EXPECT_FALSE(k.controls || k.background);
+  ASSERT_TRUE(k.ole_objects);
+  EXPECT_EQ(*k.ole_objects, "<mc:AlternateContent xmlns:r=\"" + ns_r + "\" xmlns:mc=\"" + mc + "\"" +
                             first.substr(std::string("<mc:AlternateContent").size()));
 }
 
@@ -311,7 +311,7 @@ TEST(KeptRead, ExternalReferenceToAnotherKindDropsAllLinks) {
   EXPECT_EQ(r->second.warnings(),
             (std::vector<std::string>{"links to external workbooks were dropped: a link has no part"}));
   ASSERT_TRUE(r->first.kept);
-  EXPECT_TRUE(r->first.kept->xml.empty());
+  EXPECT_FALSE(r->first.kept->external_references);
   ASSERT_EQ(r->first.kept->parts.size(), 1u);  // the custom XML item still stays
 }
 

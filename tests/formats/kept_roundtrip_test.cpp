@@ -209,5 +209,71 @@ TEST(KeptRoundTrip, FixtureKeepsEveryPartUnderPredictedNames) {
   }
 }
 
+// Extension entries of the workbook and styles parts that name parts by relationship go back
+// with those parts, their ids renumbered to the relationships the save gives them; one that names
+// a part the writer makes from the model cannot be kept and is told.
+TEST(KeptRoundTrip, BookAndStylesExtensionEntriesKeepThePartsTheyName) {
+  const std::string q = "urn:example:ext";
+  const std::string book_entry = "<ext uri=\"{0B0B0B0B-0000-4000-8000-000000000001}\" xmlns:q=\"" + q +
+                                 "\"><q:links><q:link r:id=\"rIdQ\"/><q:link r:id=\"rIdR\"/></q:links></ext>";
+  const std::string cache_entry = "<ext uri=\"{876F7934-8845-4945-9796-88D515C7AA90}\" xmlns:x15=\"" +
+                                  std::string("http://schemas.microsoft.com/office/spreadsheetml/2010/11/main") +
+                                  "\"><x15:pivotCaches><pivotCache cacheId=\"9\" r:id=\"rIdC\"/></x15:pivotCaches></ext>";
+  const std::string styles_entry = "<ext uri=\"{0B0B0B0B-0000-4000-8000-000000000002}\" xmlns:q=\"" + q +
+                                   "\" xmlns:r=\"" + ns_r + "\"><q:palette r:id=\"rIdP\"/></ext>";
+  Pkg p = workbook({{"S", "<worksheet xmlns=\"" + std::string(test::ns_main) + "\"><sheetData/></worksheet>", {}}},
+                   {{"rIdQ", "urn:example:rel/thing", "custom/thing.xml"},
+                    {"rIdR", "urn:example:rel/thing", "custom/other.xml"},
+                    {"rIdC", "pivotCacheDefinition", "pivotCache/pivotCacheDefinition1.xml"}},
+                   "<extLst>" + book_entry + cache_entry + "</extLst>");
+  for (auto& [name, text] : p.parts)
+    if (name == "xl/styles.xml")
+      text = "<styleSheet xmlns=\"" + std::string(test::ns_main) + "\"><extLst>" + styles_entry + "</extLst></styleSheet>";
+  p.add("xl/_rels/styles.xml.rels", rels({{"rIdP", "urn:example:rel/palette", "custom/palette.xml"}}));
+  p.add("xl/custom/thing.xml", "<thing/>");
+  p.add("xl/custom/other.xml", "<other/>");
+  p.add("xl/custom/palette.xml", "<palette/>");
+  p.add("xl/pivotCache/pivotCacheDefinition1.xml", "<pivotCacheDefinition/>");
+
+  auto read = read_xlsx(p.zip());
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->second.warnings(),
+            (std::vector<std::string>{"the workbook: an extension entry naming other parts was dropped "
+                                      "({876F7934-8845-4945-9796-88D515C7AA90}): it refers to pivotCacheDefinition"}));
+  auto saved = write_xlsx(read->first, XlsxKind::Workbook);
+  ASSERT_TRUE(saved);
+  const Opened o = open(*saved);
+  ASSERT_TRUE(o.ok);
+  // Kept parts outside the folders the writer never uses are written under names of their own.
+  const auto target_of = [&](const std::string& bytes) {
+    for (const auto& [name, text] : o.parts)
+      if (text == bytes) return "/" + name;
+    return std::string("(missing)");
+  };
+  const std::string& wb = o.parts.at("xl/workbook.xml");
+  const std::string thing = id_of(o.parts.at("xl/_rels/workbook.xml.rels"), target_of("<thing/>"));
+  const std::string other = id_of(o.parts.at("xl/_rels/workbook.xml.rels"), target_of("<other/>"));
+  ASSERT_FALSE(thing.empty());
+  ASSERT_FALSE(other.empty());
+  EXPECT_NE(wb.find("<q:link r:id=\"" + thing + "\"/><q:link r:id=\"" + other + "\"/>"), std::string::npos) << wb;
+  EXPECT_EQ(wb.find("pivotCaches"), std::string::npos) << wb;
+  ASSERT_TRUE(o.parts.contains("xl/_rels/styles.xml.rels"));
+  const std::string palette = id_of(o.parts.at("xl/_rels/styles.xml.rels"), target_of("<palette/>"));
+  ASSERT_FALSE(palette.empty());
+  EXPECT_NE(o.parts.at("xl/styles.xml").find("<q:palette r:id=\"" + palette + "\"/>"), std::string::npos)
+      << o.parts.at("xl/styles.xml");
+
+  // Read again, nothing is dropped, and a second save holds the same entries.
+  auto again = read_xlsx(*saved);
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again->second.warnings().empty()) << testing::PrintToString(again->second.warnings());
+  auto resaved = write_xlsx(again->first, XlsxKind::Workbook);
+  ASSERT_TRUE(resaved);
+  const Opened o2 = open(*resaved);
+  EXPECT_EQ(o2.parts.at("xl/workbook.xml"), wb);
+  EXPECT_EQ(o2.parts.at("xl/styles.xml"), o.parts.at("xl/styles.xml"));
+  EXPECT_EQ(o2.parts.at("xl/_rels/styles.xml.rels"), o.parts.at("xl/_rels/styles.xml.rels"));
+}
+
 }  // namespace
 }  // namespace quorvane

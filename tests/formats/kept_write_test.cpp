@@ -68,7 +68,7 @@ std::shared_ptr<const Preserved> kept_vml(const std::string& text, std::vector<P
   Preserved p;
   p.vml = PreservedPart{"xl/drawings/vmlDrawing1.vml", std::string(ct_vml), std::move(rels),
                         std::make_shared<const std::string>(text)};
-  p.xml.push_back(PreservedXml{"controls", "<controls/>"});
+  p.controls = "<controls/>";
   return std::make_shared<const Preserved>(std::move(p));
 }
 
@@ -120,7 +120,7 @@ TEST(NoteDrawing, LoneKeptDrawingGetsANewName) {
   p.vml = PreservedPart{"xl/drawings/vmlDrawing1.vml", std::string(ct_vml),
                         {PreservedRel{"rId1", office + "image", "xl/media/image1.emf", false}},
                         std::make_shared<const std::string>("<xml>kept</xml>")};
-  p.xml.push_back(PreservedXml{"oleObjects", "<oleObjects/>"});
+  p.ole_objects = "<oleObjects/>";
   Sheet s("S");
   s.kept = std::make_shared<const Preserved>(std::move(p));
   const Opened o = save(book_of({std::move(s)}));
@@ -175,9 +175,9 @@ TEST(KeptWrite, PrinterSettingsIdAndElementsInSchemaOrder) {
   p.rels.push_back(PreservedRel{"rId9", office + "hyperlink", "https://e.example", true});
   p.rels.push_back(PreservedRel{"rId7", office + "printerSettings", "xl/printerSettings/p1.bin", false});
   p.rels.push_back(PreservedRel{"rId8", office + "image", "xl/media/missing.png", false});  // never written
-  p.xml.push_back(PreservedXml{"controls", "<controls xmlns:r=\"" + ns_r + "\"><control r:id=\"rId9\"/></controls>"});
-  p.xml.push_back(PreservedXml{"picture", "<picture xmlns:r=\"" + ns_r + "\" r:id=\"rId8\"/>"});
-  p.xml.push_back(PreservedXml{"oleObjects", "<oleObjects/>"});
+  p.controls = "<controls xmlns:r=\"" + ns_r + "\"><control r:id=\"rId9\"/></controls>";
+  p.background = "<picture xmlns:r=\"" + ns_r + "\" r:id=\"rId8\"/>";
+  p.ole_objects = "<oleObjects/>";
   p.printer_settings = "rId7";
   Sheet s("S");
   s.kept = std::make_shared<const Preserved>(std::move(p));

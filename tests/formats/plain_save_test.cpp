@@ -1,8 +1,8 @@
 // What a plain open and save keeps that readers draw: pattern fills without colours, rule formats
-// that clear borders, formats without fill or border ids, the Normal style's font, automatic text,
-// row heights past the editing limit, the outline's settings, absent margins and format defaults,
-// the AutoFilter's hidden name and state, tables without a style, the first day of the 1900
-// system.
+// that clear borders, formats without fill or border ids, the Normal style's font, automatic text
+// beside the theme's dark 1, row heights past the editing limit, the outline's settings, absent
+// margins and format defaults, the AutoFilter's hidden name and state, tables without a style, the
+// first day of the 1900 system.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -97,13 +97,53 @@ TEST(PlainSave, TheNormalStyleKeepsItsFont) {
   EXPECT_TRUE(wb.styles.get(0).font.bold);
   const std::string styles = part(saved(wb), "xl/styles.xml");
   // Font 0, which the Normal style names, is the regular one; the first format keeps its bold one.
-  EXPECT_EQ(between(styles, "<fonts", "</font>"), "<fonts count=\"2\"><font><sz val=\"10\"/><color theme=\"1\"/><name val=\"Arial\"/>"
+  EXPECT_EQ(between(styles, "<fonts", "</font>"), "<fonts count=\"2\"><font><sz val=\"10\"/><name val=\"Arial\"/>"
                                                   "<family val=\"2\"/></font>")
       << styles;
   EXPECT_NE(styles.find("<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\""), std::string::npos) << styles;
   EXPECT_NE(styles.find("<cellXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"1\""), std::string::npos) << styles;
   const Workbook back = opened(saved(wb));
   EXPECT_TRUE(back.styles.get(0).font.bold);
+}
+
+// Automatic text has no colour element, and the theme's dark 1 is a colour of its own: where the
+// theme's dark 1 is not black, writing one for the other changes what readers draw.
+TEST(PlainSave, AutomaticTextStaysWithoutAColour) {
+  Book b;
+  b.styles = "<fonts><font><sz val=\"11\"/><color theme=\"1\"/><name val=\"Calibri\"/></font>"
+             "<font><sz val=\"11\"/><name val=\"Arial\"/></font><font><sz val=\"11\"/><color auto=\"1\"/>"
+             "<name val=\"Courier\"/></font><font><b/><sz val=\"11\"/><color theme=\"1\"/><name val=\"Arial\"/></font>"
+             "</fonts>" + fills + "<cellXfs><xf/><xf fontId=\"1\"/><xf fontId=\"2\"/><xf fontId=\"3\"/></cellXfs>"
+             "<dxfs><dxf><font><color theme=\"1\"/></font></dxf></dxfs>";
+  b.rows = "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\" s=\"1\"><v>1</v></c><c r=\"C1\" s=\"2\"><v>1</v></c>"
+           "<c r=\"D1\" s=\"3\"><v>1</v></c></row>";
+  b.after_rows = "<conditionalFormatting sqref=\"A2\"><cfRule type=\"expression\" dxfId=\"0\" priority=\"1\">"
+                 "<formula>TRUE</formula></cfRule></conditionalFormatting>";
+  const Workbook wb = opened(b.bytes());
+  const std::string styles = part(saved(wb), "xl/styles.xml");
+  for (const char* want : {"<font><sz val=\"11\"/><color theme=\"1\"/><name val=\"Calibri\"/>",
+                           "<font><sz val=\"11\"/><name val=\"Arial\"/>", "<font><sz val=\"11\"/><name val=\"Courier\"/>",
+                           "<font><b/><sz val=\"11\"/><color theme=\"1\"/><name val=\"Arial\"/>",
+                           // A rule that colours text in the dark 1 still does.
+                           "<dxf><font><color theme=\"1\"/></font></dxf>"}) {
+    SCOPED_TRACE(want);
+    EXPECT_NE(styles.find(want), std::string::npos) << styles;
+  }
+  // Read back, every cell shows the colour it was read with.
+  const Workbook back = opened(saved(wb));
+  for (const char* at : {"A1", "B1", "C1", "D1"}) {
+    SCOPED_TRACE(at);
+    EXPECT_EQ(back.styles.get(cell_at(back, at)->style).font.color, wb.styles.get(cell_at(wb, at)->style).font.color);
+  }
+  // Text set to automatic loses its colour element; set to the dark 1, it gains it.
+  Workbook changed = wb;
+  changed.sheet_mut(0)->set_style(
+      0, 3, changed.styles.derive(cell_at(wb, "D1")->style, [](Style& s) { s.font.color = Color::auto_(); }));
+  changed.sheet_mut(0)->set_style(
+      0, 1, changed.styles.derive(cell_at(wb, "B1")->style, [](Style& s) { s.font.color = Color::theme(1); }));
+  const std::string after = part(saved(changed), "xl/styles.xml");
+  EXPECT_NE(after.find("<font><b/><sz val=\"11\"/><name val=\"Arial\"/>"), std::string::npos) << after;
+  EXPECT_NE(after.find("<font><sz val=\"11\"/><color theme=\"1\"/><name val=\"Arial\"/>"), std::string::npos) << after;
 }
 
 TEST(PlainSave, SheetSettingsAsRead) {

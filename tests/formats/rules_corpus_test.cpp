@@ -23,11 +23,10 @@ std::vector<CondFormat> conds_as_written(std::vector<CondFormat> conds, const Pr
   std::vector<std::uint32_t> given;
   for (const CondFormat& c : conds) given.push_back(c.priority);
   if (kept)
-    for (const PreservedXml& x : kept->xml)
-      if (x.name == "x14:conditionalFormatting") {
-        const std::size_t at = x.xml.find("priority=\"");
-        given.push_back(at == std::string::npos ? 0 : static_cast<std::uint32_t>(std::stoul(x.xml.substr(at + 10))));
-      }
+    for (const std::string& x : kept->cells.extension_rules) {
+      const std::size_t at = x.find("priority=\"");
+      given.push_back(at == std::string::npos ? 0 : static_cast<std::uint32_t>(std::stoul(x.substr(at + 10))));
+    }
   std::vector<std::size_t> order(given.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return given[a] < given[b]; });

@@ -124,8 +124,8 @@ TEST(FormatsAsWritten, TheNormalStyleNamesAFaceWhereTheDefaultFormatNamesNone) {
   EXPECT_EQ(wb.styles.get(0).font.name, "");
   const std::string styles = part(saved(wb), "xl/styles.xml");
   EXPECT_EQ(between(styles, "<fonts", "</fonts>"),
-            "<fonts count=\"2\"><font><sz val=\"11\"/><color theme=\"1\"/><name val=\"Calibri\"/><family val=\"2\"/>"
-            "</font><font><sz val=\"11\"/><color theme=\"1\"/></font></fonts>");
+            "<fonts count=\"2\"><font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/>"
+            "</font><font><sz val=\"11\"/></font></fonts>");
   EXPECT_NE(styles.find("<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\""), std::string::npos) << styles;
   EXPECT_NE(styles.find("<cellXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"1\""), std::string::npos) << styles;
 }

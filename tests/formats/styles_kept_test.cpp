@@ -188,6 +188,15 @@ TEST(Theme, FontSchemeKeptWhenThePartNeedsOthers) {
   const std::string written = part(saved(wb), "xl/theme/theme1.xml");
   EXPECT_EQ(written.find("gradFill"), std::string::npos);
   EXPECT_NE(written.find("<a:font script=\"Jpan\" typeface=\"Yu Gothic\"/>"), std::string::npos) << written;
+  // The scheme as read stays while the theme's Latin faces do, whatever else of the theme changes.
+  Workbook recoloured = wb;
+  recoloured.theme.colors[4] = 0x123456;
+  EXPECT_NE(part(saved(recoloured), "xl/theme/theme1.xml").find("Yu Gothic"), std::string::npos);
+  Workbook refaced = wb;
+  refaced.theme.minor_font = "Cambria";
+  const std::string rewritten = part(saved(refaced), "xl/theme/theme1.xml");
+  EXPECT_NE(rewritten.find("<a:latin typeface=\"Cambria\"/>"), std::string::npos) << rewritten;
+  EXPECT_EQ(rewritten.find("Yu Gothic"), std::string::npos) << rewritten;
 }
 
 // A theme part declaring entities keeps nothing as read, neither whole nor its font scheme (whose

@@ -44,7 +44,10 @@ TEST(StylesRead, FontsAlignmentAndFills) {
   EXPECT_EQ(read_font(parse("<font><sz val=\"abc\"/></font>"), default_palette()).size, 11.0f);
   EXPECT_TRUE(read_font(parse("<font><b val=\"bogus\"/></font>"), default_palette()).bold);
   EXPECT_FALSE(read_font(parse("<font><b val=\"0\"/></font>"), default_palette()).bold);
-  EXPECT_EQ(read_font(parse("<font><color theme=\"1\"/></font>"), default_palette()).color, Color());
+  // The theme's dark 1 is a colour of its own; automatic is what a font without one shows.
+  EXPECT_EQ(read_font(parse("<font><color theme=\"1\"/></font>"), default_palette()).color, Color::theme(1));
+  EXPECT_EQ(read_font(parse("<font><color auto=\"1\"/></font>"), default_palette()).color, Color());
+  EXPECT_EQ(read_font(parse("<font><sz val=\"11\"/></font>"), default_palette()).color, Color());
   EXPECT_EQ(read_font(parse("<font><color theme=\"1\" tint=\"0.5\"/></font>"), default_palette()).color,
             Color::theme(1, 500));
   EXPECT_EQ(read_alignment(parse("<alignment textRotation=\"135\"/>")).rotation, -45);

@@ -75,7 +75,7 @@ TEST(XlsxWrite, StylesOfANewWorkbook) {
   NumFmts nf;
   EXPECT_EQ(write_styles(Workbook(), {}, nf),
             decl + "<styleSheet xmlns=\"" + main_ns +
-                "\"><fonts count=\"1\"><font><sz val=\"11\"/><color theme=\"1\"/><name val=\"Calibri\"/><family "
+                "\"><fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/><family "
                 "val=\"2\"/></font></fonts><fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill>"
                 "<patternFill patternType=\"gray125\"/></fill></fills><borders "
                 "count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders><cellStyleXfs "

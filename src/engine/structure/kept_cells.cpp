@@ -2,6 +2,7 @@
 #include "engine/structure/kept_cells.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -15,10 +16,16 @@
 namespace quorvane::structure {
 namespace {
 
-// The kept elements that may name cells of their sheet.
-bool names_cells(std::string_view name) {
-  return name == "ignoredErrors" || name == "ext" || name == "x14:conditionalFormatting" || name == "dataValidation" ||
-         name == "x14:dataValidation";
+// The lists of kept markup naming cells, each with the element name the caller is told when one
+// of its elements is dropped.
+struct NamedList {
+  std::vector<std::string>* list;
+  std::string_view name;
+};
+std::array<NamedList, 5> named_lists(KeptCellMarkup& m) {
+  return {NamedList{&m.ignored_errors, "ignoredErrors"}, NamedList{&m.extensions, "ext"},
+          NamedList{&m.extension_rules, "x14:conditionalFormatting"}, NamedList{&m.validations, "dataValidation"},
+          NamedList{&m.extension_validations, "x14:dataValidation"}};
 }
 
 // The parts of the text between separators (runs of separators give no empty parts when `skip`).
@@ -83,8 +90,8 @@ std::optional<std::string> mapped_sqref(std::string_view text, const Edit& edit,
 }
 
 struct Rewrite {
-  const Edit& edit;
-  std::string_view sheet;
+  const Edit* edit;  // the edit of the markup's own sheet, whose cells it names; none elsewhere
+  const std::function<Expr(Expr)>& map;  // what the formulas go through
   bool lost = false;          // a list of cells emptied, or formulas without their first cell
   bool has_formulas = false;
   std::optional<CellRef> first;
@@ -97,7 +104,7 @@ struct Rewrite {
       const std::size_t from = at + key.size();
       const std::size_t to = xml.find('"', from);
       if (to == std::string::npos) return;
-      auto m = mapped_sqref(std::string_view(xml).substr(from, to - from), edit, first, first_moved_away);
+      auto m = mapped_sqref(std::string_view(xml).substr(from, to - from), *edit, first, first_moved_away);
       if (!m) {
         lost = true;
         return;
@@ -130,15 +137,17 @@ struct Rewrite {
     auto parsed = parse(text);
     if (!parsed) return std::string(escaped);
     const std::string before = print(*parsed);
-    const std::string after = print(adjust(std::move(*parsed), sheet, sheet, edit));
+    const std::string after = print(map(std::move(*parsed)));
     if (after == before) return std::string(escaped);
     return xml::esc(after);
   }
 
   std::string run(std::string xml) {
-    attrs(xml, "sqref");
-    attrs(xml, "ref");
-    elements(xml, "xm:sqref", [&](std::string_view t) { return mapped_sqref(t, edit, first, first_moved_away); });
+    if (edit) {
+      attrs(xml, "sqref");
+      attrs(xml, "ref");
+      elements(xml, "xm:sqref", [&](std::string_view t) { return mapped_sqref(t, *edit, first, first_moved_away); });
+    }
     for (std::string_view f : {"xm:f", "formula", "formula1", "formula2"})
       elements(xml, f, [&](std::string_view t) { return formula(t); });
     if (has_formulas && first_moved_away) lost = true;
@@ -179,29 +188,33 @@ bool replace_element(std::string& xml, std::string_view qname, F f) {
 }  // namespace
 
 void follow_kept_markup(Sheet& sheet, const Edit& edit, std::vector<std::string>& dropped) {
-  if (!sheet.kept) return;
-  const bool any = std::any_of(sheet.kept->xml.begin(), sheet.kept->xml.end(),
-                               [](const PreservedXml& x) { return names_cells(x.name); });
-  if (!any) return;
+  if (!sheet.kept || sheet.kept->cells.empty()) return;
   Preserved next = *sheet.kept;
-  std::vector<PreservedXml> kept;
-  kept.reserve(next.xml.size());
-  for (PreservedXml& x : next.xml) {
-    if (!names_cells(x.name)) {
-      kept.push_back(std::move(x));
-      continue;
-    }
-    Rewrite r{edit, sheet.name};
-    std::string moved = r.run(x.xml);
-    if (r.lost) {
-      dropped.push_back(x.name);
-      continue;
-    }
-    x.xml = std::move(moved);
-    kept.push_back(std::move(x));
-  }
-  next.xml = std::move(kept);
+  const std::function<Expr(Expr)> map = [&](Expr e) { return adjust(std::move(e), sheet.name, sheet.name, edit); };
+  for (const NamedList& named : named_lists(next.cells))
+    std::erase_if(*named.list, [&](std::string& x) {
+      Rewrite r{&edit, map};
+      std::string moved = r.run(x);
+      if (r.lost) {
+        dropped.emplace_back(named.name);
+        return true;
+      }
+      x = std::move(moved);
+      return false;
+    });
   sheet.kept = std::make_shared<const Preserved>(std::move(next));
+}
+
+bool remap_kept_formulas(KeptCellMarkup& cells, const std::function<Expr(Expr)>& f) {
+  bool changed = false;
+  for (const NamedList& named : named_lists(cells))
+    for (std::string& x : *named.list) {
+      std::string moved = Rewrite{nullptr, f}.run(x);
+      if (moved == x) continue;
+      x = std::move(moved);
+      changed = true;
+    }
+  return changed;
 }
 
 Kept<NotePlace, NoteShape> note_moved(const Kept<NotePlace, NoteShape>& shape, CellRef to) {

@@ -6,6 +6,7 @@
 // whose formulas were written for a first cell the edit deleted, cannot follow: it is dropped.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +21,10 @@ namespace quorvane::structure {
 // The kept markup of the sheet following the edit of the sheet; the names of the kept elements
 // dropped because they could not follow are added to `dropped`.
 void follow_kept_markup(Sheet& sheet, const Edit& edit, std::vector<std::string>& dropped);
+
+// The formulas of kept markup through `f` (a sheet renamed or deleted, another sheet's edit),
+// its ranges left as they are; whether any changed.
+bool remap_kept_formulas(KeptCellMarkup& cells, const std::function<Expr(Expr)>& f);
 
 // A note's shape as read, bound to another cell: its row, column and anchor move by the same
 // offset, so the note keeps its box, its look and its picture fill.

@@ -10,6 +10,7 @@
 #include "core/block_pool.h"
 #include "core/text.h"
 #include "engine/rewrite/shape_copy.h"
+#include "engine/structure/kept_cells.h"
 #include "formats/xlsx/charts/chart_detail.h"
 #include "formats/xlsx/charts/chart_part.h"
 #include "formula/parser.h"
@@ -183,7 +184,9 @@ void remap_feature_texts(edit::Ctx& c, const HostedMap& hosted, FeatureTexts whi
     std::vector<Sparkline> sparklines;
     std::vector<CondFormat> rules;
     std::vector<Validation> validations;
+    KeptCellMarkup kept_cells;  // markup kept as written: rules and validations among it
     bool changed_charts = false, changed_sparklines = false, changed_rules = false, changed_validations = false;
+    bool changed_kept = false;
     if (which.charts && !now.charts.empty()) {
       charts = now.charts;
       for (Chart& chart : charts) {
@@ -214,13 +217,22 @@ void remap_feature_texts(edit::Ctx& c, const HostedMap& hosted, FeatureTexts whi
       validations = now.validations;
       for (Validation& v : validations) changed_validations |= remap_validation_formulas(v, f);
     }
-    if (!changed_charts && !changed_sparklines && !changed_rules && !changed_validations) continue;
+    if (which.rules && now.kept && !now.kept->cells.empty()) {
+      kept_cells = now.kept->cells;
+      changed_kept = remap_kept_formulas(kept_cells, f);
+    }
+    if (!changed_charts && !changed_sparklines && !changed_rules && !changed_validations && !changed_kept) continue;
     auto sh = c.sheet_mut(i);
     if (!sh) continue;
     if (changed_charts) (*sh)->charts = std::move(charts);
     if (changed_sparklines) (*sh)->sparklines = std::move(sparklines);
     if (changed_rules) (*sh)->cond_formats = std::move(rules);
     if (changed_validations) (*sh)->validations = std::move(validations);
+    if (changed_kept) {
+      Preserved next = *(*sh)->kept;
+      next.cells = std::move(kept_cells);
+      (*sh)->kept = std::make_shared<const Preserved>(std::move(next));
+    }
   }
   // Chart sheets kept from the file: their charts' references follow as well.
   if (!which.charts) return;

@@ -156,15 +156,9 @@ Layer layer_at(const CustomStyle& cs, const Table& t, std::uint32_t row, std::ui
 }  // namespace
 
 std::optional<CustomStyle> custom_style(const Workbook& wb, std::string_view style_name) {
-  if (!wb.kept || style_name.empty()) return std::nullopt;
-  const std::string* styles = nullptr;
-  std::vector<const std::string*> dxfs;
-  for (const PreservedXml& x : wb.kept->xml) {
-    if (x.name == kept_table_styles) styles = &x.xml;
-    else if (x.name == kept_table_dxf) dxfs.push_back(&x.xml);
-  }
-  if (!styles) return std::nullopt;
-  auto root = xml::parse(*styles);
+  if (!wb.kept || !wb.kept->table_styles || style_name.empty()) return std::nullopt;
+  const std::vector<std::string>& dxfs = wb.kept->table_styles->dxfs;
+  auto root = xml::parse(wb.kept->table_styles->element);
   if (!root) return std::nullopt;
   const El* style = nullptr;
   for (const El& s : root->kids("tableStyle"))
@@ -180,7 +174,7 @@ std::optional<CustomStyle> custom_style(const Workbook& wb, std::string_view sty
     if (const auto size = xml::parse_u32(element.attr("size").value_or("")))
       part.size = std::clamp<std::uint32_t>(*size, 1, max_stripe);
     const auto id = xml::parse_u32(element.attr("dxfId").value_or(""));
-    if (id && *id < dxfs.size()) read_format(*dxfs[*id], part);
+    if (id && *id < dxfs.size()) read_format(dxfs[*id], part);
   }
   return out;
 }
@@ -228,7 +222,7 @@ Style TableStyler::custom_cell(const Workbook& wb, const Sheet* sheet, Style st,
   // The cell's own fill, font colour and lines win over the table's; flags the table turns on
   // are added to the cell's.
   if (layer.fill && st.fill.pattern == PatternType::None) st.fill = *layer.fill;
-  if (layer.font_color && st.font.color.is_auto()) st.font.color = *layer.font_color;
+  if (layer.font_color && !own_text_colour(st)) st.font.color = *layer.font_color;
   st.font.bold = st.font.bold || layer.bold.value_or(false);
   st.font.italic = st.font.italic || layer.italic.value_or(false);
   st.font.strike = st.font.strike || layer.strike.value_or(false);

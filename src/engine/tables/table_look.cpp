@@ -61,7 +61,10 @@ TableLook look(std::string_view style_name) {
 }
 
 TableStyler::TableStyler(const Workbook& wb, const Table& table)
-    : table_(table), builtin_(look(table.style)), custom_(custom_style(wb, table.style)) {}
+    : table_(table),
+      builtin_(look(table.style)),
+      custom_(custom_style(wb, table.style)),
+      default_text_(wb.styles.get(0).font.color) {}
 
 Style TableStyler::cell_style(const Workbook& wb, std::size_t sheet_index, std::uint32_t row,
                               std::uint32_t col) const {
@@ -117,7 +120,7 @@ std::uint64_t TableStyler::place_key(const Workbook& wb, std::size_t sheet_index
 Style TableStyler::builtin_cell(Style st, std::uint32_t row, std::uint32_t col) const {
   const Table& table = table_;
   const bool own_fill = st.fill.pattern != PatternType::None;
-  const bool auto_font = st.font.color.is_auto();
+  const bool auto_font = !own_text_colour(st);
   const TableLook& lk = builtin_;
   auto solid = [&](const Color& c) {
     st.fill.pattern = PatternType::Solid;
@@ -153,7 +156,7 @@ Style TableStyler::builtin_cell(Style st, std::uint32_t row, std::uint32_t col) 
       st.borders.bottom = BorderLine{BorderStyle::Thin, *lk.line};
   }
   if ((table.first_col && col == r.start.col) || (table.last_col && col == r.end.col)) st.font.bold = true;
-  if (table.style.size() >= 14 && table.style.substr(0, 14) == "TableStyleDark" && !header && st.font.color.is_auto())
+  if (table.style.size() >= 14 && table.style.substr(0, 14) == "TableStyleDark" && !header && !own_text_colour(st))
     st.font.color = Color::theme(0, 0);
   return st;
 }

@@ -87,10 +87,14 @@ class TableStyler {
   Style builtin_cell(Style base, std::uint32_t row, std::uint32_t col) const;
   std::uint32_t row_cycle() const;
   std::uint32_t col_cycle() const;
+  // Whether the cell's text has a colour of its own, which the table's does not cover: neither
+  // automatic nor the workbook's default text colour (a file's fonts name the theme's dark 1).
+  bool own_text_colour(const Style& st) const { return !st.font.color.is_auto() && !(st.font.color == default_text_); }
 
   const Table& table_;
   TableLook builtin_;
   std::optional<CustomStyle> custom_;
+  Color default_text_;
 };
 
 // The cell's own effective style with the table style merged in by the cell's place (one

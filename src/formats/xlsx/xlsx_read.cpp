@@ -271,20 +271,19 @@ Result<WorkbookPart, IoError> workbook_part(read::Ctx& ctx, std::span<const Rel>
   return WorkbookPart{std::move(name), std::move(**root)};
 }
 
-// The extension list entries of a workbook-level part that a save writes back as read, into
-// `settings` under `name`; the import report names those dropped.
+// The extension list entries of a workbook-level part that a save writes back as read; the
+// import report names those dropped.
 void keep_extensions(read::Ctx& ctx, std::string_view part, std::string_view bytes,
-                     std::initializer_list<std::string_view> keep, std::string_view name,
-                     std::vector<PreservedXml>& settings) {
+                     std::initializer_list<std::string_view> keep, std::vector<kept::PartExtensions::Entry>& dest) {
   kept::PartExtensions ext = kept::part_extensions(bytes, keep);
-  for (std::string& e : ext.kept) settings.push_back(PreservedXml{std::string(name), std::move(e)});
+  for (kept::PartExtensions::Entry& e : ext.kept) dest.push_back(std::move(e));
   if (auto w = kept::dropped_extensions_warning(part, ext.dropped)) ctx.warn(*w);
 }
 
 // The styles part (with the checkbox marks of the feature property bags), into the import's
 // format tables; the file's custom table styles and their formats go to `settings`.
 Result<void, IoError> read_styles_part(read::Import& imp, std::span<const Rel> rels, Workbook& book,
-                                       std::vector<PreservedXml>& settings) {
+                                       Preserved& settings, KeptReader::BookExtensions& extensions) {
   read::Ctx& ctx = imp.ctx;
   std::vector<bool> checkbox_flags;
   if (const Rel* bags = find_rel(rels, "FeaturePropertyBag")) {
@@ -304,7 +303,7 @@ Result<void, IoError> read_styles_part(read::Import& imp, std::span<const Rel> r
   if (in.normal_font && !in.xfs.empty() && !(*in.normal_font == in.xfs[0].font)) {
     Font normal = *in.normal_font;
     if (normal.name.empty()) normal.name = Style::default_ref().font.name;
-    settings.push_back(PreservedXml{std::string(kept_normal_font), font_xml(normal, false)});
+    settings.normal_font = font_xml(normal, false);
   }
   // The first cell format is the file's default format: unstyled cells show it, so it is the
   // workbook's style 0, and any later format equal to it shares that id.
@@ -317,13 +316,11 @@ Result<void, IoError> read_styles_part(read::Import& imp, std::span<const Rel> r
   imp.palette = std::move(in.palette);
   imp.num_fmts = std::move(in.num_fmts);
   book.cell_styles = std::move(in.cell_styles);
-  if (!in.table_styles.empty()) {
-    settings.push_back(PreservedXml{std::string(kept_table_styles), std::move(in.table_styles)});
-    for (std::string& d : in.table_dxfs) settings.push_back(PreservedXml{std::string(kept_table_dxf), std::move(d)});
-  }
+  if (!in.table_styles.empty()) settings.table_styles = KeptTableStyles{std::move(in.table_styles), std::move(in.table_dxfs)};
   // Slicer and timeline styles with their own formats stand apart from the model's formats.
   if (auto bytes = ctx.pkg.read(styles->target); bytes && *bytes) {
-    keep_extensions(ctx, "the styles", **bytes, {"slicerStyles", "timelineStyles", "dxfs"}, kept_styles_ext, settings);
+    extensions.styles_part = styles->target;
+    keep_extensions(ctx, "the styles", **bytes, {"slicerStyles", "timelineStyles", "dxfs"}, extensions.styles);
     // What the styles hold is written again from what was read, and their extension entries as
     // plain text (kept::part_extensions), so a reference to an entity goes back as the text it was
     // read as.
@@ -340,7 +337,7 @@ Result<void, IoError> read_styles_part(read::Import& imp, std::span<const Rel> r
 // scheme. A part declaring entities keeps nothing as read: its declarations, or the references to
 // them in a copied scheme, would reach the saved file. The model's theme is written.
 Result<void, IoError> read_theme_part(read::Ctx& ctx, std::span<const Rel> rels, Workbook& book,
-                                      std::vector<PreservedXml>& settings) {
+                                      Preserved& settings) {
   const Rel* theme = find_rel(rels, "theme");
   if (!theme) return {};
   auto text = ctx.pkg.read(theme->target);
@@ -359,9 +356,9 @@ Result<void, IoError> read_theme_part(read::Ctx& ctx, std::span<const Rel> rels,
     if (auto why = kept::entity_fault(theme->target, **text))
       ctx.warn("the theme is saved as the model holds it, not as it came: " + *why);
     else if (theme_rels && theme_rels->empty() && keeps_as_read(**text))
-      settings.push_back(PreservedXml{std::string(kept_theme), std::move(**text)});
-    else if (auto fonts = font_scheme_as_read(**text))
-      settings.push_back(PreservedXml{std::string(kept_theme_fonts), std::move(*fonts)});
+      settings.theme = Kept<Theme, std::string>(book.theme, std::move(**text));
+    else
+      settings.theme_fonts = kept_font_scheme(**text);
   }
   return {};
 }
@@ -392,12 +389,12 @@ void read_persons(read::Import& imp, std::span<const Rel> rels) {
 // The workbook-level parts the sheets need before they are read: cell pictures, formats, the
 // theme, the shared strings and the people behind threaded comments.
 Result<void, IoError> read_book_parts(read::Import& imp, std::span<const Rel> rels, Workbook& book,
-                                      std::vector<PreservedXml>& settings) {
+                                      Preserved& settings, KeptReader::BookExtensions& extensions) {
   if (auto pictures = richdata::read(imp.ctx, rels)) imp.pictures = std::move(*pictures);
   else
     imp.ctx.warn("cell-picture data could not be read (" + pictures.error().text() +
                  "); scalar fallbacks were retained");
-  if (auto r = read_styles_part(imp, rels, book, settings); !r) return r;
+  if (auto r = read_styles_part(imp, rels, book, settings, extensions); !r) return r;
   if (auto r = read_theme_part(imp.ctx, rels, book, settings); !r) return r;
   if (auto r = read_strings_part(imp, rels, book); !r) return r;
   read_persons(imp, rels);
@@ -548,14 +545,17 @@ Result<void, IoError> read_vba(read::Ctx& ctx, std::span<const Rel> rels, Workbo
 // Workbook settings the model does not hold, written back as read: those gathered from the parts
 // (the custom table styles, the theme part), the R1C1 reference style readers show formulas in
 // and the window.
-void keep_settings(const El& wb, const SheetPlaces& places, std::vector<PreservedXml> settings, Workbook& book) {
-  if (const El* calc = wb.child("calcPr"); calc && calc->attr("refMode") == "R1C1")
-    settings.push_back(PreservedXml{std::string(kept_ref_mode), "R1C1"});
-  std::optional<KeptWindow> window = read::keep_book_view(wb, places.positions, places.chartsheet_positions, book);
-  if (settings.empty() && !window) return;
+void keep_settings(const El& wb, const SheetPlaces& places, Preserved settings, Workbook& book) {
+  if (const El* calc = wb.child("calcPr"); calc && calc->attr("refMode") == "R1C1") settings.r1c1 = true;
+  settings.window = read::keep_book_view(wb, places.positions, places.chartsheet_positions, book);
+  if (settings.empty()) return;
   auto kept = book.kept ? std::make_shared<Preserved>(*book.kept) : std::make_shared<Preserved>();
-  for (PreservedXml& x : settings) kept->xml.push_back(std::move(x));
-  kept->window = std::move(window);
+  kept->r1c1 = settings.r1c1;
+  kept->window = std::move(settings.window);
+  kept->normal_font = std::move(settings.normal_font);
+  kept->table_styles = std::move(settings.table_styles);
+  kept->theme = std::move(settings.theme);
+  kept->theme_fonts = std::move(settings.theme_fonts);
   book.kept = std::move(kept);
 }
 
@@ -613,8 +613,9 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
   KeptReader keeper(ctx.pkg, bytes);
 
   Workbook book = Workbook::without_sheets();
-  std::vector<PreservedXml> settings;  // what the model does not hold of the workbook's settings
-  if (auto r = read_book_parts(imp, rels, book, settings); !r) return Err{std::move(r).error()};
+  Preserved settings;  // what the model does not hold of the workbook's settings and parts
+  KeptReader::BookExtensions extensions;
+  if (auto r = read_book_parts(imp, rels, book, settings, extensions); !r) return Err{std::move(r).error()};
   read_book_settings(imp, wb, book);
   if (auto r = check_sheets_budget(ctx, wb, rels); !r) return Err{std::move(r).error()};
   auto places = read_sheets(imp, wb, rels, keeper, book);
@@ -623,15 +624,18 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
   read_defined_names(wb, places->positions, book);
   read_props(imp, *package_rels, book.props);
   if (auto r = read_vba(ctx, rels, book); !r) return Err{std::move(r).error()};
-  book.kept = keeper.workbook(ctx, part->name, wb);
+  // Settings that stand alone: the later versions' workbook properties, calculation features and
+  // compatibility version, another program's calculation settings, the Macintosh edition's mark;
+  // and entries naming parts, kept with them. Those nothing here knows are told after the rest.
+  kept::PartExtensions book_ext;
+  if (auto wb_bytes = ctx.pkg.read(part->name); wb_bytes && *wb_bytes)
+    book_ext = kept::part_extensions(**wb_bytes, {"workbookPr", "calcFeatures", "version", "extCalcPr", "ArchID"});
+  extensions.workbook = std::move(book_ext.kept);
+  book.kept = keeper.workbook(ctx, part->name, wb, std::move(extensions));
   if (keeper.enabled()) slicer_kept::read_workbook(ctx, part->name, wb, places->positions, places->sheet_parts, book);
   // A part whose read was stopped may have become a warning; the workbook is not whole then.
   if (work::stopped()) return Err{budget_stop()};
-  // Settings that stand alone: the later versions' workbook properties, calculation features and
-  // compatibility version, another program's calculation settings, the Macintosh edition's mark.
-  if (auto wb_bytes = ctx.pkg.read(part->name); wb_bytes && *wb_bytes)
-    keep_extensions(ctx, "the workbook", **wb_bytes, {"workbookPr", "calcFeatures", "version", "extCalcPr", "ArchID"},
-                    kept_book_ext, settings);
+  if (auto w = kept::dropped_extensions_warning("the workbook", book_ext.dropped)) ctx.warn(*w);
   keep_settings(wb, *places, std::move(settings), book);
   take_import(imp, book);
   note_pivot_sources(book);

@@ -114,14 +114,16 @@ Result<void, IoError> write_entries(const Workbook& book, XlsxKind kind, ZipOut&
     sheet_ids.push_back(wb_rels.add("worksheet", "worksheets/sheet" + n + ".xml"));
   }
   const std::vector<ChartsheetOut> chartsheets = write_chartsheets(book, out, wb_rels);
-  const std::string kept_xml = write::write_workbook(book.kept.get(), wb_rels, out);
-  const std::string slicer_caches = slicer_kept::write_workbook(book, out, wb_rels);
+  const write::KeptBookText kept = write::write_workbook(book.kept.get(), wb_rels, out);
+  const std::string extensions = slicer_kept::write_workbook(book, out, wb_rels) + kept.extensions;
   std::string wb_text =
-      workbook_xml(book, sheet_ids, out, kept_xml, pivots.workbook_xml(wb_rels), slicer_caches, chartsheets);
+      workbook_xml(book, sheet_ids, out, kept.after_sheets, pivots.workbook_xml(wb_rels), extensions, chartsheets);
   if (warnings) warnings->insert(warnings->end(), pivots.left_out().begin(), pivots.left_out().end());
 
   NumFmts num_fmts;
-  out.part("xl/styles.xml", ct_styles, write_styles(book, out.dxfs, num_fmts, pivots.number_formats(book)));
+  out.part("xl/styles.xml", ct_styles,
+           write_styles(book, out.dxfs, num_fmts, pivots.number_formats(book), kept.styles_extensions));
+  if (!kept.styles_rels.empty()) out.part("xl/_rels/styles.xml.rels", std::nullopt, kept.styles_rels.xml());
   std::move(pivots).finish(book, out, [&num_fmts](std::string_view code) { return num_fmts.find(code); });
   wb_rels.add("styles", "styles.xml");
   const auto& styles = book.styles.styles();

@@ -11,6 +11,7 @@
 
 #include "core/result.h"
 #include "formats/package/io_error.h"
+#include "formats/package/media_parts.h"
 #include "formats/package/write_out.h"
 #include "formats/package/zip.h"
 #include "formats/sniff.h"
@@ -35,6 +36,7 @@ struct BookOut : write::Out {
   // Numbers of the side parts, raised by one before use, so the first one handed out is 1.
   std::uint32_t drawings = 0;
   std::uint32_t media = 0;
+  write::MediaParts media_parts;  // every image written, by its bytes: one part for equal pictures
   std::uint32_t charts = 0;
   std::uint32_t comments = 0;
   std::uint32_t table_parts = 0;
@@ -78,15 +80,11 @@ struct ChartsheetOut {
 // Writes the chart sheets' parts and adds their relationships to the workbook's.
 std::vector<ChartsheetOut> write_chartsheets(const Workbook& book, BookOut& out, write::Rels& wb_rels);
 
-// The name of the workbook's kept XML that says formulas show in the R1C1 reference style.
-inline constexpr std::string_view kept_ref_mode = "refMode";
-// The name of the workbook's kept XML holding an extension list entry of the workbook part.
-inline constexpr std::string_view kept_book_ext = "bookExt";
-
 // The workbook part: the absolute A1 text of print ranges and the part's text (the active tab is
 // book_views.h's).
 std::string abs_range(const RangeRef& range);
-// `extensions` are the entries of the workbook's extension list.
+// `extensions` are the entries of the workbook's extension list (those of slicer caches, then
+// those kept as read).
 std::string workbook_xml(const Workbook& book, const std::vector<std::string>& sheet_rel_ids, const BookOut& out,
                          std::string_view kept_xml = {}, std::string_view pivot_caches_xml = {},
                          std::string_view extensions = {},

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -445,15 +446,27 @@ void write_sheet_drawing(write::SheetOut& so, std::string& s) {
     for (const auto& n : d.namespaces)
       if (std::find(namespaces.begin(), namespaces.end(), n) == namespaces.end()) namespaces.push_back(n);
   };
+  // Pictures of one image (the same bytes, however the file reached them) share one media part,
+  // and within this drawing one relationship to it.
+  std::map<std::string, std::string> image_rids;
   for (const Image& img : sheet.images) {
     const auto bytes = img.bytes();
     if (bytes.empty()) continue;  // nothing to store: the picture cannot be shown
-    const std::string m = std::to_string(++so.out.media);
-    const std::string ext = image_ext(img.mime, bytes);
-    so.out.default_type(ext, image_content_type(ext));
-    const std::string name = "image" + m + "." + ext;
-    so.out.part("xl/media/" + name, std::nullopt, std::string(bytes.begin(), bytes.end()));
-    std::string rid = rels.add("image", "../media/" + name);
+    const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::string part;
+    if (auto written = so.out.media_parts.find(content)) {
+      part = std::move(*written);
+    } else {
+      const std::string m = std::to_string(++so.out.media);
+      const std::string ext = image_ext(img.mime, bytes);
+      so.out.default_type(ext, image_content_type(ext));
+      part = "xl/media/image" + m + "." + ext;
+      so.out.part(part, std::nullopt, std::string(content));
+      so.out.media_parts.add(part, content, img.data);
+    }
+    auto [known, fresh] = image_rids.try_emplace(part);
+    if (fresh) known->second = rels.add("image", part.starts_with("xl/") ? "../" + part.substr(3) : "/" + part);
+    std::string rid = known->second;
     // A picture read goes back as its element was written, naming the bytes just stored.
     std::optional<std::string> element;
     if (const auto* read = img.origin.as_read(); read && read->markup.element.xml) {

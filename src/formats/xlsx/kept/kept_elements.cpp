@@ -37,6 +37,13 @@ std::string_view local_name(std::string_view qname) {
   return colon == std::string_view::npos ? qname : qname.substr(colon + 1);
 }
 
+// Where a fragment of that name is kept.
+std::optional<std::string>& element_slot(Preserved& dest, std::string_view name) {
+  if (name == "picture") return dest.background;
+  if (name == "oleObjects") return dest.ole_objects;
+  return dest.controls;
+}
+
 }  // namespace
 
 namespace kept {
@@ -224,13 +231,11 @@ void KeptReader::sheet_elements(read::Ctx& ctx, std::string_view part, std::stri
       }
       return keep(ctx, dest, used, known);
     };
-    if (auto ok = keep_fragment()) dest.xml.push_back(PreservedXml{f.name, f.text});
+    if (auto ok = keep_fragment()) element_slot(dest, f.name) = f.text;
     else ctx.warn(sheet_q + f.name + " were dropped: " + ok.error());
   }
 
-  const bool shown = std::any_of(dest.xml.begin(), dest.xml.end(), [](const PreservedXml& x) {
-    return x.name == "controls" || x.name == "oleObjects";
-  });
+  const bool shown = dest.controls || dest.ole_objects;
   if (shown || (vml_only && vml)) {
     ctx.warn(sheet_q + "embedded objects and form controls are not shown; they are kept for saving");
     dest.vml = std::move(vml);

@@ -44,14 +44,15 @@ PartExtensions part_extensions(std::string_view bytes, std::initializer_list<std
     const auto inner = raw::first_child(ext.text);
     if (!inner) return true;
     std::string entry = raw::self_contained(ext.text, scope);
-    // An entry naming other parts by relationship would name them wrongly once ids are renumbered.
+    // An entry naming other parts by relationship goes only with them, its ids renumbered.
     bool names_parts = false;
     const auto walked = map_rel_ids(entry, [&](std::string_view id) -> std::optional<std::string> {
       names_parts = true;
       return std::string(id);
     });
     const bool wanted = std::find(keep.begin(), keep.end(), inner->local) != keep.end();
-    if (walked && !names_parts && wanted) out.kept.push_back(xml::plain_entities(entry));
+    if (walked && (names_parts || wanted))
+      out.kept.push_back(PartExtensions::Entry{std::string(uri), xml::plain_entities(entry), names_parts});
     else out.dropped.emplace_back(uri.empty() ? "no uri" : uri);
     return true;
   };
@@ -80,12 +81,16 @@ std::optional<std::string> dropped_extensions_warning(std::string_view part, con
 
 }  // namespace kept
 
-std::vector<PreservedXml> kept_sheet_text(const SheetText& text) {
-  std::vector<PreservedXml> out = text.set_aside;
+void take_sheet_text(const SheetText& text, Preserved& dest) {
+  const Preserved& aside = text.set_aside;
+  dest.cells.extension_rules = aside.cells.extension_rules;
+  dest.cells.validations = aside.cells.validations;
+  dest.cells.extension_validations = aside.cells.extension_validations;
+  dest.outline_pr = aside.outline_pr;
+  dest.zero_height = aside.zero_height;
   const std::vector<raw::NsDecl> root = raw::ns_decls(text.root_tag);
   for (const std::string_view e : text.all("ignoredErrors"))
-    out.push_back(PreservedXml{"ignoredErrors", raw::self_contained(e, root)});
-  return out;
+    dest.cells.ignored_errors.push_back(raw::self_contained(e, root));
 }
 
 void KeptReader::sheet_extensions(read::Ctx& ctx, std::string_view sheet_name, const std::vector<PreservedRel>& rels,
@@ -112,7 +117,7 @@ void KeptReader::sheet_extensions(read::Ctx& ctx, std::string_view sheet_name, c
                                          std::make_shared<const std::string>(std::move(**data))});
       known.insert(package::normalize(r->target));
       dest.rels.push_back(*r);
-      dest.xml.push_back(PreservedXml{"legacyDrawingHF", raw::self_contained(hf, root)});
+      dest.header_footer_drawing = raw::self_contained(hf, root);
       return {};
     };
     if (auto ok = keep_drawing(); !ok) ctx.warn(sheet_q + "header and footer pictures were dropped: " + ok.error());
@@ -149,7 +154,7 @@ void KeptReader::sheet_extensions(read::Ctx& ctx, std::string_view sheet_name, c
         if (!walked) return Err{std::string("it refers to a missing relationship")};
         return keep(ctx, dest, used, known);
       };
-      if (auto ok = keep_entry()) dest.xml.push_back(PreservedXml{"ext", entry});
+      if (auto ok = keep_entry()) dest.cells.extensions.push_back(entry);
       else ctx.warn(sheet_q + std::string(what) + " were dropped: " + ok.error());
     }
   }

@@ -80,6 +80,15 @@ bool rewritten(const PreservedRel& rel) {
   return std::find(std::begin(regenerated), std::end(regenerated), k) != std::end(regenerated);
 }
 
+bool foreign_book_part(const PreservedRel& rel) {
+  if (rel.external || rewritten(rel)) return false;
+  // Read or written here under their own rules (links, checkbox marks, the rich values' styles
+  // beside the rich values the writer makes), or a shared workbook's revision log, which would no
+  // longer tell the cells' history once a save here changed them.
+  return !is_kind(rel, {"customXml", "connections", "externalLink", "FeaturePropertyBag", "richStyles",
+                        "revisionHeaders", "usernames"});
+}
+
 bool unusable_name(std::string_view name) {
   return std::any_of(name.begin(), name.end(), [](char c) {
     const auto u = static_cast<unsigned char>(c);
@@ -310,26 +319,66 @@ Result<std::vector<PreservedRel>, std::string> KeptReader::keep_vml_closure(read
   return std::move(*own);
 }
 
-std::shared_ptr<const Preserved> KeptReader::workbook(read::Ctx& ctx, std::string_view wb_part, const El& wb_root) {
+std::shared_ptr<const Preserved> KeptReader::workbook(read::Ctx& ctx, std::string_view wb_part, const El& wb_root,
+                                                      BookExtensions extensions) {
   Preserved rec;
+  Known known;
+  // The entries of a part's extension list, in order; one naming other parts goes with them, the
+  // relationships that reach them added to `rels` (the part's own, written with it).
+  const auto keep_extensions = [&](std::vector<kept::PartExtensions::Entry>& entries, std::string_view part,
+                                   std::string_view what, std::vector<std::string>& into,
+                                   std::vector<PreservedRel>& rels) {
+    std::optional<std::vector<PreservedRel>> own;  // the part's relationships, read once
+    for (kept::PartExtensions::Entry& e : entries) {
+      auto keep_entry = [&]() -> Result<void, std::string> {
+        if (!e.names_parts) return {};
+        if (!enabled_) return Err{std::string("other parts are not kept from this package")};
+        if (!own) {
+          auto read = kept::raw_rels(ctx.pkg, part);
+          if (!read) return Err{std::move(read).error()};
+          own = std::move(*read);
+        }
+        std::vector<PreservedRel> used;
+        const auto walked = kept::map_rel_ids(e.text, [&](std::string_view id) -> std::optional<std::string> {
+          const PreservedRel* r = kept::rel_by_id(*own, id);
+          if (!r) return std::nullopt;
+          used.push_back(*r);
+          return std::string(id);
+        });
+        if (!walked) return Err{std::string("it refers to a missing relationship")};
+        Preserved reached;
+        if (auto ok = keep(ctx, reached, used, known); !ok) return ok;
+        for (auto& p : reached.parts) rec.parts.push_back(std::move(p));
+        for (PreservedRel& r : reached.rels)
+          if (!kept::rel_by_id(rels, r.id)) rels.push_back(std::move(r));
+        return {};
+      };
+      if (auto ok = keep_entry()) into.push_back(std::move(e.text));
+      else ctx.warn(std::string(what) + ": an extension entry naming other parts was dropped (" + e.uri + "): " + ok.error());
+    }
+  };
+  const auto keep_all_extensions = [&] {
+    keep_extensions(extensions.workbook, wb_part, "the workbook", rec.book_extensions, rec.rels);
+    keep_extensions(extensions.styles, extensions.styles_part, "the styles", rec.styles_extensions, rec.styles_rels);
+  };
   // Settings the model does not hold, kept as attributes for the elements the writer makes: the
   // workbook's windows locked against moving and resizing.
   const auto kept_attrs = [&](std::string_view element, std::initializer_list<std::string_view> names) {
     const El* el = wb_root.child(element);
-    if (!el) return;
+    if (!el) return std::string();
     std::string attrs;
     for (const std::string_view name : names)
       if (const auto v = el->attr(name)) attrs += " " + std::string(name) + "=\"" + xml::esc_attr(*v) + "\"";
-    if (!attrs.empty()) rec.xml.push_back(PreservedXml{std::string(element), std::move(attrs)});
+    return attrs;
   };
-  kept_attrs("workbookProtection", {"lockWindows", "lockRevision"});
+  rec.window_protection = kept_attrs("workbookProtection", {"lockWindows", "lockRevision"});
   if (!enabled_) {
     if (strict_)
       ctx.warn("unmodelled content of a Strict Open XML workbook (custom XML, links, controls…) is not kept on save");
+    keep_all_extensions();
     if (rec.empty()) return nullptr;
     return std::make_shared<const Preserved>(std::move(rec));
   }
-  Known known;
   if (auto pkg_rels = kept::raw_rels(ctx.pkg, ""))
     for (const PreservedRel& r : *pkg_rels) {
       if (!kept::is_kind(r, {"custom-properties", "extensibility", "webextensiontaskpanes"})) continue;
@@ -345,7 +394,7 @@ std::shared_ptr<const Preserved> KeptReader::workbook(read::Ctx& ctx, std::strin
   if (auto rels = kept::raw_rels(ctx.pkg, wb_part)) {
     wb_rels = std::move(*rels);
     for (const PreservedRel& r : wb_rels) {
-      if (!kept::is_kind(r, {"customXml", "connections"})) continue;
+      if (!kept::is_kind(r, {"customXml", "connections"}) && !kept::foreign_book_part(r)) continue;
       if (auto ok = keep(ctx, rec, {r}, known); !ok)
         ctx.warn(std::string(kept::kind_of(r)) + " part " + r.target + " was dropped: " + ok.error());
     }
@@ -371,11 +420,12 @@ std::shared_ptr<const Preserved> KeptReader::workbook(read::Ctx& ctx, std::strin
         std::string x = "<externalReferences xmlns:r=\"" + std::string(names::ns_rel) + "\">";
         for (const std::string& id : ids) x += "<externalReference r:id=\"" + xml::esc_attr(id) + "\"/>";
         x += "</externalReferences>";
-        rec.xml.push_back(PreservedXml{"externalReferences", std::move(x)});
+        rec.external_references = std::move(x);
         ctx.warn("links to external workbooks were kept; they are not followed or refreshed");
       }
     }
   }
+  keep_all_extensions();
   if (rec.empty()) return nullptr;
   return std::make_shared<const Preserved>(std::move(rec));
 }
@@ -384,7 +434,7 @@ std::shared_ptr<const Preserved> KeptReader::sheet(read::Ctx& ctx, std::string_v
                                                    const SheetText& text) {
   // What is kept as text alone needs no content types.
   const auto set_aside = [&](Preserved rec) -> std::shared_ptr<const Preserved> {
-    for (PreservedXml& x : kept_sheet_text(text)) rec.xml.push_back(std::move(x));
+    take_sheet_text(text, rec);
     if (rec.empty()) return nullptr;
     return std::make_shared<const Preserved>(std::move(rec));
   };

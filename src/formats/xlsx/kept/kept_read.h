@@ -35,6 +35,9 @@ std::string_view kind_of(const PreservedRel& rel);
 bool is_kind(const PreservedRel& rel, std::initializer_list<std::string_view> kinds);
 // Whether the relationship leads to a kind of part the writer makes itself from the model.
 bool rewritten(const PreservedRel& rel);
+// Whether a workbook relationship leads to a part of a kind nothing here reads or writes (another
+// producer's cell pictures, XML maps): kept with what it reaches when that is all unmodelled.
+bool foreign_book_part(const PreservedRel& rel);
 
 // Passes the value of every relationship-id attribute of an XML fragment through `map`; none
 // when the fragment cannot be walked or `map` refuses an id.
@@ -57,10 +60,16 @@ const PreservedRel* rel_by_id(const std::vector<PreservedRel>& rels, std::string
 std::optional<std::string> entity_fault(std::string_view part, std::string_view bytes);
 
 // The extension list entries of a workbook-level part (the workbook, the styles) that a save
-// keeps as written: those whose element is named in `keep` and that name no other part, each made
-// self-contained; the others, which nothing here reads, are named in `dropped` by their uri.
+// keeps as written, in order, each made self-contained: those whose element is named in `keep`,
+// and those that name other parts by relationship, which are kept only with those parts
+// (`KeptReader::workbook`). The others, which nothing here reads, are named in `dropped` by their uri.
 struct PartExtensions {
-  std::vector<std::string> kept;
+  struct Entry {
+    std::string uri;
+    std::string text;
+    bool names_parts = false;
+  };
+  std::vector<Entry> kept;
   std::vector<std::string> dropped;
 };
 PartExtensions part_extensions(std::string_view bytes, std::initializer_list<std::string_view> keep);
@@ -70,8 +79,8 @@ std::optional<std::string> dropped_extensions_warning(std::string_view part, con
 }  // namespace kept
 
 // What of the elements a worksheet's reader kept as written is kept as text alone, needing no
-// part: what the element readers set aside, and the ignored-error marks.
-std::vector<PreservedXml> kept_sheet_text(const SheetText& text);
+// part, into `dest`: what the element readers set aside, and the ignored-error marks.
+void take_sheet_text(const SheetText& text, Preserved& dest);
 
 // The keeping state of one import.
 class KeptReader {
@@ -91,8 +100,16 @@ class KeptReader {
   // second reading never counts against what the import itself may read.
   explicit KeptReader(Package& pkg, std::string_view source = {});
 
-  // Called last in an import, with the workbook part's name and its parsed root.
-  std::shared_ptr<const Preserved> workbook(read::Ctx& ctx, std::string_view wb_part, const El& wb_root);
+  // The extension entries of the workbook and styles parts, with the styles part's name.
+  struct BookExtensions {
+    std::vector<kept::PartExtensions::Entry> workbook;
+    std::string styles_part;
+    std::vector<kept::PartExtensions::Entry> styles;
+  };
+  // Called last in an import, with the workbook part's name and its parsed root. An extension
+  // entry naming parts is kept with the parts its relationships reach, or dropped with a warning.
+  std::shared_ptr<const Preserved> workbook(read::Ctx& ctx, std::string_view wb_part, const El& wb_root,
+                                            BookExtensions extensions = {});
   // Called once per worksheet, right after it was read, with the elements its reader kept as written.
   std::shared_ptr<const Preserved> sheet(read::Ctx& ctx, std::string_view part, std::string_view sheet_name,
                                          const SheetText& text = {});

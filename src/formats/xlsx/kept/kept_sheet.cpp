@@ -163,21 +163,29 @@ std::optional<std::string> SheetKept::page_setup_id() const {
 }
 
 std::string SheetKept::elements() const {
-  std::string s;
-  for (const std::string_view group : {"legacyDrawingHF", "picture", "oleObjects", "controls"}) s += named(group);
-  return s;
-}
-
-std::string SheetKept::named(std::string_view name) const {
   if (!kept_) return {};
   std::string s;
-  for (const PreservedXml& x : kept_->xml)
-    if (x.name == name)
-      if (const auto text = remap(x.xml, ids_)) s += *text;
+  for (const auto* element : {&kept_->header_footer_drawing, &kept_->background, &kept_->ole_objects, &kept_->controls})
+    if (*element)
+      if (const auto text = remap(**element, ids_)) s += *text;
   return s;
 }
 
-std::string SheetKept::extensions() const { return named("ext"); }
+std::string SheetKept::ignored_errors() const {
+  if (!kept_) return {};
+  std::string s;
+  for (const std::string& x : kept_->cells.ignored_errors)
+    if (const auto text = remap(x, ids_)) s += *text;
+  return s;
+}
+
+std::string SheetKept::extensions() const {
+  if (!kept_) return {};
+  std::string s;
+  for (const std::string& x : kept_->cells.extensions)
+    if (const auto text = remap(x, ids_)) s += *text;
+  return s;
+}
 
 void SheetKept::write_vml_rels(const Renames& renames, const std::vector<PreservedRel>& rels,
                                std::string_view vml_name, BookOut& out) {

@@ -23,10 +23,11 @@ class SheetKept {
   static SheetKept write(SheetOut& so);
   // The relationship id that pageSetup carries, or none.
   std::optional<std::string> page_setup_id() const;
-  // The kept worksheet elements, ids renumbered; written right after legacyDrawing.
+  // The kept worksheet elements (header and footer drawing, background picture, embedded objects,
+  // controls, in schema order), ids renumbered; written right after legacyDrawing.
   std::string elements() const;
-  // The kept elements of that name (ignoredErrors, say), ids renumbered.
-  std::string named(std::string_view name) const;
+  // The kept ignored-error marks.
+  std::string ignored_errors() const;
   // The kept entries of the worksheet's extension list, ids renumbered.
   std::string extensions() const;
   // Without comments: the kept VML drawing written alone; its relationship id, or none.

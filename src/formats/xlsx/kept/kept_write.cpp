@@ -17,10 +17,17 @@ namespace {
 constexpr std::string_view own_name_prefixes[] = {
     "customxml/",        "docprops/custom.xml", "customui/",      "xl/externallinks/",
     "xl/connections.xml", "xl/querytables/",    "xl/ctrlprops/",  "xl/embeddings/",
-    "xl/activex/",       "xl/webextensions/",   "xl/printersettings/",
+    "xl/activex/",       "xl/webextensions/",   "xl/printersettings/", "xl/xmlmaps.xml",
+    // Another producer's cell pictures: readers may look for the part by this name.
+    "xl/cellimages.xml",
 };
 
 std::string rels_name_of(std::string_view part) { return package::rels_part_name(part); }
+
+// A kept image that reaches nothing: one part may serve it and every picture of the same bytes.
+bool shares_media(const PreservedPart& p) {
+  return p.bytes && p.rels.empty() && starts_with_ascii_ci(p.content_type, "image/");
+}
 
 }  // namespace
 
@@ -47,15 +54,25 @@ std::string KeptOut::claim(std::string_view wanted) {
 
 Renames write_parts(BookOut& out, const std::vector<PreservedPart>& parts) {
   Renames renames;
+  std::set<std::string> shared;  // images whose bytes a part written before holds
   for (const PreservedPart& p : parts) {
     if (kept::unusable_name(p.name)) continue;
     const std::string norm = package::normalize(p.name);
-    if (!renames.contains(norm)) renames.emplace(norm, out.kept.claim(p.name));
+    if (renames.contains(norm)) continue;
+    if (shares_media(p))
+      if (auto written = out.media_parts.find(*p.bytes)) {
+        renames.emplace(norm, std::move(*written));
+        shared.insert(norm);
+        continue;
+      }
+    renames.emplace(norm, out.kept.claim(p.name));
+    if (shares_media(p)) out.media_parts.add(renames.at(norm), *p.bytes, p.bytes);
   }
   std::set<std::string> written;
   for (const PreservedPart& p : parts) {
-    const auto it = renames.find(package::normalize(p.name));
-    if (it == renames.end() || !written.insert(it->second).second) continue;
+    const std::string norm = package::normalize(p.name);
+    const auto it = renames.find(norm);
+    if (it == renames.end() || shared.contains(norm) || !written.insert(it->second).second) continue;
     out.part(it->second, p.content_type, p.bytes ? *p.bytes : std::string());
     if (!p.rels.empty()) out.part(rels_name_of(it->second), std::nullopt, part_rels_xml(p.rels, renames));
   }
@@ -103,17 +120,21 @@ std::optional<std::string> remap(std::string_view text, const IdMap& ids) {
   });
 }
 
-std::string write_workbook(const Preserved* kept, Rels& wb_rels, BookOut& out) {
+KeptBookText write_workbook(const Preserved* kept, Rels& wb_rels, BookOut& out) {
   if (!kept) return {};
   const Renames renames = write_parts(out, kept->parts);
   const IdMap ids = attach(wb_rels, kept->rels, renames);
   for (const PreservedRel& r : kept->package_rels)
     if (const auto target = rel_target(r, renames)) out.kept.package_rels.push_back({r.rel_type, *target, r.external});
-  std::string s;
-  for (const PreservedXml& x : kept->xml)
-    if (x.name == "externalReferences")
-      if (const auto text = remap(x.xml, ids)) s += *text;
-  return s;
+  KeptBookText text;
+  if (kept->external_references)
+    if (const auto x = remap(*kept->external_references, ids)) text.after_sheets = *x;
+  for (const std::string& e : kept->book_extensions)
+    if (const auto x = remap(e, ids)) text.extensions += *x;
+  const IdMap styles_ids = attach(text.styles_rels, kept->styles_rels, renames);
+  for (const std::string& e : kept->styles_extensions)
+    if (const auto x = remap(e, styles_ids)) text.styles_extensions += *x;
+  return text;
 }
 
 void write_package_rels(Rels& pkg_rels, BookOut& out) {

@@ -46,8 +46,17 @@ std::optional<std::string> rel_target(const PreservedRel& rel, const Renames& re
 IdMap attach(Rels& owner, const std::vector<PreservedRel>& rels, const Renames& renames);
 std::optional<std::string> remap(std::string_view xml, const IdMap& ids);
 
-// The workbook's kept parts and relationships; returns the text that goes right after </sheets>.
-std::string write_workbook(const Preserved* kept, Rels& wb_rels, BookOut& out);
+// The workbook part's kept text, ids renumbered: what goes right after </sheets> (the links to
+// other workbooks) and the kept entries of its extension list; and the styles part's kept
+// entries with the relationships they name.
+struct KeptBookText {
+  std::string after_sheets;
+  std::string extensions;
+  std::string styles_extensions;
+  Rels styles_rels;
+};
+// The workbook's kept parts and relationships written; returns its kept text.
+KeptBookText write_workbook(const Preserved* kept, Rels& wb_rels, BookOut& out);
 // Adds the pending package relationships, after the ones the writer makes itself.
 void write_package_rels(Rels& pkg_rels, BookOut& out);
 

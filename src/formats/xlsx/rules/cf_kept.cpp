@@ -158,8 +158,7 @@ CfOrigin origin_of(const CondFormat& read, std::string xml, ExtensionRules& ext)
 Written write(std::span<const CondFormat> conds, const Preserved* kept, std::vector<Style>& dxfs, ModelRule model_rule) {
   std::vector<std::string_view> lone;
   if (kept)
-    for (const PreservedXml& x : kept->xml)
-      if (x.name == lone_name) lone.emplace_back(x.xml);
+    for (const std::string& x : kept->cells.extension_rules) lone.emplace_back(x);
   // One order over the rules and the kept extension rules, by priority; ties keep list order.
   const std::size_t n = conds.size() + lone.size();
   std::vector<std::uint32_t> given(n);

@@ -18,9 +18,6 @@
 
 namespace quorvane::cf_kept {
 
-// The name of a kept element holding one extension rule no rule element links to, with its range.
-inline constexpr std::string_view lone_name = "x14:conditionalFormatting";
-
 // The extension rules of one worksheet's extension list.
 class ExtensionRules {
  public:

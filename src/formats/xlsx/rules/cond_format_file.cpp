@@ -371,7 +371,7 @@ void keep_extension_rules(SheetIn& in, const cf_kept::ExtensionRules& ext) {
   // but kept for saving.
   in.imp.ctx.warn("some Rediz 2010 conditional format extensions were skipped");
   if (!in.text) return;
-  for (std::string& x : lone) in.text->set_aside.push_back(PreservedXml{std::string(cf_kept::lone_name), std::move(x)});
+  for (std::string& x : lone) in.text->set_aside.cells.extension_rules.push_back(std::move(x));
 }
 
 }  // namespace read

@@ -36,10 +36,6 @@ std::string_view formula_text(const El& el, std::string_view name) {
   return trim(inner ? inner->text : f->text);
 }
 
-// The sheet's kept XML of validations over no cell, by the form they were written in.
-constexpr std::string_view kept_main = "dataValidation";
-constexpr std::string_view kept_extension = "x14:dataValidation";
-
 // The attributes of a validation element that a validation over no cell keeps.
 constexpr std::string_view kept_attrs[] = {"type",           "errorStyle",       "imeMode",          "operator",
                                            "allowBlank",     "showDropDown",     "showInputMessage", "showErrorMessage",
@@ -73,14 +69,14 @@ std::string as_written(const El& el, std::string_view sqref, bool extension) {
   return s + "</" + el_name + ">";
 }
 
-std::string kept_named(const Sheet& sheet, std::string_view name, std::size_t& count) {
+// The sheet's validations over no cell kept in one form (main or extension), joined.
+std::string kept_joined(const Sheet& sheet, std::vector<std::string> KeptCellMarkup::*form, std::size_t& count) {
   std::string s;
   if (sheet.kept)
-    for (const PreservedXml& x : sheet.kept->xml)
-      if (x.name == name) {
-        s += x.xml;
-        ++count;
-      }
+    for (const std::string& x : sheet.kept->cells.*form) {
+      s += x;
+      ++count;
+    }
   return s;
 }
 
@@ -190,9 +186,9 @@ void read_data_validations(SheetIn& in, const El& el, bool extension) {
     // One whose cells were deleted still stands in the file; it goes back as written.
     const auto sqref = validation_file::sqref_text(v);
     if (!sqref || trim(*sqref).empty() || !in.text) continue;
-    const std::string_view name = extension ? validation_file::kept_extension : validation_file::kept_main;
-    in.text->set_aside.push_back(
-        PreservedXml{std::string(name), validation_file::as_written(v, trim(*sqref), extension)});
+    KeptCellMarkup& kept = in.text->set_aside.cells;
+    (extension ? kept.extension_validations : kept.validations)
+        .push_back(validation_file::as_written(v, trim(*sqref), extension));
   }
 }
 
@@ -202,13 +198,13 @@ namespace write {
 
 void validations_xml(SheetOut& so, std::string& s) {
   std::size_t count = 0;
-  const std::string kept = validation_file::kept_named(so.sheet, validation_file::kept_main, count);
+  const std::string kept = validation_file::kept_joined(so.sheet, &KeptCellMarkup::validations, count);
   s += validation_file::validations_xml(so.sheet.validations, kept, count);
 }
 
 void validations_extension_xml(const SheetOut& so, std::string& s) {
   std::size_t count = 0;
-  const std::string kept = validation_file::kept_named(so.sheet, validation_file::kept_extension, count);
+  const std::string kept = validation_file::kept_joined(so.sheet, &KeptCellMarkup::extension_validations, count);
   if (count == 0) return;
   s += "<ext uri=\"{CCE6A557-97BC-4b89-ADB6-D9C93CAAB3DF}\" xmlns:x14=\"" + std::string(names::ns_x14) +
        "\"><x14:dataValidations count=\"" + std::to_string(count) + "\" xmlns:xm=\"" +

@@ -42,14 +42,6 @@ std::string row_height_text(double px);
 // "Budget.xlsx" or "../a.pdf" are external too.
 bool is_external_target(std::string_view target, const Workbook& book);
 
-// Names of a sheet's kept XML: the format defaults of a sheet whose rows are hidden by default (the
-// default height as written), the outline's settings as written.
-inline constexpr std::string_view kept_zero_height = "zeroHeight";
-inline constexpr std::string_view kept_outline_pr = "outlinePr";
-
-// The sheet's kept XML of that name, or null.
-const PreservedXml* kept_sheet_xml(const Sheet& sh, std::string_view name);
-
 namespace read {
 
 // The view settings the model holds, from one sheetView element.

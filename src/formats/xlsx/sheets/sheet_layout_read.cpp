@@ -48,7 +48,7 @@ void read_sheet_pr(SheetIn& in, const El& el) {
   if (const El* outline = el.child("outlinePr"); outline && in.text && !outline->attrs.empty()) {
     std::string text = "<outlinePr";
     for (const auto& [k, v] : outline->attrs) text += " " + k + "=\"" + xml::esc_attr(v) + "\"";
-    in.text->set_aside.push_back(PreservedXml{std::string(kept_outline_pr), text + "/>"});
+    in.text->set_aside.outline_pr = text + "/>";
   }
 }
 
@@ -144,8 +144,8 @@ void read_sheet_format_pr(SheetIn& in, const El& el) {
   if (el.flag("zeroHeight", false)) {
     sh.default_row_height = 0;
     if (in.text)
-      in.text->set_aside.push_back(
-          PreservedXml{std::string(kept_zero_height), xml::num(h && *h > 0 ? std::min(*h, 409.5) : 0.0)});
+      in.text->set_aside.zero_height =
+          Kept<float, std::string>(sh.default_row_height, xml::num(h && *h > 0 ? std::min(*h, 409.5) : 0.0));
   }
   // A row that stated the size the reader assumed keeps it when the sheet's default is another
   // (15 pt rows on a 14.4 pt sheet); drawings read next are placed over the rows as they are.

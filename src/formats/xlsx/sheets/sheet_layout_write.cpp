@@ -12,17 +12,6 @@
 #include "formats/xlsx/styles/styles_write.h"
 #include "formula/printer.h"
 
-namespace quorvane {
-
-const PreservedXml* kept_sheet_xml(const Sheet& sh, std::string_view name) {
-  if (!sh.kept) return nullptr;
-  for (const PreservedXml& x : sh.kept->xml)
-    if (x.name == name) return &x;
-  return nullptr;
-}
-
-}  // namespace quorvane
-
 namespace quorvane::write {
 namespace {
 
@@ -38,11 +27,11 @@ void grow(std::optional<RangeRef>& box, CellRef c) {
 
 void sheet_pr_xml(const SheetOut& so, std::string& s) {
   const Sheet& sh = so.sheet;
-  const PreservedXml* outline = kept_sheet_xml(sh, kept_outline_pr);
+  const std::string* outline = sh.kept && sh.kept->outline_pr ? &*sh.kept->outline_pr : nullptr;
   if (!sh.tab_color && !sh.print.fit_to && !outline) return;
   s += "<sheetPr>";
   if (sh.tab_color) s += "<tabColor " + color_attrs(*sh.tab_color) + "/>";
-  if (outline) s += outline->xml;
+  if (outline) s += *outline;
   if (sh.print.fit_to) s += "<pageSetUpPr fitToPage=\"1\"/>";
   s += "</sheetPr>";
 }
@@ -146,13 +135,10 @@ void sheet_format_pr_xml(const SheetOut& so, std::string& s) {
     s += " defaultColWidth=\"" + width_text(sh.default_col_width) + "\"";
   // Rows read as hidden by default take no room in the model; while they still take none, the
   // file says so again with the height it stated for the rows it lists.
-  const PreservedXml* hidden_rows = nullptr;
-  if (sh.kept && sh.default_row_height == 0.0f)
-    for (const PreservedXml& x : sh.kept->xml)
-      if (x.name == kept_zero_height) hidden_rows = &x;
+  const std::string* hidden_rows = sh.kept ? sh.kept->zero_height.markup_if(sh.default_row_height) : nullptr;
   if (hidden_rows) {
-    s += " defaultRowHeight=\"" + hidden_rows->xml + "\"";
-    if (hidden_rows->xml != "15") s += " customHeight=\"1\"";
+    s += " defaultRowHeight=\"" + *hidden_rows + "\"";
+    if (*hidden_rows != "15") s += " customHeight=\"1\"";
     s += " zeroHeight=\"1\"";
   } else {
     s += " defaultRowHeight=\"" + row_height_text(sh.default_row_height) + "\"";

@@ -19,8 +19,9 @@ namespace quorvane {
 struct SheetText {
   std::string root_tag;
   std::vector<std::pair<std::string, std::string>> elements;  // local name, text; document order
-  // What the element readers set aside to be kept with the sheet's other unmodelled content.
-  std::vector<PreservedXml> set_aside;
+  // What the element readers set aside to be kept with the sheet's other unmodelled content:
+  // outline settings, rows hidden by default, rules and validations kept as written.
+  Preserved set_aside;
 
   // The texts of the elements of that local name, in document order.
   std::vector<std::string_view> all(std::string_view name) const;

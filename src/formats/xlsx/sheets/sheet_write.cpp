@@ -49,7 +49,7 @@ Result<std::pair<std::string, write::Rels>, IoError> sheet_text(const Workbook& 
   write::page_setup_xml(so, kept.page_setup_id(), s);
   write::header_footer_xml(so, s);
   write::breaks_xml(so, s);
-  s += kept.named("ignoredErrors");
+  s += kept.ignored_errors();
   const std::string slicers = slicer_kept::write_sheet(so);
   // After the kept parts' relationships, before the comments'.
   drawing::write_sheet_drawing(so, s);

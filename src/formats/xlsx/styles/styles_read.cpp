@@ -308,9 +308,9 @@ Font read_font(const El& el, std::span<const std::uint32_t> palette) {
   }
   f.color = Color::auto_();
   if (const El* c = el.child("color")) {
+    // `theme="1"` stays the theme's dark text colour, apart from automatic: a theme whose dark 1 is
+    // not black colours such text, while automatic text stays the reader's window text.
     f.color = read_color(*c, palette);
-    // The theme's dark text colour is what automatic text shows anyway.
-    if (f.color == Color::theme(1, 0)) f.color = Color::auto_();
   }
   std::string flags;
   for (const char* flag : {"outline", "shadow", "condense", "extend"})

@@ -40,13 +40,6 @@ struct StylesIn {
   std::vector<std::string> table_dxfs;
 };
 
-// Names of the table styles and their formats in the workbook's kept XML.
-inline constexpr std::string_view kept_table_styles = "tableStyles";
-inline constexpr std::string_view kept_table_dxf = "tableStyleDxf";
-// The Normal style's font element as written, when it is not the first cell format's font.
-inline constexpr std::string_view kept_normal_font = "normalFont";
-// An extension list entry of the styles part (slicer and timeline styles), as written.
-inline constexpr std::string_view kept_styles_ext = "stylesExt";
 
 // The 64 legacy indexed colours; 64 and 65 (system colours) are left out so they read as automatic.
 const std::vector<std::uint32_t>& default_palette();

@@ -78,12 +78,9 @@ struct TableStyles {
 
 TableStyles kept_table_styles_from(const Workbook& book, std::size_t first) {
   TableStyles t;
-  if (!book.kept) return t;
-  std::string_view element;
-  for (const PreservedXml& x : book.kept->xml) {
-    if (x.name == kept_table_styles) element = x.xml;
-    else if (x.name == kept_table_dxf) t.dxfs.push_back(x.xml);
-  }
+  if (!book.kept || !book.kept->table_styles) return t;
+  const std::string_view element = book.kept->table_styles->element;
+  for (const std::string& d : book.kept->table_styles->dxfs) t.dxfs.push_back(d);
   // Each dxfId was written by the reader as a position among the kept formats.
   static constexpr std::string_view attr = " dxfId=\"";
   std::size_t from = 0;
@@ -161,7 +158,9 @@ std::string font_xml(const Font& font, bool differential) {
     if (!font.color.is_auto()) s += "<color " + color_attrs(font.color) + "/>";
   } else {
     s += "<sz val=\"" + xml::num(font.size) + "\"/>";
-    s += font.color.is_auto() ? std::string("<color theme=\"1\"/>") : "<color " + color_attrs(font.color) + "/>";
+    // Automatic text has no colour element: naming the theme's dark 1 would colour it wherever
+    // that colour is not black.
+    if (!font.color.is_auto()) s += "<color " + color_attrs(font.color) + "/>";
     // A face the file never named stays unnamed: readers draw their own fallback for it.
     if (!font.name.empty()) s += "<name val=\"" + xml::esc_attr(font.name) + "\"/><family val=\"2\"/>";
   }
@@ -239,7 +238,7 @@ std::string alignment_xml(const Alignment& a) {
 }
 
 std::string write_styles(const Workbook& book, std::span<const Style> dxfs, NumFmts& num_fmts,
-                         std::span<const std::string> extra_codes) {
+                         std::span<const std::string> extra_codes, std::string_view kept_extensions) {
   Elements fonts, fills, borders;
   fills.add(fill_xml(Fill{}, false));
   fills.add(fill_xml(Fill{PatternType::Gray125, Color(), Color()}, false));
@@ -252,11 +251,8 @@ std::string write_styles(const Workbook& book, std::span<const Style> dxfs, NumF
   if (normal.font.name.empty()) normal.font.name = Style::default_ref().font.name;
   // A file whose Normal style named another font than its first format keeps it: readers measure
   // the columns in it.
-  const PreservedXml* normal_font = nullptr;
-  if (book.kept)
-    for (const PreservedXml& x : book.kept->xml)
-      if (x.name == kept_normal_font) normal_font = &x;
-  fonts.add(normal_font ? normal_font->xml : font_xml(normal.font, false));
+  const std::string* normal_font = book.kept && book.kept->normal_font ? &*book.kept->normal_font : nullptr;
+  fonts.add(normal_font ? *normal_font : font_xml(normal.font, false));
   auto ids = [&](const Style& st) {
     return std::array<std::uint32_t, 3>{fonts.add(font_xml(st.font, false)), fills.add(fill_xml(st.fill, false)),
                                         borders.add(border_xml(st.borders))};
@@ -377,11 +373,7 @@ std::string write_styles(const Workbook& book, std::span<const Style> dxfs, NumF
   s += "<dxfs count=\"" + std::to_string(dxfs.size() + table_styles.dxfs.size()) + "\">" + dxf_text + "</dxfs>";
   if (!table_styles.element.empty()) s += table_styles.element;
   else s += "<tableStyles count=\"0\" defaultTableStyle=\"TableStyleMedium2\" defaultPivotStyle=\"PivotStyleLight16\"/>";
-  std::string kept_ext;
-  if (book.kept)
-    for (const PreservedXml& x : book.kept->xml)
-      if (x.name == kept_styles_ext) kept_ext += x.xml;
-  if (!kept_ext.empty()) s += "<extLst>" + kept_ext + "</extLst>";
+  if (!kept_extensions.empty()) s += "<extLst>" + std::string(kept_extensions) + "</extLst>";
   s += "</styleSheet>";
   return s;
 }

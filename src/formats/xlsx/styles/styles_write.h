@@ -43,8 +43,9 @@ std::string border_xml(const Borders& borders);
 std::string line_xml(std::string_view name, const BorderLine& line);
 std::string alignment_xml(const Alignment& alignment);
 
-// The styles part text. `extra_codes` are number formats other parts need listed (pivot data fields).
+// The styles part text. `extra_codes` are number formats other parts need listed (pivot data
+// fields); `kept_extensions` the entries of its extension list kept as read, ids renumbered.
 std::string write_styles(const Workbook& book, std::span<const Style> dxfs, NumFmts& num_fmts,
-                         std::span<const std::string> extra_codes = {});
+                         std::span<const std::string> extra_codes = {}, std::string_view kept_extensions = {});
 
 }  // namespace quorvane

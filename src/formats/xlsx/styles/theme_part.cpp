@@ -127,25 +127,26 @@ std::optional<std::string> font_scheme_as_read(std::string_view text) {
   return std::string(text.substr(from, to + close.size() - from));
 }
 
+Kept<ThemeFonts, std::string> kept_font_scheme(std::string_view text) {
+  auto scheme = font_scheme_as_read(text);
+  if (!scheme) return {};
+  // Parsed inside a theme element, which declares its prefix, as it will be written.
+  const std::string wrapped = "<a:theme xmlns:a=\"" + std::string(names::ns_drawing_main) + "\"><a:themeElements>" +
+                              *scheme + "</a:themeElements></a:theme>";
+  const auto root = xml::parse(wrapped);
+  if (!root) return {};
+  const Theme read = read_theme(*root);
+  return Kept<ThemeFonts, std::string>(ThemeFonts{read.major_font, read.minor_font}, std::move(*scheme));
+}
+
 std::string theme_part_text(const Theme& theme, const Preserved* kept) {
   if (!kept) return write_theme(theme);
-  for (const PreservedXml& x : kept->xml)
-    if (x.name == kept_theme)
-      if (auto root = xml::parse(x.xml); root && read_theme(*root) == theme) return x.xml;
+  if (const std::string* whole = kept->theme.markup_if(theme)) return *whole;
   std::string out = write_theme(theme);
-  for (const PreservedXml& x : kept->xml) {
-    if (x.name != kept_theme_fonts) continue;
-    // The scheme as read, while its Latin fonts are still the theme's: it names the faces of the
-    // other scripts too. Parsed inside a theme element, which declares its prefix.
-    const std::string wrapped = "<a:theme xmlns:a=\"" + std::string(names::ns_drawing_main) + "\"><a:themeElements>" + x.xml +
-                                "</a:themeElements></a:theme>";
-    const auto root = xml::parse(wrapped);
-    if (!root) continue;
-    const Theme read = read_theme(*root);
-    if (read.major_font != theme.major_font || read.minor_font != theme.minor_font) continue;
-    const auto scheme = font_scheme_as_read(out);
-    if (scheme) out.replace(out.find(*scheme), scheme->size(), x.xml);
-  }
+  // The scheme as read, while its Latin fonts are still the theme's: it names the faces of the
+  // other scripts too.
+  if (const std::string* fonts = kept->theme_fonts.markup_if(ThemeFonts{theme.major_font, theme.minor_font}))
+    if (const auto scheme = font_scheme_as_read(out)) out.replace(out.find(*scheme), scheme->size(), *fonts);
   return out;
 }
 

@@ -116,15 +116,8 @@ std::string workbook_xml(const Workbook& book, const std::vector<std::string>& s
   s += names::ns_rel;
   s += "\">";
   s += book.date_system == DateSystem::D1904 ? "<workbookPr date1904=\"1\"/>" : "<workbookPr/>";
-  // Attributes of the workbook's own elements that the model does not hold, as read.
-  const auto kept_attrs = [&](std::string_view element) {
-    std::string attrs;
-    if (book.kept)
-      for (const PreservedXml& x : book.kept->xml)
-        if (x.name == element) attrs += x.xml;
-    return attrs;
-  };
-  const std::string protection = kept_attrs("workbookProtection");
+  // The window locks the model does not hold, as read.
+  const std::string protection = book.kept ? book.kept->window_protection : std::string();
   if (book.protected_structure) {
     s += "<workbookProtection";
     if (book.structure_password) s += password_attrs(*book.structure_password, "workbook");
@@ -148,22 +141,11 @@ std::string workbook_xml(const Workbook& book, const std::vector<std::string>& s
   if (c.iterative || c.max_iterations != 100) s += " iterateCount=\"" + std::to_string(c.max_iterations) + "\"";
   if (c.iterative || !(c.max_change == 0.001)) s += " iterateDelta=\"" + xml::num(c.max_change) + "\"";
   if (c.precision_as_displayed) s += " fullPrecision=\"0\"";
-  if (book.kept)
-    for (const PreservedXml& x : book.kept->xml)
-      if (x.name == kept_ref_mode) s += " refMode=\"R1C1\"";
+  if (book.kept && book.kept->r1c1) s += " refMode=\"R1C1\"";
   if (out.full_calc) s += " fullCalcOnLoad=\"1\"";
   s += "/>";
   s += pivot_caches_xml;
-  std::string kept_ext;
-  if (book.kept)
-    for (const PreservedXml& x : book.kept->xml)
-      if (x.name == kept_book_ext) kept_ext += x.xml;
-  if (!extensions.empty() || !kept_ext.empty()) {
-    s += "<extLst>";
-    s += extensions;
-    s += kept_ext;
-    s += "</extLst>";
-  }
+  if (!extensions.empty()) s += "<extLst>" + std::string(extensions) + "</extLst>";
   s += "</workbook>";
   return s;
 }
