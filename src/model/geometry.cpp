@@ -198,7 +198,7 @@ float Sheet::filter_button_space(std::uint32_t row, std::uint32_t col) const {
   }
   if (!button) return 0;
   constexpr float full = 50.0f / 3.0f;
-  const float z = std::clamp(static_cast<float>(zoom) / 100.0f, 0.1f, 1.0f);
+  const float z = std::clamp(static_cast<float>(view.zoom) / 100.0f, 0.1f, 1.0f);
   return full / z;
 }
 

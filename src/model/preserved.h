@@ -103,7 +103,6 @@ struct Preserved {
 
   // Workbook only.
   std::optional<std::string> external_references;  // `externalReferences`, rebuilt with the ids as read
-  std::string window_protection;                   // `workbookProtection`'s lockWindows and lockRevision, as written
   bool r1c1 = false;                               // formulas are shown in R1C1 reference style
   std::optional<KeptWindow> window;
   std::vector<std::string> book_extensions;    // the workbook part's extension-list entries
@@ -119,7 +118,7 @@ struct Preserved {
   bool empty() const {
     return package_rels.empty() && rels.empty() && parts.empty() && !slicers && cells.empty() &&
            !header_footer_drawing && !background && !ole_objects && !controls && !outline_pr && !zero_height &&
-           !printer_settings && !vml && !external_references && window_protection.empty() && !r1c1 && !window &&
+           !printer_settings && !vml && !external_references && !r1c1 && !window &&
            book_extensions.empty() && styles_extensions.empty() && styles_rels.empty() && !normal_font && !table_styles && !theme &&
            !theme_fonts;
   }

@@ -62,18 +62,19 @@ std::string_view view_mode_text(SheetViewMode v);
 std::span<const std::string_view> json_variant_names(Visibility);
 std::span<const std::string_view> json_variant_names(SheetViewMode);
 
-// What the model holds of a sheet's view, compared as one.
+// What the model holds of a sheet's view, compared as one: what the window shows (gridlines,
+// headings, formulas or values, zeros, direction, zoom, mode), where it stands and the frozen panes.
 struct SheetView {
   bool show_gridlines = true;
   bool show_headings = true;
   bool show_formulas = false;
   bool show_zeros = true;
   bool right_to_left = false;
-  std::uint16_t zoom = 100;
-  SheetViewMode view = SheetViewMode::Normal;
-  CellRef top_left;
-  CellRef active;
-  std::optional<std::pair<std::uint32_t, std::uint32_t>> freeze;
+  std::uint16_t zoom = 100;  // percent
+  SheetViewMode mode = SheetViewMode::Normal;
+  CellRef top_left;  // the top-left cell of the window
+  CellRef active;    // the active cell
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> freeze;  // frozen rows, frozen columns
   bool operator==(const SheetView&) const = default;
 };
 
@@ -100,15 +101,9 @@ struct Sheet {
   // own rules, so a save states none either while the defaults above are unchanged.
   bool without_format_defaults = false;
   std::vector<RangeRef> merges;
-  std::optional<std::pair<std::uint32_t, std::uint32_t>> freeze;  // frozen rows, frozen columns
   std::optional<Color> tab_color;
   Visibility visibility = Visibility::Visible;
-  bool show_gridlines = true;
-  bool show_headings = true;
-  bool show_formulas = false;
-  bool show_zeros = true;
-  bool right_to_left = false;
-  std::uint16_t zoom = 100;  // percent
+  SheetView view;
   std::vector<CondFormat> cond_formats;
   std::vector<Validation> validations;
   std::vector<Table> tables;
@@ -124,9 +119,6 @@ struct Sheet {
   std::optional<SheetProtection> protection;
   std::vector<EditRange> edit_ranges;
   PrintSettings print;
-  CellRef view_active;
-  CellRef view_top_left;
-  SheetViewMode view = SheetViewMode::Normal;
 
   // Run-time state of the calculation engine and the XLSX round trip; never saved.
   std::map<CellRef, RangeRef> spill_ranges;  // anchor cell -> whole spilled area
@@ -152,12 +144,6 @@ struct Sheet {
   // The JSON object form (sheet_json.h has the same as write_json / read_json).
   void serialize(JsonWriter& w) const;
   static Result<Sheet, JsonError> deserialize(JsonReader& r);
-
-  // The view settings as one record, for comparing with the view as read.
-  SheetView view_settings() const {
-    return SheetView{show_gridlines, show_headings, show_formulas, show_zeros, right_to_left,
-                     zoom,           view,          view_top_left, view_active, freeze};
-  }
 
   // Cells: reading.
   const Cell* cell(std::uint32_t row, std::uint32_t col) const;

@@ -98,15 +98,15 @@ void write_json(JsonWriter& w, const Sheet& s) {
   w.field("default_col_width", finite_or(s.default_col_width, 64.0f));
   w.field("default_row_height", finite_or(s.default_row_height, 20.0f));
   w.field("merges", s.merges);
-  w.field("freeze", s.freeze);
+  w.field("freeze", s.view.freeze);
   w.field("tab_color", s.tab_color);
   w.field("visibility", s.visibility);
-  w.field("show_gridlines", s.show_gridlines);
-  w.field("show_headings", s.show_headings);
-  w.field("show_formulas", s.show_formulas);
-  w.field("show_zeros", s.show_zeros);
-  w.field("right_to_left", s.right_to_left);
-  w.field("zoom", s.zoom);
+  w.field("show_gridlines", s.view.show_gridlines);
+  w.field("show_headings", s.view.show_headings);
+  w.field("show_formulas", s.view.show_formulas);
+  w.field("show_zeros", s.view.show_zeros);
+  w.field("right_to_left", s.view.right_to_left);
+  w.field("zoom", s.view.zoom);
   w.field("cond_formats", s.cond_formats);
   w.field("validations", s.validations);
   w.field("tables", s.tables);
@@ -124,9 +124,9 @@ void write_json(JsonWriter& w, const Sheet& s) {
   w.field("protection", s.protection);
   if (!s.edit_ranges.empty()) w.field("edit_ranges", s.edit_ranges);
   w.field("print", s.print);
-  w.field("view_active", s.view_active);
-  w.field("view_top_left", s.view_top_left);
-  w.field("view", s.view);
+  w.field("view_active", s.view.active);
+  w.field("view_top_left", s.view.top_left);
+  w.field("view", s.view.mode);
   w.end_object();
 }
 
@@ -137,11 +137,11 @@ JsonStatus read_json(JsonReader& r, Sheet& out) {
       json::defaulted("cell_pictures", s.cell_pictures, read_cell_pictures), json::required("cols", s.cols, read_cols),
       json::required("rows", s.rows, read_rows), json::required("default_col_width", s.default_col_width),
       json::required("default_row_height", s.default_row_height), json::required("merges", s.merges),
-      json::optional("freeze", s.freeze), json::optional("tab_color", s.tab_color),
-      json::required("visibility", s.visibility), json::required("show_gridlines", s.show_gridlines),
-      json::required("show_headings", s.show_headings), json::required("show_formulas", s.show_formulas),
-      json::required("show_zeros", s.show_zeros), json::required("right_to_left", s.right_to_left),
-      json::required("zoom", s.zoom), json::required("cond_formats", s.cond_formats),
+      json::optional("freeze", s.view.freeze), json::optional("tab_color", s.tab_color),
+      json::required("visibility", s.visibility), json::required("show_gridlines", s.view.show_gridlines),
+      json::required("show_headings", s.view.show_headings), json::required("show_formulas", s.view.show_formulas),
+      json::required("show_zeros", s.view.show_zeros), json::required("right_to_left", s.view.right_to_left),
+      json::required("zoom", s.view.zoom), json::required("cond_formats", s.cond_formats),
       json::required("validations", s.validations), json::required("tables", s.tables),
       json::optional("autofilter", s.autofilter), json::required("comments", s.comments, read_comments),
       json::required("hyperlinks", s.hyperlinks, read_links), json::required("charts", s.charts),
@@ -149,16 +149,16 @@ JsonStatus read_json(JsonReader& r, Sheet& out) {
       json::required("sparklines", s.sparklines), json::defaulted("slicers", s.slicers),
       json::defaulted("pivots", s.pivots), json::optional("protection", s.protection),
       json::defaulted("edit_ranges", s.edit_ranges), json::required("print", s.print),
-      json::required("view_active", s.view_active), json::required("view_top_left", s.view_top_left),
-      json::defaulted("view", s.view));
+      json::required("view_active", s.view.active), json::required("view_top_left", s.view.top_left),
+      json::defaulted("view", s.view.mode));
   if (!st) return st;
   for (std::size_t i = 0; i < s.merges.size(); ++i) {
     if (!inside_grid(s.merges[i])) {
       return Err{r.error("merged range " + std::to_string(i) + " of sheet `" + s.name + "` is not inside the sheet")};
     }
   }
-  s.view_active = held_to_grid(s.view_active);
-  s.view_top_left = held_to_grid(s.view_top_left);
+  s.view.active = held_to_grid(s.view.active);
+  s.view.top_left = held_to_grid(s.view.top_left);
   out = std::move(s);
   return {};
 }

@@ -101,6 +101,9 @@ struct Workbook {
   DocProps props;
   bool protected_structure = false;
   std::optional<PasswordHash> structure_password;
+  // The file's workbookProtection element beside the structure protection as read: its
+  // attributes, each with a leading space (windows and revisions locks the model does not hold).
+  Kept<StructureProtection> kept_protection;
   std::vector<std::vector<std::string>> custom_lists;
   std::vector<NamedStyle> cell_styles;
   std::optional<std::vector<std::uint8_t>> vba_project;
@@ -124,6 +127,8 @@ struct Workbook {
   // readers disagree on what such a cell shows (the default format, or its row's). Never edited,
   // never saved in the JSON form.
   std::optional<StyleId> unformatted_blank;
+
+  StructureProtection structure_protection() const { return {protected_structure, structure_password}; }
 
   // A new workbook with one sheet, "Sheet1".
   Workbook();

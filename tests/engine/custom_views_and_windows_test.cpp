@@ -38,8 +38,8 @@ TEST_F(CustomViews, SavedRecordsAreShownAgainAndDeleted) {
   EXPECT_EQ(wb().active_sheet, 0u);
   EXPECT_EQ(doc().selection.a1(), "B2:C4,E5");
   EXPECT_EQ(doc().selection.active.a1(), "E5");
-  EXPECT_EQ(sheet(0).zoom, 150);
-  EXPECT_FALSE(sheet(0).freeze) << "the frozen panes are recorded, not applied";
+  EXPECT_EQ(sheet(0).view.zoom, 150);
+  EXPECT_FALSE(sheet(0).view.freeze) << "the frozen panes are recorded, not applied";
   EXPECT_EQ(views(obj({{"delete", "v"}})).dump(), R"({"V":{"freeze":null,"selection":"A1","sheet":1,"zoom":100}})");
   EXPECT_EQ(fail("view.customViews", obj({{"show", "v"}})), "invalid parameters for `view.customViews`: no such view");
 }
@@ -108,7 +108,7 @@ TEST_F(Windows, SplitFreezesAtTheActiveCellAndTogglesBack) {
   EXPECT_EQ(run("view.split").dump(), R"({"freeze":[3,2]})");
   EXPECT_EQ(doc().undo.back().label, "Split");
   EXPECT_EQ(run("view.split").dump(), R"({"freeze":null})");
-  EXPECT_FALSE(sheet().freeze);
+  EXPECT_FALSE(sheet().view.freeze);
   run("selection.set", obj({{"cell", "A1"}}));
   EXPECT_EQ(run("view.split").dump(), R"({"freeze":null})") << "nothing to split at A1";
 }

@@ -54,7 +54,7 @@ TEST(ValueText, AppendingMatchesTheText) {
 TEST(ValueText, ShowFormulasUnlessHidden) {
   Workbook wb;
   Sheet& s = first(wb);
-  s.show_formulas = true;
+  s.view.show_formulas = true;
   s.set_cell(0, 0, Cell::with_formula(Formula("=1+2")));
   EXPECT_EQ(display::cell_text(wb, s, 0, 0), "=1+2");
   Style hidden;

@@ -124,7 +124,7 @@ TEST_F(FormatLines, AutoFitColumnWidthSkipsMergesAndAllowsForFilterButtons) {
   };
   for (const Case& c : {Case{100, 31}, Case{50, 47}, Case{10, 181}, Case{5, 181}}) {
     SCOPED_TRACE(c.zoom);
-    on_sheet([&](Sheet& sh) { sh.zoom = c.zoom; });
+    on_sheet([&](Sheet& sh) { sh.view.zoom = c.zoom; });
     ASSERT_EQ(run("home.autofitColumnWidth", R"({"cols":"A:C"})"), "null");
     EXPECT_EQ(col_size(sheet(), 0), c.width);
     EXPECT_FALSE(sheet().cols.contains(1));
@@ -137,7 +137,7 @@ TEST_F(FormatLines, AutoFitColumnWidthOfShownFormulas) {
     Cell f = Cell::with_formula(Formula::unparsed("A1*1000"));
     f.value = Value::number(2000);
     sh.set_cell(0, 1, f);
-    sh.show_formulas = true;
+    sh.view.show_formulas = true;
   });
   ASSERT_EQ(run("home.autofitColumnWidth", R"({"cols":"B:B"})"), "null");
   const float shown = *col_size(sheet(), 1);

@@ -98,15 +98,15 @@ TEST_F(Calculation, CalculateNowInEveryModeWithoutUndo) {
 
 TEST_F(Calculation, ShowFormulasFlag) {
   EXPECT_EQ(run("formulas.showFormulas").dump(), R"x({"on":true})x");
-  EXPECT_TRUE(sheet().show_formulas);
+  EXPECT_TRUE(sheet().view.show_formulas);
   EXPECT_EQ(run("formulas.showFormulas").dump(), R"x({"on":false})x");
   EXPECT_EQ(run("formulas.showFormulas", obj({{"on", true}})).dump(), R"x({"on":true})x");
   EXPECT_EQ(run("formulas.showFormulas", obj({{"on", true}})).dump(), R"x({"on":true})x");
-  EXPECT_TRUE(sheet().show_formulas);
+  EXPECT_TRUE(sheet().view.show_formulas);
   EXPECT_EQ(doc().undo.back().label, "Show Formulas");
   EXPECT_EQ(calc_->full, 0);
   run("edit.undo");
-  EXPECT_FALSE(sheet().show_formulas);
+  EXPECT_FALSE(sheet().view.show_formulas);
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ namespace {
 
 // D1 and E1 in a white-to-blue gradient; the window split; protection leaving objects, formats and
 // sorting free; A4 with
-// its dimensions; a table over A1:B3 whose part records a sort; a note in A2.
+// its dimensions; a table over A1:B3 whose part records a sort; a note in A2; the workbook's
+// windows locked behind a password, its structure free.
 const std::string gradient_styles =
     std::string("<styleSheet xmlns=\"") + ns_main +
     "\"><fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
@@ -56,7 +57,8 @@ const std::string drawing_part =
     "</a:prstGeom></xdr:spPr></xdr:pic><xdr:clientData/></xdr:twoCellAnchor></xdr:wsDr>";
 
 Parts kept_package() {
-  Parts p = book("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>",
+  Parts p = book("<workbookProtection workbookPassword=\"CC3D\" lockWindows=\"1\"/>"
+                 "<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>",
                  {{"rId1", "worksheet", "worksheets/sheet1.xml"}, {"rId2", "styles", "styles.xml"}});
   p.emplace_back(
       "xl/worksheets/sheet1.xml",
@@ -172,7 +174,7 @@ TEST_F(KeptTopics, EachCommandReachesTheFileAndTheOtherTopicsStayAsRead) {
        "xl/worksheets/sheet1.xml",
        {"<sheetView"},
        {"<pane", "state=\"frozen\""},
-       [](const Workbook& back, Package&) { EXPECT_FALSE(back.sheet(0).freeze); }},
+       [](const Workbook& back, Package&) { EXPECT_FALSE(back.sheet(0).view.freeze); }},
       {"paper",
        {{"pageLayout.size", R"({"paper":"Legal"})"}},
        "xl/worksheets/sheet1.xml",
@@ -196,6 +198,24 @@ TEST_F(KeptTopics, EachCommandReachesTheFileAndTheOtherTopicsStayAsRead) {
        [](const Workbook& back, Package&) {
          ASSERT_TRUE(back.sheet(0).protection);
          EXPECT_TRUE(back.sheet(0).protection->sort);
+       }},
+      {"protection: unprotect",
+       {{"review.unprotectSheet", "{}"}},
+       "xl/worksheets/sheet1.xml",
+       {},
+       {"<sheetProtection"},
+       [](const Workbook& back, Package&) { EXPECT_FALSE(back.sheet(0).protection); }},
+      // The structure locked with a new password: the password that guarded the windows lock goes
+      // (one hash beside another would open the workbook to the old one), the windows lock stays.
+      {"workbook protection",
+       {{"review.protectWorkbook", R"({"on":true,"password":"pw"})"}},
+       "xl/workbook.xml",
+       {"workbookAlgorithmName=\"SHA-512\"", "lockWindows=\"1\"", "lockStructure=\"1\""},
+       {"workbookPassword="},
+       [](const Workbook& back, Package&) {
+         EXPECT_TRUE(back.protected_structure);
+         ASSERT_TRUE(back.structure_password);
+         EXPECT_TRUE(*back.structure_password->verify("pw"));
        }},
       {"note edit",
        {{"review.newNote", R"({"cell":"A2","text":"New text"})"}},
@@ -227,6 +247,8 @@ TEST_F(KeptTopics, EachCommandReachesTheFileAndTheOtherTopicsStayAsRead) {
        {},
        [this](const Workbook& back, Package& pkg) {
          EXPECT_EQ(back.sheet(0).name, "Q1");
+         const std::string book = part(pkg, "xl/workbook.xml");
+         EXPECT_NE(book.find("<workbookProtection workbookPassword=\"CC3D\" lockWindows=\"1\"/>"), std::string::npos);
          EXPECT_NE(part(pkg, "xl/tables/table1.xml").find("<sortState"), std::string::npos);
          EXPECT_NE(part(pkg, "xl/comments1.xml").find("Old text"), std::string::npos);
        }},
@@ -259,9 +281,15 @@ TEST_F(KeptTopics, UnchangedTopicsGoBackAsRead) {
   auto pkg = saved();
   ASSERT_TRUE(pkg);
   const std::string sheet = part(*pkg, "xl/worksheets/sheet1.xml");
-  for (const std::string s : {"<pane xSplit=\"2400\"", "paperSize=\"9\"", "paperHeight=\"297mm\"", "objects=\"0\""})
+  const std::string protection =
+      "<sheetProtection sheet=\"1\" objects=\"0\" scenarios=\"0\" formatCells=\"0\" sort=\"0\"/>";
+  const std::vector<std::string> as_read = {"<pane xSplit=\"2400\"", "paperSize=\"9\"", "paperHeight=\"297mm\"",
+                                            protection};
+  for (const std::string& s : as_read)
     EXPECT_NE(sheet.find(s), std::string::npos) << s << "\n" << sheet;
   EXPECT_NE(part(*pkg, "xl/tables/table1.xml").find("<sortState"), std::string::npos);
+  EXPECT_NE(part(*pkg, "xl/workbook.xml").find("<workbookProtection workbookPassword=\"CC3D\" lockWindows=\"1\"/>"),
+            std::string::npos);
   EXPECT_EQ(fill_of_cell(part(*pkg, "xl/styles.xml"), sheet, "D1"), "gradientFill");
 }
 

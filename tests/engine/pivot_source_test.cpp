@@ -120,7 +120,7 @@ TEST(PivotSource, HeaderNamesAreTrimmedAndMadeUnique) {
 TEST(PivotSource, HeaderFormulasShowWhenTheSheetShowsFormulas) {
   Workbook wb = book(R"({"Sheet1": [[{"v": "Total", "f": "\"To\"&\"tal\""}], [1]]})");
   EXPECT_EQ(names_of(*pivot::read_source(wb, "A1:A2", 0)), "Total");
-  wb.sheet_mut(0)->show_formulas = true;
+  wb.sheet_mut(0)->view.show_formulas = true;
   EXPECT_EQ(names_of(*pivot::read_source(wb, "A1:A2", 0)), "=\"To\"&\"tal\"");
   // Protected with the formula hidden: the value again.
   Sheet& sh = *wb.sheet_mut(0);

@@ -68,7 +68,7 @@ TEST(PrintText, ZerosFormulasAndHiddenFormulas) {
   Sheet& s = *wb.sheet_mut(0);
   const StyleId filled = styled(wb, [](Style& st) { st.fill = {PatternType::Solid, Color::rgb(0xFFFF00), Color()}; });
   put(wb, "A1", Value::number(0), filled);
-  s.show_zeros = false;
+  s.view.show_zeros = false;
   std::string out = draw(wb, "A1");
   EXPECT_TRUE(texts(out).empty());
   EXPECT_NE(out.find("1 1 0 rg"), std::string::npos);  // the fill still prints
@@ -76,8 +76,8 @@ TEST(PrintText, ZerosFormulasAndHiddenFormulas) {
   Cell f = Cell::with_formula(Formula("SUM(1,2)"));
   f.value = Value::number(3);
   s.set_cell(1, 0, f);
-  s.show_zeros = true;
-  s.show_formulas = true;
+  s.view.show_zeros = true;
+  s.view.show_formulas = true;
   s.cols[0].size = 120;  // room for the whole formula: what lies outside the clip is left out
   EXPECT_EQ(texts(draw(wb, "A2")), std::vector<std::string>{"=SUM(1,2)"});
   // A protected sheet hides the formula of a cell whose style hides it: the value prints.

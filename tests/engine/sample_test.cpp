@@ -125,7 +125,7 @@ TEST(Samples, Budget) {
   EXPECT_EQ(chart.series[0].name, "Budget!$C$4");
   EXPECT_EQ(chart.series[1].name, "Budget!$D$4");
   EXPECT_EQ(chart.series[0].categories, "Budget!$B$5:$B$14");
-  EXPECT_EQ(sh.freeze, (std::pair<std::uint32_t, std::uint32_t>{4, 0}));
+  EXPECT_EQ(sh.view.freeze, (std::pair<std::uint32_t, std::uint32_t>{4, 0}));
   EXPECT_TRUE(sh.tables.empty());
 }
 
@@ -180,7 +180,7 @@ TEST(Samples, Grades) {
   EXPECT_EQ(sh.tables[0].range.a1(), "A1:G9");
   EXPECT_FALSE(sh.tables[0].totals_row);
   EXPECT_TRUE(sh.charts.empty());
-  EXPECT_FALSE(sh.freeze);
+  EXPECT_FALSE(sh.view.freeze);
 }
 
 // Other readers show the samples' charts in the colours this program draws them in: never the

@@ -323,5 +323,54 @@ TEST_F(StructureCarry, EachPrintAreaStartsItsOwnPages) {
   EXPECT_NE(pages.find("\"pages\":3"), std::string::npos) << pages;
 }
 
+// A column move takes the print-title columns and the page breaks of the columns it moves along,
+// as whole lines; titles it moves only in part keep the columns that stay, as a reference to them
+// does. Each case: opened from a saved file, moved, saved, and the saved titles read back.
+TEST_F(StructureCarry, AColumnMoveCarriesItsTitleColumnsAndBreaks) {
+  struct Case {
+    std::pair<std::uint32_t, std::uint32_t> titles;  // title columns before the move
+    const char* params;
+    const char* saved;                              // _xlnm.Print_Titles as saved
+    std::pair<std::uint32_t, std::uint32_t> after;  // title columns read back
+    std::uint32_t col_break;  // the break that stood left of the first title column, after the move
+  };
+  const Case cases[] = {
+      // B:C moved before F land in D:E.
+      {{1, 2}, R"({"cols":"B:C","before":5})", "Data!$D:$E,Data!$1:$2", {3, 4}, 3},
+      // D:E moved before B land in B:C.
+      {{3, 4}, R"({"cols":"D:E","before":1})", "Data!$B:$C,Data!$1:$2", {1, 2}, 1},
+      // A moved past them: C:D shift into B:C.
+      {{2, 3}, R"({"cols":"A:A","before":5})", "Data!$B:$C,Data!$1:$2", {1, 2}, 1},
+      // Only C moved away: the titles keep B.
+      {{1, 2}, R"({"cols":"C:C","before":5})", "Data!$B:$B,Data!$1:$2", {1, 1}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.params);
+    Workbook book = fixture();
+    Sheet& data = *book.sheet_mut(0);
+    data.print.title_cols = c.titles;
+    data.print.col_breaks = {c.titles.first};
+    auto bytes = write_xlsx(book, XlsxKind::Workbook);
+    ASSERT_TRUE(bytes);
+    auto opened = read_xlsx(*bytes);
+    ASSERT_TRUE(opened);
+    reload(std::move(opened->first));
+    ASSERT_FALSE(outcome("sheet.moveColumns", c.params).starts_with("error:"));
+    auto saved = write_xlsx(wb(), XlsxKind::Workbook);
+    ASSERT_TRUE(saved);
+    const std::string workbook = part_of(*saved, "xl/workbook.xml");
+    EXPECT_NE(workbook.find(std::string("<definedName name=\"_xlnm.Print_Titles\" localSheetId=\"0\">") + c.saved +
+                            "</definedName>"),
+              std::string::npos)
+        << workbook;
+    auto back = read_xlsx(*saved);
+    ASSERT_TRUE(back);
+    const PrintSettings& print = back->first.sheet(0).print;
+    EXPECT_EQ(print.title_cols, c.after);
+    EXPECT_EQ(print.title_rows, (std::pair<std::uint32_t, std::uint32_t>{0, 1}));
+    EXPECT_EQ(print.col_breaks, std::vector<std::uint32_t>{c.col_break});
+  }
+}
+
 }  // namespace
 }  // namespace quorvane::test

@@ -30,7 +30,8 @@ struct ViewFields {
 };
 
 ViewFields fields(const Sheet& s) {
-  return {s.freeze, s.show_gridlines, s.show_headings, s.show_zeros, s.right_to_left, s.zoom, s.print};
+  const SheetView& v = s.view;
+  return {v.freeze, v.show_gridlines, v.show_headings, v.show_zeros, v.right_to_left, v.zoom, s.print};
 }
 
 TEST(ViewCorpus, SettingsSurviveAnotherCommandAndASave) {

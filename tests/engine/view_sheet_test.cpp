@@ -61,7 +61,7 @@ TEST_F(SheetView, FreezeAtACell) {
   // A frozen sheet given a cell is frozen again there, not toggled.
   run_text("view.freezePanes", R"({"cell":"B2"})");
   EXPECT_EQ(run_text("view.freezePanes", R"({"cell":"D4"})"), R"({"freeze":[3,3]})");
-  EXPECT_EQ(sheet().freeze, (std::pair<std::uint32_t, std::uint32_t>{3, 3}));
+  EXPECT_EQ(sheet().view.freeze, (std::pair<std::uint32_t, std::uint32_t>{3, 3}));
 }
 
 TEST_F(SheetView, FreezeWithoutACellTogglesAtTheActiveCell) {
@@ -69,7 +69,7 @@ TEST_F(SheetView, FreezeWithoutACellTogglesAtTheActiveCell) {
   select("C4");
   EXPECT_EQ(run_text("view.freezePanes", "{}"), R"({"freeze":[3,2]})");
   EXPECT_EQ(run_text("view.freezePanes", "{}"), R"({"freeze":null})");
-  EXPECT_FALSE(sheet().freeze.has_value());
+  EXPECT_FALSE(sheet().view.freeze.has_value());
   EXPECT_EQ(run_text("view.freezeTopRow", "{}"), R"({"freeze":[1,0]})");
   EXPECT_EQ(run_text("view.freezeFirstColumn", "{}"), R"({"freeze":[0,1]})");
   EXPECT_EQ(run_text("view.unfreezePanes", "{}"), R"({"freeze":null})");
@@ -82,25 +82,25 @@ TEST_F(SheetView, FreezeRefusesBadCells) {
   EXPECT_EQ(fail("view.freezePanes", R"({"cell":"Other!B2"})"),
             "invalid parameters for `cell`: `Other!B2` for `cell` names a sheet other than the one this command "
             "works on");
-  EXPECT_FALSE(sheet().freeze.has_value());
+  EXPECT_FALSE(sheet().view.freeze.has_value());
 }
 
 TEST_F(SheetView, FlagsSetOrToggle) {
   struct Case {
     const char* id;
-    bool Sheet::*field;
+    bool quorvane::SheetView::*field;
     bool initially;
   } cases[] = {
-      {"view.gridlines", &Sheet::show_gridlines, true},
-      {"view.headings", &Sheet::show_headings, true},
-      {"view.showZeros", &Sheet::show_zeros, true},
-      {"view.rightToLeft", &Sheet::right_to_left, false},
+      {"view.gridlines", &quorvane::SheetView::show_gridlines, true},
+      {"view.headings", &quorvane::SheetView::show_headings, true},
+      {"view.showZeros", &quorvane::SheetView::show_zeros, true},
+      {"view.rightToLeft", &quorvane::SheetView::right_to_left, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
-    EXPECT_EQ(sheet().*c.field, c.initially);
+    EXPECT_EQ(sheet().view.*c.field, c.initially);
     EXPECT_EQ(run(c.id).get("on")->dump(), c.initially ? "false" : "true");
-    EXPECT_EQ(sheet().*c.field, !c.initially);
+    EXPECT_EQ(sheet().view.*c.field, !c.initially);
     EXPECT_EQ(run(c.id).get("on")->dump(), c.initially ? "true" : "false");
     // Only a JSON boolean sets; a text, even "true", toggles.
     EXPECT_EQ(run_text(c.id, R"({"on":true})"), R"({"on":true})");
@@ -124,12 +124,12 @@ TEST_F(SheetView, ZoomClampsAndTruncates) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.params);
     EXPECT_EQ(run("view.zoom", json(c.params)).get("zoom")->dump(), std::to_string(c.stored));
-    EXPECT_EQ(sheet().zoom, c.stored);
+    EXPECT_EQ(sheet().view.zoom, c.stored);
   }
   EXPECT_EQ(run_text("view.zoom100", "{}"), R"({"zoom":100})");
   for (const char* params : {R"({"percent":"50"})", "{}", R"({"percent":null})"})
     EXPECT_EQ(fail("view.zoom", params), "invalid parameters for `view.zoom`: missing `percent`");
-  EXPECT_EQ(sheet().zoom, 100);
+  EXPECT_EQ(sheet().view.zoom, 100);
 }
 
 TEST_F(SheetView, ZoomKeepsACleanDocumentClean) {

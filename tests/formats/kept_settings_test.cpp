@@ -89,12 +89,12 @@ TEST(KeptSettings, WhatTheModelDoesNotHoldSurvivesASave) {
   EXPECT_NE(changed.find("blackAndWhite=\"1\""), std::string::npos) << changed;
   // A changed view is written from the model, the split as read; a freeze replaces the split.
   Workbook zoomed = wb;
-  zoomed.sheet_mut(0)->zoom = 150;
+  zoomed.sheet_mut(0)->view.zoom = 150;
   EXPECT_NE(sheet_of(test::save_book(zoomed)).find("<pane xSplit=\"2400\" ySplit=\"1800\" topLeftCell=\"D7\" "
                                                    "activePane=\"bottomRight\" state=\"split\"/>"),
             std::string::npos);
   Workbook frozen = wb;
-  frozen.sheet_mut(0)->freeze = std::pair<std::uint32_t, std::uint32_t>{1, 0};
+  frozen.sheet_mut(0)->view.freeze = std::pair<std::uint32_t, std::uint32_t>{1, 0};
   EXPECT_EQ(sheet_of(test::save_book(frozen)).find("xSplit=\"2400\""), std::string::npos);
 }
 

@@ -108,41 +108,41 @@ TEST(SheetLayoutRead, ViewsPanesAndSelection) {
       "<sheetViews><sheetView showGridLines=\"0\" showRowColHeaders=\"false\" showZeros=\"0\" showFormulas=\"1\" "
       "rightToLeft=\"true\" view=\"pageLayout\" zoomScale=\"5\" topLeftCell=\"B3\"><selection activeCell=\"D4\"/>"
       "</sheetView><sheetView zoomScale=\"200\"/></sheetViews>");
-  EXPECT_FALSE(s.show_gridlines);
-  EXPECT_FALSE(s.show_headings);
-  EXPECT_FALSE(s.show_zeros);
-  EXPECT_TRUE(s.show_formulas);
-  EXPECT_TRUE(s.right_to_left);
-  EXPECT_EQ(s.view, SheetViewMode::PageLayout);
-  EXPECT_EQ(s.zoom, 10);
-  EXPECT_EQ(s.view_top_left, (CellRef{2, 1}));
-  EXPECT_EQ(s.view_active, (CellRef{3, 3}));
+  EXPECT_FALSE(s.view.show_gridlines);
+  EXPECT_FALSE(s.view.show_headings);
+  EXPECT_FALSE(s.view.show_zeros);
+  EXPECT_TRUE(s.view.show_formulas);
+  EXPECT_TRUE(s.view.right_to_left);
+  EXPECT_EQ(s.view.mode, SheetViewMode::PageLayout);
+  EXPECT_EQ(s.view.zoom, 10);
+  EXPECT_EQ(s.view.top_left, (CellRef{2, 1}));
+  EXPECT_EQ(s.view.active, (CellRef{3, 3}));
 
   s = open_sheet("<sheetViews><sheetView zoomScale=\"1000\" view=\"pageBreakPreview\" showGridLines=\"maybe\"/>"
                  "</sheetViews>");
-  EXPECT_EQ(s.zoom, 400);
-  EXPECT_EQ(s.view, SheetViewMode::PageBreakPreview);
-  EXPECT_TRUE(s.show_gridlines);
+  EXPECT_EQ(s.view.zoom, 400);
+  EXPECT_EQ(s.view.mode, SheetViewMode::PageBreakPreview);
+  EXPECT_TRUE(s.view.show_gridlines);
 
   s = open_sheet("<sheetViews><sheetView><pane xSplit=\"2\" ySplit=\"3\" topLeftCell=\"C4\" activePane=\"bottomRight\" "
                  "state=\"frozen\"/><selection pane=\"topRight\" activeCell=\"C1\"/><selection pane=\"bottomRight\" "
                  "activeCell=\"E9\"/><selection activeCell=\"A1\"/></sheetView></sheetViews>");
-  EXPECT_EQ(s.freeze, (std::optional<std::pair<std::uint32_t, std::uint32_t>>(std::pair{3u, 2u})));
-  EXPECT_EQ(s.view_top_left, (CellRef{3, 2}));
-  EXPECT_EQ(s.view_active, (CellRef{8, 4}));
+  EXPECT_EQ(s.view.freeze, (std::optional<std::pair<std::uint32_t, std::uint32_t>>(std::pair{3u, 2u})));
+  EXPECT_EQ(s.view.top_left, (CellRef{3, 2}));
+  EXPECT_EQ(s.view.active, (CellRef{8, 4}));
 
   // A split pane is no freeze; without a pane the selection without a pane attribute counts.
   s = open_sheet("<sheetViews><sheetView><pane xSplit=\"2000\" ySplit=\"3000\" topLeftCell=\"C4\" "
                  "state=\"split\"/><selection pane=\"topRight\" activeCell=\"C1\"/></sheetView></sheetViews>");
-  EXPECT_FALSE(s.freeze);
-  EXPECT_EQ(s.view_top_left, (CellRef{}));
-  EXPECT_EQ(s.view_active, (CellRef{0, 2}));
+  EXPECT_FALSE(s.view.freeze);
+  EXPECT_EQ(s.view.top_left, (CellRef{}));
+  EXPECT_EQ(s.view.active, (CellRef{0, 2}));
   s = open_sheet("<sheetViews><sheetView><selection pane=\"topRight\" activeCell=\"C1\"/><selection "
                  "activeCell=\"B2\"/><selection pane=\"x\" activeCell=\"F6\"/></sheetView></sheetViews>");
-  EXPECT_EQ(s.view_active, (CellRef{1, 1}));
+  EXPECT_EQ(s.view.active, (CellRef{1, 1}));
   s = open_sheet("<sheetViews><sheetView><pane ySplit=\"-4\" xSplit=\"1.9\" state=\"frozenSplit\"/></sheetView>"
                  "</sheetViews>");
-  EXPECT_EQ(s.freeze, (std::optional<std::pair<std::uint32_t, std::uint32_t>>(std::pair{0u, 1u})));
+  EXPECT_EQ(s.view.freeze, (std::optional<std::pair<std::uint32_t, std::uint32_t>>(std::pair{0u, 1u})));
 }
 
 TEST(SheetLayoutRead, Merges) {

@@ -33,17 +33,17 @@ void expect_same_layout(const Workbook& a, const Workbook& b, const std::string&
     EXPECT_EQ(x.default_row_height, y.default_row_height);
     EXPECT_EQ(x.cols, y.cols);
     EXPECT_EQ(x.merges, y.merges);
-    EXPECT_EQ(x.freeze, y.freeze);
+    EXPECT_EQ(x.view.freeze, y.view.freeze);
     EXPECT_EQ(x.tab_color, y.tab_color);
-    EXPECT_EQ(x.show_gridlines, y.show_gridlines);
-    EXPECT_EQ(x.show_headings, y.show_headings);
-    EXPECT_EQ(x.show_formulas, y.show_formulas);
-    EXPECT_EQ(x.show_zeros, y.show_zeros);
-    EXPECT_EQ(x.right_to_left, y.right_to_left);
-    EXPECT_EQ(x.zoom, y.zoom);
+    EXPECT_EQ(x.view.show_gridlines, y.view.show_gridlines);
+    EXPECT_EQ(x.view.show_headings, y.view.show_headings);
+    EXPECT_EQ(x.view.show_formulas, y.view.show_formulas);
+    EXPECT_EQ(x.view.show_zeros, y.view.show_zeros);
+    EXPECT_EQ(x.view.right_to_left, y.view.right_to_left);
+    EXPECT_EQ(x.view.zoom, y.view.zoom);
     EXPECT_EQ(x.view, y.view);
-    EXPECT_EQ(x.view_active, y.view_active);
-    EXPECT_EQ(x.view_top_left, y.view_top_left);
+    EXPECT_EQ(x.view.active, y.view.active);
+    EXPECT_EQ(x.view.top_left, y.view.top_left);
     EXPECT_EQ(x.protection, y.protection);
     EXPECT_EQ(x.edit_ranges, y.edit_ranges);
     EXPECT_EQ(x.hyperlinks, y.hyperlinks);
@@ -68,14 +68,14 @@ TEST(SheetLayoutRoundTrip, FromModel) {
   s.cols[3].outline = 3;
   s.cols[3].collapsed = true;
   s.merges = {RangeRef(0, 0, 1, 1), RangeRef(5, 5, 9, 5)};
-  s.freeze = std::pair{3u, 2u};
-  s.view_top_left = CellRef{40, 7};
-  s.view_active = CellRef{41, 8};
+  s.view.freeze = std::pair{3u, 2u};
+  s.view.top_left = CellRef{40, 7};
+  s.view.active = CellRef{41, 8};
   s.tab_color = Color::theme(4, -250);
-  s.show_gridlines = false;
-  s.right_to_left = true;
-  s.zoom = 400;
-  s.view = SheetViewMode::PageLayout;
+  s.view.show_gridlines = false;
+  s.view.right_to_left = true;
+  s.view.zoom = 400;
+  s.view.mode = SheetViewMode::PageLayout;
   SheetProtection p;
   p.password = PasswordHash(PasswordHash::Iterated{"SHA-512", "aGFzaA==", "c2FsdA==", 100000});
   p.insert_rows = p.sort = true;
@@ -132,10 +132,10 @@ TEST(SheetLayoutRoundTrip, FromFile) {
   const Workbook first = test::open_book(test::layout_package(before, after, rels));
   ASSERT_EQ(first.sheets.size(), 1u);
   const Sheet& s = first.sheet(0);
-  EXPECT_EQ(s.zoom, 10);
+  EXPECT_EQ(s.view.zoom, 10);
   EXPECT_EQ(s.default_col_width, 8);
   EXPECT_EQ(s.cols.size(), 4u);
-  EXPECT_EQ(s.freeze, (std::optional<std::pair<std::uint32_t, std::uint32_t>>(std::pair{0u, 1u})));
+  EXPECT_EQ(s.view.freeze, (std::optional<std::pair<std::uint32_t, std::uint32_t>>(std::pair{0u, 1u})));
   EXPECT_EQ(s.hyperlinks.size(), 10'002u);
   EXPECT_EQ(s.hyperlinks.at(CellRef{0, 3}).target, "Sheet2!A1");
   EXPECT_EQ(s.hyperlinks.at(CellRef{2, 3}).target, "file:///C:/data/a.xlsx#S!B2");
@@ -176,8 +176,8 @@ TEST(SheetLayoutRoundTrip, ViewsAsWrittenWhileUnchanged) {
       "</sheetView></sheetViews>";
   const Workbook wb = test::open_book(test::layout_package(view));
   ASSERT_EQ(wb.sheets.size(), 1u);
-  EXPECT_EQ(wb.sheet(0).freeze, (std::optional<std::pair<std::uint32_t, std::uint32_t>>(std::pair{4u, 0u})));
-  EXPECT_EQ(wb.sheet(0).view_top_left, (CellRef{4, 8}));
+  EXPECT_EQ(wb.sheet(0).view.freeze, (std::optional<std::pair<std::uint32_t, std::uint32_t>>(std::pair{4u, 0u})));
+  EXPECT_EQ(wb.sheet(0).view.top_left, (CellRef{4, 8}));
   const std::string as_read = view.substr(12, view.size() - 25);  // the sheetView element
   EXPECT_NE(saved_sheet(wb, [](Workbook&) {}).find("<sheetViews>" + as_read + "</sheetViews>"), std::string::npos);
   expect_same_layout(wb, reopen(wb), "frozen and scrolled");
@@ -190,10 +190,10 @@ TEST(SheetLayoutRoundTrip, ViewsAsWrittenWhileUnchanged) {
     void (*change)(Workbook&);
   };
   const Case changed[] = {
-      {"zoom", [](Workbook& w) { w.sheet_mut(0)->zoom = 120; }},
-      {"unfrozen", [](Workbook& w) { w.sheet_mut(0)->freeze.reset(); }},
-      {"gridlines", [](Workbook& w) { w.sheet_mut(0)->show_gridlines = false; }},
-      {"active cell", [](Workbook& w) { w.sheet_mut(0)->view_active = CellRef{0, 0}; }},
+      {"zoom", [](Workbook& w) { w.sheet_mut(0)->view.zoom = 120; }},
+      {"unfrozen", [](Workbook& w) { w.sheet_mut(0)->view.freeze.reset(); }},
+      {"gridlines", [](Workbook& w) { w.sheet_mut(0)->view.show_gridlines = false; }},
+      {"active cell", [](Workbook& w) { w.sheet_mut(0)->view.active = CellRef{0, 0}; }},
   };
   for (const Case& c : changed) {
     SCOPED_TRACE(c.what);

@@ -94,18 +94,18 @@ TEST(SheetLayoutWrite, FormatDefaultsAndColumns) {
 TEST(SheetLayoutWrite, ViewsAndPanes) {
   Workbook wb;
   Sheet& s = first(wb);
-  s.freeze = std::pair{2u, 0u};
+  s.view.freeze = std::pair{2u, 0u};
   const std::string frozen_rows = slice(text_of(wb), "<sheetView ", "</sheetView>");
   EXPECT_EQ(frozen_rows, "<sheetView workbookViewId=\"0\"><pane ySplit=\"2\" topLeftCell=\"A3\" activePane=\"bottomLeft\" "
                          "state=\"frozen\"/><selection pane=\"bottomLeft\" activeCell=\"A1\" sqref=\"A1\"/></sheetView>");
 
-  s.freeze = std::pair{3u, 2u};
-  s.view_top_left = CellRef{10, 1};
-  s.view_active = CellRef{11, 4};
-  s.zoom = 10;
-  s.show_gridlines = s.show_headings = s.show_zeros = false;
-  s.show_formulas = s.right_to_left = true;
-  s.view = SheetViewMode::PageBreakPreview;
+  s.view.freeze = std::pair{3u, 2u};
+  s.view.top_left = CellRef{10, 1};
+  s.view.active = CellRef{11, 4};
+  s.view.zoom = 10;
+  s.view.show_gridlines = s.view.show_headings = s.view.show_zeros = false;
+  s.view.show_formulas = s.view.right_to_left = true;
+  s.view.mode = SheetViewMode::PageBreakPreview;
   EXPECT_EQ(slice(text_of(wb), "<sheetView ", "</sheetView>"),
             "<sheetView showGridLines=\"0\" showRowColHeaders=\"0\" showFormulas=\"1\" showZeros=\"0\" "
             "rightToLeft=\"1\" view=\"pageBreakPreview\" zoomScale=\"10\" zoomScaleNormal=\"10\" "
@@ -114,21 +114,21 @@ TEST(SheetLayoutWrite, ViewsAndPanes) {
 
   Workbook plain;
   Sheet& p = first(plain);
-  p.freeze = std::pair{0u, 0u};
-  p.view_top_left = CellRef{4, 4};
-  p.view = SheetViewMode::PageLayout;
+  p.view.freeze = std::pair{0u, 0u};
+  p.view.top_left = CellRef{4, 4};
+  p.view.mode = SheetViewMode::PageLayout;
   for (const std::uint16_t zoom : {100, 401, 5}) {
-    p.zoom = zoom;
+    p.view.zoom = zoom;
     EXPECT_EQ(slice(text_of(plain), "<sheetView ", "</sheetView>"),
               "<sheetView view=\"pageLayout\" workbookViewId=\"0\"><selection activeCell=\"A1\" sqref=\"A1\"/>"
               "</sheetView>")
         << zoom;
   }
-  p.freeze.reset();
-  p.freeze = std::pair{0u, 1u};
+  p.view.freeze.reset();
+  p.view.freeze = std::pair{0u, 1u};
   EXPECT_NE(text_of(plain).find("<pane xSplit=\"1\" topLeftCell=\"E5\" activePane=\"topRight\" state=\"frozen\"/>"),
             std::string::npos);
-  p.freeze.reset();
+  p.view.freeze.reset();
   EXPECT_NE(text_of(plain).find("topLeftCell=\"E5\" workbookViewId=\"0\">"), std::string::npos);
 }
 

@@ -101,6 +101,49 @@ TEST(SheetPrintKept, ProtectionKeepsTheRightsTheFileGave) {
   EXPECT_NE(saved_sheet(fresh).find("<sheetProtection sheet=\"1\" objects=\"1\" scenarios=\"1\"/>"), std::string::npos);
 }
 
+// The protection owns its verifier. A second one the file wrote beside it (a legacy verifier beside
+// a modern hash; a password guarding only the workbook's windows lock) goes back while the
+// protection is as read and goes once it changed, so that the old password opens nothing; the
+// rights and locks the model does not hold stay either way.
+TEST(SheetPrintKept, AVerifierTheModelDidNotTakeGoesOnceTheProtectionChanged) {
+  const PasswordHash changed(PasswordHash::Iterated{"SHA-512", "bmV3", "c2FsdA==", 100000});
+  const std::string hash =
+      " algorithmName=\"SHA-512\" hashValue=\"aGFzaA==\" saltValue=\"c2FsdA==\" spinCount=\"100000\"";
+  const std::string book_locks =
+      "<workbookProtection workbookPassword=\"CC3D\" lockWindows=\"1\" lockRevision=\"1\" revisionsPassword=\"ABCD\"/>";
+  Workbook wb = test::open_book(test::layout_package(
+      "", "<sheetProtection sheet=\"1\" password=\"CC3D\"" + hash + " objects=\"1\"/>", "", book_locks));
+  ASSERT_TRUE(wb.sheet(0).protection);
+  const auto element = [](const std::string& text, const std::string& name) {
+    const std::size_t at = text.find("<" + name);
+    return at == std::string::npos ? std::string("(none)") : text.substr(at, text.find("/>", at) + 2 - at);
+  };
+  EXPECT_EQ(element(saved_sheet(wb), "sheetProtection"),
+            "<sheetProtection sheet=\"1\" password=\"CC3D\" objects=\"1\"" + hash + "/>");
+  EXPECT_EQ(element(saved_book(wb), "workbookProtection"), book_locks);
+
+  wb.sheet_mut(0)->protection->password = changed;
+  wb.sheet_mut(0)->protection->sort = true;
+  EXPECT_EQ(element(saved_sheet(wb), "sheetProtection"),
+            "<sheetProtection sheet=\"1\" objects=\"1\" sort=\"0\" algorithmName=\"SHA-512\" hashValue=\"bmV3\" "
+            "saltValue=\"c2FsdA==\" spinCount=\"100000\"/>");
+  wb.protected_structure = true;
+  wb.structure_password = changed;
+  EXPECT_EQ(element(saved_book(wb), "workbookProtection"),
+            "<workbookProtection workbookAlgorithmName=\"SHA-512\" workbookHashValue=\"bmV3\" "
+            "workbookSaltValue=\"c2FsdA==\" workbookSpinCount=\"100000\" lockWindows=\"1\" lockRevision=\"1\" "
+            "revisionsPassword=\"ABCD\" lockStructure=\"1\"/>");
+  // A file whose structure was locked, unlocked: its password goes with the lock.
+  Workbook locked = test::open_book(test::layout_package(
+      "", "", "", "<workbookProtection workbookPassword=\"CC3D\" lockStructure=\"1\" lockWindows=\"1\"/>"));
+  ASSERT_TRUE(locked.protected_structure);
+  EXPECT_EQ(element(saved_book(locked), "workbookProtection"),
+            "<workbookProtection workbookPassword=\"CC3D\" lockWindows=\"1\" lockStructure=\"1\"/>");
+  locked.protected_structure = false;
+  locked.structure_password.reset();
+  EXPECT_EQ(element(saved_book(locked), "workbookProtection"), "<workbookProtection lockWindows=\"1\"/>");
+}
+
 TEST(SheetPrintKept, MergesOfWholeRowsAndColumnsAreCellRanges) {
   Workbook wb = test::book_with([](Sheet& s) { s.merges = {RangeRef::rows(2, 2), RangeRef::cols(1, 1)}; });
   const std::string bytes = test::save_book(wb);

@@ -104,10 +104,10 @@ TEST(Geometry, FilterButtonSpace) {
   const Case cases[] = {{100, 16.666666f}, {400, 16.666666f}, {50, 33.333332f}, {10, 166.66666f}, {1, 166.66666f}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.zoom);
-    s.zoom = c.zoom;
+    s.view.zoom = c.zoom;
     EXPECT_EQ(s.filter_button_space(2, 2), c.want);
   }
-  s.zoom = 100;
+  s.view.zoom = 100;
   EXPECT_EQ(s.filter_button_space(3, 2), 0.0f);   // not the header row
   EXPECT_EQ(s.filter_button_space(2, 4), 0.0f);   // outside the columns
   EXPECT_EQ(s.filter_button_space(20, 1), 0.0f);  // table with its button off

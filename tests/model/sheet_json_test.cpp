@@ -40,7 +40,7 @@ TEST(SheetJson, OptionalKeysTakeDefaults) {
   }
   auto s = read_text<Sheet>(text);
   ASSERT_TRUE(s) << s.error();
-  EXPECT_EQ(s->view, SheetViewMode::Normal);
+  EXPECT_EQ(s->view.mode, SheetViewMode::Normal);
   EXPECT_EQ(file_form(*s), base);
   EXPECT_EQ(base.find("cell_pictures"), std::string::npos);
   EXPECT_EQ(base.find("edit_ranges"), std::string::npos);
@@ -149,7 +149,7 @@ TEST(SheetJson, PairsAndEmptyLists) {
 
   auto frozen = read_text<Sheet>(edited(R"("freeze":null)", R"("freeze":[0,0])"));
   ASSERT_TRUE(frozen) << frozen.error();
-  ASSERT_TRUE(frozen->freeze);
+  ASSERT_TRUE(frozen->view.freeze);
   EXPECT_NE(file_form(*frozen).find(R"("freeze":[0,0])"), std::string::npos);
 
   for (auto zoom : {"0", "65535"}) {
@@ -186,7 +186,7 @@ TEST(SheetJson, MemberForms) {
 TEST(SheetJson, ViewCellsAreHeldToTheGrid) {
   auto s = read_text<Sheet>(edited(R"("view_active":{"row":0,"col":0})", R"("view_active":{"row":4000000,"col":99999})"));
   ASSERT_TRUE(s) << s.error();
-  EXPECT_EQ(s->view_active, (CellRef{CellRef::max_row, CellRef::max_col}));
+  EXPECT_EQ(s->view.active, (CellRef{CellRef::max_row, CellRef::max_col}));
 }
 
 TEST(SheetJson, SizesThatAreNotFiniteStillReadBack) {

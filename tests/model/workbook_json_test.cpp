@@ -40,13 +40,13 @@ Workbook everything() {
   s.default_col_width = 70.25f;
   s.default_row_height = 15.0f;
   s.merges = {RangeRef(6, 0, 7, 2)};
-  s.freeze = std::pair<std::uint32_t, std::uint32_t>{1, 2};
+  s.view.freeze = std::pair<std::uint32_t, std::uint32_t>{1, 2};
   s.tab_color = Color::rgb(0x336699);
   s.visibility = Visibility::Hidden;
-  s.show_gridlines = false;
-  s.show_formulas = true;
-  s.right_to_left = true;
-  s.zoom = 85;
+  s.view.show_gridlines = false;
+  s.view.show_formulas = true;
+  s.view.right_to_left = true;
+  s.view.zoom = 85;
   CondFormat cf;
   cf.ranges = {RangeRef(0, 0, 9, 0)};
   cf.priority = 1;
@@ -108,9 +108,9 @@ Workbook everything() {
   edit.ranges = {RangeRef(0, 0, 1, 1)};
   s.edit_ranges.push_back(edit);
   s.print.orientation = Orientation::Landscape;
-  s.view_active = CellRef{3, 2};
-  s.view_top_left = CellRef{1, 1};
-  s.view = SheetViewMode::PageLayout;
+  s.view.active = CellRef{3, 2};
+  s.view.top_left = CellRef{1, 1};
+  s.view.mode = SheetViewMode::PageLayout;
 
   wb.names.push_back({"Rate", 0, "0.2", "a rate", false});
   wb.names.push_back({"Total", std::nullopt, "Sheet1!$A$1:$A$3", "", true});

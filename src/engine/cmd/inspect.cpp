@@ -85,7 +85,8 @@ Json sheet_json(const Sheet& sheet, const Theme& theme) {
   out.set("visibility", Json(visibility_name(sheet.visibility)));
   out.set("usedRange", used ? Json(used->a1()) : Json());
   out.set("cells", Json(sheet.cells.len()));
-  out.set("freeze", sheet.freeze ? Json(JsonArray{Json(sheet.freeze->first), Json(sheet.freeze->second)}) : Json());
+  const auto& freeze = sheet.view.freeze;
+  out.set("freeze", freeze ? Json(JsonArray{Json(freeze->first), Json(freeze->second)}) : Json());
   out.set("merges", Json(std::move(merges)));
   out.set("tables", Json(std::move(tables)));
   out.set("charts", Json(std::move(charts)));
@@ -97,7 +98,7 @@ Json sheet_json(const Sheet& sheet, const Theme& theme) {
   out.set("autofilter", sheet.autofilter ? Json(sheet.autofilter->range.a1()) : Json());
   out.set("protected", Json(sheet.protection.has_value()));
   out.set("tabColor", tab_color_json(sheet, theme));
-  out.set("zoom", Json(static_cast<unsigned>(sheet.zoom)));
+  out.set("zoom", Json(static_cast<unsigned>(sheet.view.zoom)));
   return Json(std::move(out));
 }
 

@@ -64,7 +64,7 @@ void auto_col_widths(Workbook& wb, std::size_t sheet_index, std::span<const Colu
     for (const RangeRef& m : merged)
       if (m.contains(at)) return;
     const Style& st = wb.styles.get(cell.style);
-    const std::string text = sh.show_formulas && cell.formula && !display::formula_hidden(wb, sh, at.row, at.col)
+    const std::string text = sh.view.show_formulas && cell.formula && !display::formula_hidden(wb, sh, at.row, at.col)
                                  ? "=" + cell.formula->text()
                                  : display::value_text(wb, sh, at.row, at.col);
     measure_lines(text, widest[at.col], static_cast<float>(st.align.indent) * indent_width, st.font.size,

@@ -71,7 +71,7 @@ bool formula_hidden(const Workbook& wb, const Sheet& sheet, std::uint32_t row, s
 }
 
 std::string cell_text(const Workbook& wb, const Sheet& sheet, std::uint32_t row, std::uint32_t col) {
-  if (sheet.show_formulas) {
+  if (sheet.view.show_formulas) {
     const Cell* c = sheet.cell(row, col);
     if (c && c->formula && !formula_hidden(wb, sheet, row, col)) return "=" + c->formula->text();
   }

@@ -67,9 +67,10 @@ void auto_row_height(Workbook& wb, std::size_t sheet_index, std::uint32_t row) {
       const float f = std::isnan(f_scaled) ? f_round : std::max(f_round, f_scaled);
       float candidate = f;
       if (!(e.cell.value.is_empty() && !e.cell.formula)) {
-        const std::string text = sheet.show_formulas && e.cell.formula && !display::formula_hidden(wb, sheet, row, e.col)
-                                     ? "=" + e.cell.formula->text()
-                                     : display::value_text(wb, sheet, row, e.col);
+        const bool as_formula =
+            sheet.view.show_formulas && e.cell.formula && !display::formula_hidden(wb, sheet, row, e.col);
+        const std::string text =
+            as_formula ? "=" + e.cell.formula->text() : display::value_text(wb, sheet, row, e.col);
         double n = 0;
         if (st.align.wrap) {
           // The lines the page breaks the text into, at 100 %: the printed face and size, and

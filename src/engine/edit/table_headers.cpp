@@ -111,7 +111,8 @@ void sync_headers(edit::Ctx& ctx) {
     std::string header;
     if (value.is_text()) {
       header = value.as_text();
-    } else if (sheet.show_formulas && cell && cell->formula && !display::formula_hidden(wb, sheet, at.row, at.col)) {
+    } else if (sheet.view.show_formulas && cell && cell->formula &&
+               !display::formula_hidden(wb, sheet, at.row, at.col)) {
       header = "=" + cell->formula->text();
     } else {
       header = display::value_text(wb, sheet, at.row, at.col);

@@ -188,7 +188,7 @@ void draw_cell_text(pdf::Page& page, BlockContext& ctx, std::uint32_t row, std::
   if (!value || value->is_empty()) return;
   if (look.cf && look.cf->hide_value) return;
   const bool number = value->is_number();
-  if (!sheet.show_zeros && number && value->as_number() == 0) return;
+  if (!sheet.view.show_zeros && number && value->as_number() == 0) return;
 
   const Style& st = look.style;
   const double s = b.unit;
@@ -205,7 +205,7 @@ void draw_cell_text(pdf::Page& page, BlockContext& ctx, std::uint32_t row, std::
   std::string& text = ctx.scratch;
   text.clear();
   const Cell* stored = sheet.cell(row, col);
-  if (sheet.show_formulas) {
+  if (sheet.view.show_formulas) {
     if (stored && stored->formula && !display::formula_hidden(wb, sheet, row, col)) {
       text += '=';
       text += stored->formula->text();
@@ -235,7 +235,7 @@ void draw_cell_text(pdf::Page& page, BlockContext& ctx, std::uint32_t row, std::
     size = std::max(avail * size / tw, 1.0);
     tw = width_upto(face, size, text, cap());
   }
-  if (!wrap && number && tw > avail + 0.01 && !sheet.show_formulas) {
+  if (!wrap && number && tw > avail + 0.01 && !sheet.view.show_formulas) {
     text.assign(marks_for(avail, digit()), '#');
     tw = measure(text);
   }

@@ -18,7 +18,7 @@ DocState::DocState(Workbook book, std::optional<std::string> path_, std::string 
     : calc(std::move(calc_)), name(std::move(name_)), path(std::move(path_)) {
   calc->recalc_all(book);
   CellRef at;
-  if (book.active_sheet < book.sheets.size()) at = book.sheet(book.active_sheet).view_active;
+  if (book.active_sheet < book.sheets.size()) at = book.sheet(book.active_sheet).view.active;
   selection = Selection::at(at);
   wb = std::make_shared<const Workbook>(std::move(book));
   saved = wb;

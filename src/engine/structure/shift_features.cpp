@@ -158,6 +158,26 @@ void shift_print_settings(PrintSettings& print, const LineEdit& e) {
   });
 }
 
+// A block of whole lines that moves takes along the title lines lying wholly in it and the page
+// breaks before its lines: they name lines, and a column move (insert, move the block, delete the
+// emptied lines) would otherwise delete them with the source lines.
+void move_print_lines(PrintSettings& print, const Edit::MoveBlock& b) {
+  const RangeRef& src = b.source;
+  using Lines = std::optional<std::pair<std::uint32_t, std::uint32_t>>;
+  const auto carry = [](Lines& titles, std::vector<std::uint32_t>& breaks, std::uint32_t first, std::uint32_t last,
+                        std::uint32_t dest) {
+    const auto to = [&](std::uint32_t line) { return dest + (line - first); };
+    if (titles && titles->first >= first && titles->second <= last)
+      titles = std::pair{to(titles->first), to(titles->second)};
+    for (std::uint32_t& line : breaks)
+      if (line >= first && line <= last) line = to(line);
+  };
+  if (src.start.row == 0 && src.end.row == CellRef::max_row)
+    carry(print.title_cols, print.col_breaks, src.start.col, src.end.col, b.dest.col);
+  if (src.start.col == 0 && src.end.col == CellRef::max_col)
+    carry(print.title_rows, print.row_breaks, src.start.row, src.end.row, b.dest.row);
+}
+
 // Notes moved to other cells keep the shapes they were read with, bound to their new cells.
 void rebind_notes(std::map<CellRef, Comment>& comments) {
   for (auto& [at, c] : comments) {
@@ -348,6 +368,7 @@ void shift_cell_features(Sheet& sheet, const Edit& edit, std::vector<std::string
     return true;
   });
   map_ranges(sheet.print.print_areas, edit);
+  if (block) move_print_lines(sheet.print, *block);
 }
 
 }  // namespace quorvane::structure

@@ -43,7 +43,8 @@ void shift_sheet_features(Sheet& sheet, const LineEdit& e, std::vector<std::stri
 
 // Moves the cell-level features with a cell insertion or deletion (Edit::InsertCells,
 // Edit::DeleteCells) or a block move (Edit::MoveBlock): what lies in the moved band or block goes
-// with it, what the deletion removed is dropped. Line entries and floating objects stay.
+// with it, what the deletion removed is dropped. Line entries and floating objects stay; a block
+// of whole lines takes the print titles lying in it and the page breaks before its lines.
 void shift_cell_features(Sheet& sheet, const Edit& edit, std::vector<std::string>* dropped = nullptr);
 
 // Keeps the table's column list in step with sheet columns inserted inside it or deleted from

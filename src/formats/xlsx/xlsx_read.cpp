@@ -408,9 +408,15 @@ void read_book_settings(read::Import& imp, const El& wb, Workbook& book) {
     book.date_system = DateSystem::D1904;
   }
   read_calc(wb, book.calc);
-  if (const El* prot = wb.child("workbookProtection"); prot && prot->flag("lockStructure", false)) {
-    book.protected_structure = true;
-    book.structure_password = read_password(*prot, "workbook");
+  if (const El* prot = wb.child("workbookProtection")) {
+    if (prot->flag("lockStructure", false)) {
+      book.protected_structure = true;
+      book.structure_password = read_password(*prot, "workbook");
+    }
+    // The element as read beside the structure protection: the windows and revisions locks and
+    // their passwords, which the model does not hold, go back as written.
+    if (std::string attrs = plain_attrs(*prot); !attrs.empty())
+      book.kept_protection = Kept<StructureProtection>(book.structure_protection(), std::move(attrs));
   }
 }
 

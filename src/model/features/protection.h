@@ -11,19 +11,10 @@
 
 #include "core/cell_ref.h"
 #include "json/json.h"
+#include "model/kept.h"
 #include "model/password_hash.h"
 
 namespace quorvane {
-
-// Where a sheet protection came from. A file's protection keeps the attributes the record does
-// not hold (objects, scenarios, insertHyperlinks, pivotTables, ...) as written, each with a
-// leading space, so that a save takes no right from anybody the file's author allowed; one made
-// by a command has none and is written from the record alone. It is no part of what the
-// protection is.
-struct ProtectionOrigin {
-  std::shared_ptr<const std::string> attrs;
-  bool operator==(const ProtectionOrigin&) const { return true; }
-};
 
 struct SheetProtection {
   std::optional<PasswordHash> password;  // none: protected without a password
@@ -42,13 +33,26 @@ struct SheetProtection {
   bool delete_rows = false;
   bool sort = false;
   bool autofilter = false;
-  ProtectionOrigin origin;
+  // The file's element beside the record as read: its attributes, each with a leading space. The
+  // record owns the sheet flag, the allowed actions, the selection flags and the password; the
+  // rest (objects, scenarios, insertHyperlinks, pivotTables, ...) go back as written, so that a
+  // save takes no right from anybody the file's author allowed. A protection made by a command
+  // has none and is written from the record alone.
+  Kept<SheetProtection> kept;
 
   // Checks a password against password_hash, for records that carry only that older form.
   // False when there is no such hash.
   bool older_password_matches(std::string_view password) const;
 
   bool operator==(const SheetProtection&) const = default;
+};
+
+// The workbook's structure protection as the model holds it (`Workbook::protected_structure` and
+// `structure_password`), taken as one to compare with what a file gave.
+struct StructureProtection {
+  bool on = false;
+  std::optional<PasswordHash> password;
+  bool operator==(const StructureProtection&) const = default;
 };
 
 struct EditRange {

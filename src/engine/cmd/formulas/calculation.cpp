@@ -101,13 +101,13 @@ Reply show_formulas(Session& s, const Params& p) {
   const Workbook& wb = *(*d)->wb;
   const std::size_t index = wb.active_sheet;
   if (index >= wb.sheets.size()) return Err{EngineError::message("no such sheet")};
-  const bool current = wb.sheet(index).show_formulas;
+  const bool current = wb.sheet(index).view.show_formulas;
   const bool on = p.flag("on").value_or(!current);
   if (on != current) {
     auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
       auto sheet = c.sheet_mut(index);
       if (!sheet) return Err{sheet.error()};
-      (*sheet)->show_formulas = on;
+      (*sheet)->view.show_formulas = on;
       return {};
     });
     if (!done) return Err{done.error()};

@@ -22,10 +22,11 @@ Json record_of(const DocState& d) {
   const Workbook& wb = *d.wb;
   const Sheet& sheet = wb.sheet(wb.active_sheet);
   JsonObject view;
-  view.set("freeze", sheet.freeze ? Json(JsonArray{Json(sheet.freeze->first), Json(sheet.freeze->second)}) : Json());
+  const auto& freeze = sheet.view.freeze;
+  view.set("freeze", freeze ? Json(JsonArray{Json(freeze->first), Json(freeze->second)}) : Json());
   view.set("selection", d.selection.a1());
   view.set("sheet", Json(wb.active_sheet));
-  view.set("zoom", Json(unsigned{sheet.zoom}));
+  view.set("zoom", Json(unsigned{sheet.view.zoom}));
   return Json(std::move(view));
 }
 
@@ -79,7 +80,7 @@ Result<void, EngineError> show_view(Session& s, DocState& d, const Params& p, co
     auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
       auto sh = c.sheet_mut(c.wb.active_sheet);
       if (!sh) return Err{std::move(sh).error()};
-      (*sh)->zoom = percent;
+      (*sh)->view.zoom = percent;
       return {};
     });
     if (!done) return done;

@@ -21,10 +21,10 @@ struct Flag {
   bool& (*field)(Sheet&);
 };
 constexpr Flag flags[] = {
-    {"gridlines", [](Sheet& s) -> bool& { return s.show_gridlines; }},
-    {"headings", [](Sheet& s) -> bool& { return s.show_headings; }},
-    {"zeros", [](Sheet& s) -> bool& { return s.show_zeros; }},
-    {"rtl", [](Sheet& s) -> bool& { return s.right_to_left; }},
+    {"gridlines", [](Sheet& s) -> bool& { return s.view.show_gridlines; }},
+    {"headings", [](Sheet& s) -> bool& { return s.view.show_headings; }},
+    {"zeros", [](Sheet& s) -> bool& { return s.view.show_zeros; }},
+    {"rtl", [](Sheet& s) -> bool& { return s.view.right_to_left; }},
     {"printGridlines", [](Sheet& s) -> bool& { return s.print.gridlines; }},
     {"printHeadings", [](Sheet& s) -> bool& { return s.print.headings; }},
 };
@@ -47,7 +47,7 @@ Reply set_freeze(Session& s, Freeze freeze) {
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
     auto sheet = c.sheet_mut(c.wb.active_sheet);
     if (!sheet) return Err{sheet.error()};
-    (*sheet)->freeze = freeze;
+    (*sheet)->view.freeze = freeze;
     // The panes are the command's now: a split the file showed goes with the view as read.
     (*sheet)->kept_view.end();
     return {};
@@ -66,7 +66,7 @@ Reply freeze_panes(Session& s, const Params& p) {
   if (wb.active_sheet >= wb.sheets.size()) return Err{EngineError::message("no such sheet")};
   // Without a `cell` key the command is the menu's toggle: a frozen sheet unfreezes. A null
   // `cell` freezes at the active cell.
-  if (wb.sheet(wb.active_sheet).freeze && !p.written("cell")) return set_freeze(s, std::nullopt);
+  if (wb.sheet(wb.active_sheet).view.freeze && !p.written("cell")) return set_freeze(s, std::nullopt);
   const CellRef at = p.cell("cell").value_or(doc.selection.active);
   if (at.row == 0 && at.col == 0) return set_freeze(s, std::nullopt);
   return set_freeze(s, std::pair{at.row, at.col});
@@ -111,7 +111,7 @@ Reply zoom_to(Session& s, double given) {
   // clean stays clean. The bus still records an undo step because the snapshot is new.
   const bool clean = !doc.dirty();
   auto copy = std::make_shared<Workbook>(*doc.wb);
-  copy->sheet_mut(copy->active_sheet)->zoom = stored;
+  copy->sheet_mut(copy->active_sheet)->view.zoom = stored;
   doc.wb = std::move(copy);
   if (clean) doc.saved = doc.wb;
   return zoom_json(stored);

@@ -25,7 +25,7 @@ Reply set_view_mode(Session& s, const Params& p, SheetViewMode mode) {
   auto copy = std::make_shared<Workbook>(*doc.wb);
   Sheet* sheet = copy->sheet_mut(p.sheet());
   if (!sheet) return Err{p.bad("no such sheet")};
-  sheet->view = mode;
+  sheet->view.mode = mode;
   doc.wb = std::move(copy);
   if (clean) doc.saved = doc.wb;
   JsonObject out;
@@ -50,14 +50,14 @@ Reply split(Session& s, const Params&) {
   if (!d) return Err{std::move(d).error()};
   const DocState& doc = **d;
   std::optional<std::pair<std::uint32_t, std::uint32_t>> freeze;
-  if (!doc.wb->sheet(doc.wb->active_sheet).freeze) {
+  if (!doc.wb->sheet(doc.wb->active_sheet).view.freeze) {
     const CellRef at = doc.selection.active;
     if (at.row != 0 || at.col != 0) freeze = std::pair{at.row, at.col};
   }
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
     auto sh = c.sheet_mut(c.wb.active_sheet);
     if (!sh) return Err{std::move(sh).error()};
-    (*sh)->freeze = freeze;
+    (*sh)->view.freeze = freeze;
     (*sh)->kept_view.end();
     return {};
   });

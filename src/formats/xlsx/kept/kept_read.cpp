@@ -361,17 +361,6 @@ std::shared_ptr<const Preserved> KeptReader::workbook(read::Ctx& ctx, std::strin
     keep_extensions(extensions.workbook, wb_part, "the workbook", rec.book_extensions, rec.rels);
     keep_extensions(extensions.styles, extensions.styles_part, "the styles", rec.styles_extensions, rec.styles_rels);
   };
-  // Settings the model does not hold, kept as attributes for the elements the writer makes: the
-  // workbook's windows locked against moving and resizing.
-  const auto kept_attrs = [&](std::string_view element, std::initializer_list<std::string_view> names) {
-    const El* el = wb_root.child(element);
-    if (!el) return std::string();
-    std::string attrs;
-    for (const std::string_view name : names)
-      if (const auto v = el->attr(name)) attrs += " " + std::string(name) + "=\"" + xml::esc_attr(*v) + "\"";
-    return attrs;
-  };
-  rec.window_protection = kept_attrs("workbookProtection", {"lockWindows", "lockRevision"});
   if (!enabled_) {
     if (strict_)
       ctx.warn("unmodelled content of a Strict Open XML workbook (custom XML, links, controls…) is not kept on save");

@@ -46,19 +46,10 @@ void read_sheet_protection(SheetIn& in, const El& el) {
   p.delete_rows = explicitly(el, "deleteRows", false);
   p.sort = explicitly(el, "sort", false);
   p.autofilter = explicitly(el, "autoFilter", false);
-  // What the record does not hold (objects, scenarios, insertHyperlinks, pivotTables, ...) goes
-  // back as it was read.
-  static constexpr std::string_view modelled[] = {
-      "sheet",         "formatCells", "formatColumns",     "formatRows",          "insertColumns",
-      "insertRows",    "deleteColumns", "deleteRows",      "sort",                "autoFilter",
-      "selectLockedCells", "selectUnlockedCells", "password", "algorithmName",    "hashValue",
-      "saltValue",     "spinCount"};
-  std::string attrs;
-  for (const auto& [name, value] : el.attrs)
-    if (std::find(std::begin(modelled), std::end(modelled), name) == std::end(modelled) &&
-        name.find(':') == std::string::npos && !name.starts_with("xmlns"))
-      attrs += " " + name + "=\"" + xml::esc_attr(value) + "\"";
-  p.origin.attrs = std::make_shared<const std::string>(std::move(attrs));
+  // The element as read beside the record: what the record does not hold (objects, scenarios,
+  // insertHyperlinks, pivotTables, ...) goes back as written.
+  SheetProtection snapshot = p;
+  p.kept = Kept<SheetProtection>(std::move(snapshot), plain_attrs(el));
   in.sheet.protection = std::move(p);
 }
 

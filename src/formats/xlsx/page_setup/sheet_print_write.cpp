@@ -12,21 +12,39 @@ namespace quorvane::write {
 void sheet_protection_xml(const SheetOut& so, std::string& s) {
   if (!so.sheet.protection) return;
   const SheetProtection& p = *so.sheet.protection;
-  // A protection read from a file keeps the rights it gave as written; one made here protects
-  // objects and scenarios too.
-  if (p.origin.attrs) s += "<sheetProtection sheet=\"1\"" + *p.origin.attrs;
-  else s += "<sheetProtection sheet=\"1\" objects=\"1\" scenarios=\"1\"";
+  std::string own;
   const std::pair<bool, const char*> allowed[] = {
       {p.format_cells, "formatCells"},     {p.format_columns, "formatColumns"}, {p.format_rows, "formatRows"},
       {p.insert_columns, "insertColumns"}, {p.insert_rows, "insertRows"},       {p.delete_columns, "deleteColumns"},
       {p.delete_rows, "deleteRows"},       {p.sort, "sort"},                    {p.autofilter, "autoFilter"},
   };
   for (const auto& [on, name] : allowed)
-    if (on) s += std::string(" ") + name + "=\"0\"";
-  if (!p.select_locked) s += " selectLockedCells=\"1\"";
-  if (!p.select_unlocked) s += " selectUnlockedCells=\"1\"";
-  if (p.password) s += password_attrs(*p.password, "");
-  s += "/>";
+    if (on) own += std::string(" ") + name + "=\"0\"";
+  if (!p.select_locked) own += " selectLockedCells=\"1\"";
+  if (!p.select_unlocked) own += " selectUnlockedCells=\"1\"";
+  if (p.password) own += password_attrs(*p.password, "");
+  s += "<sheetProtection sheet=\"1\"";
+  if (const auto* read = p.kept.as_read()) {
+    // The file's rights the record does not hold (objects, scenarios, insertHyperlinks, ...) stay
+    // whatever the record says now, where the file wrote them. The record owns its flags: each is
+    // written from it or left out for its default. A verifier the record did not take (a legacy
+    // one beside a modern hash) goes back only while the record is as read: beside a password
+    // changed since, it would open the sheet to the old one.
+    const std::string as_read =
+        p.kept.holds(p)
+            ? read->markup
+            : kept::attrs_without(read->markup, {"password", "algorithmName", "hashValue", "saltValue", "spinCount"});
+    const std::string merged = kept::merge_attrs(
+        own, as_read,
+        {"sheet", "formatCells", "formatColumns", "formatRows", "insertColumns", "insertRows", "deleteColumns",
+         "deleteRows", "sort", "autoFilter", "selectLockedCells", "selectUnlockedCells"});
+    // The file's own attributes stand after "sheet", where it wrote them, the record's after them.
+    s += merged.substr(own.size());
+  } else {
+    // One made here protects objects and scenarios too.
+    s += " objects=\"1\" scenarios=\"1\"";
+  }
+  s += own + "/>";
 }
 
 void protected_ranges_xml(const SheetOut& so, std::string& s) {

@@ -22,6 +22,10 @@ std::string password_attr(std::string_view prefix, std::string_view name);
 std::optional<PasswordHash> read_password(const El& el, std::string_view prefix);
 // The attribute text of a password hash, each attribute with a leading space.
 std::string password_attrs(const PasswordHash& hash, std::string_view prefix);
+// An element's attributes as read, each with a leading space, values escaped: the markup kept
+// beside a protection. Namespace declarations and prefixed attributes are left out, since the
+// element is written again in the writer's own namespaces.
+std::string plain_attrs(const El& el);
 
 // The paper-size code table used by pageSetup's paperSize.
 std::optional<std::string_view> paper_name(std::uint32_t id);
@@ -45,7 +49,7 @@ bool is_external_target(std::string_view target, const Workbook& book);
 namespace read {
 
 // The view settings the model holds, from one sheetView element.
-void apply_sheet_view(Sheet& sh, const El& view);
+void apply_sheet_view(SheetView& out, const El& view);
 
 void read_sheet_pr(SheetIn& in, const El& el);
 void read_sheet_views(SheetIn& in, const El& el);

@@ -52,20 +52,20 @@ void read_sheet_pr(SheetIn& in, const El& el) {
   }
 }
 
-void apply_sheet_view(Sheet& sh, const El& view) {
-  sh.show_gridlines = !explicitly(view, "showGridLines", false);
-  sh.show_headings = !explicitly(view, "showRowColHeaders", false);
-  sh.show_zeros = !explicitly(view, "showZeros", false);
-  sh.show_formulas = explicitly(view, "showFormulas", true);
-  sh.right_to_left = explicitly(view, "rightToLeft", true);
+void apply_sheet_view(SheetView& out, const El& view) {
+  out.show_gridlines = !explicitly(view, "showGridLines", false);
+  out.show_headings = !explicitly(view, "showRowColHeaders", false);
+  out.show_zeros = !explicitly(view, "showZeros", false);
+  out.show_formulas = explicitly(view, "showFormulas", true);
+  out.right_to_left = explicitly(view, "rightToLeft", true);
   const auto mode = view.attr("view");
-  sh.view = mode == "pageBreakPreview" ? SheetViewMode::PageBreakPreview
-            : mode == "pageLayout"     ? SheetViewMode::PageLayout
-                                       : SheetViewMode::Normal;
+  out.mode = mode == "pageBreakPreview" ? SheetViewMode::PageBreakPreview
+             : mode == "pageLayout"     ? SheetViewMode::PageLayout
+                                        : SheetViewMode::Normal;
   if (const auto zoom = view.attr_u32("zoomScale"))
-    sh.zoom = static_cast<std::uint16_t>(std::clamp<std::uint32_t>(*zoom, 10, 400));
+    out.zoom = static_cast<std::uint16_t>(std::clamp<std::uint32_t>(*zoom, 10, 400));
   if (const auto tl = view.attr("topLeftCell"))
-    if (const auto c = one_cell(*tl)) sh.view_top_left = *c;
+    if (const auto c = one_cell(*tl)) out.top_left = *c;
 
   const El* pane = view.child("pane");
   if (pane) {
@@ -78,9 +78,9 @@ void apply_sheet_view(Sheet& sh, const El& view) {
       const std::uint32_t cols = split("xSplit", CellRef::max_col);
       const std::uint32_t rows = split("ySplit", CellRef::max_row);
       if (rows != 0 || cols != 0) {
-        sh.freeze = std::pair{rows, cols};
+        out.freeze = std::pair{rows, cols};
         if (const auto tl = pane->attr("topLeftCell"))
-          if (const auto c = CellRef::parse(*tl)) sh.view_top_left = *c;
+          if (const auto c = CellRef::parse(*tl)) out.top_left = *c;
       }
     }
   }
@@ -96,14 +96,14 @@ void apply_sheet_view(Sheet& sh, const El& view) {
   if (!chosen) chosen = last;
   if (chosen)
     if (const auto ac = chosen->attr("activeCell"))
-      if (const auto c = CellRef::parse(*ac)) sh.view_active = *c;
+      if (const auto c = CellRef::parse(*ac)) out.active = *c;
 }
 
 void read_sheet_views(SheetIn& in, const El& el) {
   const std::size_t seen = in.sheet_views_seen++;
   const El* view = el.child("sheetView");
   if (!view) return;
-  apply_sheet_view(in.sheet, *view);
+  apply_sheet_view(in.sheet.view, *view);
   if (!in.text) return;
   SheetViewMarkup markup;
   if (const El* pane = view->child("pane")) {
@@ -130,9 +130,9 @@ void read_sheet_views(SheetIn& in, const El& el) {
       }
   }
   if (markup.view.empty() && markup.split_pane.empty()) return;
-  Sheet read("");
+  SheetView read;
   apply_sheet_view(read, *view);
-  in.sheet.kept_view = Kept<SheetView, SheetViewMarkup>(read.view_settings(), std::move(markup));
+  in.sheet.kept_view = Kept<SheetView, SheetViewMarkup>(read, std::move(markup));
 }
 
 void read_sheet_format_pr(SheetIn& in, const El& el) {

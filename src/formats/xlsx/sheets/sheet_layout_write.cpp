@@ -66,7 +66,7 @@ namespace {
 // The view as the file wrote it, while the model's view settings are still those it gives; the tab
 // is marked selected or not as the save decides, and the view belongs to the one window written.
 std::optional<std::string> view_as_read(const SheetOut& so) {
-  const SheetViewMarkup* kept = so.sheet.kept_view.markup_if(so.sheet.view_settings());
+  const SheetViewMarkup* kept = so.sheet.kept_view.markup_if(so.sheet.view);
   if (!kept || kept->view.empty()) return std::nullopt;
   std::string text = kept->view;
   const std::string_view tag = raw::start_tag(text);
@@ -87,34 +87,34 @@ void sheet_views_xml(const SheetOut& so, std::string& s) {
   }
   s += "<sheetViews><sheetView";
   if (so.is_active_tab) s += " tabSelected=\"1\"";
-  if (!sh.show_gridlines) s += " showGridLines=\"0\"";
-  if (!sh.show_headings) s += " showRowColHeaders=\"0\"";
-  if (sh.show_formulas) s += " showFormulas=\"1\"";
-  if (!sh.show_zeros) s += " showZeros=\"0\"";
-  if (sh.right_to_left) s += " rightToLeft=\"1\"";
-  if (sh.view == SheetViewMode::PageLayout) s += " view=\"pageLayout\"";
-  else if (sh.view == SheetViewMode::PageBreakPreview) s += " view=\"pageBreakPreview\"";
-  if (sh.zoom != 100 && sh.zoom >= 10 && sh.zoom <= 400) {
-    const std::string z = std::to_string(sh.zoom);
+  if (!sh.view.show_gridlines) s += " showGridLines=\"0\"";
+  if (!sh.view.show_headings) s += " showRowColHeaders=\"0\"";
+  if (sh.view.show_formulas) s += " showFormulas=\"1\"";
+  if (!sh.view.show_zeros) s += " showZeros=\"0\"";
+  if (sh.view.right_to_left) s += " rightToLeft=\"1\"";
+  if (sh.view.mode == SheetViewMode::PageLayout) s += " view=\"pageLayout\"";
+  else if (sh.view.mode == SheetViewMode::PageBreakPreview) s += " view=\"pageBreakPreview\"";
+  if (sh.view.zoom != 100 && sh.view.zoom >= 10 && sh.view.zoom <= 400) {
+    const std::string z = std::to_string(sh.view.zoom);
     s += " zoomScale=\"" + z + "\" zoomScaleNormal=\"" + z + "\"";
   }
-  const bool frozen = sh.freeze && (sh.freeze->first != 0 || sh.freeze->second != 0);
-  if (!sh.freeze && sh.view_top_left != CellRef{}) s += " topLeftCell=\"" + sh.view_top_left.a1() + "\"";
+  const bool frozen = sh.view.freeze && (sh.view.freeze->first != 0 || sh.view.freeze->second != 0);
+  if (!sh.view.freeze && sh.view.top_left != CellRef{}) s += " topLeftCell=\"" + sh.view.top_left.a1() + "\"";
   s += " workbookViewId=\"0\">";
-  const std::string active = sh.view_active.a1();
+  const std::string active = sh.view.active.a1();
   if (frozen) {
-    const auto [rows, cols] = *sh.freeze;
+    const auto [rows, cols] = *sh.view.freeze;
     const char* pane = rows != 0 && cols != 0 ? "bottomRight" : rows != 0 ? "bottomLeft" : "topRight";
     s += "<pane";
     if (cols != 0) s += " xSplit=\"" + std::to_string(cols) + "\"";
     if (rows != 0) s += " ySplit=\"" + std::to_string(rows) + "\"";
-    const CellRef tl{std::min(std::max(rows, sh.view_top_left.row), CellRef::max_row),
-                     std::min(std::max(cols, sh.view_top_left.col), CellRef::max_col)};
+    const CellRef tl{std::min(std::max(rows, sh.view.top_left.row), CellRef::max_row),
+                     std::min(std::max(cols, sh.view.top_left.col), CellRef::max_col)};
     s += " topLeftCell=\"" + tl.a1() + "\" activePane=\"" + pane + "\" state=\"frozen\"/>";
     s += "<selection pane=\"" + std::string(pane) + "\" activeCell=\"" + active + "\" sqref=\"" + active + "\"/>";
   } else {
     // A split the file showed, until a command changes the panes.
-    if (const auto* read = sh.kept_view.as_read(); read && !sh.freeze) s += read->markup.split_pane;
+    if (const auto* read = sh.kept_view.as_read(); read && !sh.view.freeze) s += read->markup.split_pane;
     s += "<selection activeCell=\"" + active + "\" sqref=\"" + active + "\"/>";
   }
   s += "</sheetView></sheetViews>";

@@ -6,6 +6,7 @@
 #include "formats/package/ooxml_names.h"
 #include "formats/package/xml.h"
 #include "formats/xlsx/cells/fmla.h"
+#include "formats/xlsx/kept/kept_rule.h"
 #include "formats/xlsx/sheets/sheet_layout.h"
 #include "formats/xlsx/workbook/book_views.h"
 #include "formats/xlsx/xlsx_write.h"
@@ -13,6 +14,30 @@
 
 namespace quorvane {
 namespace {
+
+// The workbook's protection: the structure lock from the model, merged over the element as read.
+// The file's windows and revisions locks, with their passwords, stay whatever the model says now.
+// The model owns the structure lock and its verifier: a verifier the model did not take (a
+// password guarding only the windows lock) goes back only while the structure protection is as
+// read; once a command turned it on or off, the old hash would stand beside the new one, or
+// guard a lock the password given to the command has opened.
+std::string book_protection_xml(const Workbook& book) {
+  const StructureProtection now = book.structure_protection();
+  std::string own;
+  if (now.on && now.password) own = password_attrs(*now.password, "workbook");
+  std::string rest;
+  if (const auto* read = book.kept_protection.as_read()) {
+    const std::string as_read =
+        book.kept_protection.holds(now)
+            ? read->markup
+            : kept::attrs_without(read->markup, {"workbookPassword", "workbookPasswordCharacterSet",
+                                                 "workbookAlgorithmName", "workbookHashValue", "workbookSaltValue",
+                                                 "workbookSpinCount"});
+    rest = kept::merge_attrs(own, as_read, {"lockStructure"}).substr(own.size());
+  }
+  if (!now.on) return rest.empty() ? std::string() : "<workbookProtection" + rest + "/>";
+  return "<workbookProtection" + own + rest + " lockStructure=\"1\"/>";
+}
 
 }  // namespace
 
@@ -116,15 +141,7 @@ std::string workbook_xml(const Workbook& book, const std::vector<std::string>& s
   s += names::ns_rel;
   s += "\">";
   s += book.date_system == DateSystem::D1904 ? "<workbookPr date1904=\"1\"/>" : "<workbookPr/>";
-  // The window locks the model does not hold, as read.
-  const std::string protection = book.kept ? book.kept->window_protection : std::string();
-  if (book.protected_structure) {
-    s += "<workbookProtection";
-    if (book.structure_password) s += password_attrs(*book.structure_password, "workbook");
-    s += protection + " lockStructure=\"1\"/>";
-  } else if (!protection.empty()) {
-    s += "<workbookProtection" + protection + "/>";
-  }
+  s += book_protection_xml(book);
   // A chart sheet shown first stands after the worksheets before it and the chart sheets before it.
   std::size_t position = place(active);
   for (std::size_t j = 0; j < chartsheets.size(); ++j)

@@ -57,7 +57,7 @@ std::optional<Workbook> build(std::string_view name, std::vector<std::string>* f
   if (!k->script(steps) || !s.has_document()) return std::nullopt;
   Workbook out = *s.documents[s.active].wb;
   out.active_sheet = 0;
-  if (!out.sheets.empty()) out.sheet_mut(0)->view_active = CellRef{0, 0};
+  if (!out.sheets.empty()) out.sheet_mut(0)->view.active = CellRef{0, 0};
   return out;
 }
 
