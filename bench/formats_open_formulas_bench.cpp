@@ -63,5 +63,37 @@ void open_formula_columns(benchmark::State& state) {
 
 BENCHMARK(open_formula_columns)->ArgName("rows")->Arg(100'000)->Unit(benchmark::kMillisecond);
 
+// Formulas that no two cells share in shape (a constant of their own in each), so that every one
+// is parsed from its text: what the reader's parse costs a formula.
+Workbook make_distinct_book(std::uint32_t rows) {
+  Workbook wb;
+  Sheet* data = wb.sheet_mut(0);
+  for (std::uint32_t r = 0; r < rows; ++r) {
+    const std::string n = std::to_string(r + 1);
+    data->cells.set(r, 0, Cell(Value::number(r)));
+    const std::string texts[] = {
+        "IF(A" + n + ">" + n + ",\"high" + n + "\",ROUND(A" + n + "*" + n + "/7,2))",
+        "SUM(A1:A" + n + ")+" + n + "*LEN(\"x" + n + "\")",
+        "VLOOKUP(" + n + ",$A$1:$A$" + n + ",1,FALSE)&\"-" + n + "\"",
+    };
+    for (std::uint32_t k = 0; k < 3; ++k) {
+      Cell cell = Cell::with_formula(Formula(texts[k]));
+      cell.value = Value::number(r);
+      data->cells.set(r, 1 + k, std::move(cell));
+    }
+  }
+  return wb;
+}
+
+void open_distinct_formulas(benchmark::State& state) {
+  const auto rows = static_cast<std::uint32_t>(state.range(0));
+  static const std::string bytes = *write_xlsx(make_distinct_book(rows), XlsxKind::Workbook);
+  const std::uint64_t cells = bench::open_each_step(state, bytes);
+  if (cells != std::uint64_t(rows) * 4) state.SkipWithError("wrong cell count");
+  state.counters["formulas"] = static_cast<double>(rows) * 3;
+}
+
+BENCHMARK(open_distinct_formulas)->ArgName("rows")->Arg(100'000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace quorvane

@@ -13,6 +13,9 @@
 # - extlst: in the workbook part's extension list (skipped);
 # - table: in a table part (built until the memory budget stops it);
 # - rowitems: 8,000,000 row items in a PivotTable definition (skipped).
+# A long token, read under --max-memory 200M, stops with the budget's message near the budget:
+# - longref: a styles part holding a reference "&aaa…;" of 150 MB, which the reader keeps as
+#   written (a part read whole is counted when it is read, and so is the text made of it).
 # QV_CLI names another build of the program to time (e.g. an older one, for a before/after).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,7 +25,7 @@ cli=${QV_CLI:-$root/build/bin/quorvane-cli}
 [[ -x /usr/bin/time ]] || { echo "hostile_packages: /usr/bin/time is missing" >&2; exit 1; }
 mkdir -p "$work"
 
-if [[ ! -f $work/lying.xlsx || ! -f $work/budget.xlsx || ! -f $work/rowitems.xlsx ]]; then
+if [[ ! -f $work/lying.xlsx || ! -f $work/budget.xlsx || ! -f $work/rowitems.xlsx || ! -f $work/longref.xlsx ]]; then
   echo "building the packages in $work" >&2
   /usr/bin/python3 - "$work" <<'EOF'
 import struct, sys, zipfile
@@ -33,10 +36,10 @@ RNS = 'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationsh
 ROW = b'<row><c t="n"><v>1</v></c><c t="n"><v>2</v></c></row>'
 
 
-def package(path, sheets, workbook_tail='', extra=None, sheet_tail=''):
+def package(path, sheets, workbook_tail='', extra=None, sheet_tail='', styles=None):
     """sheets: list of (name, size): each worksheet is rows of two numbers, padded to `size` bytes.
-    workbook_tail goes at the end of the workbook part, sheet_tail at the end of the first sheet, and
-    extra maps further part names to their text."""
+    workbook_tail goes at the end of the workbook part, sheet_tail at the end of the first sheet,
+    extra maps further part names to their text, and styles is the styles part's text."""
     with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED, compresslevel=9) as z:
         types = ''.join(f'<Override PartName="/xl/worksheets/sheet{i + 1}.xml" ContentType="application/'
                         f'vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>' for i in range(len(sheets)))
@@ -56,7 +59,11 @@ def package(path, sheets, workbook_tail='', extra=None, sheet_tail=''):
                    '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">' + ''.join(
                        f'<Relationship Id="rId{i + 1}" Type="http://schemas.openxmlformats.org/officeDocument/2006/'
                        f'relationships/worksheet" Target="worksheets/sheet{i + 1}.xml"/>' for i in range(len(sheets))) +
+                   ('<Relationship Id="rIdS" Type="http://schemas.openxmlformats.org/officeDocument/2006/'
+                    'relationships/styles" Target="styles.xml"/>' if styles is not None else '') +
                    '</Relationships>')
+        if styles is not None:
+            z.writestr('xl/styles.xml', styles)
         block = ROW * (1 << 14)
         for i, size in enumerate(sheets):
             head = f'<worksheet {NS} {RNS}><sheetData>'.encode()
@@ -120,6 +127,7 @@ package(f'{work}/rowitems.xlsx', [200], extra={
         'showAll="0"/><pivotField dataField="1" showAll="0"/></pivotFields><rowFields count="1"><field x="0"/>'
         f'</rowFields><rowItems count="{N}">' + '<i><x/></i>' * N + '</rowItems><dataFields count="1">'
         '<dataField name="Sum of b" fld="1"/></dataFields></pivotTableDefinition>'})
+package(f'{work}/longref.xlsx', [200], styles=f'<styleSheet {NS}><x>&' + 'a' * 150_000_000 + ';</x></styleSheet>')
 EOF
 fi
 
@@ -162,4 +170,13 @@ for name in extlst table rowitems; do
     status=1
   fi
 done
+echo "under --max-memory 200M:"
+run longref --max-memory 200M
+if [[ $last_status == 0 || $last_message != *" stopped after "* ]]; then
+  echo "hostile_packages: longref.xlsx was not stopped by the budget" >&2
+  status=1
+elif [[ $last_peak -gt 220 ]]; then
+  echo "hostile_packages: longref.xlsx peaked at $last_peak MB" >&2
+  status=1
+fi
 exit $status

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "formula/parser.h"
+#include "formula/printer.h"
+#include "model/cell.h"
 
 namespace quorvane {
 namespace {
@@ -104,6 +106,47 @@ TEST(Fmla, FromFile) {
     SCOPED_TRACE(text);
     EXPECT_EQ(fmla::text_to_file(fmla::from_file(text)), text);
   }
+}
+
+// The reader parses a formula once and keeps that tree with its print, where it used to parse the
+// print again: the text and the tree it keeps are those of the second parse, whatever the file's
+// spelling (prefixes, parameters, brackets, quoting, numbers, operators the printer spells anew).
+TEST(Fmla, OneParseKeepsTheTextAndTreeOfTwo) {
+  const char* const files[] = {
+      "=SUM(A1)",
+      "_xlfn.XLOOKUP(A1,B:B,C:C)",
+      "_xlfn._xlws.SORT(A1:A9)",
+      "_xlfn.LET(_xlpm.x,1,_xlpm.x+1)",
+      "_xlfn.LAMBDA(_xlpm.a,_xlop.b,IF(ISOMITTED(_xlpm.b),_xlpm.a,_xlpm.b))(2)",
+      "_xlfn.BYROW(A1:B3,_xleta.SUM)",
+      "_xludf.FOO(1)+week()",
+      "_xlfn.FOO(1)+_XLFN.dispimg(\"ID_1\",1)+_xlfn.CONCAT(\"_xlfn.X(\",'_xlfn.Y('!A1)",
+      "_xlfn.SINGLE(A1:A9)+_xlfn.ANCHORARRAY(A1)",
+      "_xlfn.TRIMRANGE(A1:B9,3,3)",
+      "1.50+1E+300-1e-7+0.1*.5",
+      "-(-1)+ +1%+--TRUE",
+      "A1 B1:C4 ( D1 , E1 )",
+      "SUM((A1,B1))",
+      "'My Sheet'!A1+'It''s'!$B$2+Sheet1:Sheet3!A1",
+      "A:A+1:1+$C:$D+$A$1:B$2",
+      "{1,2;3,\"a\"\"b\"}",
+      "#N/A+#REF!+IFERROR(#DIV/0!,0)",
+      "Table1[[#This Row],[a]]+Table1[#Headers]+Table1[]",
+      "\"x\"&\"\"&'S'!A1:A2",
+      "IF(A1>=2500,\"high\",IF(A1<>500,\"mid\",\"low\"))",
+      "Names.Of.Sorts+_Hidden+\\Back",
+  };
+  for (const char* file : files) {
+    SCOPED_TRACE(file);
+    auto tree = fmla::tree_from_file(file);
+    ASSERT_TRUE(tree);
+    const Formula once = Formula::from_expr(std::move(*tree));
+    const Formula twice(*fmla::from_file_checked(file));
+    EXPECT_EQ(once.text(), twice.text());
+    ASSERT_TRUE(twice.has_tree());
+    EXPECT_TRUE(*once.tree() == *twice.tree());
+  }
+  EXPECT_FALSE(fmla::tree_from_file("SUM("));
 }
 
 // A function's name where a function is taken carries "_xleta." in files; an optional LAMBDA

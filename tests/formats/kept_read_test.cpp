@@ -276,6 +276,8 @@ TEST(KeptRead, PartsReferringToUndeclaredEntitiesAreNotKept) {
       {"<r a=\"x&ext;\"/>", "ext"},
       {"<?xml version=\"1.0\"?>" + test::long_prolog() + "<!DOCTYPE r><r>&nbsp;</r>", "nbsp"},
       {"<r a=\"&amp;&lt;&#10;\">&gt;&quot;&apos;&#x41;<!-- &e; --><![CDATA[&e;]]><?pi &e;?></r>", std::nullopt},
+      // A name of a megabyte is named by its start: the warning stays a line.
+      {"<r>&" + std::string(std::size_t{1} << 20, 'n') + ";</r>", std::string(64, 'n') + "\u2026"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.item.substr(0, 80));

@@ -308,6 +308,67 @@ TEST(KeptSettings, EntitiesInMarkupKeptAsWrittenAreSavedAsText) {
   EXPECT_EQ(sheet_of(test::save_book(back)), sheet);
 }
 
+// The shared strings and the styles are written again from what was read (runs, run properties,
+// fonts and table styles kept as read, extension entries as plain text), so a reference to
+// an entity their part declares goes back as the text it was read as, with a warning for each part.
+TEST(KeptSettings, EntitiesInSharedStringsAndStylesAreSavedAsText) {
+  const std::string doctype = "<?xml version=\"1.0\"?>" + test::long_prolog() + "<!DOCTYPE x [<!ENTITY e \"1\">]>";
+  const std::string sst = doctype + "<sst xmlns=\"" + std::string(test::ns_main) +
+                          "\" count=\"2\" uniqueCount=\"2\"><si><r><rPr><b/><rFont val=\"A&e;\"/></rPr><t>x&e;</t></r>"
+                          "<r><t>y</t></r></si><si><t>p&e;</t></si></sst>";
+  const std::string styles =
+      "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts><fills count=\"2\"><fill>"
+      "<patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill></fills>"
+      "<borders count=\"1\"><border/></borders><cellXfs count=\"1\"><xf fontId=\"0\" fillId=\"0\" borderId=\"0\"/>"
+      "</cellXfs><dxfs count=\"1\"><dxf><font>"
+      "<name val=\"F&e;\"/><b/></font></dxf></dxfs><tableStyles count=\"1\"><tableStyle name=\"T&e;\" count=\"1\">"
+      "<tableStyleElement type=\"wholeTable\" dxfId=\"0\"/></tableStyle></tableStyles><extLst>"
+      "<ext uri=\"{EB79DEF2-80B8-43e5-95BD-54CBDDF9020C}\" xmlns:x14=\"" + x14 +
+      "\"><x14:slicerStyles defaultSlicerStyle=\"S&e;\"/></ext></extLst>";
+  test::Parts p = test::sheet_package("", styles, {},
+                                      {{"[Content_Types].xml", types}, {"xl/sharedStrings.xml", sst}},
+                                      {{"rId3", "sharedStrings", "sharedStrings.xml"}});
+  for (auto& [name, text] : p) {
+    if (name == "xl/worksheets/sheet1.xml")
+      text.replace(text.find("<sheetData/>"), 12,
+                   "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+                   "</row></sheetData>");
+    if (name == "xl/styles.xml") text = doctype + text;
+  }
+  std::vector<std::string> warnings;
+  const Workbook wb = test::open_book(test::zip_parts(p), &warnings);
+  for (const std::string part : {"the shared strings", "the styles"})
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(),
+                        part + " refer to the XML entity &e;, which a saved part cannot declare; it is kept as that text"),
+              warnings.end())
+        << part << "\n" << testing::PrintToString(warnings);
+  // The references read as their text, as everywhere.
+  EXPECT_EQ(wb.sheet(0).cells.get(0, 0)->value, Value::text("x&e;y"));
+  EXPECT_EQ(wb.sheet(0).cells.get(0, 1)->value, Value::text("p&e;"));
+  const std::string saved = test::save_book(wb);
+  auto pkg = Package::open(saved);
+  ASSERT_TRUE(pkg);
+  for (const std::string& name : pkg->entry_names()) {
+    const std::string text = test::part_of(saved, name);
+    EXPECT_EQ(text.find("<!DOCTYPE"), std::string::npos) << name;
+    EXPECT_EQ(xml::foreign_entity(text), std::nullopt) << name << "\n" << text;
+  }
+  const std::string saved_sst = test::part_of(saved, "xl/sharedStrings.xml");
+  for (const std::string want : {"<t>x&amp;e;</t>", "val=\"A&amp;e;\"", "<t>p&amp;e;</t>"})
+    EXPECT_NE(saved_sst.find(want), std::string::npos) << want << "\n" << saved_sst;
+  const std::string saved_styles = test::part_of(saved, "xl/styles.xml");
+  for (const std::string want : {"\"F&amp;e;\"", "name=\"T&amp;e;\"", "defaultSlicerStyle=\"S&amp;e;\""})
+    EXPECT_NE(saved_styles.find(want), std::string::npos) << want << "\n" << saved_styles;
+  // Read again, the saved text says what the first reading took it for, and says it without a word.
+  std::vector<std::string> again;
+  const Workbook back = test::open_book(saved, &again);
+  EXPECT_TRUE(again.empty()) << testing::PrintToString(again);
+  EXPECT_EQ(back.sheet(0).cells.get(0, 0)->value, Value::text("x&e;y"));
+  const std::string resaved = test::save_book(back);
+  EXPECT_EQ(test::part_of(resaved, "xl/sharedStrings.xml"), saved_sst);
+  EXPECT_EQ(test::part_of(resaved, "xl/styles.xml"), saved_styles);
+}
+
 // The header and footer pictures' drawing is no note drawing: what it holds is never taken for
 // note shapes, and a fault of it speaks of the header and footer pictures alone.
 TEST(KeptSettings, TheHeaderAndFooterDrawingIsNotReadForNotes) {

@@ -168,6 +168,36 @@ TEST(ReadBudget, AFormulaOfManyMegabytesStopsAtTheMemoryBudgetWhereverItStands) 
   }
 }
 
+// A part read whole (the styles part, say) is held at its size, and counted when it is read; what
+// the tree read builds from a token of it is counted as it is added, whatever kind of token it is:
+// an entity reference no reader knows (kept as written), an attribute value kept raw for the
+// reference in it, a text, a CDATA section.
+TEST(ReadBudget, ALongTokenOfAPartReadWholeStopsAtTheMemoryBudget) {
+  const std::size_t n = std::size_t{40} << 20;
+  const std::string many(n, 'a');
+  const struct {
+    const char* what;
+    std::string part;
+  } cases[] = {
+      {"an unknown entity reference", "<styleSheet><x>&" + many + ";</x></styleSheet>"},
+      {"an attribute value holding one",
+       "<styleSheet><numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"" + many + "&e;\"/></numFmts></styleSheet>"},
+      {"a text", "<styleSheet><x>" + many + "</x></styleSheet>"},
+      {"a CDATA section", "<styleSheet><x><![CDATA[" + many + "]]></x></styleSheet>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorkBudget budget(0);
+    WorkScope scope(budget);
+    const Headroom room(n / 2);
+    auto r = xml::parse(c.part);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind, IoError::Stopped) << r.error().text();
+    EXPECT_TRUE(ends_with(r.error().text(), " MB was reached (--max-memory)")) << r.error().text();
+    EXPECT_EQ(budget.stopped(), StopReason::Memory);
+  }
+}
+
 TEST(ReadBudget, ACancelStopsEveryReader) {
   namespace biff = test::biff;
   constexpr std::uint32_t rows = 10'000;  // more steps than the countdown between two checks

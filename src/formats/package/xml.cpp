@@ -4,6 +4,7 @@
 
 #include "core/text.h"
 #include "formats/package/utf8.h"
+#include "formats/package/xml_entities.h"
 #include "formats/package/xml_node.h"
 
 namespace quorvane {
@@ -138,12 +139,15 @@ bool next_kept_attr(AttrScan& scan, RawAttr& a) {
 }
 
 // An attribute's value with references undone and white space normalised; undecodable bytes
-// are replaced rather than refused.
+// are replaced rather than refused. A value kept raw reuses the room the normalising took, so a
+// long one is held once, not twice.
 void attr_value(std::string_view raw, std::string& out) {
   if (!needs_attr_work(raw)) {
     out.assign(raw);
   } else if (!normalise_attr(raw, out)) {
-    out = xlsx_detail::lossy(raw);
+    out.clear();
+    xlsx_detail::append_lossy(out, raw);
+    ForeignRefs::note_in_value(raw);
   }
 }
 

@@ -113,7 +113,8 @@ Prolog read_prolog(std::string_view text) {
 std::optional<std::string> foreign_entity(std::string_view text) {
   std::optional<std::string> out;
   each_foreign(text, [&](std::size_t, std::string_view name) {
-    out = std::string(name);
+    // Callers name it in a message (entity_ref), which shows no more than this of it.
+    out = std::string(name.substr(0, 256));
     return false;
   });
   return out;
@@ -134,6 +135,36 @@ std::string plain_entities(std::string_view text) {
   return out;
 }
 
-std::string entity_ref(std::string_view name) { return "&" + std::string(name) + ";"; }
+namespace {
+constinit thread_local ForeignRefs* noting = nullptr;
+}  // namespace
+
+ForeignRefs::ForeignRefs() : prev_(noting) { noting = this; }
+ForeignRefs::~ForeignRefs() { noting = prev_; }
+
+void ForeignRefs::note(std::string_view name) {
+  if (!noting || noting->first_) return;
+  // As foreign_entity reads references: a name holding white space is no reference.
+  if (!foreign_name(name) || name.find_first_of(" \t\r\n") != std::string_view::npos) return;
+  noting->first_ = std::string(name.substr(0, 256));
+}
+
+void ForeignRefs::note_in_value(std::string_view raw) {
+  if (!noting || noting->first_) return;
+  for (Found f = next_ref(raw, 0); f.at != std::string_view::npos; f = next_ref(raw, f.at + 1))
+    if (foreign_name(f.name)) {
+      noting->first_ = std::string(f.name.substr(0, 256));
+      return;
+    }
+}
+
+std::string entity_ref(std::string_view name) {
+  // A name may run to megabytes in a hostile part; the message shows its start.
+  constexpr std::size_t shown = 64;
+  if (name.size() <= shown) return "&" + std::string(name) + ";";
+  std::size_t cut = shown;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return "&" + std::string(name.substr(0, cut)) + "\u2026;";
+}
 
 }  // namespace quorvane::xml

@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "formats/package/read_budget.h"
 #include "formats/package/utf8.h"
+#include "formats/package/xml_entities.h"
 #include "formats/package/xml_node.h"
 
 namespace quorvane {
@@ -98,6 +99,9 @@ bool utf16_start(std::string_view b) {
          (n >= 4 && at(0) != 0 && at(1) == 0 && at(3) == 0) || (n >= 4 && at(0) == 0 && at(1) != 0 && at(2) == 0);
 }
 
+// The most UTF-8 that UTF-16 text of `bytes` bytes becomes: three bytes for each two.
+constexpr std::size_t utf8_room(std::size_t bytes) { return bytes / 2 * 3; }
+
 inline bool listed(std::span<const std::string_view> list, std::string_view name) {
   for (const auto& n : list)
     if (n == name) return true;
@@ -135,7 +139,7 @@ class TreeBuilder {
   bool start_element(const Event& ev);
   Result<void, IoError> empty_element(const Event& ev);
   Result<void, IoError> end_element(const Event& ev);
-  void add_reference(const Event& ev);
+  Result<void, IoError> add_reference(const Event& ev);
   Result<El, IoError> end_of_input();
   // What the steps share.
   bool streamed(std::string_view name) const { return listed(names_, name); }
@@ -155,6 +159,7 @@ class TreeBuilder {
   // An element about to be built; false when the budget stops the read.
   bool count_element(const Event& ev) { return !budget_.hold(sizeof(El) + ev.raw.size()); }
   Result<void, IoError> add_text(std::string_view body, bool cdata);
+  Result<void, IoError> make_room(std::string& out, std::size_t add);
   Result<void, IoError> finish_node(std::uint32_t i);
   Result<void, IoError> finish(El e);
   Result<void, IoError> finish_kept(std::size_t end);
@@ -245,7 +250,7 @@ Result<El, IoError> TreeBuilder::build(std::string_view bytes) {
         text_taken_ = 0;
         break;
       case Tok::Ref:
-        add_reference(ev);
+        if (auto r = add_reference(ev); !r) return Err{std::move(r).error()};
         break;
       case Tok::Comment:
       case Tok::Pi:
@@ -269,6 +274,7 @@ Result<void, IoError> TreeBuilder::open_input(std::string_view bytes) {
     if (utf16_start(storage_)) {
       while (more_)
         if (auto got = next_piece(std::max(piece_size, storage_.size())); !got) return Err{std::move(got).error()};
+      if (ReadBudget::allocate(utf8_room(storage_.size()))) return Err{budget_stop()};
       std::string converted;
       const std::string_view utf8 = to_utf8(storage_, converted);
       storage_.assign(utf8);
@@ -277,6 +283,8 @@ Result<void, IoError> TreeBuilder::open_input(std::string_view bytes) {
     }
     text_ = storage_;
   } else {
+    // A UTF-16 part read whole is held once more as UTF-8 while it is read.
+    if (utf16_start(bytes) && ReadBudget::allocate(utf8_room(bytes.size()))) return Err{budget_stop()};
     text_ = to_utf8(bytes, storage_);
   }
   reader_ = Reader(text_);
@@ -464,15 +472,20 @@ inline Result<void, IoError> TreeBuilder::end_element(const Event& ev) {
   return finish(std::move(e));
 }
 
-inline void TreeBuilder::add_reference(const Event& ev) {
-  if (!pool_.any_open() && stack_.empty()) return;
+// A reference goes where a text would, and passes over where a text would.
+inline Result<void, IoError> TreeBuilder::add_reference(const Event& ev) {
+  if ((!pool_.any_open() && stack_.empty()) || between_elements()) return {};
   std::string& out = pool_.any_open() ? pool_.open_text() : stack_.back().text;
-  if (!resolve_ref(ev.name, out)) {
-    // Unknown or malformed references stay as written.
-    out += '&';
-    append_lossy(out, ev.name);
-    out += ';';
-  }
+  if (resolve_ref(ev.name, out)) return {};
+  // Unknown or malformed references stay as written. Nothing bounds such a name in a part read
+  // whole, so what it adds is counted as a text of its size is.
+  if (auto r = make_room(out, ev.raw.size()); !r) return r;
+  ForeignRefs::note(ev.name);
+  out += '&';
+  append_lossy(out, ev.name);
+  out += ';';
+  if (pool_.any_open() && out.size() >= large_text) pool_large_ = true;
+  return {};
 }
 
 // A streamed part is a large one whose items the caller keeps as they come: one that ends inside
@@ -511,15 +524,8 @@ inline bool TreeBuilder::passed_over(const Event& ev) {
 // Character data for the innermost open element (`cdata`: as written, bad bytes replaced).
 inline Result<void, IoError> TreeBuilder::add_text(std::string_view body, bool cdata) {
   if (skipping_ || (!pool_.any_open() && stack_.empty()) || between_elements()) return {};
-  if (budget_.hold(body.size())) return Err{budget_stop()};
   std::string& out = pool_.any_open() ? pool_.open_text() : stack_.back().text;
-  // A long text grows by doubling: the new room is asked of the memory budget before it is taken,
-  // old and new both being held while the one is copied into the other.
-  if (out.capacity() - out.size() < body.size() && out.size() >= large_text) {
-    const std::size_t room = std::max(out.size() + body.size(), 2 * out.capacity());
-    if (ReadBudget::allocate(room)) return Err{budget_stop()};
-    out.reserve(room);
-  }
+  if (auto r = make_room(out, body.size()); !r) return r;
   if (cdata) {
     append_lossy(out, body);
   } else if (auto fault = append_text(out, body)) {
@@ -527,6 +533,19 @@ inline Result<void, IoError> TreeBuilder::add_text(std::string_view body, bool c
     return Err{IoError::xml("cannot decode input using UTF-8: " + xlsx_detail::utf8_fault_text(*fault))};
   }
   if (pool_.any_open() && out.size() >= large_text) pool_large_ = true;
+  return {};
+}
+
+// Counts `add` bytes about to be appended to an element's text. A long text grows by doubling:
+// the new room is asked of the memory budget before it is taken, old and new both being held
+// while the one is copied into the other.
+inline Result<void, IoError> TreeBuilder::make_room(std::string& out, std::size_t add) {
+  if (budget_.hold(add)) return Err{budget_stop()};
+  if (out.capacity() - out.size() < add && out.size() >= large_text) {
+    const std::size_t room = std::max(out.size() + add, 2 * out.capacity());
+    if (ReadBudget::allocate(room)) return Err{budget_stop()};
+    out.reserve(room);
+  }
   return {};
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/text.h"
 #include "formats/package/read_budget.h"
+#include "formats/package/xml_entities.h"
 #include "formats/xlsx/cells/phonetic.h"
 #include "formats/xlsx/charts/chart_detail.h"
 #include "formats/xlsx/kept/kept_read.h"
@@ -95,6 +96,13 @@ std::string item_reading(const xml::Node& si, std::string_view text) {
   return xlsx_detail::compose_reading(text, runs, kind);
 }
 
+// A part whose markup is written again from what was read, and which refers to an entity (one it
+// declares, or one it does not).
+std::string entity_as_text_warning(std::string_view part, std::string_view entity) {
+  return std::string(part) + " refer to the XML entity " + xml::entity_ref(entity) +
+         ", which a saved part cannot declare; it is kept as that text";
+}
+
 Result<void, IoError> read_shared_strings(read::Import& imp, std::string_view part,
                                           std::map<std::string, std::string, std::less<>>& readings) {
   auto opened = imp.ctx.pkg.stream_items(part);
@@ -107,6 +115,9 @@ Result<void, IoError> read_shared_strings(read::Import& imp, std::string_view pa
   bool over = false;
   static constexpr std::string_view names[] = {"si"};
   const xml::Refill refill = [&](std::string& out, std::size_t want) { return stream.more(out, want); };
+  // The items are written again from what was read, so a reference to an entity the part declares
+  // goes back as the text it was read as: the save stays well-formed, and the report says so.
+  xml::ForeignRefs foreign;
   auto tree = xml::parse_streaming_nodes(refill, names, [&](const xml::Node& si) -> Result<void, IoError> {
     if (imp.shared_strings.size() >= imp.string_limit) {
       over = true;
@@ -130,6 +141,7 @@ Result<void, IoError> read_shared_strings(read::Import& imp, std::string_view pa
   if (!tree)
     imp.ctx.warn("shared strings are damaged (" + tree.error().text() + "); kept " +
                  std::to_string(imp.shared_strings.size()) + " strings");
+  if (foreign.first()) imp.ctx.warn(entity_as_text_warning("the shared strings", *foreign.first()));
   return {};
 }
 
@@ -309,6 +321,12 @@ Result<void, IoError> read_styles_part(read::Import& imp, std::span<const Rel> r
   if (auto bytes = ctx.pkg.read(styles->target); bytes && *bytes) {
     extensions.styles_part = styles->target;
     keep_extensions(ctx, "the styles", **bytes, {"slicerStyles", "timelineStyles", "dxfs"}, extensions.styles);
+    // What the styles hold is written again from what was read, and their extension entries as
+    // plain text (kept::part_extensions), so a reference to an entity goes back as the text it was
+    // read as.
+    std::string storage;
+    if (auto entity = xml::foreign_entity(xml::to_utf8(**bytes, storage)))
+      ctx.warn(entity_as_text_warning("the styles", *entity));
   }
   return {};
 }

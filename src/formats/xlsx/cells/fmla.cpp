@@ -309,11 +309,17 @@ std::string from_file(std::string_view text) {
 }
 
 Result<std::string, ParseError> from_file_checked(std::string_view text) {
+  auto tree = tree_from_file(text);
+  if (!tree) return Err{std::move(tree).error()};
+  return print(*tree);
+}
+
+Result<Expr, ParseError> tree_from_file(std::string_view text) {
   text = drop_equals(text);
   auto tree = parse_syntax(text, false);
   if (!tree) return Err{std::move(tree).error()};
   const std::vector<std::string> prefixed = future_calls(text);
-  return print(std::move(*tree).map([&prefixed](Expr e) {
+  return std::move(*tree).map([&prefixed](Expr e) {
     if (auto* n = e.as_mut<Expr::Name>()) {
       if (starts_with_ascii_ci(n->name, optional_prefix) && n->name.size() > optional_prefix.size()) {
         StructRef opt;
@@ -329,7 +335,7 @@ Result<std::string, ParseError> from_file_checked(std::string_view text) {
         n->name.erase(0, eta_prefix.size());
     }
     return e;
-  }));
+  });
 }
 
 }  // namespace fmla

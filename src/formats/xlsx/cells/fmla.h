@@ -27,6 +27,9 @@ std::string from_file(std::string_view text);
 // The same, or the parser's refusal of the text (whose model text is then the text, one leading
 // "=" dropped): a reader that must say why a formula was not read asks once.
 Result<std::string, ParseError> from_file_checked(std::string_view text);
+// The model's tree of a file text: the tree whose print from_file_checked gives. A reader that
+// keeps the tree beside the text takes it from here, so the formula is parsed once.
+Result<Expr, ParseError> tree_from_file(std::string_view text);
 // The file text of a tree.
 std::string expr_to_file(const Expr& tree);
 std::string expr_to_file(Expr&& tree);

@@ -82,12 +82,13 @@ FormulaHandle FormulaCopies::read(std::string_view text, CellRef at, bool legacy
       }
     }
   }
-  // Parsed once: a text the parser refuses is kept as Formula would keep it (one more leading
-  // "=" dropped), with the refusal kept for the reader's report.
-  auto converted = fmla::from_file_checked(text);
+  // Parsed once: the model's tree is kept with its print as the text, which is what parsing that
+  // print again would give. A text the parser refuses is kept as Formula would keep it (one more
+  // leading "=" dropped), with the refusal kept for the reader's report.
+  auto converted = fmla::tree_from_file(text);
   Formula parsed;
   if (converted) {
-    parsed = Formula(*converted);
+    parsed = Formula::from_expr(std::move(*converted));
   } else {
     std::string_view rest = text.starts_with('=') ? text.substr(1) : text;
     if (rest.starts_with('=')) rest.remove_prefix(1);

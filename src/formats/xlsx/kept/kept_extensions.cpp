@@ -34,30 +34,38 @@ PartExtensions part_extensions(std::string_view bytes, std::initializer_list<std
   if (e.kind != xml::Tok::Start) return out;
   const std::string_view root = text.substr(e.offset);
   const std::vector<raw::NsDecl> root_decls = raw::ns_decls(e.raw);
-  for (const raw::Child& list : raw::children(root)) {
-    if (list.local != "extLst") continue;
+  // The children are walked one at a time, never listed: a part read whole may hold millions of
+  // them (in its extension list, say) at the cost of a few bytes each.
+  const auto on_ext = [&](const std::vector<raw::NsDecl>& scope, const raw::Child& ext) {
+    if (ext.local != "ext") return true;
+    const std::string_view uri = raw::attr(ext.start_tag, "uri").value_or("");
+    // What a reader here takes in, the writer writes again from the model.
+    if (xml::is_read_extension(uri)) return true;
+    const auto inner = raw::first_child(ext.text);
+    if (!inner) return true;
+    std::string entry = raw::self_contained(ext.text, scope);
+    // An entry naming other parts by relationship goes only with them, its ids renumbered.
+    bool names_parts = false;
+    const auto walked = map_rel_ids(entry, [&](std::string_view id) -> std::optional<std::string> {
+      names_parts = true;
+      return std::string(id);
+    });
+    const bool wanted = std::find(keep.begin(), keep.end(), inner->local) != keep.end();
+    if (walked && (names_parts || wanted))
+      out.kept.push_back(PartExtensions::Entry{std::string(uri), xml::plain_entities(entry), names_parts});
+    else out.dropped.emplace_back(uri.empty() ? "no uri" : uri);
+    return true;
+  };
+  const bool whole = raw::each_child(root, [&](const raw::Child& list) {
+    if (list.local != "extLst") return true;
     std::vector<raw::NsDecl> scope = root_decls;
     for (raw::NsDecl& d : raw::ns_decls(list.start_tag)) scope.push_back(std::move(d));
-    for (const raw::Child& ext : raw::children(list.text)) {
-      if (ext.local != "ext") continue;
-      const std::string_view uri = raw::attr(ext.start_tag, "uri").value_or("");
-      // What a reader here takes in, the writer writes again from the model.
-      if (xml::is_read_extension(uri)) continue;
-      const auto inner = raw::children(ext.text);
-      if (inner.empty()) continue;
-      std::string entry = raw::self_contained(ext.text, scope);
-      // An entry naming other parts by relationship goes only with them, its ids renumbered.
-      bool names_parts = false;
-      const auto walked = map_rel_ids(entry, [&](std::string_view id) -> std::optional<std::string> {
-        names_parts = true;
-        return std::string(id);
-      });
-      const bool wanted = std::find(keep.begin(), keep.end(), inner.front().local) != keep.end();
-      if (walked && (names_parts || wanted))
-        out.kept.push_back(PartExtensions::Entry{std::string(uri), xml::plain_entities(entry), names_parts});
-      else out.dropped.emplace_back(uri.empty() ? "no uri" : uri);
-    }
-  }
+    // A damaged list keeps nothing of itself, as a damaged part keeps nothing.
+    PartExtensions before = out;
+    if (!raw::each_child(list.text, [&](const raw::Child& ext) { return on_ext(scope, ext); })) out = std::move(before);
+    return true;
+  });
+  if (!whole) return PartExtensions{};
   return out;
 }
 

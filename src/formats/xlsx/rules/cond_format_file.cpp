@@ -6,6 +6,8 @@
 #include <numeric>
 
 #include "core/text.h"
+#include "core/work_budget.h"
+#include "formats/package/read_budget.h"
 #include "formats/xlsx/cells/fmla.h"
 #include "formats/xlsx/rules/cf_kept.h"
 #include "formats/xlsx/rules/rule_text.h"
@@ -35,10 +37,14 @@ Style dxf_style(const read::Import& imp, const El& rule) {
 std::optional<CfRule> read_rule(read::Import& imp, const El& el) {
   Style style = dxf_style(imp, el);
   std::vector<std::string> formulas;
-  for (const El& f : el.kids("formula")) formulas.push_back(fmla::from_file(trim(f.text)));
-  std::string a = formulas.empty() ? std::string() : formulas[0];
+  for (const El& f : el.kids("formula")) {
+    formulas.push_back(fmla::from_file(trim(f.text)));
+    // A parse the budget stopped ends the read: nothing more is made of the rule.
+    if (work::stopped()) return std::nullopt;
+  }
+  std::string a = formulas.empty() ? std::string() : std::move(formulas[0]);
   std::optional<std::string> b;
-  if (formulas.size() >= 2) b = formulas[1];
+  if (formulas.size() >= 2) b = std::move(formulas[1]);
   std::string text(el.attr("text").value_or(""));
 
   const std::string_view type = el.attr("type").value_or("");
@@ -244,8 +250,7 @@ std::vector<CfValueKind> cfvos(const El& parent) {
   return out;
 }
 
-void read_cf(read::Import& imp, const El& el, std::vector<CondFormat>& conds, std::span<const std::string> texts,
-             cf_kept::ExtensionRules* ext) {
+void read_cf(read::Import& imp, const El& el, std::vector<CondFormat>& conds, std::vector<std::size_t>* rule_of) {
   const auto sqref = el.attr("sqref");
   if (!sqref) return;
   const std::vector<RangeRef> ranges = rules::read_sqref(*sqref);
@@ -254,6 +259,7 @@ void read_cf(read::Import& imp, const El& el, std::vector<CondFormat>& conds, st
   for (const El& r : el.kids("cfRule")) {
     const std::size_t at = k++;
     std::optional<CfRule> rule = read_rule(imp, r);
+    if (work::stopped()) return;
     if (!rule) continue;
     // Each rule holds its own copy of the ranges, so many rules over a long list multiply them.
     if (!rules::charge(imp, ranges.size())) {
@@ -261,7 +267,7 @@ void read_cf(read::Import& imp, const El& el, std::vector<CondFormat>& conds, st
       return;
     }
     conds.push_back(CondFormat{ranges, std::move(*rule), r.attr_u32("priority").value_or(0), r.flag("stopIfTrue", false)});
-    if (ext && at < texts.size()) conds.back().origin = cf_kept::origin_of(conds.back(), texts[at], *ext);
+    if (rule_of) rule_of->push_back(at);
   }
 }
 
@@ -336,12 +342,26 @@ void read_conditional_formatting(SheetIn& in, const El& el, std::string_view tex
     in.imp.ctx.warn("sheet \"" + in.sheet.name + "\": a conditional format that names no cells (no sqref) was dropped");
     return;
   }
-  if (text.empty()) {
-    cf_file::read_cf(in.imp, el, in.sheet.cond_formats);
+  const std::size_t first = in.sheet.cond_formats.size();
+  std::vector<std::size_t> rule_of;
+  cf_file::read_cf(in.imp, el, in.sheet.cond_formats, &rule_of);
+  if (work::stopped()) {
+    in.fatal = budget_stop();
     return;
   }
-  const std::vector<std::string> rules = cf_kept::rule_texts(text, in.text);
-  cf_file::read_cf(in.imp, el, in.sheet.cond_formats, rules, &ext);
+  if (text.empty()) return;
+  // The rules as written are made once their formulas are read, so that a formula's text is not
+  // held once more while it is parsed; they and the rules' snapshots take about twice the
+  // element's size, which is asked of the budget first.
+  if (ReadBudget::allocate(2 * text.size())) {
+    in.fatal = budget_stop();
+    return;
+  }
+  std::vector<std::string> rules = cf_kept::rule_texts(text, in.text);
+  for (std::size_t i = 0; i < rule_of.size(); ++i) {
+    CondFormat& cond = in.sheet.cond_formats[first + i];
+    if (rule_of[i] < rules.size()) cond.origin = cf_kept::origin_of(cond, std::move(rules[rule_of[i]]), ext);
+  }
 }
 
 void keep_extension_rules(SheetIn& in, const cf_kept::ExtensionRules& ext) {

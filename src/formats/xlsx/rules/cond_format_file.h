@@ -23,11 +23,11 @@ class ExtensionRules;
 
 namespace cf_file {
 
-// One conditionalFormatting element: one record per usable cfRule, appended in document order.
-// With the element's rules as written (`texts`, one per cfRule) each record carries them as its
-// origin, with the extension rule it links to taken from `ext`.
+// One conditionalFormatting element: one record per usable cfRule, appended in document order;
+// `rule_of`, when given, receives for each record the place of its cfRule among the element's.
+// A read its budget stopped appends nothing more.
 void read_cf(read::Import& imp, const El& el, std::vector<CondFormat>& conds,
-             std::span<const std::string> texts = {}, cf_kept::ExtensionRules* ext = nullptr);
+             std::vector<std::size_t>* rule_of = nullptr);
 // The thresholds of a colorScale, dataBar or iconSet element, in document order.
 std::vector<CfValueKind> cfvos(const El& parent);
 CfValueKind cfvo(const El& el);

@@ -4,7 +4,9 @@
 #include <algorithm>
 
 #include "core/text.h"
+#include "core/work_budget.h"
 #include "formats/package/ooxml_names.h"
+#include "formats/package/read_budget.h"
 #include "formats/xlsx/cells/fmla.h"
 #include "formats/xlsx/rules/cond_format_file.h"
 #include "formats/xlsx/rules/rule_text.h"
@@ -27,11 +29,11 @@ ValidationKind kind_of(std::string_view type) {
 }
 
 // The formula text of formula1 or formula2: the extension's "f" child, else the element's own.
-std::string formula_text(const El& el, std::string_view name) {
+std::string_view formula_text(const El& el, std::string_view name) {
   const El* f = el.child(name);
   if (!f) return {};
   const El* inner = f->child("f");
-  return std::string(trim(inner ? inner->text : f->text));
+  return trim(inner ? inner->text : f->text);
 }
 
 // The attributes of a validation element that a validation over no cell keeps.
@@ -90,14 +92,17 @@ std::optional<Validation> read_validation(const El& el) {
   if (v.ranges.empty()) return std::nullopt;
   v.kind = kind_of(el.attr("type").value_or(""));
 
-  const std::string f1 = formula_text(el, "formula1");
+  const std::string_view f1 = formula_text(el, "formula1");
   if (f1.empty()) v.f1.clear();
   else if (f1.front() == '"') v.f1 = f1;
   else if (v.kind == ValidationKind::List) v.f1 = "=" + fmla::from_file(f1);
   else v.f1 = fmla::from_file(f1);
+  // A parse the budget stopped ends the read: nothing more is made of the validation.
+  if (work::stopped()) return std::nullopt;
   v.op = cf_file::cf_op(el.attr("operator"));
-  const std::string f2 = formula_text(el, "formula2");
+  const std::string_view f2 = formula_text(el, "formula2");
   if (!f2.empty()) v.f2 = fmla::from_file(f2);
+  if (work::stopped()) return std::nullopt;
 
   v.allow_blank = el.flag("allowBlank", false);
   v.in_cell_dropdown = !el.flag("showDropDown", false);
@@ -158,6 +163,7 @@ std::string validations_xml(std::span<const Validation> validations, std::string
 namespace read {
 
 void read_data_validations(SheetIn& in, const El& el, bool extension) {
+  if (in.fatal) return;
   for (const El& v : el.kids("dataValidation")) {
     // A check this program does not know would be saved as one that accepts anything.
     if (const auto type = v.attr("type");
@@ -168,7 +174,12 @@ void read_data_validations(SheetIn& in, const El& el, bool extension) {
                       "\" over " + std::string(trim(sqref.value_or(""))) + " was dropped");
       continue;
     }
-    if (auto val = validation_file::read_validation(v)) {
+    auto val = validation_file::read_validation(v);
+    if (work::stopped()) {
+      in.fatal = budget_stop();
+      return;
+    }
+    if (val) {
       in.sheet.validations.push_back(std::move(*val));
       continue;
     }

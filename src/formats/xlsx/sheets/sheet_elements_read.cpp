@@ -34,6 +34,8 @@ void apply_sheet_elements(SheetIn& in, const El& root) {
   std::size_t cf_seen = 0;
   bool page_setup = false, margins = false, format_pr = false;
   for (const El& el : root.children) {
+    // An element whose reading the budget stopped ends the sheet's: what follows is not read.
+    if (in.fatal) return;
     const std::string_view name = el.name;
     if (name == "sheetPr") read_sheet_pr(in, el);
     else if (name == "sheetViews") read_sheet_views(in, el);

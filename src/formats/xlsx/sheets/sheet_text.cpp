@@ -63,8 +63,7 @@ bool uses_prefix(std::string_view element, std::string_view prefix) {
 
 }  // namespace
 
-std::vector<Child> children(std::string_view element) {
-  std::vector<Child> out;
+bool each_child(std::string_view element, const std::function<bool(const Child&)>& on) {
   xml::Reader reader(element);
   std::size_t depth = 0;
   Child open;
@@ -73,9 +72,9 @@ std::vector<Child> children(std::string_view element) {
     const xml::Event e = reader.next();
     switch (e.kind) {
       case xml::Tok::Error:
-        return {};
+        return false;
       case xml::Tok::Eof:
-        return depth == 0 ? out : std::vector<Child>{};
+        return depth == 0;
       case xml::Tok::Start:
         if (depth == 1) {
           open = Child{e.name, local_of(e.name), e.raw, {}};
@@ -84,21 +83,40 @@ std::vector<Child> children(std::string_view element) {
         ++depth;
         break;
       case xml::Tok::Empty:
-        if (depth == 0) return out;
-        if (depth == 1) out.push_back(Child{e.name, local_of(e.name), e.raw, e.raw});
+        if (depth == 0) return true;
+        if (depth == 1 && !on(Child{e.name, local_of(e.name), e.raw, e.raw})) return true;
         break;
       case xml::Tok::End:
-        if (depth == 0) return {};
+        if (depth == 0) return false;
         if (--depth == 1) {
           open.text = element.substr(open_at, e.offset + e.raw.size() - open_at);
-          out.push_back(open);
+          if (!on(open)) return true;
         }
-        if (depth == 0) return out;
+        if (depth == 0) return true;
         break;
       default:
         break;
     }
   }
+}
+
+std::vector<Child> children(std::string_view element) {
+  std::vector<Child> out;
+  if (!each_child(element, [&](const Child& c) {
+        out.push_back(c);
+        return true;
+      }))
+    return {};
+  return out;
+}
+
+std::optional<Child> first_child(std::string_view element) {
+  std::optional<Child> out;
+  each_child(element, [&](const Child& c) {
+    out = c;
+    return false;
+  });
+  return out;
 }
 
 std::string_view start_tag(std::string_view element) {

@@ -48,6 +48,12 @@ struct Child {
 // The direct children of the element whose text is given, in document order; empty when the text
 // is damaged.
 std::vector<Child> children(std::string_view element);
+// The same children handed to `on` one at a time, without a list, until it answers false: for an
+// element that may hold millions of them. False when the text is damaged (the children before
+// the fault were handed over).
+bool each_child(std::string_view element, const std::function<bool(const Child&)>& on);
+// The first child, if any (a damaged text may still give one).
+std::optional<Child> first_child(std::string_view element);
 // The element's start tag: from its "<" to its ">".
 std::string_view start_tag(std::string_view element);
 // The prefixed namespace declarations of a start tag, in order (values holding a quote are left out).
