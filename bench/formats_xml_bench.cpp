@@ -153,22 +153,33 @@ BENCHMARK(BM_ValueRowsScanned)->Unit(benchmark::kMillisecond);
 
 // About 32 MB of a part read as a tree (a drawing's anchors, a pivot definition's fields): a million
 // small elements, most with one or two attributes, beside an extension list no reader reads.
-const std::string& tree_xml() {
-  static const std::string xml = [] {
-    std::string s = "<wsDr xmlns=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\">";
-    for (int i = 0; s.size() < 32'000'000; ++i) {
-      const std::string n = std::to_string(i);
-      s += "<anchor editAs=\"oneCell\"><from><col>" + n + "</col><row>" + n + "</row></from><ext cx=\"" + n +
-           "\" cy=\"9\"/><pic><nvPicPr><cNvPr id=\"" + n + "\" name=\"Picture " + n +
-           "\"/></nvPicPr></pic><clientData/></anchor>";
-      if (i % 64 == 0)
-        s += "<extLst><ext uri=\"{63B3BB69-23CF-44E3-9099-C40C66FF867C}\"><compatExt spid=\"_x0000_s" + n +
-             "\"/></ext></extLst>";
-    }
-    s += "</wsDr>";
-    return s;
-  }();
-  return xml;
+// `prefixed`: the same drawing as producers write it, every element under a prefix, so that the
+// tree holds the prefixes as written.
+std::string make_tree_xml(bool prefixed) {
+  const std::string p = prefixed ? "xdr:" : "";
+  std::string s = "<" + p + "wsDr xmlns" + (prefixed ? ":xdr" : "") +
+                  "=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\">";
+  for (int i = 0; s.size() < 32'000'000; ++i) {
+    const std::string n = std::to_string(i);
+    s += "<" + p + "anchor editAs=\"oneCell\"><" + p + "from><" + p + "col>" + n + "</" + p + "col><" + p + "row>" + n +
+         "</" + p + "row></" + p + "from><" + p + "ext cx=\"" + n + "\" cy=\"9\"/><" + p + "pic><" + p + "nvPicPr><" + p +
+         "cNvPr id=\"" + n + "\" name=\"Picture " + n + "\"/></" + p + "nvPicPr></" + p + "pic><" + p + "clientData/></" +
+         p + "anchor>";
+    if (i % 64 == 0)
+      s += "<" + p + "extLst><" + p + "ext uri=\"{63B3BB69-23CF-44E3-9099-C40C66FF867C}\"><compatExt spid=\"_x0000_s" + n +
+           "\"/></" + p + "ext></" + p + "extLst>";
+  }
+  s += "</" + p + "wsDr>";
+  return s;
+}
+
+const std::string& tree_xml(bool prefixed) {
+  if (prefixed) {
+    static const std::string with_prefixes = make_tree_xml(true);
+    return with_prefixes;
+  }
+  static const std::string plain = make_tree_xml(false);
+  return plain;
 }
 
 // The elements of a tree and everything below them.
@@ -179,8 +190,8 @@ std::size_t count_elements(const El& el) {
 }
 
 // A whole part into a tree; `heap per element` is what the tree holds on the heap per element.
-void BM_ParseTree(benchmark::State& state) {
-  const std::string& xml = tree_xml();
+void parse_tree(benchmark::State& state, bool prefixed) {
+  const std::string& xml = tree_xml(prefixed);
   std::size_t elements = 0;
   double per_element = 0;
   for (auto _ : state) {
@@ -200,7 +211,12 @@ void BM_ParseTree(benchmark::State& state) {
   state.counters["elements"] = static_cast<double>(elements);
   state.counters["heap per element"] = per_element;
 }
+
+void BM_ParseTree(benchmark::State& state) { parse_tree(state, false); }
 BENCHMARK(BM_ParseTree)->Unit(benchmark::kMillisecond);
+
+void BM_ParseTreePrefixed(benchmark::State& state) { parse_tree(state, true); }
+BENCHMARK(BM_ParseTreePrefixed)->Unit(benchmark::kMillisecond);
 
 // The quick number reading against the full conversion it stands in for.
 void BM_ParseNumbers(benchmark::State& state) {

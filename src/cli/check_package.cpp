@@ -70,7 +70,13 @@ Result<std::vector<XmlElement>, std::string> xml_elements(std::string_view bytes
       case xml::Tok::Start:
       case xml::Tok::Empty: {
         El el = xml::start_el(ev);
-        out.push_back(XmlElement{std::move(el.name), std::move(el.attrs)});
+        // The comparison goes by local names: a prefix a copy writes differently is no difference,
+        // and namespace declarations are no attributes.
+        Attrs attrs;
+        attrs.reserve(el.attrs.size());
+        for (auto& [name, value] : el.attrs)
+          if (!xml::is_declaration(name)) attrs.emplace_back(std::string(xml::local_name(name)), std::move(value));
+        out.push_back(XmlElement{std::move(el.name), std::move(attrs)});
         if (ev.kind == xml::Tok::Start) open.push_back(ev.name);
         break;
       }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/text.h"
@@ -116,9 +117,13 @@ TEST(Xml, Attributes) {
       "<x:a xmlns=\"u\" xmlns:r=\"v\" r:id=\"rId1\" xml:space=\"preserve\" lf=\"a&#10;b\" lit=\"a\nb\tc\r\nd\" "
       "ent=\"&nbsp;&amp;\" bad=\"a&b\" dup=\"1\" bare q=unquoted ok='y'/>");
   EXPECT_EQ(a.name, "a");
+  EXPECT_EQ(a.prefix.view(), "x");
+  // Every attribute is held under its name as written, declarations too, so that markup written
+  // back from the tree keeps its prefixes; lookups go by local name and never see a declaration.
   std::vector<std::string> names;
   for (const auto& [k, v] : a.attrs) names.push_back(k);
-  EXPECT_EQ(names, (std::vector<std::string>{"id", "space", "lf", "lit", "ent", "bad", "dup", "ok"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"xmlns", "xmlns:r", "r:id", "xml:space", "lf", "lit", "ent", "bad", "dup",
+                                             "ok"}));
   EXPECT_EQ(*a.attr("id"), "rId1");
   EXPECT_EQ(*a.attr("space"), "preserve");
   EXPECT_EQ(*a.attr("lf"), "a\nb");
@@ -129,6 +134,68 @@ TEST(Xml, Attributes) {
   EXPECT_EQ(*a.attr("ok"), "y");
   EXPECT_FALSE(a.attr("xmlns"));
   EXPECT_FALSE(a.attr("r"));
+  EXPECT_FALSE(a.attr("r:id"));
+}
+
+// A lookup by local name against names as written: the part after the last ":" must be the whole
+// name asked for, and a declaration is never an attribute.
+TEST(Xml, LookupByLocalName) {
+  const struct {
+    std::string_view qname, local;
+    bool found;
+  } cases[] = {
+      {"uid", "uid", true},         {"xr9:uid", "uid", true},  {"a:b:c", "c", true},
+      {"a:b:c", "b:c", false},      {"xr9:uid", "id", false},  {"xuid", "uid", false},
+      {"xr9:uid", "xr9:uid", false}, {"xmlns:uid", "uid", false}, {"xmlns", "xmlns", false},
+      {"xmlnsx", "xmlnsx", true},   {"p:xmlns", "xmlns", true}, {"uid", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.qname) + " / " + std::string(c.local));
+    EXPECT_EQ(xml::has_local_name(c.qname, c.local), c.found);
+    const std::string doc = "<e xmlns:p=\"u\" xmlns:a=\"u\" xmlns:xr9=\"u\" " + std::string(c.qname) + "=\"v\"/>";
+    const El e = must_parse(doc);
+    EXPECT_EQ(e.attr(c.local).has_value(), c.found);
+  }
+  // Streamed elements answer the same lookups.
+  const std::string doc = "<r xmlns:xr=\"u\"><row xr:uid=\"1\" xmlns:q=\"v\" q:ht=\"2\"/></r>";
+  static constexpr std::string_view rows[] = {"row"};
+  bool seen = false;
+  bool more = true;
+  const xml::Refill refill = [&](std::string& out, std::size_t) -> Result<bool, IoError> {
+    if (more) out += doc;
+    return std::exchange(more, false);
+  };
+  auto tree = xml::parse_streaming_nodes(refill, rows, [&](const xml::Node& row) -> Result<void, IoError> {
+    seen = true;
+    EXPECT_EQ(row.attr("uid").value_or("?"), "1");
+    EXPECT_EQ(row.attr_u32("ht").value_or(0), 2u);
+    EXPECT_FALSE(row.attr("q"));
+    return {};
+  });
+  ASSERT_TRUE(tree);
+  EXPECT_TRUE(seen);
+}
+
+// An element's prefix is kept in the room of a pointer up to seven bytes and on the heap beyond;
+// copies and moves keep it either way.
+TEST(Xml, ElementPrefixes) {
+  for (const std::string prefix : {"", "c", "x14ac", "abcdefg", "abcdefgh", "a-very-long-prefix-of-a-producer"}) {
+    SCOPED_TRACE(prefix);
+    const std::string qname = prefix.empty() ? "e" : prefix + ":e";
+    El e = must_parse("<" + qname + "><" + qname + "/></" + qname + ">");
+    EXPECT_EQ(e.name, "e");
+    EXPECT_EQ(e.prefix.view(), prefix);
+    EXPECT_EQ(e.prefix.empty(), prefix.empty());
+    ASSERT_EQ(e.children.size(), 1u);
+    EXPECT_EQ(e.children[0].prefix.view(), prefix);
+    El copy = e.clone();
+    El moved = std::move(e);
+    EXPECT_EQ(copy.prefix.view(), prefix);
+    EXPECT_EQ(moved.prefix.view(), prefix);
+    copy.prefix = moved.children[0].prefix;
+    EXPECT_EQ(copy.prefix.view(), prefix);
+  }
+  static_assert(sizeof(xml::Prefix) <= 8);
 }
 
 // An attribute named twice on one element is not XML: the document is refused where the tag is,

@@ -13,6 +13,7 @@ inline constexpr std::string_view ns_rel = "http://schemas.openxmlformats.org/of
 // The Strict flavour's relationship namespace, and the host its namespaces all live under.
 inline constexpr std::string_view ns_rel_strict = "http://purl.oclc.org/ooxml/officeDocument/relationships";
 inline constexpr std::string_view ns_strict_host = "http://purl.oclc.org/";
+inline constexpr std::string_view ns_main_strict = "http://purl.oclc.org/ooxml/spreadsheetml/main";
 inline constexpr std::string_view ns_package_rels = "http://schemas.openxmlformats.org/package/2006/relationships";
 inline constexpr std::string_view ns_content_types = "http://schemas.openxmlformats.org/package/2006/content-types";
 inline constexpr std::string_view ns_markup_compat = "http://schemas.openxmlformats.org/markup-compatibility/2006";

@@ -21,10 +21,24 @@ bool is_ascii_plain(std::string_view s) {
   return true;
 }
 
-std::string name_text(std::string_view qname) {
-  const std::string_view local = local_name(qname);
-  if (is_ascii_plain(local)) return std::string(local);
-  return xlsx_detail::lossy(local);
+// A name as its text: as written when it is plain ASCII, invalid UTF-8 replaced otherwise.
+std::string name_text(std::string_view name) {
+  if (is_ascii_plain(name)) return std::string(name);
+  return xlsx_detail::lossy(name);
+}
+
+void assign_name(std::string& out, std::string_view name) {
+  if (is_ascii_plain(name)) {
+    out.assign(name);
+  } else {
+    out = xlsx_detail::lossy(name);
+  }
+}
+
+// The prefix of a qualified name: everything before its last ":".
+std::string_view prefix_of(std::string_view qname) {
+  const std::size_t colon = qname.rfind(':');
+  return colon == std::string_view::npos ? std::string_view() : qname.substr(0, colon);
 }
 
 // Attribute-value normalisation; false when the raw value must be kept instead.
@@ -113,13 +127,13 @@ bool resolve_ref(std::string_view name, std::string& out) {
   return true;
 }
 
-// The next attribute that is kept: malformed ones and namespace declarations are passed over.
+// The next attribute that is kept: malformed ones are passed over. Namespace declarations are
+// kept, so that markup written back from the tree can declare what it uses.
 bool next_kept_attr(AttrScan& scan, RawAttr& a) {
   for (;;) {
     const auto step = scan.next(a);
     if (step == AttrScan::Step::Done) return false;
     if (step == AttrScan::Step::Malformed) continue;
-    if (a.qname == "xmlns" || a.qname.substr(0, 6) == "xmlns:") continue;
     return true;
   }
 }
@@ -139,7 +153,9 @@ void attr_value(std::string_view raw, std::string& out) {
 
 El start_el(const Event& tag) {
   El el;
-  el.name = name_text(tag.name);
+  el.name = name_text(local_name(tag.name));
+  if (const std::string_view prefix = prefix_of(tag.name); !prefix.empty())
+    el.prefix = is_ascii_plain(prefix) ? Prefix(prefix) : Prefix(xlsx_detail::lossy(prefix));
   AttrScan scan(tag.body);
   // The kept attributes are found first and the list is made at their number: a tree holds many
   // elements with one or two attributes, which room reserved for more would waste.
@@ -168,12 +184,7 @@ std::uint32_t NodePool::open(const Event& tag) {
   if (used_ == nodes_.size()) nodes_.emplace_back();
   const std::uint32_t i = used_++;
   Item& it = nodes_[i];
-  const std::string_view local = local_name(tag.name);
-  if (is_ascii_plain(local)) {
-    it.name.assign(local);
-  } else {
-    it.name = xlsx_detail::lossy(local);
-  }
+  assign_name(it.name, local_name(tag.name));
   it.text.clear();
   it.first = it.last = it.next = none;
   it.attrs_begin = attrs_used_;
@@ -182,12 +193,7 @@ std::uint32_t NodePool::open(const Event& tag) {
   while (next_kept_attr(scan, a)) {
     if (attrs_used_ == attrs_.size()) attrs_.emplace_back();
     auto& [name, value] = attrs_[attrs_used_++];
-    const std::string_view attr_local = local_name(a.qname);
-    if (is_ascii_plain(attr_local)) {
-      name.assign(attr_local);
-    } else {
-      name = xlsx_detail::lossy(attr_local);
-    }
+    assign_name(name, a.qname);
     value.clear();
     attr_value(a.value, value);
   }

@@ -21,13 +21,68 @@
 
 namespace quorvane {
 
-// One element with its whole subtree. Names are local names (prefix dropped); namespace
-// declarations are not kept; `text` is all character data directly inside, never trimmed.
+namespace xml {
+
+// An element's namespace prefix as written ("" for none) in the room of one pointer: every element
+// of a tree carries one, and prefixes are short. Up to seven bytes stay in place; a longer prefix
+// is held on the heap.
+class Prefix {
+ public:
+  Prefix() = default;
+  explicit Prefix(std::string_view p) { assign(p); }
+  Prefix(const Prefix& o) { assign(o.view()); }
+  Prefix(Prefix&& o) noexcept : bits_(std::exchange(o.bits_, 0)) {}
+  Prefix& operator=(const Prefix& o) {
+    if (this != &o) *this = Prefix(o);
+    return *this;
+  }
+  Prefix& operator=(Prefix&& o) noexcept {
+    if (this != &o) {
+      release();
+      bits_ = std::exchange(o.bits_, 0);
+    }
+    return *this;
+  }
+  ~Prefix() { release(); }
+
+  std::string_view view() const;
+  bool empty() const { return bits_ == 0; }
+
+ private:
+  void assign(std::string_view p);
+  void release();
+  // In place: the tag byte holds twice the length (even) and the other seven bytes the text. On the
+  // heap: the address, aligned, with its lowest bit set; it points at the length and then the text.
+  std::uint64_t bits_ = 0;
+};
+
+// Whether an attribute's name as written is a namespace declaration ("xmlns" or "xmlns:p").
+inline bool is_declaration(std::string_view qname) {
+  return qname.starts_with("xmlns") && (qname.size() == 5 || qname[5] == ':');
+}
+
+// Whether an attribute's name as written answers a lookup by local name: the name itself, or a
+// prefixed name whose part after its last ":" is that name. Declarations answer no lookup.
+inline bool has_local_name(std::string_view qname, std::string_view local) {
+  if (qname.size() < local.size()) return false;
+  const std::size_t lead = qname.size() - local.size();
+  if (qname.substr(lead) != local || local.find(':') != std::string_view::npos) return false;
+  return lead == 0 ? local != "xmlns" : qname[lead - 1] == ':' && !is_declaration(qname);
+}
+
+}  // namespace xml
+
+// One element with its whole subtree. `name` is the local name, `prefix` the prefix it was written
+// with. `attrs` holds every attribute as written, in order: qualified names, namespace
+// declarations included, so that markup kept from a tree goes back as it was read; lookups go by
+// local name and never see a declaration. `text` is all character data directly inside, never
+// trimmed.
 struct El {
   std::string name;
   std::vector<std::pair<std::string, std::string>> attrs;
   std::vector<El> children;
   std::string text;
+  xml::Prefix prefix;
 
   El clone() const { return *this; }
 

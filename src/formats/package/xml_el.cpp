@@ -1,7 +1,10 @@
 // El's accessors, the strict number and flag readings behind them, and a string item's plain text.
 #include "formats/package/xml.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <cstdlib>
 
 #include "formats/package/utf8.h"
@@ -141,11 +144,52 @@ std::optional<bool> parse_bool(std::string_view s) {
   return std::nullopt;
 }
 
+namespace {
+
+// The byte of `bits_` that holds its lowest eight bits, whichever way the machine orders bytes.
+constexpr std::size_t tag_byte = std::endian::native == std::endian::little ? 0 : sizeof(std::uint64_t) - 1;
+constexpr std::size_t in_place = sizeof(std::uint64_t) - 1;
+
+}  // namespace
+
+void Prefix::assign(std::string_view p) {
+  bits_ = 0;
+  if (p.empty()) return;
+  if (p.size() <= in_place) {
+    char bytes[sizeof(bits_)] = {};
+    bytes[tag_byte] = static_cast<char>(p.size() * 2);
+    std::memcpy(bytes + (tag_byte == 0 ? 1 : 0), p.data(), p.size());
+    std::memcpy(&bits_, bytes, sizeof(bits_));
+    return;
+  }
+  const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(p.size(), UINT32_MAX));
+  char* heap = new char[sizeof(n) + n];
+  std::memcpy(heap, &n, sizeof(n));
+  std::memcpy(heap + sizeof(n), p.data(), n);
+  bits_ = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(heap)) | 1;
+}
+
+void Prefix::release() {
+  if (bits_ & 1) delete[] reinterpret_cast<char*>(static_cast<std::uintptr_t>(bits_ & ~std::uint64_t{1}));
+  bits_ = 0;
+}
+
+std::string_view Prefix::view() const {
+  if (bits_ & 1) {
+    const char* heap = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(bits_ & ~std::uint64_t{1}));
+    std::uint32_t n = 0;
+    std::memcpy(&n, heap, sizeof(n));
+    return std::string_view(heap + sizeof(n), n);
+  }
+  const char* bytes = reinterpret_cast<const char*>(&bits_);
+  return std::string_view(bytes + (tag_byte == 0 ? 1 : 0), static_cast<unsigned char>(bytes[tag_byte]) / 2);
+}
+
 }  // namespace xml
 
 std::optional<std::string_view> El::attr(std::string_view n) const {
   for (const auto& [k, v] : attrs)
-    if (k == n) return std::string_view(v);
+    if (xml::has_local_name(k, n)) return std::string_view(v);
   return std::nullopt;
 }
 

@@ -13,7 +13,7 @@ std::string_view Node::text() const { return pool_->nodes_[index_].text; }
 std::optional<std::string_view> Node::attr(std::string_view name) const {
   const auto& it = pool_->nodes_[index_];
   for (std::uint32_t a = it.attrs_begin; a < it.attrs_end; ++a)
-    if (pool_->attrs_[a].first == name) return std::string_view(pool_->attrs_[a].second);
+    if (has_local_name(pool_->attrs_[a].first, name)) return std::string_view(pool_->attrs_[a].second);
   return std::nullopt;
 }
 

@@ -15,8 +15,9 @@ namespace quorvane::xml {
 class NodePool;
 
 // One element of a streamed element's subtree: what El holds (local name, normalised attributes
-// in order, the character data directly inside, the children in the order they ended), as a view
-// into the pool. Valid until the callback that received the streamed element returns.
+// in order under their names as written, the character data directly inside, the children in the
+// order they ended), as a view into the pool; no streamed element is written back, so its own
+// prefix is not kept. Valid until the callback that received the streamed element returns.
 class Node {
  public:
   Node() = default;

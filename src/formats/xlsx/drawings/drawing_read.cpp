@@ -251,8 +251,11 @@ Result<void, IoError> read_frame(DrawingIn& in, const El& frame, const Anchor& a
   read->chart = *chart;
   if (!extended) read->look = read_chart_look(**root);
   if (const El* props = frame.path({"nvGraphicFramePr", "cNvPr"})) {
+    // The frame's own attributes go back by their names; one of another namespace (none is known
+    // there) is left out rather than written where no prefix declares it.
     for (const auto& [name, value] : props->attrs)
-      if (name != "id") read->frame.emplace_back(name, value);
+      if (name != "id" && name.find(':') == std::string::npos && !xml::is_declaration(name))
+        read->frame.emplace_back(name, value);
     chart->name = std::string(props->attr("name").value_or(""));
     chart->hidden = props->flag("hidden", false);
   }

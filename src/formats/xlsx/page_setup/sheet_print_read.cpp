@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "core/text.h"
 #include "formats/package/xml.h"
@@ -29,6 +30,17 @@ std::string first_255(std::string_view s) {
   return std::string(s.substr(0, i));
 }
 
+// What a record does not hold goes back as it was read: every attribute but the ones it holds,
+// known by their local names (the relationship id of a page setup, `r:id`, among them), and but the
+// namespace declarations, which go back only as the kept attributes need them.
+bool unmodelled(std::span<const std::string_view> modelled, std::string_view name) {
+  return !xml::is_declaration(name) &&
+         std::find(modelled.begin(), modelled.end(), xml::local_name(name)) == modelled.end();
+}
+
+// The declarations in force around an element of the worksheet's root.
+raw::TreeText around(const SheetIn& in) { return raw::TreeText{in.text ? raw::ns_decls(in.text->root_tag) : std::vector<raw::NsDecl>{}}; }
+
 }  // namespace
 
 void read_sheet_protection(SheetIn& in, const El& el) {
@@ -47,9 +59,12 @@ void read_sheet_protection(SheetIn& in, const El& el) {
   p.sort = explicitly(el, "sort", false);
   p.autofilter = explicitly(el, "autoFilter", false);
   // The element as read beside the record: what the record does not hold (objects, scenarios,
-  // insertHyperlinks, pivotTables, ...) goes back as written.
+  // insertHyperlinks, pivotTables, ...) goes back as written, an attribute of another namespace
+  // with the declaration of its prefix.
   SheetProtection snapshot = p;
-  p.kept = Kept<SheetProtection>(std::move(snapshot), plain_attrs(el));
+  p.kept = Kept<SheetProtection>(std::move(snapshot), around(in).attrs_declared(el, [](std::string_view name) {
+    return !xml::is_declaration(name);
+  }));
   in.sheet.protection = std::move(p);
 }
 
@@ -103,10 +118,7 @@ void read_page_setup(SheetIn& in, const El& el) {
   }
   // What the record does not hold goes back as it was read.
   static constexpr std::string_view modelled[] = {"paperSize", "scale", "fitToWidth", "fitToHeight", "orientation", "id"};
-  for (const auto& [name, value] : el.attrs)
-    if (std::find(std::begin(modelled), std::end(modelled), name) == std::end(modelled) &&
-        name.find(':') == std::string::npos && !name.starts_with("xmlns"))
-      read.attrs += " " + name + "=\"" + xml::esc_attr(value) + "\"";
+  read.attrs = around(in).attrs_declared(el, [&](std::string_view name) { return unmodelled(modelled, name); });
   if (read.paper_code || !read.attrs.empty()) p.origin.page_setup = Kept<std::string, PageSetupMarkup>(p.paper, std::move(read));
   // A scale outside what printing knows says nothing: other programs write 0 for "not set", which
   // clamped would print at 10%.

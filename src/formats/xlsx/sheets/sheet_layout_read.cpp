@@ -46,9 +46,9 @@ void read_sheet_pr(SheetIn& in, const El& el) {
   // Where an outline's summary rows and columns stand (summaryBelow, summaryRight) moves its
   // buttons: the settings go back as written.
   if (const El* outline = el.child("outlinePr"); outline && in.text && !outline->attrs.empty()) {
-    std::string text = "<outlinePr";
-    for (const auto& [k, v] : outline->attrs) text += " " + k + "=\"" + xml::esc_attr(v) + "\"";
-    in.text->set_aside.outline_pr = text + "/>";
+    const raw::TreeText around = raw::TreeText{raw::ns_decls(in.text->root_tag)}.inside(el);
+    const std::string text = "<outlinePr" + around.attrs(*outline) + "/>";
+    in.text->set_aside.outline_pr = around.self_contained(text);
   }
 }
 

@@ -1,6 +1,7 @@
 // Worksheet elements kept as written, and the text tools that take them apart and put them back.
 #include "formats/xlsx/sheets/sheet_text.h"
 
+#include "formats/package/ooxml_names.h"
 #include "formats/package/xml_reader.h"
 
 namespace quorvane {
@@ -155,6 +156,87 @@ std::string self_contained(std::string_view element, std::span<const NsDecl> sco
   }
   if (!added.empty()) out.insert(static_cast<std::size_t>(tag.data() - element.data()) + name_end(tag), added);
   return out;
+}
+
+std::vector<NsDecl> ns_decls(const El& el) {
+  std::vector<NsDecl> out;
+  for (const auto& [name, value] : el.attrs)
+    if (name.starts_with("xmlns:") && xml::is_declaration(name)) out.push_back(NsDecl{name.substr(6), xml::esc_attr(value)});
+  return out;
+}
+
+namespace {
+
+// The namespace a prefix stands for in the scope (the innermost declaration); none when undeclared.
+std::optional<std::string_view> uri_of(std::span<const NsDecl> scope, std::string_view prefix) {
+  for (auto it = scope.rbegin(); it != scope.rend(); ++it)
+    if (it->prefix == prefix) return std::string_view(it->uri);
+  return std::nullopt;
+}
+
+// The namespace a prefix stands for on an element: its own declaration, else the scope's. Looked up
+// in place, since it is asked for every element and attribute written.
+std::optional<std::string_view> uri_at(const El& el, std::span<const NsDecl> scope, std::string_view prefix) {
+  for (const auto& [name, value] : el.attrs)
+    if (name.size() == 6 + prefix.size() && name.starts_with("xmlns:") && std::string_view(name).substr(6) == prefix)
+      return std::string_view(value);
+  return uri_of(scope, prefix);
+}
+
+// Whether an attribute of an element can be written where `scope` is in force.
+bool placed_at(const El& el, std::span<const NsDecl> scope, std::string_view qname) {
+  const std::size_t colon = qname.rfind(':');
+  if (colon == std::string_view::npos || xml::is_declaration(qname)) return true;
+  const std::string_view prefix = qname.substr(0, colon);
+  return prefix == "xml" || uri_at(el, scope, prefix).has_value();
+}
+
+}  // namespace
+
+bool declares(const El& el) {
+  for (const auto& [name, value] : el.attrs)
+    if (name.starts_with("xmlns:") && xml::is_declaration(name)) return true;
+  return false;
+}
+
+TreeText TreeText::inside(const El& el) const {
+  TreeText in{scope};
+  for (NsDecl& d : ns_decls(el)) in.scope.push_back(std::move(d));
+  return in;
+}
+
+std::string TreeText::name(const El& el) const {
+  const std::string_view prefix = el.prefix.view();
+  if (prefix.empty()) return el.name;
+  const auto uri = uri_at(el, scope, prefix);
+  if (!uri || *uri == names::ns_main || *uri == names::ns_main_strict) return el.name;
+  return std::string(prefix) + ":" + el.name;
+}
+
+std::string TreeText::attrs(const El& el, const std::function<bool(std::string_view)>& keep) const {
+  std::string out;
+  for (const auto& [name, value] : el.attrs) {
+    if ((keep && !keep(name)) || !placed_at(el, scope, name)) continue;
+    out += ' ';
+    out += name;
+    out += "=\"";
+    out += xml::esc_attr(value);
+    out += '"';
+  }
+  return out;
+}
+
+std::string TreeText::attrs_declared(const El& el, const std::function<bool(std::string_view)>& keep) const {
+  const std::string text = inside(el).self_contained("<x" + attrs(el, keep) + "/>");
+  return text.substr(2, text.size() - 4);
+}
+
+bool TreeText::placed(const El& el, std::string_view qname) const { return placed_at(el, scope, qname); }
+
+std::string TreeText::self_contained(std::string_view text) const {
+  // The innermost declaration of a prefix is the one that counts.
+  const std::vector<NsDecl> innermost_first(scope.rbegin(), scope.rend());
+  return raw::self_contained(text, innermost_first);
 }
 
 std::optional<std::string_view> attr(std::string_view tag, std::string_view local) {

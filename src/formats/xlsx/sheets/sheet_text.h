@@ -1,5 +1,6 @@
 // Worksheet elements kept as the file wrote them, and the small text tools that take them apart
-// and put them back: children as written, namespace declarations, one attribute of a start tag.
+// and put them back: children as written, namespace declarations, one attribute of a start tag,
+// and elements of a tree written back with their prefixes declared.
 #pragma once
 
 #include <functional>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/package/xml.h"
 #include "model/preserved.h"
 
 namespace quorvane {
@@ -59,6 +61,36 @@ std::vector<NsDecl> ns_decls(std::string_view start_tag);
 // The element with a declaration added to its start tag for every prefix of `scope` that it uses
 // and does not declare itself, so that it reads the same wherever it is written.
 std::string self_contained(std::string_view element, std::span<const NsDecl> scope);
+// The prefixed namespace declarations an element of a tree carries, as ns_decls gives them.
+std::vector<NsDecl> ns_decls(const El& el);
+
+// Whether an element of a tree declares a prefix.
+bool declares(const El& el);
+
+// Writes elements of a tree back as markup into a part whose default namespace is the SpreadsheetML
+// main one, names as read. `scope` holds the declarations in force around the element written,
+// outermost first (a later one of a prefix hides an earlier one).
+struct TreeText {
+  std::vector<NsDecl> scope;
+
+  // The element's name: prefixed as read when its prefix stands for another namespace than the
+  // part's own; the local name when it stands for that one or for none that is declared.
+  std::string name(const El& el) const;
+  // ` name="value"` for each attribute as read (declarations included) that `keep` accepts by its
+  // name as written; one whose prefix is declared nowhere is left out, since no reader could place it.
+  std::string attrs(const El& el, const std::function<bool(std::string_view)>& keep = {}) const;
+  // attrs, for a start tag the writer makes itself: with the declarations of the prefixes they use.
+  std::string attrs_declared(const El& el, const std::function<bool(std::string_view)>& keep = {}) const;
+  // Whether an attribute of the element, of that name as written, can be written: no prefix,
+  // "xml", a declaration, or a prefix the element or the scope declares.
+  bool placed(const El& el, std::string_view qname) const;
+  // The text with a declaration added to its first start tag for each prefix of the scope that it
+  // uses and does not declare itself.
+  std::string self_contained(std::string_view text) const;
+  // The scope inside the element: its own declarations added.
+  TreeText inside(const El& el) const;
+};
+
 // The value of the attribute of that local name in a start tag, as written.
 std::optional<std::string_view> attr(std::string_view start_tag, std::string_view local);
 // The element with the attribute of that local name set to `value` (added when missing); `value`

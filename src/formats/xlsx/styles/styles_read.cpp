@@ -132,7 +132,8 @@ std::string rgb_attr(std::uint32_t value) {
 
 // A differential format's font element as written, its colours resolved through the palette
 // (which a save does not write); only flat elements belong in a font.
-std::string font_as_written(const El& font, std::span<const std::uint32_t> palette) {
+std::string font_as_written(const El& font, std::span<const std::uint32_t> palette, const raw::TreeText& around) {
+  const raw::TreeText in = around.inside(font);
   std::string out = "<font>";
   for (const El& c : font.children) {
     if (c.name == "color" && c.attr("indexed")) {
@@ -140,88 +141,102 @@ std::string font_as_written(const El& font, std::span<const std::uint32_t> palet
       if (const auto* rgb = std::get_if<Color::Rgb>(&col.variant())) out += "<color" + rgb_attr(rgb->value) + "/>";
       continue;
     }
-    out += "<" + c.name;
-    for (const auto& [k, v] : c.attrs) out += " " + k + "=\"" + xml::esc_attr(v) + "\"";
-    out += "/>";
+    out += "<" + in.name(c) + in.attrs(c) + "/>";
   }
-  return out + "</font>";
+  return in.self_contained(out + "</font>");
 }
 
 bool is_color_element(std::string_view name) { return name == "color" || name == "fgColor" || name == "bgColor"; }
 
 // The custom table styles, with the differential formats they use renumbered from 0 in order of
 // first use; nothing when the element holds no style and only the usual defaults.
-void read_table_styles(const El& root, StylesIn& in) {
+void read_table_styles(const El& root, const raw::TreeText& around, StylesIn& in) {
   const El* ts = root.child("tableStyles");
   if (!ts) return;
   const bool usual = ts->attr("defaultTableStyle").value_or("TableStyleMedium2") == "TableStyleMedium2" &&
                      ts->attr("defaultPivotStyle").value_or("PivotStyleLight16") == "PivotStyleLight16";
   if (ts->kids("tableStyle").empty() && usual) return;
   std::vector<const El*> dxfs;
-  if (const El* dx = root.child("dxfs"))
+  const El* dx = root.child("dxfs");
+  if (dx)
     for (const El& d : dx->kids("dxf")) dxfs.push_back(&d);
+  const raw::TreeText around_dxfs = dx ? around.inside(*dx) : around;
   std::map<std::uint32_t, std::size_t> kept;  // file's dxf id -> position in table_dxfs
-  auto attrs = [](const El& e) {
-    std::string out;
-    for (const auto& [k, v] : e.attrs) out += " " + k + "=\"" + xml::esc_attr(v) + "\"";
-    return out;
-  };
-  std::string out = "<tableStyles" + attrs(*ts) + ">";
+  const raw::TreeText in_list = around.inside(*ts);
+  std::string out = "<tableStyles" + around.attrs(*ts) + ">";
   for (const El& style : ts->kids("tableStyle")) {
-    out += "<tableStyle" + attrs(style) + ">";
+    const raw::TreeText in_style = in_list.inside(style);
+    out += "<tableStyle" + in_list.attrs(style) + ">";
     for (const El& element : style.kids("tableStyleElement")) {
       out += "<tableStyleElement";
       for (const auto& [k, v] : element.attrs) {
         if (k != "dxfId") {
-          out += " " + k + "=\"" + xml::esc_attr(v) + "\"";
+          if (in_style.placed(element, k)) out += " " + k + "=\"" + xml::esc_attr(v) + "\"";
           continue;
         }
         // A format the file lacks is no format: the element then styles nothing, as read.
         const auto id = xml::parse_u32(v);
         if (!id || *id >= dxfs.size()) continue;
         auto [it, added] = kept.try_emplace(*id, in.table_dxfs.size());
-        if (added) in.table_dxfs.push_back(markup_as_written(*dxfs[*id], in.palette));
+        if (added) in.table_dxfs.push_back(markup_as_written(*dxfs[*id], in.palette, around_dxfs));
         out += " dxfId=\"" + std::to_string(it->second) + "\"";
       }
       out += "/>";
     }
     out += "</tableStyle>";
   }
-  in.table_styles = out + "</tableStyles>";
+  // Saved apart from the part's root, the element declares the prefixes it uses (a style's
+  // revision id, say) itself.
+  in.table_styles = around.self_contained(out + "</tableStyles>");
 }
 
 }  // namespace
 
-std::string markup_as_written(const El& el, std::span<const std::uint32_t> palette) {
-  // Depth-first with an explicit stack: each entry is an element and how many of its children
-  // are written. Style elements hold no text, and an extension list holds what no reader here
-  // reads, so neither is written.
+std::string markup_as_written(const El& el, std::span<const std::uint32_t> palette, const raw::TreeText& around) {
+  // Depth-first with an explicit stack: each entry is an element, how many of its children are
+  // written, its name as written and the declarations in force inside it. Style elements hold no
+  // text, and an extension list holds what no reader here reads, so neither is written.
+  struct Open {
+    const El* el;
+    std::size_t next;
+    std::string name;
+    std::size_t scope;  // in `scopes`
+  };
   std::string out;
-  std::vector<std::pair<const El*, std::size_t>> open;
-  auto start = [&](const El& e) {
-    out += "<" + e.name;
+  std::vector<Open> open;
+  // The scopes in force: the one around, and one more inside each element that declares a prefix.
+  std::vector<raw::TreeText> scopes{around};
+  auto start = [&](const El& e, std::size_t at) {
+    const raw::TreeText& scope = scopes[at];
+    std::string name = scope.name(e);
+    out += "<" + name;
     const bool resolve = is_color_element(e.name) && e.attr("indexed");
     const Color indexed = resolve ? read_color(e, palette) : Color();
     const auto* rgb = std::get_if<Color::Rgb>(&indexed.variant());
     if (rgb) out += rgb_attr(rgb->value);
-    for (const auto& [k, v] : e.attrs)
-      if (!rgb || k == "tint") out += " " + k + "=\"" + xml::esc_attr(v) + "\"";
+    out += scope.attrs(e, [&](std::string_view k) { return !rgb || k == "tint"; });
     const bool inner = std::any_of(e.children.begin(), e.children.end(), [](const El& c) { return c.name != "extLst"; });
     out += inner ? ">" : "/>";
-    return inner;
+    if (!inner) return;
+    if (raw::declares(e)) {
+      raw::TreeText inside = scope.inside(e);
+      scopes.push_back(std::move(inside));
+      at = scopes.size() - 1;
+    }
+    open.push_back(Open{&e, 0, std::move(name), at});
   };
-  if (start(el)) open.emplace_back(&el, 0);
+  start(el, 0);
   while (!open.empty()) {
-    auto& [e, next] = open.back();
-    if (next == e->children.size()) {
-      out += "</" + e->name + ">";
+    Open& top = open.back();
+    if (top.next == top.el->children.size()) {
+      out += "</" + top.name + ">";
       open.pop_back();
       continue;
     }
-    const El& child = e->children[next++];
-    if (child.name != "extLst" && start(child)) open.emplace_back(&child, 0);
+    const El& child = top.el->children[top.next++];
+    if (child.name != "extLst") start(child, top.scope);
   }
-  return out;
+  return around.self_contained(out);
 }
 
 const std::vector<std::uint32_t>& default_palette() {
@@ -319,7 +334,8 @@ Font read_font(const El& el, std::span<const std::uint32_t> palette) {
   return f;
 }
 
-Fill read_fill(const El& el, std::span<const std::uint32_t> palette, bool differential) {
+Fill read_fill(const El& el, std::span<const std::uint32_t> palette, bool differential, const raw::TreeText& around) {
+  const raw::TreeText inside = around.inside(el);
   if (const El* p = el.child("patternFill")) {
     const El* fg_el = p->child("fgColor");
     const El* bg_el = p->child("bgColor");
@@ -336,7 +352,7 @@ Fill read_fill(const El& el, std::span<const std::uint32_t> palette, bool differ
       // A pattern's automatic colour the file wrote out (indexed 64 or 65) is drawn by readers
       // in a colour of their own, unlike a colour left out: such a fill goes back as written.
       if (*pat != PatternType::Solid && ((fg_el && fg.is_auto()) || (bg_el && bg.is_auto())))
-        f.kept = Kept<FillFields>(f.fields(), "<fill>" + markup_as_written(*p, palette) + "</fill>");
+        f.kept = Kept<FillFields>(f.fields(), "<fill>" + markup_as_written(*p, palette, inside) + "</fill>");
       return f;
     }
     // A rule's fill of no pattern clears the cell's own fill, which a rule without a fill leaves.
@@ -352,7 +368,7 @@ Fill read_fill(const El& el, std::span<const std::uint32_t> palette, bool differ
     Fill f;
     if (const El* stop = g->child("stop"))
       if (const El* c = stop->child("color")) f = Fill{PatternType::Solid, read_color(*c, palette), Color::auto_()};
-    const std::string xml = "<fill>" + markup_as_written(*g, palette) + "</fill>";
+    const std::string xml = "<fill>" + markup_as_written(*g, palette, inside) + "</fill>";
     f.kept = Kept<FillFields>(f.fields(), xml);
     return f;
   }
@@ -452,8 +468,15 @@ StylesIn read_styles(const El& root, const std::vector<bool>& checkbox_flags) {
       if (id && code) in.num_fmts[*id] = std::string(*code);
     }
   const auto& pal = in.palette;
+  // What is kept as written goes back with the declarations of the prefixes it uses.
+  const raw::TreeText in_root = raw::TreeText{}.inside(root);
+  const auto inside = [&](std::string_view list) {
+    const El* el = root.child(list);
+    return el ? in_root.inside(*el) : in_root;
+  };
+  const raw::TreeText in_fills = inside("fills"), in_dxfs = inside("dxfs");
   const auto fonts = read_list<Font>(root, "fonts", "font", [&](const El& e) { return read_font(e, pal); });
-  const auto fills = read_list<Fill>(root, "fills", "fill", [&](const El& e) { return read_fill(e, pal, false); });
+  const auto fills = read_list<Fill>(root, "fills", "fill", [&](const El& e) { return read_fill(e, pal, false, in_fills); });
   const auto borders = read_list<Borders>(root, "borders", "border", [&](const El& e) { return read_border(e, pal); });
   in.xfs = read_list<Style>(root, "cellXfs", "xf", [&](const El& e) {
     return read_xf(e, fonts, fills, borders, in.num_fmts, checkbox_flags);
@@ -471,19 +494,20 @@ StylesIn read_styles(const El& root, const std::vector<bool>& checkbox_flags) {
     }
   if (const El* dx = root.child("dxfs"))
     for (const El& d : dx->kids("dxf")) {
+      const raw::TreeText in_dxf = in_dxfs.inside(d);
       Style s;
       std::string font_text;
       if (const El* f = d.child("font")) {
         s.font = read_font(*f, pal);
         // A rule's font sets no face: without a name it keeps the default's.
         if (s.font.name.empty()) s.font.name = Style::default_ref().font.name;
-        if (!f->children.empty()) font_text = font_as_written(*f, pal);
+        if (!f->children.empty()) font_text = font_as_written(*f, pal, in_dxf);
       }
       if (const El* nf = d.child("numFmt")) {
         if (const auto code = nf->attr("formatCode")) s.num_fmt = NumFmt(*code);
         else if (const auto id = nf->attr_u32("numFmtId")) s.num_fmt = num_fmt_code(*id, in.num_fmts);
       }
-      if (const El* f = d.child("fill")) s.fill = read_fill(*f, pal, true);
+      if (const El* f = d.child("fill")) s.fill = read_fill(*f, pal, true, in_dxf);
       if (const El* b = d.child("border")) {
         s.borders = read_border(*b, pal);
         // Sides written without a line clear the cell's own there; the model's borders hold no such
@@ -493,14 +517,14 @@ StylesIn read_styles(const El& root, const std::vector<bool>& checkbox_flags) {
           if (side.name == "left" || side.name == "right" || side.name == "top" || side.name == "bottom" ||
               side.name == "start" || side.name == "end")
             clears = clears || border_style_of(side.attr("style").value_or("none")) == BorderStyle::None;
-        if (clears) font_text += markup_as_written(*b, pal);
+        if (clears) font_text += markup_as_written(*b, pal, in_dxf);
       }
       in.dxf_fonts.push_back(std::move(font_text));
       if (const El* a = d.child("alignment")) s.align = read_alignment(*a);
       if (const El* p = d.child("protection")) s.protection = read_protection(*p);
       in.dxfs.push_back(std::move(s));
     }
-  read_table_styles(root, in);
+  read_table_styles(root, in_root, in);
   return in;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "formats/package/xml.h"
+#include "formats/xlsx/sheets/sheet_text.h"
 #include "model/border.h"
 #include "model/color.h"
 #include "model/fill.h"
@@ -47,10 +48,12 @@ const std::vector<std::uint32_t>& default_palette();
 StylesIn read_styles(const El& root, const std::vector<bool>& checkbox_flags);
 // An element with everything inside it as the file wrote it, colours given by palette index
 // written out (a save does not write the palette).
-std::string markup_as_written(const El& el, std::span<const std::uint32_t> palette);
+// `around` holds the declarations in force around the element: prefixes are written as read, and
+// the text declares those it uses.
+std::string markup_as_written(const El& el, std::span<const std::uint32_t> palette, const raw::TreeText& around = {});
 Color read_color(const El& el, std::span<const std::uint32_t> palette);
 Font read_font(const El& el, std::span<const std::uint32_t> palette);
-Fill read_fill(const El& el, std::span<const std::uint32_t> palette, bool differential);
+Fill read_fill(const El& el, std::span<const std::uint32_t> palette, bool differential, const raw::TreeText& around = {});
 Borders read_border(const El& el, std::span<const std::uint32_t> palette);
 BorderLine read_line(const El* el, std::span<const std::uint32_t> palette);
 Alignment read_alignment(const El& el);
