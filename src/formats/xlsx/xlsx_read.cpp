@@ -14,6 +14,7 @@
 #include "formats/xlsx/pivots/pivot_part.h"
 #include "formats/xlsx/richdata/richdata.h"
 #include "formats/xlsx/sheets/sheet_layout.h"
+#include "formats/xlsx/sheets/sheet_text.h"
 #include "formats/xlsx/slicers/slicer_kept.h"
 #include "formats/xlsx/styles/feature_bags.h"
 #include "formats/xlsx/styles/styles_read.h"
@@ -414,8 +415,11 @@ void read_book_settings(read::Import& imp, const El& wb, Workbook& book) {
       book.structure_password = read_password(*prot, "workbook");
     }
     // The element as read beside the structure protection: the windows and revisions locks and
-    // their passwords, which the model does not hold, go back as written.
-    if (std::string attrs = plain_attrs(*prot); !attrs.empty())
+    // their passwords, which the model does not hold, go back as written, an attribute of another
+    // namespace with the declaration of its prefix.
+    const std::string attrs = raw::TreeText{}.inside(wb).attrs_declared(
+        *prot, [](std::string_view name) { return !xml::is_declaration(name); });
+    if (!attrs.empty())
       book.kept_protection = Kept<StructureProtection>(book.structure_protection(), std::move(attrs));
   }
 }

@@ -22,11 +22,6 @@ std::string password_attr(std::string_view prefix, std::string_view name);
 std::optional<PasswordHash> read_password(const El& el, std::string_view prefix);
 // The attribute text of a password hash, each attribute with a leading space.
 std::string password_attrs(const PasswordHash& hash, std::string_view prefix);
-// An element's attributes as read, each with a leading space, values escaped: the markup kept
-// beside a protection. Namespace declarations and prefixed attributes are left out, since the
-// element is written again in the writer's own namespaces.
-std::string plain_attrs(const El& el);
-
 // The paper-size code table used by pageSetup's paperSize.
 std::optional<std::string_view> paper_name(std::uint32_t id);
 std::optional<std::uint32_t> paper_id(std::string_view name);

@@ -93,14 +93,6 @@ std::string password_attrs(const PasswordHash& hash, std::string_view prefix) {
   return attr("password", hex);
 }
 
-std::string plain_attrs(const El& el) {
-  std::string out;
-  for (const auto& [name, value] : el.attrs)
-    if (name.find(':') == std::string::npos && !name.starts_with("xmlns"))
-      out += " " + name + "=\"" + xml::esc_attr(value) + "\"";
-  return out;
-}
-
 std::optional<std::string_view> paper_name(std::uint32_t id) {
   for (const auto& [code, name] : paper_sizes)
     if (code == id) return name;
