@@ -84,8 +84,9 @@ fi
 
 # The target each run may write: made beforehand, so that a run that writes it is seen.
 target=$work/target.xlsx
-reset_target() { printf 'the target as it was\n' >"$target"; }
-target_kept() { [[ $(cat "$target") == "the target as it was" ]]; }
+printf 'the target as it was\n' >"$work/target.before"
+reset_target() { cp "$work/target.before" "$target"; }
+target_kept() { cmp -s "$target" "$work/target.before"; }
 
 # The seconds a budget's message says the work ran ("... stopped after N s: ...").
 stopped_after() { sed -n 's/.* stopped after \([0-9.]*\) s: .*/\1/p' <<<"$1" | head -1; }
