@@ -20,4 +20,19 @@ void rewrite(edit::Ctx& c, std::string_view edited_sheet, const Edit& edit) {
   follow_rules_elsewhere(c, edited_sheet, edit);
 }
 
+void follow_lost_columns(edit::Ctx& c, std::vector<TableColumnLoss> losses) {
+  if (losses.empty()) return;
+  tables::respell_lost_columns(c, losses);
+  // Texts without a cell of their own: a reference there names its table.
+  remap_feature_texts(c, ExprMap([&](Expr e) { return drop_lost_columns(std::move(e), losses, {}); }),
+                      FeatureTexts{.charts = true, .sparklines = true, .rules = true});
+}
+
+void follow_lost_columns(edit::Ctx& c, std::size_t sheet, const tables::ColumnsBefore& before) {
+  if (before.tables().empty()) return;
+  auto target = c.sheet_mut(sheet);
+  if (!target) return;
+  follow_lost_columns(c, tables::settle_lost_columns(**target, before));
+}
+
 }  // namespace quorvane::structure

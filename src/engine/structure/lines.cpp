@@ -12,6 +12,7 @@
 #include "engine/structure/follow_edit.h"
 #include "engine/structure/shift_features.h"
 #include "engine/structure/table_shift.h"
+#include "engine/tables/table_columns.h"
 
 namespace quorvane::structure {
 namespace {
@@ -75,6 +76,7 @@ Result<void, EngineError> shift_cells(edit::Ctx& c, std::size_t index, const Ran
   if (inserting && pushes_off(sheet, r, axis)) return Err{shift_off_sheet()};
   const std::string name = sheet.name;
   const bool down = axis == Axis::Row;
+  const tables::ColumnsBefore columns(sheet);
   if (inserting) {
     if (down) {
       sheet.cells.shift_rows_in_cols(r.start.col, r.end.col, r.start.row, r.row_count());
@@ -93,6 +95,8 @@ Result<void, EngineError> shift_cells(edit::Ctx& c, std::size_t index, const Ran
   shift_cell_features(sheet, e, &dropped);
   tell_dropped(c, name, dropped);
   rewrite(c, name, e);
+  follow_lost_columns(c, index, columns);
+  if (inserting && down) tables::fill_calculated_columns(c, index, r);
   c.full_recalc = true;
   return {};
 }
@@ -129,6 +133,11 @@ Result<void, EngineError> after_insert(edit::Ctx& c, std::size_t index, const Li
     }
   }
   rewrite(c, name, le.edit());
+  // Rows inserted inside a table take its calculated columns' formulas.
+  if (!cols) {
+    const auto last = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t(le.at) + le.count - 1, last_line));
+    tables::fill_calculated_columns(c, index, RangeRef::rows(le.at, last));
+  }
   return {};
 }
 
@@ -199,6 +208,7 @@ Result<void, EngineError> delete_lines_at(edit::Ctx& c, std::size_t index, Axis 
   Sheet& sheet = **target;
   const LineEdit le{axis, at, count, LineChange::Delete};
   const std::string name = sheet.name;
+  const tables::ColumnsBefore columns(sheet);
   c.skip_protection = true;
   const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t(at) + count - 1, last_line);
   (void)sheet.take_cells(whole_lines(at, static_cast<std::uint32_t>(end), axis));
@@ -215,6 +225,7 @@ Result<void, EngineError> delete_lines_at(edit::Ctx& c, std::size_t index, Axis 
   shift_sheet_features(sheet, le, &dropped);
   tell_dropped(c, name, dropped);
   rewrite(c, name, le.edit());
+  follow_lost_columns(c, index, columns);
   c.full_recalc = true;
   return {};
 }

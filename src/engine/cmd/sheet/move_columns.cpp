@@ -73,6 +73,7 @@ Reply move_columns(Session& s, const Params& p) {
     if (!target) return Err{std::move(target).error()};
     Sheet& sheet = **target;
     const std::string name = sheet.name;
+    const tables::ColumnsBefore columns(sheet);
     c.skip_protection = true;
     c.full_recalc = true;
 
@@ -116,6 +117,7 @@ Reply move_columns(Session& s, const Params& p) {
     if (std::uint64_t(moved) + n <= CellRef::max_col) last.cells.shift_cols(moved + n, -std::int64_t(n));
     shift_sheet_features(last, remove);
     rewrite(c, name, remove.edit());
+    structure::follow_lost_columns(c, index, columns);
 
     const std::uint32_t row = c.sel.active.row;
     c.sel = Selection{{RangeRef::cols(new_first, new_first + n - 1)}, CellRef{row, new_first}, CellRef{row, new_first}};

@@ -9,6 +9,7 @@
 
 #include "engine/bus/services.h"
 #include "engine/bus/session.h"
+#include "engine/structure/follow_edit.h"
 #include "engine/structure/sheet_refs.h"
 #include "engine/typed/params.h"
 #include "formula/adjust.h"
@@ -72,6 +73,7 @@ Reply delete_sheet(Session& s, const Params& p) {
   for (const auto& sh : before.sheets) order.push_back(sh->name);
 
   auto done = commit(doc, [&](Ctx& c) -> Result<void, EngineError> {
+    std::vector<TableColumnLoss> tables_gone = tables::tables_lost_with(c.wb.sheet(gone));
     c.wb.erase_sheet(gone);
     const structure::ExprMap rule = [&](Expr e) { return quorvane::delete_sheet(std::move(e), deleted, order); };
     structure::remap_cell_formulas(c, rule, [&](const Expr& e) { return structure::mentions_sheet(e, deleted); });
@@ -81,6 +83,8 @@ Reply delete_sheet(Session& s, const Params& p) {
       if (n.scope && *n.scope > gone) --*n.scope;
       if (auto text = structure::remap_text(n.formula, rule)) n.formula = std::move(*text);
     }
+    // References to the sheet's tables lose them as references to its cells do.
+    structure::follow_lost_columns(c, std::move(tables_gone));
     const std::size_t count = c.wb.sheets.size();
     std::size_t& active = c.wb.active_sheet;
     if (active >= count || active > gone) active = std::min(count - 1, active == 0 ? 0 : active - 1);

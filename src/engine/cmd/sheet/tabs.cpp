@@ -13,7 +13,10 @@
 #include "engine/names/name_uses.h"
 #include "engine/bus/session.h"
 #include "engine/pivot/chart_links.h"
+#include "engine/rewrite/table_refs.h"
+#include "engine/structure/sheet_copy.h"
 #include "engine/structure/sheet_refs.h"
+#include "engine/tables/table_copy.h"
 #include "engine/typed/params.h"
 #include "formula/adjust.h"
 
@@ -68,6 +71,7 @@ Result<void, EngineError> renumber_objects(const Workbook& wb, Sheet& copy) {
   for (auto& o : copy.images) ok = ok && take(o.id);
   for (auto& o : copy.shapes) ok = ok && take(o.id);
   for (auto& o : copy.slicers) ok = ok && take(o.id);
+  for (auto& o : copy.tables) ok = ok && take(o.id);
   if (!ok) return Err{EngineError::message("The workbook holds too many objects to copy this sheet.")};
   return {};
 }
@@ -77,9 +81,10 @@ Result<void, EngineError> copy_sheet(Ctx& c, std::size_t src, std::uint32_t to) 
   const Sheet& source = c.wb.sheet(src);
   Sheet copy = source;
   copy.name = copy_name(c.wb, source.name);
-  copy.tables.clear();
-  copy.kept.reset();
-  copy.kept_view.end();
+  // The copy's tables take names of their own, and its formulas that named the source's tables
+  // name the copy's.
+  const std::vector<TableRename> tables = tables::copy_tables(c.wb, copy, c.told);
+  copy.kept = structure::kept_for_copy(source, copy.name, c.told);
   if (auto r = renumber_objects(c.wb, copy); !r) return r;
   const std::size_t pos = std::min<std::size_t>(to, n);
 
@@ -88,7 +93,9 @@ Result<void, EngineError> copy_sheet(Ctx& c, std::size_t src, std::uint32_t to) 
     if (name.scope != src) continue;
     DefinedName dup = name;
     dup.scope = pos;
-    const structure::ExprMap rule = [&](Expr e) { return quorvane::rename_sheet(std::move(e), source.name, copy.name); };
+    const structure::ExprMap rule = [&](Expr e) {
+      return rename_tables(quorvane::rename_sheet(std::move(e), source.name, copy.name), tables);
+    };
     if (auto text = structure::remap_name(name.formula, rule)) dup.formula = std::move(*text);
     scoped.push_back(std::move(dup));
   }
@@ -99,8 +106,13 @@ Result<void, EngineError> copy_sheet(Ctx& c, std::size_t src, std::uint32_t to) 
     if (name.scope && *name.scope >= pos) ++*name.scope;
   for (DefinedName& name : scoped) c.wb.names.push_back(std::move(name));
 
+  const std::string copied = copy.name;
   c.wb.insert_sheet(pos, Workbook::share(std::move(copy)));
   c.wb.active_sheet = pos;
+  if (!tables.empty())
+    structure::remap_feature_texts(c, structure::HostedMap([&](Expr e, std::string_view host) {
+      return host == copied ? rename_tables(std::move(e), tables) : std::move(e);
+    }), structure::FeatureTexts{.charts = true, .sparklines = true, .rules = true});
   // The copy's cells hold what its formulas compute: each reads the cells its source formula
   // read, or their copies, which hold the same. So the copy counts as a sheet inserted, whose
   // recalculation starts from what the order and the names of the sheets change (a sheet's
@@ -169,6 +181,9 @@ Reply rename_sheet(Session& s, const Params& p) {
     }
     for (DefinedName& n : c.wb.names)
       if (auto text = structure::remap_name(n.formula, rule)) n.formula = std::move(*text);
+    // Renaming respells formulas and changes no cell's content: formulas on protected sheets that
+    // name the sheet follow it. The row's needs keep a protected structure from renaming.
+    c.skip_protection = true;
     // The respelled formulas read what they read. Recalculated: formulas naming a sheet by the
     // new name (unresolved until now) or through a defined name, and those that read a sheet from
     // a text or show a formula's text or a sheet's name; with what depends on them.

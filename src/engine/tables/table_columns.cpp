@@ -1,0 +1,232 @@
+// Table columns through structural edits: columns deleted, and calculated columns filled.
+#include "engine/tables/table_columns.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "core/text.h"
+#include "engine/edit/edit.h"
+#include "formula/adjust.h"
+#include "formula/parser.h"
+#include "formula/printer.h"
+
+namespace quorvane::tables {
+namespace {
+
+bool holds_column(const std::vector<TableColumn>& columns, std::string_view name) {
+  return std::any_of(columns.begin(), columns.end(), [&](const TableColumn& c) { return iequals_ascii(c.name, name); });
+}
+
+// The text a header cell shows, as the column it heads is to be named after it.
+std::string shown_header(const Sheet& sheet, std::uint32_t row, std::uint32_t col) {
+  const Value v = sheet.value(row, col);
+  return v.is_text() ? v.as_text() : v.display();
+}
+
+// A column whose header cell shows the deleted column's name, while the column is named
+// otherwise, takes the deleted column's record: the column moved there, and the header upkeep
+// would give it that name anyway.
+bool moved_to(Table& t, const TableColumn& deleted, const Sheet& sheet) {
+  if (!t.header_row) return false;
+  for (std::size_t i = 0; i < t.columns.size(); ++i) {
+    TableColumn& c = t.columns[i];
+    if (iequals_ascii(c.name, deleted.name)) continue;
+    const auto col = static_cast<std::uint64_t>(t.range.start.col) + i;
+    if (col > CellRef::max_col) break;
+    if (shown_header(sheet, t.range.start.row, static_cast<std::uint32_t>(col)) != deleted.name) continue;
+    c = deleted;
+    return true;
+  }
+  return false;
+}
+
+TableColumnLoss nothing_lost(const std::string& table, const std::vector<TableColumn>& columns) {
+  TableColumnLoss l;
+  l.table = table;
+  for (const TableColumn& c : columns) l.columns.push_back(c.name);
+  l.lost.assign(columns.size(), false);
+  return l;
+}
+
+const Table* table_holding_cell(const Sheet& sheet, CellRef at) {
+  for (const Table& t : sheet.tables)
+    if (t.range.contains(at)) return &t;
+  return nullptr;
+}
+
+// The formula text mapped; none when it does not parse or stays the same.
+std::optional<std::string> respelled_text(std::string_view text, std::span<const TableColumnLoss> losses,
+                                     std::string_view own_table) {
+  auto tree = parse(text);
+  if (!tree || !names_lost_columns(*tree, losses, own_table)) return std::nullopt;
+  return print(drop_lost_columns(std::move(*tree), losses, own_table));
+}
+
+bool column_lost(std::span<const TableColumnLoss> losses, std::string_view table, std::string_view column) {
+  for (const TableColumnLoss& l : losses) {
+    if (!iequals_ascii(l.table, table)) continue;
+    for (std::size_t i = 0; i < l.columns.size(); ++i)
+      if (l.lost[i] && iequals_ascii(l.columns[i], column)) return true;
+  }
+  return false;
+}
+
+void respell_cells(edit::Ctx& c, std::size_t index, std::span<const TableColumnLoss> losses) {
+  std::vector<std::pair<CellRef, FormulaHandle>> found;
+  const Sheet& sheet = c.wb.sheet(index);
+  sheet.cells.for_each([&](CellRef at, const Cell& cell) {
+    if (!cell.formula) return;
+    const Formula& f = *cell.formula;
+    // Structured references move with no offset: the shape's own tree answers for its copies.
+    const std::shared_ptr<const Expr> tree = f.shape_tree ? f.shape_tree : f.expr_arc();
+    if (!tree) return;
+    const Table* own = table_holding_cell(sheet, at);
+    const std::string_view own_name = own ? std::string_view(own->name) : std::string_view();
+    if (!names_lost_columns(*tree, losses, own_name)) return;
+    auto whole = f.expr();
+    if (!whole) return;
+    Formula next = Formula::from_expr(drop_lost_columns(std::move(*whole), losses, own_name));
+    next.array = f.array;
+    next.legacy = f.legacy;
+    found.emplace_back(at, FormulaHandle::make(std::move(next)));
+  });
+  if (found.empty()) return;
+  auto target = c.sheet_mut(index);
+  if (!target) return;
+  for (auto& [at, formula] : found) {
+    if (Cell* cell = (*target)->cells.get_mut(at.row, at.col)) cell->formula = std::move(formula);
+    c.touch(index, at.row, at.col);
+  }
+}
+
+// The sheet's table formulas and slicers; true when any changed.
+bool respell_tables(Sheet& sheet, std::span<const TableColumnLoss> losses) {
+  bool changed = false;
+  for (Table& t : sheet.tables) {
+    for (TableColumn& col : t.columns) {
+      if (col.formula)
+        if (auto text = respelled_text(*col.formula, losses, t.name)) col.formula = std::move(*text), changed = true;
+      if (col.totals == TotalsFn::Custom && col.totals_label)
+        if (auto text = respelled_text(*col.totals_label, losses, t.name)) col.totals_label = std::move(*text), changed = true;
+    }
+  }
+  const std::size_t slicers = sheet.slicers.size();
+  std::erase_if(sheet.slicers, [&](const Slicer& s) { return column_lost(losses, s.table, s.column); });
+  return changed || sheet.slicers.size() != slicers;
+}
+
+bool tables_affected(const Sheet& sheet, std::span<const TableColumnLoss> losses) {
+  for (const Table& t : sheet.tables)
+    for (const TableColumn& col : t.columns) {
+      if (col.formula)
+        if (auto tree = parse(*col.formula); tree && names_lost_columns(*tree, losses, t.name)) return true;
+      if (col.totals == TotalsFn::Custom && col.totals_label)
+        if (auto tree = parse(*col.totals_label); tree && names_lost_columns(*tree, losses, t.name)) return true;
+    }
+  return std::any_of(sheet.slicers.begin(), sheet.slicers.end(),
+                     [&](const Slicer& s) { return column_lost(losses, s.table, s.column); });
+}
+
+}  // namespace
+
+ColumnsBefore::ColumnsBefore(const Sheet& sheet) {
+  tables_.reserve(sheet.tables.size());
+  for (const Table& t : sheet.tables) tables_.push_back(Entry{t.id, t.name, t.columns});
+}
+
+std::vector<TableColumnLoss> settle_lost_columns(Sheet& sheet, const ColumnsBefore& before) {
+  std::vector<TableColumnLoss> out;
+  for (const ColumnsBefore::Entry& was : before.tables()) {
+    auto now = std::find_if(sheet.tables.begin(), sheet.tables.end(), [&](const Table& t) { return t.id == was.id; });
+    TableColumnLoss l = nothing_lost(was.name, was.columns);
+    // The deleted columns are told before any moves in, which rename columns.
+    for (std::size_t i = 0; i < was.columns.size(); ++i)
+      l.lost[i] = now == sheet.tables.end() || !holds_column(now->columns, was.columns[i].name);
+    bool any = false;
+    for (std::size_t i = 0; i < was.columns.size(); ++i) {
+      if (l.lost[i] && now != sheet.tables.end() && moved_to(*now, was.columns[i], sheet)) l.lost[i] = false;
+      any = any || l.lost[i];
+    }
+    if (any) out.push_back(std::move(l));
+  }
+  return out;
+}
+
+std::vector<TableColumnLoss> tables_lost_with(const Sheet& sheet) {
+  std::vector<TableColumnLoss> out;
+  for (const Table& t : sheet.tables) {
+    if (t.columns.empty()) continue;
+    TableColumnLoss l = nothing_lost(t.name, t.columns);
+    l.lost.assign(t.columns.size(), true);
+    out.push_back(std::move(l));
+  }
+  return out;
+}
+
+void respell_lost_columns(edit::Ctx& c, std::vector<TableColumnLoss>& losses) {
+  if (losses.empty()) return;
+  // A bare name stands for a gone table only where no defined name takes it.
+  for (TableColumnLoss& l : losses)
+    l.bare_name = l.whole() && std::none_of(c.wb.names.begin(), c.wb.names.end(),
+                                            [&](const DefinedName& n) { return iequals_ascii(n.name, l.table); });
+  for (std::size_t i = 0; i < c.wb.sheets.size(); ++i) {
+    respell_cells(c, i, losses);
+    if (!tables_affected(c.wb.sheet(i), losses)) continue;
+    if (auto target = c.sheet_mut(i)) respell_tables(**target, losses);
+  }
+  for (DefinedName& n : c.wb.names)
+    if (auto text = respelled_text(n.formula, losses, {})) n.formula = std::move(*text);
+}
+
+void fill_calculated_columns(edit::Ctx& c, std::size_t index, const RangeRef& added) {
+  if (index >= c.wb.sheets.size()) return;
+  const Sheet& sheet = c.wb.sheet(index);
+  // What to write, worked out on the sheet as it stands: (table, column, rows).
+  struct Fill {
+    std::size_t table;
+    std::size_t column;
+    std::uint32_t first;
+    std::uint32_t last;
+  };
+  std::vector<Fill> fills;
+  for (std::size_t ti = 0; ti < sheet.tables.size(); ++ti) {
+    const Table& t = sheet.tables[ti];
+    const auto data = t.data_range();
+    if (!data || t.range.start.col < added.start.col || t.range.end.col > added.end.col) continue;
+    const std::uint32_t first = std::max(data->start.row, added.start.row);
+    const std::uint32_t last = std::min(data->end.row, added.end.row);
+    if (first > last) continue;
+    for (std::size_t k = 0; k < t.columns.size() && k < data->col_count(); ++k)
+      if (t.columns[k].formula && !t.columns[k].formula->empty()) fills.push_back(Fill{ti, k, first, last});
+  }
+  if (fills.empty()) return;
+  auto target = c.sheet_mut(index);
+  if (!target) return;
+  Sheet& sh = **target;
+  for (const Fill& f : fills) {
+    const Table& t = sh.tables[f.table];
+    auto tree = parse(*t.columns[f.column].formula);
+    if (!tree) continue;
+    const std::uint32_t top = t.data_range()->start.row;
+    const std::uint32_t col = t.range.start.col + static_cast<std::uint32_t>(f.column);
+    // Without relative references every row holds the same formula: one object serves them all.
+    FormulaHandle same;
+    if (!has_relative_refs(*tree)) same = FormulaHandle::make(Formula::from_expr(Expr(*tree)));
+    for (std::uint32_t row = f.first; row <= f.last; ++row) {
+      const Cell* there = sh.cell(row, col);
+      if (there && (there->formula || !there->value.is_empty())) continue;
+      FormulaHandle formula =
+          same ? same : FormulaHandle::make(Formula::from_expr(shift_relative(Expr(*tree), std::int64_t{row} - top, 0)));
+      Cell cell;
+      cell.formula = std::move(formula);
+      cell.style = sh.style_id(row, col);
+      sh.set_cell(row, col, std::move(cell));
+      c.touch(index, row, col);
+    }
+  }
+}
+
+}  // namespace quorvane::tables
