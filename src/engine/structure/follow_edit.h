@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/rewrite/table_refs.h"
+#include "formula/table_adjust.h"
 #include "engine/tables/table_columns.h"
 #include "formula/adjust.h"
 

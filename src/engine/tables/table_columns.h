@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/cell_ref.h"
-#include "engine/rewrite/table_refs.h"
+#include "formula/table_adjust.h"
 #include "model/workbook.h"
 
 namespace quorvane::edit {

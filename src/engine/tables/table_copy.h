@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/rewrite/table_refs.h"
+#include "formula/table_adjust.h"
 #include "model/workbook.h"
 
 namespace quorvane::tables {

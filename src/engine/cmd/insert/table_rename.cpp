@@ -11,7 +11,7 @@
 #include "engine/bus/services.h"
 #include "engine/names/name_uses.h"
 #include "engine/bus/session.h"
-#include "engine/rewrite/table_refs.h"
+#include "formula/table_adjust.h"
 #include "engine/structure/sheet_refs.h"
 #include "engine/tables/table_copy.h"
 #include "engine/typed/params.h"

@@ -13,7 +13,7 @@
 #include "engine/names/name_uses.h"
 #include "engine/bus/session.h"
 #include "engine/pivot/chart_links.h"
-#include "engine/rewrite/table_refs.h"
+#include "formula/table_adjust.h"
 #include "engine/structure/sheet_copy.h"
 #include "engine/structure/sheet_refs.h"
 #include "engine/tables/table_copy.h"

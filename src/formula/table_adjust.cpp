@@ -1,5 +1,5 @@
-// Formula trees through changes of tables: columns an edit deleted, and tables given new names.
-#include "engine/rewrite/table_refs.h"
+// Reference adjustment for tables: formula trees through columns an edit deleted and tables renamed.
+#include "formula/table_adjust.h"
 
 #include <algorithm>
 #include <cstddef>

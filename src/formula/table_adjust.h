@@ -1,4 +1,4 @@
-// Formula trees through changes of tables: columns an edit deleted, and tables given new names.
+// Reference adjustment for tables: formula trees through columns an edit deleted and tables renamed.
 #pragma once
 
 #include <span>
