@@ -96,7 +96,8 @@ Result<void, EngineError> shift_cells(edit::Ctx& c, std::size_t index, const Ran
   tell_dropped(c, name, dropped);
   rewrite(c, name, e);
   follow_lost_columns(c, index, columns);
-  if (inserting && down) tables::fill_calculated_columns(c, index, r);
+  if (inserting && down)
+    if (auto filled = tables::fill_calculated_columns(c, index, r); !filled) return filled;
   c.full_recalc = true;
   return {};
 }
@@ -136,7 +137,7 @@ Result<void, EngineError> after_insert(edit::Ctx& c, std::size_t index, const Li
   // Rows inserted inside a table take its calculated columns' formulas.
   if (!cols) {
     const auto last = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t(le.at) + le.count - 1, last_line));
-    tables::fill_calculated_columns(c, index, RangeRef::rows(le.at, last));
+    if (auto filled = tables::fill_calculated_columns(c, index, RangeRef::rows(le.at, last)); !filled) return filled;
   }
   return {};
 }

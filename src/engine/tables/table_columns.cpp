@@ -181,8 +181,8 @@ void respell_lost_columns(edit::Ctx& c, std::vector<TableColumnLoss>& losses) {
     if (auto text = respelled_text(n.formula, losses, {})) n.formula = std::move(*text);
 }
 
-void fill_calculated_columns(edit::Ctx& c, std::size_t index, const RangeRef& added) {
-  if (index >= c.wb.sheets.size()) return;
+Result<void, EngineError> fill_calculated_columns(edit::Ctx& c, std::size_t index, const RangeRef& added) {
+  if (index >= c.wb.sheets.size()) return {};
   const Sheet& sheet = c.wb.sheet(index);
   // What to write, worked out on the sheet as it stands: (table, column, rows).
   struct Fill {
@@ -202,10 +202,11 @@ void fill_calculated_columns(edit::Ctx& c, std::size_t index, const RangeRef& ad
     for (std::size_t k = 0; k < t.columns.size() && k < data->col_count(); ++k)
       if (t.columns[k].formula && !t.columns[k].formula->empty()) fills.push_back(Fill{ti, k, first, last});
   }
-  if (fills.empty()) return;
+  if (fills.empty()) return {};
   auto target = c.sheet_mut(index);
-  if (!target) return;
+  if (!target) return Err{std::move(target).error()};
   Sheet& sh = **target;
+  edit::CellBudget budget;
   for (const Fill& f : fills) {
     const Table& t = sh.tables[f.table];
     auto tree = parse(*t.columns[f.column].formula);
@@ -216,6 +217,7 @@ void fill_calculated_columns(edit::Ctx& c, std::size_t index, const RangeRef& ad
     FormulaHandle same;
     if (!has_relative_refs(*tree)) same = FormulaHandle::make(Formula::from_expr(Expr(*tree)));
     for (std::uint32_t row = f.first; row <= f.last; ++row) {
+      if (budget.wrote()) return Err{edit::budget_stopped()};
       const Cell* there = sh.cell(row, col);
       if (there && (there->formula || !there->value.is_empty())) continue;
       FormulaHandle formula =
@@ -227,6 +229,7 @@ void fill_calculated_columns(edit::Ctx& c, std::size_t index, const RangeRef& ad
       c.touch(index, row, col);
     }
   }
+  return {};
 }
 
 }  // namespace quorvane::tables

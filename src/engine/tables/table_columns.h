@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/cell_ref.h"
+#include "core/result.h"
+#include "engine/engine_error.h"
 #include "formula/table_adjust.h"
 #include "model/workbook.h"
 
@@ -56,7 +58,7 @@ void respell_lost_columns(edit::Ctx& c, std::vector<TableColumnLoss>& losses);
 // inserted, or rows a table grew over), where `added` spans every column of the table: each
 // cell there that holds nothing gets its column's formula, written for its row. The filled cells
 // are recorded as changed. A column's formula is written for the table's first data row, as files
-// hold it.
-void fill_calculated_columns(edit::Ctx& c, std::size_t sheet, const RangeRef& added);
+// hold it. Fails only when the edit's budget stops the writing.
+Result<void, EngineError> fill_calculated_columns(edit::Ctx& c, std::size_t sheet, const RangeRef& added);
 
 }  // namespace quorvane::tables

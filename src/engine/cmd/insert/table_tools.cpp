@@ -72,7 +72,9 @@ Reply table_resize(Session& s, const Params& p) {
     // Columns left out are deleted from the table; rows taken in get its calculated columns.
     structure::follow_lost_columns(c, index, columns);
     if (range->end.row > old_end)
-      tables::fill_calculated_columns(c, index, RangeRef(old_end + 1, range->start.col, range->end.row, range->end.col));
+      if (auto filled = tables::fill_calculated_columns(c, index, RangeRef(old_end + 1, range->start.col, range->end.row, range->end.col));
+          !filled)
+        return filled;
     c.full_recalc = true;
     return {};
   });
