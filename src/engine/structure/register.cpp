@@ -114,6 +114,7 @@ constexpr Unconcerned quiet[] = {
      "where the window stands, its frozen panes and its active cell: the desktop application leaves them "
      "through row and column edits"},
     {"Sheet", "spill_ranges spilled_values", "worked out anew: every structural edit recalculates"},
+    {"Sheet", "writable_", "whether the workbook may write the sheet in place"},
     {"Workbook", "sheets", "the list; each sheet's fields are guarded one by one"},
     {"Workbook",
      "styles theme date_system calc active_sheet props protected_structure structure_password kept_protection "
