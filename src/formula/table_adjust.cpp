@@ -109,6 +109,13 @@ bool names_lost_columns(const Expr& tree, std::span<const TableColumnLoss> losse
   });
 }
 
+bool has_unnamed_table_ref(const Expr& tree) {
+  return tree.any_node([](const Expr& e) {
+    const auto* s = e.as<Expr::StructRef>();
+    return s && s->ref && s->ref->table.empty();
+  });
+}
+
 Expr rename_tables(Expr tree, std::span<const TableRename> renames) {
   if (renames.empty()) return tree;
   return std::move(tree).map([&](Expr e) -> Expr {

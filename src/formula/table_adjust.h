@@ -33,6 +33,10 @@ Expr drop_lost_columns(Expr tree, std::span<const TableColumnLoss> losses, std::
 // Whether drop_lost_columns would change anything in the tree.
 bool names_lost_columns(const Expr& tree, std::span<const TableColumnLoss> losses, std::string_view own_table);
 
+// Whether the tree holds a structured reference without a table name ("[@Qty]"), which belongs to
+// the table holding the formula's cell.
+bool has_unnamed_table_ref(const Expr& tree);
+
 // A table's old and new name.
 using TableRename = std::pair<std::string, std::string>;
 

@@ -11,7 +11,6 @@
 #include "engine/edit/edit.h"
 #include "formula/adjust.h"
 #include "formula/parser.h"
-#include "formula/printer.h"
 
 namespace quorvane::tables {
 namespace {
@@ -51,85 +50,6 @@ TableColumnLoss nothing_lost(const std::string& table, const std::vector<TableCo
   return l;
 }
 
-const Table* table_holding_cell(const Sheet& sheet, CellRef at) {
-  for (const Table& t : sheet.tables)
-    if (t.range.contains(at)) return &t;
-  return nullptr;
-}
-
-// The formula text mapped; none when it does not parse or stays the same.
-std::optional<std::string> respelled_text(std::string_view text, std::span<const TableColumnLoss> losses,
-                                     std::string_view own_table) {
-  auto tree = parse(text);
-  if (!tree || !names_lost_columns(*tree, losses, own_table)) return std::nullopt;
-  return print(drop_lost_columns(std::move(*tree), losses, own_table));
-}
-
-bool column_lost(std::span<const TableColumnLoss> losses, std::string_view table, std::string_view column) {
-  for (const TableColumnLoss& l : losses) {
-    if (!iequals_ascii(l.table, table)) continue;
-    for (std::size_t i = 0; i < l.columns.size(); ++i)
-      if (l.lost[i] && iequals_ascii(l.columns[i], column)) return true;
-  }
-  return false;
-}
-
-void respell_cells(edit::Ctx& c, std::size_t index, std::span<const TableColumnLoss> losses) {
-  std::vector<std::pair<CellRef, FormulaHandle>> found;
-  const Sheet& sheet = c.wb.sheet(index);
-  sheet.cells.for_each([&](CellRef at, const Cell& cell) {
-    if (!cell.formula) return;
-    const Formula& f = *cell.formula;
-    // Structured references move with no offset: the shape's own tree answers for its copies.
-    const std::shared_ptr<const Expr> tree = f.shape_tree ? f.shape_tree : f.expr_arc();
-    if (!tree) return;
-    const Table* own = table_holding_cell(sheet, at);
-    const std::string_view own_name = own ? std::string_view(own->name) : std::string_view();
-    if (!names_lost_columns(*tree, losses, own_name)) return;
-    auto whole = f.expr();
-    if (!whole) return;
-    Formula next = Formula::from_expr(drop_lost_columns(std::move(*whole), losses, own_name));
-    next.array = f.array;
-    next.legacy = f.legacy;
-    found.emplace_back(at, FormulaHandle::make(std::move(next)));
-  });
-  if (found.empty()) return;
-  auto target = c.sheet_mut(index);
-  if (!target) return;
-  for (auto& [at, formula] : found) {
-    if (Cell* cell = (*target)->cells.get_mut(at.row, at.col)) cell->formula = std::move(formula);
-    c.touch(index, at.row, at.col);
-  }
-}
-
-// The sheet's table formulas and slicers; true when any changed.
-bool respell_tables(Sheet& sheet, std::span<const TableColumnLoss> losses) {
-  bool changed = false;
-  for (Table& t : sheet.tables) {
-    for (TableColumn& col : t.columns) {
-      if (col.formula)
-        if (auto text = respelled_text(*col.formula, losses, t.name)) col.formula = std::move(*text), changed = true;
-      if (col.totals == TotalsFn::Custom && col.totals_label)
-        if (auto text = respelled_text(*col.totals_label, losses, t.name)) col.totals_label = std::move(*text), changed = true;
-    }
-  }
-  const std::size_t slicers = sheet.slicers.size();
-  std::erase_if(sheet.slicers, [&](const Slicer& s) { return column_lost(losses, s.table, s.column); });
-  return changed || sheet.slicers.size() != slicers;
-}
-
-bool tables_affected(const Sheet& sheet, std::span<const TableColumnLoss> losses) {
-  for (const Table& t : sheet.tables)
-    for (const TableColumn& col : t.columns) {
-      if (col.formula)
-        if (auto tree = parse(*col.formula); tree && names_lost_columns(*tree, losses, t.name)) return true;
-      if (col.totals == TotalsFn::Custom && col.totals_label)
-        if (auto tree = parse(*col.totals_label); tree && names_lost_columns(*tree, losses, t.name)) return true;
-    }
-  return std::any_of(sheet.slicers.begin(), sheet.slicers.end(),
-                     [&](const Slicer& s) { return column_lost(losses, s.table, s.column); });
-}
-
 }  // namespace
 
 ColumnsBefore::ColumnsBefore(const Sheet& sheet) {
@@ -166,19 +86,25 @@ std::vector<TableColumnLoss> tables_lost_with(const Sheet& sheet) {
   return out;
 }
 
-void respell_lost_columns(edit::Ctx& c, std::vector<TableColumnLoss>& losses) {
-  if (losses.empty()) return;
-  // A bare name stands for a gone table only where no defined name takes it.
+void mark_bare_names(const Workbook& wb, std::vector<TableColumnLoss>& losses) {
   for (TableColumnLoss& l : losses)
-    l.bare_name = l.whole() && std::none_of(c.wb.names.begin(), c.wb.names.end(),
+    l.bare_name = l.whole() && std::none_of(wb.names.begin(), wb.names.end(),
                                             [&](const DefinedName& n) { return iequals_ascii(n.name, l.table); });
-  for (std::size_t i = 0; i < c.wb.sheets.size(); ++i) {
-    respell_cells(c, i, losses);
-    if (!tables_affected(c.wb.sheet(i), losses)) continue;
-    if (auto target = c.sheet_mut(i)) respell_tables(**target, losses);
+}
+
+bool column_lost(std::span<const TableColumnLoss> losses, std::string_view table, std::string_view column) {
+  for (const TableColumnLoss& l : losses) {
+    if (!iequals_ascii(l.table, table)) continue;
+    for (std::size_t i = 0; i < l.columns.size(); ++i)
+      if (l.lost[i] && iequals_ascii(l.columns[i], column)) return true;
   }
-  for (DefinedName& n : c.wb.names)
-    if (auto text = respelled_text(n.formula, losses, {})) n.formula = std::move(*text);
+  return false;
+}
+
+const Table* table_holding(const Sheet& sheet, CellRef at) {
+  for (const Table& t : sheet.tables)
+    if (t.range.contains(at)) return &t;
+  return nullptr;
 }
 
 Result<void, EngineError> fill_calculated_columns(edit::Ctx& c, std::size_t index, const RangeRef& added) {

@@ -1,10 +1,12 @@
-// Table columns through structural edits: the columns an edit deleted (and the formulas that
-// named them), and the calculated columns filled into rows an edit added to a table.
+// Table columns through structural edits: the columns an edit deleted, and the calculated
+// columns filled into rows an edit added to a table. What named a deleted column follows through
+// the register's road for it (structure::table_columns_deleted).
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/cell_ref.h"
@@ -47,12 +49,15 @@ std::vector<TableColumnLoss> settle_lost_columns(Sheet& sheet, const ColumnsBefo
 // Every column of every table of the sheet, lost with the sheet.
 std::vector<TableColumnLoss> tables_lost_with(const Sheet& sheet);
 
-// The references to the lost columns become "#REF!" in the workbook's cell formulas, defined
-// names and table formulas (calculated columns and custom totals); slicers of a lost column go
-// with it. Cells whose formula changed are recorded as changed. Marks each gone table's
-// `bare_name`, for the caller's own texts: rule, validation, chart and sparkline texts are the
-// caller's (structure::follow_lost_columns does all of it).
-void respell_lost_columns(edit::Ctx& c, std::vector<TableColumnLoss>& losses);
+// Marks each gone table's `bare_name`: a bare name of the table stands for it where no defined
+// name of the workbook takes that name.
+void mark_bare_names(const Workbook& wb, std::vector<TableColumnLoss>& losses);
+
+// Whether the table's column (ASCII letter case ignored) is among the lost ones.
+bool column_lost(std::span<const TableColumnLoss> losses, std::string_view table, std::string_view column);
+
+// The table of the sheet holding the cell, or none.
+const Table* table_holding(const Sheet& sheet, CellRef at);
 
 // The calculated columns of every table whose data rows take in rows of `added` (cells the edit
 // inserted, or rows a table grew over), where `added` spans every column of the table: each

@@ -1,4 +1,4 @@
-// Tables through a renaming of tables: renamed tables, and the tables of a copied sheet.
+// Tables of a copied sheet: names of their own, and what on the copy named them.
 #include "engine/tables/table_copy.h"
 
 #include <algorithm>
@@ -57,27 +57,44 @@ std::string copied_table_name(const Workbook& wb, std::string_view name, std::sp
   }
 }
 
-std::vector<TableRename> copy_tables(const Workbook& wb, Sheet& copy, std::vector<std::string>& told) {
+std::vector<TableRename> copied_table_names(const Workbook& wb, const Sheet& copy) {
   std::vector<TableRename> renames;
   std::vector<std::string> given;
+  for (const Table& t : copy.tables) {
+    given.push_back(copied_table_name(wb, t.name, given));
+    renames.emplace_back(t.name, given.back());
+  }
+  return renames;
+}
+
+void rename_copied_tables(Sheet& copy, std::span<const TableRename> renames, std::vector<std::string>& told) {
   for (Table& t : copy.tables) {
-    std::string name = copied_table_name(wb, t.name, given);
-    given.push_back(name);
-    renames.emplace_back(t.name, name);
+    const TableRename* r = rename_for(renames, t.name);
+    if (!r) continue;
     // A query fills one table from its connection: a second table on it would be refreshed too.
     if (t.query.query) {
       t.query.query.reset();
-      told.push_back("sheet '" + copy.name + "': table '" + name + "' was copied without the query of '" + t.name +
+      told.push_back("sheet '" + copy.name + "': table '" + r->second + "' was copied without the query of '" + t.name +
                      "' that fills it");
     }
-    t.name = std::move(name);
+    t.name = r->second;
     t.origin = {};
+    for (TableColumn& col : t.columns) {
+      if (col.formula)
+        if (auto text = renamed_text(*col.formula, renames)) col.formula = std::move(*text);
+      if (col.totals == TotalsFn::Custom && col.totals_label)
+        if (auto text = renamed_text(*col.totals_label, renames)) col.totals_label = std::move(*text);
+    }
   }
-  if (renames.empty()) return renames;
+}
+
+void rename_in_cells(Sheet& sheet, std::span<const TableRename> renames) {
+  if (renames.empty()) return;
   std::vector<std::pair<CellRef, FormulaHandle>> found;
-  copy.cells.for_each([&](CellRef at, const Cell& cell) {
+  sheet.cells.for_each([&](CellRef at, const Cell& cell) {
     if (!cell.formula) return;
     const Formula& f = *cell.formula;
+    // Table names stand in no relative place: the shape's own tree answers for its copies.
     const std::shared_ptr<const Expr> tree = f.shape_tree ? f.shape_tree : f.expr_arc();
     if (!tree || !names_renamed_table(*tree, renames)) return;
     auto own = f.expr();
@@ -88,35 +105,7 @@ std::vector<TableRename> copy_tables(const Workbook& wb, Sheet& copy, std::vecto
     found.emplace_back(at, FormulaHandle::make(std::move(next)));
   });
   for (auto& [at, formula] : found)
-    if (Cell* cell = copy.cells.get_mut(at.row, at.col)) cell->formula = std::move(formula);
-  rename_in_tables(copy, renames);
-  return renames;
-}
-
-bool rename_in_tables(Sheet& sheet, std::span<const TableRename> renames) {
-  bool changed = false;
-  for (Table& t : sheet.tables)
-    for (TableColumn& col : t.columns) {
-      if (col.formula)
-        if (auto text = renamed_text(*col.formula, renames)) col.formula = std::move(*text), changed = true;
-      if (col.totals == TotalsFn::Custom && col.totals_label)
-        if (auto text = renamed_text(*col.totals_label, renames)) col.totals_label = std::move(*text), changed = true;
-    }
-  for (Slicer& s : sheet.slicers)
-    if (const TableRename* r = rename_for(renames, s.table)) s.table = r->second, changed = true;
-  return changed;
-}
-
-bool tables_name(const Sheet& sheet, std::span<const TableRename> renames) {
-  for (const Table& t : sheet.tables)
-    for (const TableColumn& col : t.columns) {
-      if (col.formula)
-        if (auto tree = parse(*col.formula); tree && names_renamed_table(*tree, renames)) return true;
-      if (col.totals == TotalsFn::Custom && col.totals_label)
-        if (auto tree = parse(*col.totals_label); tree && names_renamed_table(*tree, renames)) return true;
-    }
-  return std::any_of(sheet.slicers.begin(), sheet.slicers.end(),
-                     [&](const Slicer& s) { return rename_for(renames, s.table) != nullptr; });
+    if (Cell* cell = sheet.cells.get_mut(at.row, at.col)) cell->formula = std::move(formula);
 }
 
 }  // namespace quorvane::tables

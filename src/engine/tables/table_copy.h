@@ -1,5 +1,5 @@
-// Tables through a renaming of tables: a table renamed, and the tables of a copied sheet, which
-// take names of their own.
+// Tables of a copied sheet: each takes a name of its own, and what on the copy named a table
+// names the copy's.
 #pragma once
 
 #include <span>
@@ -18,18 +18,17 @@ namespace quorvane::tables {
 // (AB2) is numbered after an underscore (AB_2).
 std::string copied_table_name(const Workbook& wb, std::string_view name, std::span<const std::string> taken);
 
-// The tables of `copy`, a sheet about to be added to the workbook as a copy of one of its sheets,
-// take copied_table_name names; the copy's cell formulas, table formulas and slicers that named
-// them name the copy's own tables. A copied table is written from what the model holds of it (the
+// The names the tables of `copy`, a copy of a sheet of the workbook, take (copied_table_name), as
+// (the source's name, the copy's).
+std::vector<TableRename> copied_table_names(const Workbook& wb, const Sheet& copy);
+
+// The copy's tables take their new names, and their own formulas (calculated columns, custom
+// totals) name the copy's tables. A copied table is written from what the model holds of it (the
 // part read from the file names the source table); the query a table's rows came from stays with
-// the source's table, which `told` names. Gives the renames, for the copy's other texts.
-std::vector<TableRename> copy_tables(const Workbook& wb, Sheet& copy, std::vector<std::string>& told);
+// the source's table, which `told` names.
+void rename_copied_tables(Sheet& copy, std::span<const TableRename> renames, std::vector<std::string>& told);
 
-// The table formulas (calculated columns, custom totals) and the slicers of the sheet follow the
-// renames; true when any changed.
-bool rename_in_tables(Sheet& sheet, std::span<const TableRename> renames);
-
-// Whether rename_in_tables would change anything on the sheet.
-bool tables_name(const Sheet& sheet, std::span<const TableRename> renames);
+// The sheet's cell formulas that name a renamed table name its new name.
+void rename_in_cells(Sheet& sheet, std::span<const TableRename> renames);
 
 }  // namespace quorvane::tables

@@ -1,5 +1,5 @@
-// Renaming a table: every formula that names it follows, in cells, defined names, rules,
-// validations and the tables' own formulas, and slicers keep pointing at it.
+// Renaming a table: every formula text that names it follows, in cells, defined names, rules,
+// validations, calculated columns and chart series, and slicers and PivotTables keep reading it.
 #include "engine/cmd/insert/tables.h"
 
 #include <memory>
@@ -11,9 +11,7 @@
 #include "engine/bus/services.h"
 #include "engine/names/name_uses.h"
 #include "engine/bus/session.h"
-#include "formula/table_adjust.h"
-#include "engine/structure/sheet_refs.h"
-#include "engine/tables/table_copy.h"
+#include "engine/structure/carry.h"
 #include "engine/typed/params.h"
 
 namespace quorvane::cmd::insert {
@@ -43,20 +41,7 @@ Reply table_rename(Session& s, const Params& p) {
     if (at->table >= (*sh)->tables.size()) return {};
     const std::string old = (*sh)->tables[at->table].name;
     (*sh)->tables[at->table].name = name;
-    const TableRename renames[] = {{old, name}};
-    const structure::ExprMap rule = [&](Expr tree) { return rename_tables(std::move(tree), renames); };
-    const structure::ExprTest names_table = [&](const Expr& tree) { return names_renamed_table(tree, renames); };
-    structure::remap_cell_formulas(c, rule, names_table);
-    structure::remap_feature_texts(c, rule, structure::FeatureTexts{.charts = false, .sparklines = false, .rules = true});
-    for (DefinedName& n : c.wb.names)
-      if (auto text = structure::remap_text(n.formula, rule)) n.formula = std::move(*text);
-    // The tables' own formulas (calculated columns, custom totals) and the slicers name it too.
-    for (std::size_t i = 0; i < c.wb.sheets.size(); ++i) {
-      if (!tables::tables_name(c.wb.sheet(i), renames)) continue;
-      auto target = c.sheet_mut(i);
-      if (!target) return Err{std::move(target).error()};
-      tables::rename_in_tables(**target, renames);
-    }
+    structure::table_renamed(c, old, name);
     // Renaming respells formulas and changes no cell's content: formulas on protected sheets that
     // name the table follow it.
     c.skip_protection = true;

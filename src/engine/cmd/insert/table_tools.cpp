@@ -8,7 +8,7 @@
 #include "engine/cmd/insert/table_tools.h"
 #include "engine/bus/services.h"
 #include "engine/bus/session.h"
-#include "engine/structure/follow_edit.h"
+#include "engine/structure/carry.h"
 #include "engine/tables/table_columns.h"
 #include "engine/tables/table_make.h"
 #include "engine/typed/params.h"
@@ -70,7 +70,7 @@ Reply table_resize(Session& s, const Params& p) {
     table.columns = resized_columns(sh, table, *range);
     table.range = *range;
     // Columns left out are deleted from the table; rows taken in get its calculated columns.
-    structure::follow_lost_columns(c, index, columns);
+    structure::table_columns_deleted(c, tables::settle_lost_columns(sh, columns));
     if (range->end.row > old_end)
       if (auto filled = tables::fill_calculated_columns(c, index, RangeRef(old_end + 1, range->start.col, range->end.row, range->end.col));
           !filled)
