@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "core/text.h"
@@ -15,8 +17,17 @@
 namespace quorvane::tables {
 namespace {
 
-bool holds_column(const std::vector<TableColumn>& columns, std::string_view name) {
-  return std::any_of(columns.begin(), columns.end(), [&](const TableColumn& c) { return iequals_ascii(c.name, name); });
+// The columns' names as tables look them up, ASCII letters lower-cased.
+std::unordered_set<std::string> names_of(const std::vector<TableColumn>& columns) {
+  std::unordered_set<std::string> out;
+  out.reserve(columns.size());
+  for (const TableColumn& c : columns) out.insert(ascii_lower(c.name));
+  return out;
+}
+
+bool same_names(const std::vector<TableColumn>& a, const std::vector<TableColumn>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const TableColumn& x, const TableColumn& y) { return x.name == y.name; });
 }
 
 // The text a header cell shows, as the column it heads is to be named after it.
@@ -25,21 +36,19 @@ std::string shown_header(const Sheet& sheet, std::uint32_t row, std::uint32_t co
   return v.is_text() ? v.as_text() : v.display();
 }
 
-// A column whose header cell shows the deleted column's name, while the column is named
-// otherwise, takes the deleted column's record: the column moved there, and the header upkeep
-// would give it that name anyway.
-bool moved_to(Table& t, const TableColumn& deleted, const Sheet& sheet) {
-  if (!t.header_row) return false;
+// The columns of the table whose header cell shows a text other than their name, by that text:
+// the columns a deleted column may have moved to (a column move, Insert Cut Cells), which the
+// header upkeep would name after their header cells.
+std::unordered_map<std::string, std::size_t> renamed_headers(const Table& t, const Sheet& sheet) {
+  std::unordered_map<std::string, std::size_t> out;
+  if (!t.header_row) return out;
   for (std::size_t i = 0; i < t.columns.size(); ++i) {
-    TableColumn& c = t.columns[i];
-    if (iequals_ascii(c.name, deleted.name)) continue;
     const auto col = static_cast<std::uint64_t>(t.range.start.col) + i;
     if (col > CellRef::max_col) break;
-    if (shown_header(sheet, t.range.start.row, static_cast<std::uint32_t>(col)) != deleted.name) continue;
-    c = deleted;
-    return true;
+    std::string shown = shown_header(sheet, t.range.start.row, static_cast<std::uint32_t>(col));
+    if (!shown.empty() && shown != t.columns[i].name) out.emplace(std::move(shown), i);
   }
-  return false;
+  return out;
 }
 
 TableColumnLoss nothing_lost(const std::string& table, const std::vector<TableColumn>& columns) {
@@ -61,13 +70,24 @@ std::vector<TableColumnLoss> settle_lost_columns(Sheet& sheet, const ColumnsBefo
   std::vector<TableColumnLoss> out;
   for (const ColumnsBefore::Entry& was : before.tables()) {
     auto now = std::find_if(sheet.tables.begin(), sheet.tables.end(), [&](const Table& t) { return t.id == was.id; });
+    // Most edits leave a table's columns as they were.
+    if (now != sheet.tables.end() && same_names(now->columns, was.columns)) continue;
     TableColumnLoss l = nothing_lost(was.name, was.columns);
     // The deleted columns are told before any moves in, which rename columns.
-    for (std::size_t i = 0; i < was.columns.size(); ++i)
-      l.lost[i] = now == sheet.tables.end() || !holds_column(now->columns, was.columns[i].name);
+    const std::unordered_set<std::string> kept = now == sheet.tables.end() ? std::unordered_set<std::string>() : names_of(now->columns);
+    for (std::size_t i = 0; i < was.columns.size(); ++i) l.lost[i] = !kept.contains(ascii_lower(was.columns[i].name));
+    // A deleted column whose name a column's header cell now shows moved there: that column takes
+    // its record (name, totals, formula).
+    std::unordered_map<std::string, std::size_t> moved;
+    if (now != sheet.tables.end()) moved = renamed_headers(*now, sheet);
     bool any = false;
     for (std::size_t i = 0; i < was.columns.size(); ++i) {
-      if (l.lost[i] && now != sheet.tables.end() && moved_to(*now, was.columns[i], sheet)) l.lost[i] = false;
+      if (l.lost[i])
+        if (auto to = moved.find(was.columns[i].name); to != moved.end()) {
+          now->columns[to->second] = was.columns[i];
+          moved.erase(to);
+          l.lost[i] = false;
+        }
       any = any || l.lost[i];
     }
     if (any) out.push_back(std::move(l));
