@@ -15,6 +15,7 @@
 #include "formats/package/package.h"
 #include "formats/xlsx/xlsx_read.h"
 #include "formats/xlsx/xlsx_write.h"
+#include "model/preserved.h"
 #include "sheet_fixture.h"
 
 namespace quorvane::test {
@@ -362,6 +363,44 @@ TEST_F(TableEdits, ACopiedSheetKeepsItsTables) {
   ASSERT_TRUE(run("cell.set", R"j({"cell":"B2","input":"100","sheet":"Data (2)"})j"));
   EXPECT_EQ(value(1, "D2"), "300");
   EXPECT_EQ(value(0, "D2"), "6");
+}
+
+// A copy takes the kept content that names only its own sheet, with the relationships and parts
+// that content names, and says what it cannot take.
+TEST_F(TableEdits, ACopyTakesTheKeptContentThatNamesOnlyItsSheet) {
+  sheets({"Data"});
+  change([](Workbook& b) {
+    Preserved kept;
+    kept.cells.ignored_errors = {"<ignoredErrors><ignoredError sqref=\"C9\" numberStoredAsText=\"1\"/></ignoredErrors>"};
+    kept.outline_pr = "<outlinePr summaryBelow=\"0\"/>";
+    kept.background = "<picture r:id=\"rId7\"/>";
+    kept.printer_settings = "rId8";
+    kept.ole_objects = "<oleObjects><oleObject shapeId=\"1025\" r:id=\"rId9\"/></oleObjects>";
+    kept.header_footer_drawing = "<legacyDrawingHF r:id=\"rId10\"/>";
+    const auto rel = [](const char* id, const char* kind, const char* target) {
+      return PreservedRel{id, std::string("http://schemas.openxmlformats.org/officeDocument/2006/relationships/") + kind, target};
+    };
+    kept.rels = {rel("rId7", "image", "xl/media/image1.png"), rel("rId8", "printerSettings", "xl/printerSettings/p1.bin"),
+                 rel("rId9", "oleObject", "xl/embeddings/o1.bin"), rel("rId10", "vmlDrawing", "xl/drawings/hf1.vml")};
+    for (const char* name : {"xl/media/image1.png", "xl/printerSettings/p1.bin", "xl/embeddings/o1.bin", "xl/drawings/hf1.vml"})
+      kept.parts.push_back(PreservedPart{name, "application/octet-stream", {}, std::make_shared<const std::string>("x")});
+    b.sheet_mut(0)->kept = std::make_shared<const Preserved>(std::move(kept));
+  });
+  EXPECT_EQ(outcome("sheet.move", R"({"sheet":"Data","to":1,"copy":true})"),
+            "null told [\"sheet 'Data (2)': the embedded objects of 'Data' were not copied\",\"sheet 'Data (2)': the header "
+            "and footer pictures of 'Data' were not copied\"]");
+  const Sheet& copy = wb().sheet(1);
+  ASSERT_TRUE(copy.kept);
+  EXPECT_EQ(copy.kept->cells.ignored_errors, wb().sheet(0).kept->cells.ignored_errors);
+  EXPECT_EQ(copy.kept->outline_pr, wb().sheet(0).kept->outline_pr);
+  EXPECT_EQ(copy.kept->background, wb().sheet(0).kept->background);
+  EXPECT_EQ(copy.kept->printer_settings, std::optional<std::string>("rId8"));
+  EXPECT_FALSE(copy.kept->ole_objects || copy.kept->header_footer_drawing);
+  std::vector<std::string> rels, parts;
+  for (const PreservedRel& r : copy.kept->rels) rels.push_back(r.id);
+  for (const PreservedPart& p : copy.kept->parts) parts.push_back(p.name);
+  EXPECT_EQ(joined(rels, " "), "rId7 rId8");
+  EXPECT_EQ(joined(parts, " "), "xl/media/image1.png xl/printerSettings/p1.bin");
 }
 
 // A defined name or another table taking the next number moves the copy's name on; a name whose
