@@ -117,7 +117,13 @@ void rewrite_with(Workbook& wb, std::string_view edited_sheet, const Edit& edit,
       }
     }
   }
-  for (DefinedName& name : wb.names) {
+}
+
+}  // namespace
+
+void rewrite_name_formulas(std::vector<DefinedName>& names, std::string_view edited_sheet, const Edit& edit) {
+  for (DefinedName& name : names) {
+    // A stopped edit is dropped whole: the names left are passed over.
     if (work::piece(name.formula.size())) break;
     auto parsed = parse_syntax(name.formula, false);
     if (!parsed) continue;
@@ -125,8 +131,6 @@ void rewrite_with(Workbook& wb, std::string_view edited_sheet, const Edit& edit,
     name.formula = print(moved);
   }
 }
-
-}  // namespace
 
 std::optional<RangeRef> map_range(const RangeRef& range, const Edit& edit) {
   RefKind kind;
@@ -144,9 +148,10 @@ std::optional<RangeRef> map_range(const RangeRef& range, const Edit& edit) {
 
 void rewrite_all_formulas(Workbook& wb, std::string_view edited_sheet, const Edit& edit) {
   rewrite_with(wb, edited_sheet, edit, [&](std::size_t i) { return wb.sheet_mut(i); });
+  rewrite_name_formulas(wb.names, edited_sheet, edit);
 }
 
-void rewrite_all_formulas(edit::Ctx& ctx, std::string_view edited_sheet, const Edit& edit) {
+void rewrite_cell_formulas(edit::Ctx& ctx, std::string_view edited_sheet, const Edit& edit) {
   rewrite_with(ctx.wb, edited_sheet, edit, [&](std::size_t i) -> Sheet* {
     auto sheet = ctx.sheet_mut(i);
     return sheet ? *sheet : nullptr;
