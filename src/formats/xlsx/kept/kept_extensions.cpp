@@ -124,6 +124,24 @@ void KeptReader::sheet_extensions(read::Ctx& ctx, std::string_view sheet_name, c
     break;  // one drawing serves every header and footer
   }
 
+  // The sheet's custom views, with the printer settings their page setups name.
+  for (const std::string_view views : text.all("customSheetViews")) {
+    const std::string entry = raw::self_contained(views, root);
+    auto keep_views = [&]() -> Result<void, std::string> {
+      std::vector<PreservedRel> used;
+      const auto walked = kept::map_rel_ids(entry, [&](std::string_view id) -> std::optional<std::string> {
+        if (const PreservedRel* r = kept::rel_by_id(rels, id)) used.push_back(*r);
+        else return std::nullopt;
+        return std::string(id);
+      });
+      if (!walked) return Err{std::string("they refer to a missing relationship")};
+      return keep(ctx, dest, used, known);
+    };
+    if (auto ok = keep_views()) dest.cells.custom_views.push_back(entry);
+    else ctx.warn(sheet_q + "custom views were dropped: " + ok.error());
+    break;  // a sheet holds one list of them
+  }
+
   // Entries nothing here reads or keeps are dropped, and the sheet says which (by their uri).
   std::vector<std::string> unknown;
   std::size_t unknown_count = 0;

@@ -179,6 +179,14 @@ std::string SheetKept::ignored_errors() const {
   return s;
 }
 
+std::string SheetKept::custom_views() const {
+  if (!kept_) return {};
+  std::string s;
+  for (const std::string& x : kept_->cells.custom_views)
+    if (const auto text = remap(x, ids_)) s += *text;
+  return s;
+}
+
 std::string SheetKept::extensions() const {
   if (!kept_) return {};
   std::string s;
@@ -217,15 +225,30 @@ std::optional<std::uint32_t> SheetKept::merge_block() const {
 
 std::string SheetKept::notes_vml(std::string_view notes, const std::vector<std::uint32_t>& blocks) const {
   if (!kept_ || !kept_->vml) return std::string(notes);
-  const std::string k = xlsx_detail::lossy(kept_->vml->bytes ? std::string_view(*kept_->vml->bytes) : std::string_view());
+  std::string k = xlsx_detail::lossy(kept_->vml->bytes ? std::string_view(*kept_->vml->bytes) : std::string_view());
   const auto end = last_xml_end(k);
   if (!end) return std::string(notes);
+  // The note shapes are written under "v", "o" and "x": the kept drawing declares them on its
+  // root, or, where it binds one of them to another namespace, each shape declares them itself.
+  const kept::VmlNames names = kept::VmlNames::of(k);
+  const auto declared = kept::declaring_usual_prefixes(k);
+  const std::size_t added = declared ? declared->size() - k.size() : 0;
+  if (declared) k = *declared;
+  const auto placed = [&](std::string_view element) {
+    std::string el(element);
+    if (declared) return el;
+    const std::size_t at = el.find_first_of(" \t\r\n/>", 1);
+    if (at != std::string::npos)
+      el.insert(at, " xmlns:v=\"" + std::string(names::ns_vml) + "\" xmlns:o=\"" + std::string(names::ns_vml_office) +
+                        "\" xmlns:x=\"" + std::string(names::ns_vml_excel) + "\"");
+    return el;
+  };
   std::string insert;
   if (k.find("id=\"_x0000_t202\"") == std::string::npos) {
     const std::size_t a = notes.find("<v:shapetype");
     if (a != std::string_view::npos) {
       const std::size_t b = notes.find("</v:shapetype>", a);
-      if (b != std::string_view::npos) insert.append(notes.substr(a, b + 14 - a));
+      if (b != std::string_view::npos) insert += placed(notes.substr(a, b + 14 - a));
     }
   }
   std::size_t j = 0;
@@ -234,20 +257,23 @@ std::string SheetKept::notes_vml(std::string_view notes, const std::vector<std::
     const std::size_t id = shape.find("id=\"_x0000_s");
     const std::size_t close = id == std::string_view::npos ? id : shape.find('"', id + 4);
     if (close == std::string_view::npos) {
-      insert.append(shape);
+      insert += placed(shape);
     } else {
-      insert.append(shape.substr(0, id));
-      insert += "id=\"_x0000_s" + std::to_string(note_shape_number(blocks, j)) + "\"";
-      insert.append(shape.substr(close + 1));
+      insert += placed(std::string(shape.substr(0, id)) + "id=\"_x0000_s" +
+                       std::to_string(note_shape_number(blocks, j)) + "\"" + std::string(shape.substr(close + 1)));
     }
     ++j;
   }
-  std::string head = k.substr(0, *end);
-  if (const std::size_t idmap = head.find("<o:idmap"); idmap != std::string::npos)
+  std::string head = k.substr(0, *end + added);
+  // The drawing's id map, under whatever prefix the drawing gives the Office namespace.
+  std::size_t idmap = std::string::npos;
+  for (const std::string& p : names.o)
+    idmap = std::min(idmap, head.find("<" + (p.empty() ? std::string() : p + ":") + "idmap"));
+  if (idmap != std::string::npos)
     if (const std::size_t data = head.find("data=\"", idmap); data != std::string::npos)
       if (const std::size_t quote = head.find('"', data + 6); quote != std::string::npos)
         head.insert(quote, join_blocks(blocks, ","));
-  return head + insert + k.substr(*end);
+  return head + insert + k.substr(*end + added);
 }
 
 std::string SheetKept::note_drawing(SheetOut& so, std::uint32_t k) {
