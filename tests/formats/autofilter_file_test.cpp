@@ -229,7 +229,7 @@ TEST(AutoFilterFile, HiddenButtonsAreKeptInTheFilesWords) {
       {"bare columns after the criteria, in order",
        "<filterColumn colId=\"3\" hiddenButton=\"1\"/><filterColumn colId=\"0\"><top10 val=\"5\"/></filterColumn>"
        "<filterColumn colId=\"1\" hiddenButton=\"1\"/>",
-       {{3, true, true}, {1, true, true}},
+       {{1, true, true}, {3, true, true}},
        "<filterColumn colId=\"0\"><top10 val=\"5\"/></filterColumn><filterColumn colId=\"1\" hiddenButton=\"1\"/>"
        "<filterColumn colId=\"3\" hiddenButton=\"1\"/>"},
   };

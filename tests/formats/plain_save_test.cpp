@@ -299,7 +299,7 @@ TEST(PlainSave, DateCellsCountAsTheirWorkbookSays) {
       SCOPED_TRACE(std::string(c.text) + (compat_off ? " dateCompatibility=0" : ""));
       const std::optional<double> want = compat_off ? c.calendar_serial : c.serial;
       const auto row = static_cast<std::uint32_t>(i);
-      for (const Workbook* wb : {&read->first, &back}) {
+      for (const Workbook* wb : {static_cast<const Workbook*>(&read->first), &back}) {
         const Value v = wb->sheet(0).value(row, 0);
         if (want) {
           ASSERT_TRUE(v.is_number()) << v.display();
@@ -368,7 +368,7 @@ TEST(PlainSave, HiddenNotesHiddenButtonsAndCustomViewsStay) {
               "top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/></customSheetView></customSheetViews>");
     // In its place among the sheet's elements: after the data, before the page margins.
     EXPECT_LT(sheet.find("</sheetData>"), sheet.find("<customSheetViews>"));
-    EXPECT_LT(sheet.find("</customSheetViews>"), sheet.find("<pageMargins"));
+    EXPECT_LT(sheet.find("</customSheetViews>"), sheet.rfind("<pageMargins"));
     EXPECT_EQ(between(part(saved(opened(bytes)), "xl/worksheets/sheet1.xml"), "<customSheetViews>", "</customSheetViews>"),
               views);
   }

@@ -125,7 +125,7 @@ struct AutoFilter {
   RangeRef range;  // header row first
   std::vector<FilterEntry> criteria;
   AutoFilterOrigin origin;
-  std::vector<FilterButton> buttons;  // JSON key "buttons", left out when empty
+  std::vector<FilterButton> buttons;  // by column; JSON key "buttons", left out when empty
 
   bool operator==(const AutoFilter&) const = default;
 };

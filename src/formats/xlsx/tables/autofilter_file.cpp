@@ -255,6 +255,7 @@ std::optional<AutoFilter> read_autofilter(read::Import& imp, const El& el) {
       f.criteria.emplace_back(*id, FilterCriterion::Dynamic{});
     }
   }
+  std::sort(f.buttons.begin(), f.buttons.end(), [](const FilterButton& a, const FilterButton& b) { return a.col < b.col; });
   return f;
 }
 
