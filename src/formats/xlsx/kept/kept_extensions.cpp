@@ -91,6 +91,19 @@ void take_sheet_text(const SheetText& text, Preserved& dest) {
   const std::vector<raw::NsDecl> root = raw::ns_decls(text.root_tag);
   for (const std::string_view e : text.all("ignoredErrors"))
     dest.cells.ignored_errors.push_back(raw::self_contained(e, root));
+  // Custom views that name no other part need no keeping of parts (those that do were kept with
+  // their printer settings, or told, with the sheet's parts).
+  if (dest.cells.custom_views.empty())
+    for (const std::string_view views : text.all("customSheetViews")) {
+      std::string entry = raw::self_contained(views, root);
+      bool names_parts = false;
+      const auto walked = kept::map_rel_ids(entry, [&](std::string_view id) -> std::optional<std::string> {
+        names_parts = true;
+        return std::string(id);
+      });
+      if (walked && !names_parts) dest.cells.custom_views.push_back(std::move(entry));
+      break;
+    }
 }
 
 void KeptReader::sheet_extensions(read::Ctx& ctx, std::string_view sheet_name, const std::vector<PreservedRel>& rels,

@@ -48,6 +48,35 @@ std::vector<std::uint32_t> note_blocks(const SheetOut& so, std::uint32_t first) 
   return blocks;
 }
 
+// The style of a note's box drawn anew, from the shape it was read with when that shape gave no
+// anchor: readers then place and size the box by the style alone, so its place and size are the
+// shape's own, with this drawing's stacking and visibility. None when there is no such shape, or
+// the note has left the cell it was read in.
+std::optional<std::string> style_without_anchor(const CellRef& at_cell, const Comment& c, std::size_t z, bool visible) {
+  const auto* read = c.origin.shape.as_read();
+  if (!read || !(read->snapshot.cell == at_cell)) return std::nullopt;
+  const std::string& shape = read->markup.shape;
+  const std::size_t gt = shape.find('>');
+  if (shape.empty() || gt == std::string::npos || shape.find("<x:Anchor") != std::string::npos) return std::nullopt;
+  const std::size_t at = shape.find(" style=\"");
+  if (at == std::string::npos || at > gt) return std::nullopt;
+  const std::size_t from = at + 8;
+  const std::size_t to = shape.find('"', from);
+  if (to == std::string::npos || to > gt) return std::nullopt;
+  std::string out;
+  std::size_t start = from;
+  while (start < to) {
+    std::size_t end = shape.find(';', start);
+    if (end == std::string::npos || end > to) end = to;
+    const std::string_view part = std::string_view(shape).substr(start, end - start);
+    const std::string_view key = part.substr(0, part.find(':'));
+    if (!part.empty() && key != "z-index" && key != "visibility") out.append(part).append(";");
+    start = end + 1;
+  }
+  if (out.find("width:") == std::string::npos || out.find("height:") == std::string::npos) return std::nullopt;
+  return out + "z-index:" + std::to_string(z) + ";visibility:" + (visible ? "visible" : "hidden");
+}
+
 // The key that tells two relationships to one target apart from others.
 std::string rel_key(const PreservedRel& r) {
   return r.rel_type + '\n' + (r.external ? "external:" + r.target : package::normalize(r.target));
@@ -127,19 +156,25 @@ std::string note_vml(const std::map<CellRef, Comment>& comments, const std::vect
     }
     const std::string row = std::to_string(at.row);
     const std::string col = std::to_string(at.col);
-    s += "<v:shape id=\"_x0000_s" + std::to_string(note_shape_number(blocks, k)) +
-         "\" type=\"#_x0000_t202\" style=\"position:absolute;margin-left:59.25pt;margin-top:1.5pt;width:108pt;"
-         "height:59.25pt;z-index:" +
-         std::to_string(k + 1) + ";visibility:" + (c.visible ? "visible" : "hidden") +
+    // A box the file placed by its style alone keeps that place and size.
+    const std::optional<std::string> styled = style_without_anchor(at, c, k + 1, c.visible);
+    const std::string style =
+        styled ? *styled
+               : "position:absolute;margin-left:59.25pt;margin-top:1.5pt;width:108pt;height:59.25pt;z-index:" +
+                     std::to_string(k + 1) + ";visibility:" + (c.visible ? "visible" : "hidden");
+    const std::string anchor =
+        styled ? std::string()
+               : "<x:Anchor>" + std::to_string(static_cast<std::uint64_t>(at.col) + 1) + ", 15, " + row + ", 2, " +
+                     std::to_string(static_cast<std::uint64_t>(at.col) + 3) + ", 15, " +
+                     std::to_string(static_cast<std::uint64_t>(at.row) + 4) + ", 16</x:Anchor>";
+    s += "<v:shape id=\"_x0000_s" + std::to_string(note_shape_number(blocks, k)) + "\" type=\"#_x0000_t202\" style=\"" +
+         style +
          "\" fillcolor=\"#ffffe1\" o:insetmode=\"auto\"><v:fill color2=\"#ffffe1\"/><v:shadow on=\"t\" "
          "color=\"black\" obscured=\"t\"/><v:path o:connecttype=\"none\"/><v:textbox "
          "style=\"mso-direction-alt:auto\"><div style=\"text-align:left\"></div></v:textbox><x:ClientData "
-         "ObjectType=\"Note\"><x:MoveWithCells/><x:SizeWithCells/><x:Anchor>" +
-         std::to_string(static_cast<std::uint64_t>(at.col) + 1) + ", 15, " + row + ", 2, " +
-         std::to_string(static_cast<std::uint64_t>(at.col) + 3) + ", 15, " +
-         std::to_string(static_cast<std::uint64_t>(at.row) + 4) + ", 16</x:Anchor><x:AutoFill>False</x:AutoFill><x:Row>" +
-         row + "</x:Row><x:Column>" + col + "</x:Column>" + (c.visible ? "<x:Visible/>" : "") +
-         "</x:ClientData></v:shape>";
+         "ObjectType=\"Note\"><x:MoveWithCells/><x:SizeWithCells/>" +
+         anchor + "<x:AutoFill>False</x:AutoFill><x:Row>" + row + "</x:Row><x:Column>" + col + "</x:Column>" +
+         (c.visible ? "<x:Visible/>" : "") + "</x:ClientData></v:shape>";
     ++k;
   }
   s += "</xml>";
