@@ -316,6 +316,12 @@ TEST_F(Filter, HiddenButtonsStayThroughFilterCommands) {
     EXPECT_NE(text.find("colId=\"2\" hiddenButton=\"1\""), std::string::npos) << text;
     EXPECT_NE(text.find("colId=\"1\" showButton=\"0\""), std::string::npos) << text;
   }
+  // A column inserted inside the range moves the buttons with their columns; one deleted takes
+  // its button along.
+  ASSERT_FALSE(run("home.insertColumns", R"({"cols":"B:B"})").starts_with("error"));
+  EXPECT_EQ(sheet().autofilter->buttons, (std::vector<FilterButton>{{3, true, true}, {2, false, false}}));
+  ASSERT_FALSE(run("home.deleteColumns", R"({"cols":"D:D"})").starts_with("error"));
+  EXPECT_EQ(sheet().autofilter->buttons, (std::vector<FilterButton>{{2, false, false}}));
   EXPECT_EQ(run("data.filter"), R"({"filter":false})");
   EXPECT_FALSE(sheet().autofilter);
   EXPECT_EQ(run("data.filter", R"({"range":"A1:C4"})"), R"({"filter":true,"range":"A1:C4"})");
