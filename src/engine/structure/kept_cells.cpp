@@ -11,6 +11,7 @@
 #include "core/text.h"
 #include "engine/edit/edit.h"
 #include "engine/rewrite/rewrite.h"
+#include "engine/structure/sheet_copy.h"
 #include "engine/structure/entries.h"
 #include "formula/parser.h"
 #include "formula/printer.h"
@@ -325,7 +326,16 @@ void follow_kept_markup(Carry& c) {
 
 void copy_kept(Copying& c) {
   auto copy = c.c.sheet_mut(c.copy);
-  if (copy) (*copy)->kept.reset();
+  if (!copy) return;
+  Sheet& sh = **copy;
+  sh.kept = kept_for_copy(c.c.wb.sheet(c.source), sh.name, c.c.told);
+  if (!sh.kept || c.tables.empty()) return;
+  // Its formulas that name a table name the copy's.
+  KeptCellMarkup cells = sh.kept->cells;
+  if (!remap_kept_formulas(cells, [&](Expr e) { return rename_tables(std::move(e), c.tables); })) return;
+  Preserved next = *sh.kept;
+  next.cells = std::move(cells);
+  sh.kept = std::make_shared<const Preserved>(std::move(next));
 }
 
 }  // namespace entry

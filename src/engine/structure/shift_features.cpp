@@ -405,15 +405,11 @@ void move_tables(Moving& m) {
     auto moved = map_range(t.range, m.edit);
     if (!moved) return false;
     rebase_table_formulas(m, t, *moved);
+    // The columns it loses, and what named them, are told apart once the edit is done
+    // (tables::settle_lost_columns, in cells_moved).
     if (sideways && t.range.start.row >= sideways->rows.start.row && t.range.end.row <= sideways->rows.end.row) {
-      std::vector<TableColumn> before;
-      if (sideways->change == LineChange::Delete) before = t.columns;
       shift_filter_columns(t.filter, t.filter_buttons, t.range.start.col, *sideways);
       shift_table_columns(t, sideways->at, sideways->count, sideways->change);
-      if (!before.empty() && !t.columns.empty())
-        for (const TableColumn& col : before)
-          if (std::none_of(t.columns.begin(), t.columns.end(), [&](const TableColumn& k) { return k.name == col.name; }))
-            m.columns_gone.emplace_back(t.name, col.name);
     }
     t.range = *moved;
     return !t.columns.empty();
