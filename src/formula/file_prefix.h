@@ -1,6 +1,6 @@
 // The prefixes files give function names: "_xlfn." before the functions of later versions (two
-// of them "_xlfn._xlws."), which a reader that knows the function drops; the formula language
-// keeps the prefix on a name it is not one of those, as the file wrote it.
+// of them "_xlfn._xlws."), which a reader that knows the function drops; before any other name the
+// formula language keeps the prefix as the file wrote it.
 #pragma once
 
 #include <optional>
