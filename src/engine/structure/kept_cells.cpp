@@ -27,10 +27,13 @@ struct NamedList {
   std::vector<std::string>* list;
   std::string_view name;
 };
-std::array<NamedList, 5> named_lists(KeptCellMarkup& m) {
-  return {NamedList{&m.ignored_errors, "ignoredErrors"}, NamedList{&m.extensions, "ext"},
-          NamedList{&m.extension_rules, "x14:conditionalFormatting"}, NamedList{&m.validations, "dataValidation"},
-          NamedList{&m.extension_validations, "x14:dataValidation"}};
+std::array<NamedList, 6> named_lists(KeptCellMarkup& m) {
+  return {NamedList{&m.ignored_errors, "ignoredErrors"},
+          NamedList{&m.extensions, "ext"},
+          NamedList{&m.extension_rules, "x14:conditionalFormatting"},
+          NamedList{&m.validations, "dataValidation"},
+          NamedList{&m.extension_validations, "x14:dataValidation"},
+          NamedList{&m.custom_views, "customSheetViews"}};
 }
 
 // The parts of the text between separators (runs of separators give no empty parts when `skip`).
@@ -118,6 +121,51 @@ struct Rewrite {
     }
   }
 
+  // Every value of `attr="..."` in the text mapped as one cell (a view's active and top-left cell).
+  void cell_attrs(std::string& xml, std::string_view attr) {
+    const std::string key = " " + std::string(attr) + "=\"";
+    for (std::size_t at = xml.find(key); at != std::string::npos; at = xml.find(key, at + 1)) {
+      const std::size_t from = at + key.size();
+      const std::size_t to = xml.find('"', from);
+      if (to == std::string::npos) return;
+      const auto cell = CellRef::parse(std::string_view(xml).substr(from, to - from));
+      if (!cell) continue;
+      const auto m = map_range(RangeRef::cell(*cell), *edit);
+      if (!m) {
+        lost = true;
+        return;
+      }
+      xml.replace(from, to - from, m->start.a1());
+    }
+  }
+
+  // The manual breaks of every `qname` list (a view's rowBreaks or colBreaks) moved with the line
+  // each stands above; a break whose line the edit deleted cannot follow.
+  void breaks(std::string& xml, std::string_view qname, bool rows) {
+    const std::string open = "<" + std::string(qname);
+    const std::string close = "</" + std::string(qname) + ">";
+    for (std::size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1)) {
+      const std::size_t to = xml.find(close, at);
+      if (to == std::string::npos) return;
+      std::string list = xml.substr(at, to - at);
+      static constexpr std::string_view key = "<brk id=\"";
+      for (std::size_t b = list.find(key); b != std::string::npos; b = list.find(key, b + 1)) {
+        const std::size_t from = b + key.size();
+        const std::size_t end = list.find('"', from);
+        if (end == std::string::npos) break;
+        const auto line = xml::parse_u32(std::string_view(list).substr(from, end - from));
+        if (!line) continue;
+        const auto m = map_range(rows ? RangeRef::rows(*line, *line) : RangeRef::cols(*line, *line), *edit);
+        if (!m) {
+          lost = true;
+          return;
+        }
+        list.replace(from, end - from, std::to_string(rows ? m->start.row : m->start.col));
+      }
+      xml.replace(at, to - at, list);
+    }
+  }
+
   // The text of every element of that qualified name, passed through `f`.
   template <class F>
   void elements(std::string& xml, std::string_view qname, F f) {
@@ -153,6 +201,10 @@ struct Rewrite {
     if (edit) {
       attrs(xml, "sqref");
       attrs(xml, "ref");
+      cell_attrs(xml, "activeCell");
+      cell_attrs(xml, "topLeftCell");
+      breaks(xml, "rowBreaks", true);
+      breaks(xml, "colBreaks", false);
       elements(xml, "xm:sqref", [&](std::string_view t) { return mapped_sqref(t, *edit, first, first_moved_away); });
     }
     for (std::string_view f : {"xm:f", "formula", "formula1", "formula2"})
