@@ -9,7 +9,10 @@
 # - rules: 20,000 conditional-format rules whose formulas each hold 300 references, under
 #   `run --max-seconds 8` (and 6, between the open and the insertion on a slower machine) and
 #   over MCP under `--max-seconds 5`;
-# - valids: the same with 20,000 validations.
+# - valids: the same with 20,000 validations;
+# - groups: a subtotal of 2,000 groups on a sheet whose extension list holds 300 rules of 300
+#   references each, kept as written (they read another sheet): every inserted row rewrites them
+#   all, minutes of edit after an open of milliseconds, under `run --max-seconds 2` and over MCP.
 # Opens:
 # - short: 400,000 short conditional-format rules, under `--max-seconds 1` (and 4).
 # Saves under `--max-memory 200M` and 160M, each to a target that exists beforehand:
@@ -30,7 +33,7 @@ mkdir -p "$work"
 work=$(cd "$work" && pwd)
 
 if [[ ! -f $work/rules.xlsx || ! -f $work/valids.xlsx || ! -f $work/short.xlsx || ! -f $work/valid40.xlsx ||
-      ! -f $work/name40.xlsx || ! -f $work/text40.xlsx ]]; then
+      ! -f $work/name40.xlsx || ! -f $work/text40.xlsx || ! -f $work/groups.xlsx ]]; then
   echo "building the packages in $work" >&2
   /usr/bin/python3 - "$work" <<'EOF'
 import sys, zipfile
@@ -38,6 +41,8 @@ import sys, zipfile
 work = sys.argv[1]
 NS = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
 RNS = 'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"'
+X14 = ('xmlns:x14="http://schemas.microsoft.com/office/spreadsheetml/2009/9/main" '
+       'xmlns:xm="http://schemas.microsoft.com/office/excel/2006/main"')
 
 
 def package(path, rows='', tail='', names=''):
@@ -60,7 +65,7 @@ def package(path, rows='', tail='', names=''):
                    '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
                    '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/'
                    'relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>')
-        z.writestr('xl/worksheets/sheet1.xml', f'<worksheet {NS} {RNS}><sheetData><row r="1"><c r="A1"><v>7</v></c></row>'
+        z.writestr('xl/worksheets/sheet1.xml', f'<worksheet {NS} {RNS} {X14}><sheetData><row r="1"><c r="A1"><v>7</v></c></row>'
                    + rows + '</sheetData>' + tail + '</worksheet>')
 
 
@@ -78,6 +83,12 @@ total = 'SUM(' + '1,' * 20_000_000 + '1)'
 package(f'{work}/valid40.xlsx', tail='<dataValidations count="1"><dataValidation type="whole" sqref="A1">'
         f'<formula1>{total}</formula1></dataValidation></dataValidations>')
 package(f'{work}/name40.xlsx', names=f'<definedNames><definedName name="Big">{total}</definedName></definedNames>')
+package(f'{work}/groups.xlsx', rows=''.join(
+    f'<row r="{r}"><c r="A{r}"><v>{r - 1}</v></c><c r="B{r}"><v>{r - 1}</v></c></row>' for r in range(2, 2002)),
+    tail='<extLst><ext uri="{78C0D931-6437-407d-A8EE-F0AAD7539E65}"><x14:conditionalFormattings>' + ''.join(
+        f'<x14:conditionalFormatting><x14:cfRule type="expression" priority="{i + 1}"><xm:f>{refs}&gt;Other!A1'
+        f'</xm:f></x14:cfRule><xm:sqref>D{i + 1}</xm:sqref></x14:conditionalFormatting>' for i in range(300))
+    + '</x14:conditionalFormattings></ext></extLst>')
 package(f'{work}/text40.xlsx', rows='<row r="2"><c r="A2"><f>LEN("' + 'x' * 40_000_000 + '")</f><v>1</v></c></row>')
 EOF
 fi
@@ -150,6 +161,19 @@ JSONL
   row "$name-mcp" "--max-seconds 5" 5 0 2 mcp --root "$work" --max-seconds 5 <"$work/$name.jsonl"
   popd >/dev/null
 done
+
+# The subtotal: minutes without a budget, so only under one.
+subtotal='data.subtotal={"range":"A1:B2001","groupBy":"A","columns":["B"]}'
+row groups "--max-seconds 2" 2 0 3 run --in "$work/groups.xlsx" --cmd "$subtotal" --out "$target" --max-seconds 2 --quiet
+cat >"$work/groups.jsonl" <<JSONL
+{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18"}}
+{"jsonrpc":"2.0","method":"notifications/initialized"}
+{"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"open_workbook","arguments":{"path":"groups.xlsx"}}}
+{"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"execute_command","arguments":{"command":"data.subtotal","params":{"range":"A1:B2001","groupBy":"A","columns":["B"]}}}}
+JSONL
+pushd "$work" >/dev/null
+row groups-mcp "--max-seconds 2" 2 0 2 mcp --root "$work" --max-seconds 2 <"$work/groups.jsonl"
+popd >/dev/null
 
 row short "none" 0 0 1 info "$work/short.xlsx" --max-seconds 0
 row short "--max-seconds 1" 1 0 1 info "$work/short.xlsx" --max-seconds 1
