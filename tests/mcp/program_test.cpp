@@ -171,7 +171,10 @@ TEST(McpProgram, WarningsReachTheClientBesideTheAnswer) {
        "unknown preset `Wyde`: applied no preset (normal, wide, narrow)"},
       {"execute_command", R"({"command":"pageLayout.margins","params":{"preset":"wide"}})", "null", ""},
       {"format_range", R"({"range":"A1","bold":true,"borders":"box"})",
-       R"({"applied":["home.bold","home.borders"],"range":"A1"})", "unknown preset `box`: drew no border"},
+       R"({"applied":["home.bold","home.borders"],"range":"A1"})",
+       "unknown preset `box`: drew no border (bottom, top, left, right, none, all, outside, thickOutside, thickBottom, "
+       "doubleBottom, topBottom, topThickBottom, topDoubleBottom, insideHorizontal, insideVertical, inside, "
+       "diagonalDown, diagonalUp)"},
       {"list_functions", R"({"category":"Finacial"})", "[]",
        "unknown category `Finacial`: listed no function (Financial, Logical, Text, DateTime, Lookup, MathTrig, "
        "Statistical, Engineering, Information, Database, Compatibility, Web, Cube, AddIn)"},
