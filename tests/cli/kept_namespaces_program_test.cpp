@@ -121,7 +121,7 @@ TEST(KeptNamespacesProgram, ExtensionMarkupKeepsItsNamespacesThroughSaveAndRowIn
       {"row insert", {"run", "--quiet", "--cmd", R"(home.insertRows={"rows":"1:1"})"},
        "sparklines B2\nrules A2:A6:dataBar C2:C6:iconSet\n"},
   };
-  const bool libreoffice = std::system("command -v soffice >/dev/null 2>&1") == 0;
+  std::vector<std::string> copies;  // for LibreOffice, in the folder
   for (const Naming& n : namings) {
     SCOPED_TRACE(n.label);
     const std::string in = dir.file("in.xlsx");
@@ -132,7 +132,9 @@ TEST(KeptNamespacesProgram, ExtensionMarkupKeepsItsNamespacesThroughSaveAndRowIn
     ASSERT_NE(names.find(std::string("{") + x14_ns + "}sparklineGroup "), std::string::npos) << as_read;
     for (const Step& step : steps) {
       SCOPED_TRACE(step.label);
-      const std::string out = dir.file("out.xlsx");
+      const std::string copy = "copy" + std::to_string(copies.size()) + ".xlsx";
+      const std::string out = dir.file(copy);
+      copies.push_back(copy);
       std::vector<std::string> args = step.args;
       if (args[0] == "convert") {
         args.insert(args.end(), {in, out});
@@ -143,14 +145,16 @@ TEST(KeptNamespacesProgram, ExtensionMarkupKeepsItsNamespacesThroughSaveAndRowIn
       ASSERT_EQ(o.status, 0) << o.err;
       // The same element names in the same namespaces: none moved into the main namespace.
       EXPECT_EQ(read_back(out), names + "\n" + step.cells);
-      if (!libreoffice) continue;
-      // LibreOffice opens the copy (it stopped with an error where children had moved).
-      const std::string cmd = "cd " + dir.path() + " && soffice --headless --convert-to csv out.xlsx >/dev/null 2>&1";
-      EXPECT_EQ(std::system(cmd.c_str()), 0);
-      EXPECT_TRUE(std::filesystem::exists(dir.file("out.csv")));
-      std::filesystem::remove(dir.file("out.csv"));
     }
   }
+  // LibreOffice opens every copy (it stopped with an error where children had moved), in a
+  // profile of its own so that no other run of it is in the way.
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "LibreOffice is not installed";
+  std::string cmd = "cd " + dir.path() + " && soffice -env:UserInstallation=file://" + dir.file("profile") +
+                    " --headless --convert-to csv";
+  for (const std::string& c : copies) cmd += " " + c;
+  EXPECT_EQ(std::system((cmd + " >/dev/null 2>&1").c_str()), 0);
+  for (const std::string& c : copies) EXPECT_TRUE(std::filesystem::exists(dir.file(c.substr(0, c.size() - 4) + "csv"))) << c;
 }
 
 }  // namespace QV_UNITY_ID
