@@ -9,7 +9,10 @@
 #include <optional>
 #include <utility>
 
+#include "core/text.h"
+#include "engine/edit/edit.h"
 #include "engine/rewrite/rewrite.h"
+#include "engine/structure/entries.h"
 #include "formula/parser.h"
 #include "formula/printer.h"
 #include "formats/package/ooxml_names.h"
@@ -295,4 +298,30 @@ Kept<NotePlace, NoteShape> note_moved(const Kept<NotePlace, NoteShape>& shape, C
   return Kept<NotePlace, NoteShape>(place, std::move(out));
 }
 
+namespace entry {
+
+void move_kept_markup(Moving& m) { structure::follow_kept_markup(m.sheet, m.edit, m.dropped); }
+
+void follow_kept_markup(Carry& c) {
+  if (!c.map) return;
+  for (std::size_t i = 0; i < c.c.wb.sheets.size(); ++i) {
+    const Sheet& now = c.c.wb.sheet(i);
+    // The edited sheet's own markup followed with its cells.
+    if (!now.kept || now.kept->cells.empty() || c.moved_own(now.name)) continue;
+    KeptCellMarkup cells = now.kept->cells;
+    if (!remap_kept_formulas(cells, [&](Expr e) { return c.map(std::move(e), now.name); })) continue;
+    auto sh = c.c.sheet_mut(i);
+    if (!sh) continue;
+    Preserved next = *(*sh)->kept;
+    next.cells = std::move(cells);
+    (*sh)->kept = std::make_shared<const Preserved>(std::move(next));
+  }
+}
+
+void copy_kept(Copying& c) {
+  auto copy = c.c.sheet_mut(c.copy);
+  if (copy) (*copy)->kept.reset();
+}
+
+}  // namespace entry
 }  // namespace quorvane::structure

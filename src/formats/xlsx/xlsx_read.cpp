@@ -395,6 +395,7 @@ Result<void, IoError> read_book_parts(read::Import& imp, std::span<const Rel> re
   else
     imp.ctx.warn("cell-picture data could not be read (" + pictures.error().text() +
                  "); scalar fallbacks were retained");
+  imp.rich_errors = richdata::read_errors(imp.ctx, rels);
   if (auto r = read_styles_part(imp, rels, book, settings, extensions); !r) return r;
   if (auto r = read_theme_part(imp.ctx, rels, book, settings); !r) return r;
   if (auto r = read_strings_part(imp, rels, book); !r) return r;

@@ -15,6 +15,7 @@
 #include "formats/package/io_error.h"
 #include "formats/package/package.h"
 #include "formats/xlsx/cells/shared_strings.h"
+#include "formats/xlsx/richdata/richdata.h"
 #include "formats/xlsx/sheets/sheet_text.h"
 #include "formats/xlsx/workbook/read_ctx.h"
 #include "model/cell.h"
@@ -37,6 +38,7 @@ struct Import {
   std::uint64_t cell_limit = max_cells;
   std::uint64_t string_limit = max_shared_strings;
   std::vector<std::shared_ptr<const CellPicture>> pictures;  // by value-metadata index - 1
+  std::vector<std::optional<richdata::RichError>> rich_errors;  // by value-metadata index - 1
   std::vector<StyleId> xf_styles;
   std::vector<Style> dxfs;
   std::vector<std::uint32_t> palette;

@@ -537,9 +537,16 @@ class SheetReader {
         implied = at.col + 1;
         return;
       }
-      imp_.ctx.warn(
-          "some cells have unsupported or missing value metadata; kept their scalar fallback (cell pictures may be "
-          "missing)");
+      // An error the cell format cannot hold (#SPILL!, #CALC!) stands as #VALUE! beside the rich
+      // value that names it.
+      if (idx >= 1 && idx - 1 < imp_.rich_errors.size() && imp_.rich_errors[idx - 1]) {
+        const auto named = imp_.rich_errors[idx - 1]->error;
+        if (named && value == Value::error(CellError::Value)) value = Value::error(*named);
+      } else {
+        imp_.ctx.warn(
+            "some cells have unsupported or missing value metadata; kept their scalar fallback (cell pictures may be "
+            "missing)");
+      }
     }
     Cell cell(std::move(value), style);
     if (f) cell.formula = formula_of(f, at.row, at.col, c.cm);
