@@ -356,8 +356,8 @@ TEST_F(RegisterEdits, EveryEditCarriesEveryFeature) {
        {{"edit.copy", R"({"range":"Data!50:50"})"}, {"home.insertCopiedCells", R"({"sheet":"Data","at":"A1"})"}}},
       {"rename a sheet", {{"sheet.rename", R"({"sheet":"Data","name":"Data Set"})"}}},
       // A PivotTable whose source is gone cannot make the cache a file needs: it is saved as the
-      // plain cells of its report.
-      {"delete a sheet", {{"home.deleteSheet", R"({"sheet":"Data"})"}}, {{"other pivot source", "-"}}},
+      // plain cells of its report. So is the one over the table that went with the sheet.
+      {"delete a sheet", {{"home.deleteSheet", R"({"sheet":"Data"})"}}, {{"other pivot source", "-"}, {"table pivot source", "-"}}},
       {"copy a sheet", {{"sheet.move", R"({"sheet":"Data","to":3,"copy":true})"}}},
       {"rename a table", {{"table.rename", R"({"table":"Sales","name":"Stock"})"}}},
       // A cut block pasted elsewhere: formula texts follow it; what stands on its cells is the

@@ -7,6 +7,8 @@
 
 #include "core/text.h"
 #include "engine/edit/edit.h"
+#include "engine/tables/table_columns.h"
+#include "engine/tables/table_copy.h"
 #include "formula/adjust.h"
 
 namespace quorvane::structure {
@@ -50,18 +52,18 @@ void cells_moved(edit::Ctx& c, std::size_t sheet, const Edit& edit) {
   auto target = c.sheet_mut(sheet);
   if (!target) return;
   const std::string name = (*target)->name;
-  std::vector<std::pair<std::string, std::string>> columns_gone;
+  const tables::ColumnsBefore columns(**target);
   {
     Moving moving(**target, edit);
     for (const Entry& e : entries())
       if (e.move) e.move(moving);
     tell(c, name, moving.dropped);
-    columns_gone = std::move(moving.columns_gone);
   }
   Carry carry = cells_carry(c, name, edit, true);
   follow_all(carry);
   tell(c, name, carry.dropped);
-  for (const auto& [table, column] : columns_gone) table_column_deleted(c, table, column, {});
+  if (columns.tables().empty()) return;
+  if (auto moved = c.sheet_mut(sheet)) table_columns_deleted(c, tables::settle_lost_columns(**moved, columns));
 }
 
 void texts_follow_move(edit::Ctx& c, std::string_view sheet, const Edit& edit) {
@@ -91,6 +93,7 @@ void sheet_copied(edit::Ctx& c, std::size_t source, std::size_t copy) {
   Copying copying{.c = c, .source = source, .copy = copy};
   copying.source_name = c.wb.sheet(source).name;
   copying.copy_name = c.wb.sheet(copy).name;
+  copying.tables = tables::copied_table_names(c.wb, c.wb.sheet(copy));
   for (const Entry& e : entries())
     if (e.copy) e.copy(copying);
 }
@@ -99,40 +102,31 @@ void table_renamed(edit::Ctx& c, std::string_view old_name, std::string_view new
   Carry carry{.c = c, .kind = EditKind::RenameTable};
   carry.old_name = std::string(old_name);
   carry.new_name = std::string(new_name);
-  const auto rule = [&](Expr tree) {
-    return std::move(tree).map([&](Expr e) -> Expr {
-      if (auto* n = e.as_mut<Expr::Name>()) {
-        if (iequals_ascii(n->name, carry.old_name)) n->name = carry.new_name;
-      } else if (const auto* sr = std::get_if<Expr::StructRef>(&e.node())) {
-        if (iequals_ascii(sr->ref->table, carry.old_name)) {
-          StructRef renamed = *sr->ref;
-          renamed.table = carry.new_name;
-          return Expr::struct_ref(std::move(renamed));
-        }
-      }
-      return e;
-    });
-  };
-  carry.map = [&](Expr e, std::string_view) { return rule(std::move(e)); };
-  carry.touches = [&](const Expr& tree) {
-    bool found = false;
-    tree.walk([&](const Expr& e) {
-      if (found) return;
-      if (const auto* n = e.as<Expr::Name>())
-        found = iequals_ascii(n->name, carry.old_name);
-      else if (const auto* sr = std::get_if<Expr::StructRef>(&e.node()))
-        found = iequals_ascii(sr->ref->table, carry.old_name);
-    });
-    return found;
-  };
+  const TableRename renames[] = {{carry.old_name, carry.new_name}};
+  carry.map = [&](Expr e, std::string_view) { return rename_tables(std::move(e), renames); };
+  carry.touches = [&](const Expr& tree) { return names_renamed_table(tree, renames); };
   follow_all(carry);
 }
 
-void table_column_deleted(edit::Ctx& c, std::string_view table, std::string_view column, const HostedMap& map) {
+void table_columns_deleted(edit::Ctx& c, std::vector<TableColumnLoss> losses) {
+  if (losses.empty()) return;
   Carry carry{.c = c, .kind = EditKind::DeleteTableColumn};
-  carry.old_name = std::string(table);
-  carry.column = std::string(column);
-  carry.map = map;
+  tables::mark_bare_names(c.wb, losses);
+  carry.losses = std::move(losses);
+  const std::span<const TableColumnLoss> lost = carry.losses;
+  // A reference without a table name belongs to the table that holds its cell.
+  const auto own_table = [&](std::string_view host, CellRef at) -> std::string_view {
+    const auto i = c.wb.sheet_index(host);
+    const Table* t = i ? tables::table_holding(c.wb.sheet(*i), at) : nullptr;
+    return t ? std::string_view(t->name) : std::string_view();
+  };
+  carry.cell_touches = [&](const Expr& tree, std::string_view host, CellRef at) {
+    if (names_lost_columns(tree, lost, {})) return true;
+    return has_unnamed_table_ref(tree) && names_lost_columns(tree, lost, own_table(host, at));
+  };
+  carry.cell_map = [&](Expr e, std::string_view host, CellRef at) { return drop_lost_columns(std::move(e), lost, own_table(host, at)); };
+  carry.map = [&](Expr e, std::string_view) { return drop_lost_columns(std::move(e), lost, {}); };
+  carry.name_map = [&](Expr e, const DefinedName&) { return drop_lost_columns(std::move(e), lost, {}); };
   follow_all(carry);
 }
 

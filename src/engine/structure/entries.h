@@ -33,6 +33,8 @@ void move_cond_formats(Moving& m);
 void move_validations(Moving& m);
 void follow_cond_formats(Carry& c);
 void follow_validations(Carry& c);
+void copy_cond_formats(Copying& c);
+void copy_validations(Copying& c);
 
 // Markup kept as written (kept_cells.cpp).
 void move_kept_markup(Moving& m);
@@ -41,6 +43,7 @@ void copy_kept(Copying& c);
 
 // Formula texts and names (texts.cpp).
 void follow_cell_formulas(Carry& c);
+void copy_cell_formulas(Copying& c);
 void follow_names(Carry& c);
 void copy_names(Copying& c);
 void follow_table_formulas(Carry& c);
@@ -48,9 +51,10 @@ void copy_tables(Copying& c);
 void follow_charts(Carry& c);
 void copy_charts(Copying& c);
 void follow_sparklines(Carry& c);
+void copy_sparklines(Copying& c);
 void follow_slicers(Carry& c);
+void copy_slicers(Copying& c);
 void follow_chartsheets(Carry& c);
-void copy_view(Copying& c);
 
 // PivotTables (pivots.cpp).
 std::optional<EngineError> refuse_pivots(const Workbook& wb, std::size_t sheet, const Edit& edit);

@@ -11,6 +11,7 @@
 #include "engine/edit/edit.h"
 #include "engine/structure/carry.h"
 #include "engine/structure/shift_features.h"
+#include "engine/tables/table_columns.h"
 
 namespace quorvane::structure {
 namespace {
@@ -81,6 +82,9 @@ Result<void, EngineError> shift_cells(edit::Ctx& c, std::size_t index, const Ran
     }
   }
   cells_moved(c, index, e);
+  // Cells inserted across a table's columns add rows to it, which take its calculated columns.
+  if (inserting && down)
+    if (auto filled = tables::fill_calculated_columns(c, index, r); !filled) return filled;
   c.full_recalc = true;
   return {};
 }
@@ -112,6 +116,11 @@ Result<void, EngineError> after_insert(edit::Ctx& c, std::size_t index, const Li
       for (std::uint64_t line = le.at; line <= end; ++line)
         hint = std::next(entries.insert_or_assign(hint, static_cast<std::uint32_t>(line), copy));
     }
+  }
+  // Rows inserted inside a table take its calculated columns' formulas.
+  if (!cols) {
+    const auto last = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t(le.at) + le.count - 1, last_line));
+    if (auto filled = tables::fill_calculated_columns(c, index, RangeRef::rows(le.at, last)); !filled) return filled;
   }
   return {};
 }

@@ -21,8 +21,8 @@ constexpr Entry rows[] = {
     // entries along). First: floating objects are measured over them.
     {.feature = "line entries", .fields = "Sheet::rows Sheet::cols", .move = move_line_entries},
     // The cells move with the edit itself, before the register runs; every formula follows, and
-    // an array formula's range with its cells.
-    {.feature = "cells", .fields = "Sheet::cells", .follow = follow_cell_formulas},
+    // an array formula's range with its cells. A copy's formulas that name a table name the copy's.
+    {.feature = "cells", .fields = "Sheet::cells", .follow = follow_cell_formulas, .copy = copy_cell_formulas},
     {.feature = "pictures in cells", .fields = "Sheet::cell_pictures", .move = move_cell_pictures},
     // Mapped; one left a single cell, or with no cell, goes.
     {.feature = "merged cells", .fields = "Sheet::merges", .move = move_merges},
@@ -31,22 +31,28 @@ constexpr Entry rows[] = {
     {.feature = "conditional formats",
      .fields = "Sheet::cond_formats CondFormat::ranges CondFormat::rule",
      .move = move_cond_formats,
-     .follow = follow_cond_formats},
+     .follow = follow_cond_formats,
+     .copy = copy_cond_formats},
     {.feature = "validations",
      .fields = "Sheet::validations Validation::ranges Validation::f1 Validation::f2",
      .move = move_validations,
-     .follow = follow_validations},
+     .follow = follow_validations,
+     .copy = copy_validations},
     {.feature = "edit ranges", .fields = "Sheet::edit_ranges EditRange::ranges", .move = move_edit_ranges},
     // A shift of part of a table is refused; the range mapped, columns inserted and deleted inside
     // it kept in its column list, its filter's columns with them; calculated columns and custom
-    // totals follow as a rule's formulas do. A copied sheet holds no table: names are unique.
+    // totals follow as a rule's formulas do. A copied sheet's tables take names of their own.
     {.feature = "tables",
-     .fields = "Sheet::tables Table::range Table::columns Table::filter TableColumn::formula TableColumn::totals_label",
+     .fields = "Sheet::tables Table::range Table::columns Table::filter Table::filter_buttons TableColumn::formula "
+               "TableColumn::totals_label",
      .refuse = refuse_table_shift,
      .move = move_tables,
      .follow = follow_table_formulas,
      .copy = copy_tables},
-    {.feature = "AutoFilter", .fields = "Sheet::autofilter AutoFilter::range AutoFilter::criteria", .move = move_autofilter},
+    // Its criteria and hidden buttons stay on their columns as columns come and go inside it.
+    {.feature = "AutoFilter",
+     .fields = "Sheet::autofilter AutoFilter::range AutoFilter::criteria AutoFilter::buttons",
+     .move = move_autofilter},
     // Re-keyed with their cells (gone with them); a note's shape as read is bound to its new cell.
     {.feature = "notes and threaded comments", .fields = "Sheet::comments Comment::origin", .move = move_comments},
     {.feature = "hyperlinks", .fields = "Sheet::hyperlinks", .move = move_hyperlinks},
@@ -72,28 +78,33 @@ constexpr Entry rows[] = {
      .copy = copy_charts},
     {.feature = "pictures", .fields = "Sheet::images Image::anchor", .move = move_images},
     {.feature = "shapes", .fields = "Sheet::shapes Shape::anchor", .move = move_shapes},
-    // Anchored as charts are; a table renamed is followed, a slicer of a deleted column goes.
+    // Anchored as charts are; a table renamed is followed, a slicer of a deleted column goes; a
+    // copy's slicers filter the copy's tables.
     {.feature = "slicers",
      .fields = "Sheet::slicers Slicer::anchor Slicer::table Slicer::column",
      .move = move_slicers,
-     .follow = follow_slicers},
+     .follow = follow_slicers,
+     .copy = copy_slicers},
     {.feature = "drawing objects kept as read", .fields = "Sheet::kept_drawing KeptDrawingObject::anchor", .move = move_kept_drawing},
     // A sparkline goes with its cell (gone with it, replaced by a block landing on it); its
     // source follows as a formula does.
     {.feature = "sparklines",
      .fields = "Sheet::sparklines Sparkline::cell Sparkline::source",
      .move = move_sparklines,
-     .follow = follow_sparklines},
+     .follow = follow_sparklines,
+     .copy = copy_sparklines},
     // Print areas mapped; titles as whole lines; a break with the line it stands above.
     {.feature = "print settings",
      .fields = "Sheet::print PrintSettings::print_areas PrintSettings::title_rows PrintSettings::title_cols "
                "PrintSettings::row_breaks PrintSettings::col_breaks",
      .move = move_print},
     // Ranges and formulas of markup kept as written follow, or the element goes and the edit
-    // says so; on other sheets their formulas follow. A copy keeps none of the file's markup.
+    // says so; on other sheets their formulas follow. A copy keeps what names only the sheet
+    // (kept_for_copy) and says what it cannot keep.
     {.feature = "markup kept as written",
      .fields = "Sheet::kept Preserved::cells KeptCellMarkup::ignored_errors KeptCellMarkup::extensions "
-               "KeptCellMarkup::extension_rules KeptCellMarkup::validations KeptCellMarkup::extension_validations",
+               "KeptCellMarkup::extension_rules KeptCellMarkup::validations KeptCellMarkup::extension_validations "
+               "KeptCellMarkup::custom_views",
      .move = move_kept_markup,
      .follow = follow_kept_markup,
      .copy = copy_kept},
@@ -102,8 +113,6 @@ constexpr Entry rows[] = {
     {.feature = "chart sheets kept as read",
      .fields = "Workbook::chartsheets KeptChartsheet::part KeptChartsheet::reached",
      .follow = follow_chartsheets},
-    // The first view as read stays through cell edits; a copy starts from the model's view.
-    {.feature = "view kept as read", .fields = "Sheet::kept_view", .copy = copy_view},
 };
 
 constexpr Unconcerned quiet[] = {
@@ -114,6 +123,9 @@ constexpr Unconcerned quiet[] = {
      "where the window stands, its frozen panes and its active cell: the desktop application leaves them "
      "through row and column edits"},
     {"Sheet", "spill_ranges spilled_values", "worked out anew: every structural edit recalculates"},
+    {"Sheet", "kept_view",
+     "the first view as read: it stays through cell edits as the view does, and a copied sheet keeps it "
+     "(a save marks each tab selected or not)"},
     {"Sheet", "writable_", "whether the workbook may write the sheet in place"},
     {"Workbook", "sheets", "the list; each sheet's fields are guarded one by one"},
     {"Workbook",
@@ -126,6 +138,9 @@ constexpr Unconcerned quiet[] = {
      "external_references r1c1 window book_extensions styles_extensions styles_rels normal_font table_styles theme "
      "theme_fonts",
      "kept as read and written back as read; what they name goes back as the file said it"},
+    {"Preserved", "custom_views sheet_id",
+     "the workbook's custom views name no cells, and a sheet by the id it was read under, which goes with it; "
+     "they go back while a sheet keeps views of its own"},
     {"Preserved", "ole_objects controls vml",
      "kept as read and written back as read: an embedded object's or a control's anchor and linked cell stay "
      "where the file put them"},

@@ -19,6 +19,7 @@
 #include "engine/structure/sheet_refs.h"
 #include "engine/structure/shift_features.h"
 #include "formula/adjust.h"
+#include "formula/table_adjust.h"
 #include "model/geometry.h"
 #include "model/workbook.h"
 
@@ -67,8 +68,6 @@ class Moving {
   std::optional<LineEdit> lines;  // whole lines inserted or deleted
   // Kept elements that could not follow, named for the caller.
   std::vector<std::string> dropped;
-  // Table columns the edit deleted from tables that stay: (table, column).
-  std::vector<std::pair<std::string, std::string>> columns_gone;
 
   // Where a floating object's bottom-right corner stood, over the lines as they were.
   Corner corner_before(const Anchor& a) const;
@@ -113,11 +112,11 @@ struct Carry {
   std::string edited;
   std::optional<Edit> edit;
   bool own_moved = false;
-  // A sheet or table renamed: the names before and after; a sheet deleted: its name; a table
-  // column deleted: the table's name and the column's.
+  // A sheet or table renamed: the names before and after; a sheet deleted: its name.
   std::string old_name;
   std::string new_name;
-  std::string column;
+  // Table columns deleted: the columns each table lost (every column of a table that went).
+  std::vector<TableColumnLoss> losses;
   // A table converted to a range: a cell's formula and a defined name's through maps of their own,
   // since what a name of the table gives depends on where it stands.
   CellMap cell_map;
@@ -140,6 +139,9 @@ struct Copying {
   std::size_t copy = 0;
   std::string source_name;
   std::string copy_name;
+  // The copy's tables, each under a name of its own (the source's name, the copy's): what on the
+  // copy named a table names the copy's.
+  std::vector<TableRename> tables;
 };
 
 // One row of the register: a feature, the model fields it covers, and how each edit carries it.

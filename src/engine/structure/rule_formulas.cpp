@@ -162,5 +162,21 @@ void follow_validations(Carry& c) {
   follow_each(c, &Sheet::validations, [](Validation& v, const ExprMap& f) { return remap_validation_formulas(v, f); });
 }
 
+void copy_cond_formats(Copying& c) {
+  if (c.tables.empty()) return;
+  auto copy = c.c.sheet_mut(c.copy);
+  if (!copy) return;
+  const ExprMap rule = [&](Expr e) { return rename_tables(std::move(e), c.tables); };
+  for (CondFormat& cf : (*copy)->cond_formats) remap_rule_formulas(cf.rule, rule);
+}
+
+void copy_validations(Copying& c) {
+  if (c.tables.empty()) return;
+  auto copy = c.c.sheet_mut(c.copy);
+  if (!copy) return;
+  const ExprMap rule = [&](Expr e) { return rename_tables(std::move(e), c.tables); };
+  for (Validation& v : (*copy)->validations) remap_validation_formulas(v, rule);
+}
+
 }  // namespace entry
 }  // namespace quorvane::structure

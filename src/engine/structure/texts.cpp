@@ -15,6 +15,8 @@
 #include "engine/pivot/write.h"
 #include "engine/rewrite/rewrite.h"
 #include "engine/structure/entries.h"
+#include "engine/tables/table_columns.h"
+#include "engine/tables/table_copy.h"
 #include "formats/xlsx/charts/chart_detail.h"
 #include "formats/xlsx/charts/chart_part.h"
 
@@ -73,9 +75,18 @@ void follow_cell_formulas(Carry& c) {
     if (found.empty()) continue;
     auto target = c.c.sheet_mut(i);
     if (!target) continue;
-    for (auto& [at, f] : found)
+    // What such a formula computes may change with its text (a span of columns that lost an
+    // end): it is recalculated whatever the edit's shortcut.
+    for (auto& [at, f] : found) {
       if (Cell* cell = (*target)->cells.get_mut(at.row, at.col)) cell->formula = std::move(f);
+      c.c.touch(i, at.row, at.col);
+    }
   }
+}
+
+void copy_cell_formulas(Copying& c) {
+  if (c.tables.empty()) return;
+  if (auto copy = c.c.sheet_mut(c.copy)) tables::rename_in_cells(**copy, c.tables);
 }
 
 void follow_names(Carry& c) {
@@ -98,7 +109,9 @@ void follow_names(Carry& c) {
 
 void copy_names(Copying& c) {
   std::vector<DefinedName> scoped;
-  const ExprMap rule = [&](Expr e) { return quorvane::rename_sheet(std::move(e), c.source_name, c.copy_name); };
+  const ExprMap rule = [&](Expr e) {
+    return rename_tables(quorvane::rename_sheet(std::move(e), c.source_name, c.copy_name), c.tables);
+  };
   for (const DefinedName& name : c.c.wb.names) {
     if (name.scope != c.source) continue;
     DefinedName dup = name;
@@ -114,20 +127,23 @@ void copy_names(Copying& c) {
 void follow_table_formulas(Carry& c) {
   if (!c.map) return;
   // The edited sheet's tables moved their formulas with their columns (move_tables).
-  each_sheet(c, &Sheet::tables, true, [](Table& t, const ExprMap& f, std::string_view) {
+  each_sheet(c, &Sheet::tables, true, [&](Table& t, const ExprMap& f, std::string_view) {
+    // A reference without a table name in a table's own formula names that table.
+    const ExprMap own = [&](Expr e) { return drop_lost_columns(std::move(e), c.losses, t.name); };
+    const ExprMap& g = c.kind == EditKind::DeleteTableColumn ? own : f;
     bool changed = false;
     for (TableColumn& col : t.columns) {
-      changed |= remap_optional(col.formula, f);
-      if (col.totals == TotalsFn::Custom) changed |= remap_optional(col.totals_label, f);
+      changed |= remap_optional(col.formula, g);
+      if (col.totals == TotalsFn::Custom) changed |= remap_optional(col.totals_label, g);
     }
     return changed ? Keep::Changed : Keep::Same;
   });
 }
 
 void copy_tables(Copying& c) {
-  // Table names are unique in the workbook: the copy holds the cells without the tables.
-  auto copy = c.c.sheet_mut(c.copy);
-  if (copy) (*copy)->tables.clear();
+  // Table names are unique in the workbook: the copy's tables take names of their own.
+  if (c.tables.empty()) return;
+  if (auto copy = c.c.sheet_mut(c.copy)) tables::rename_copied_tables(**copy, c.tables, c.c.told);
 }
 
 void follow_charts(Carry& c) {
@@ -183,11 +199,19 @@ void follow_charts(Carry& c) {
 
 void copy_charts(Copying& c) {
   // A PivotChart of the copied sheet shows the copy's own PivotTable, as the copy's formulas
-  // read the copy's own cells.
+  // read the copy's own cells; its series that name a table name the copy's.
   auto copy = c.c.sheet_mut(c.copy);
   if (!copy) return;
   Sheet& sh = **copy;
+  const ExprMap rule = [&](Expr e) { return rename_tables(std::move(e), c.tables); };
   for (Chart& chart : sh.charts) {
+    if (!c.tables.empty())
+      for (Series& s : chart.series) {
+        remap_in_place(s.values, rule);
+        remap_optional(s.categories, rule);
+        remap_optional(s.name, rule);
+        remap_optional(s.bubble_sizes, rule);
+      }
     if (!chart.pivot) continue;
     auto parts = pivot::parse_chart_link(*chart.pivot);
     if (!parts || !iequals_ascii(parts->first, c.source_name)) continue;
@@ -204,14 +228,34 @@ void follow_sparklines(Carry& c) {
   });
 }
 
+void copy_sparklines(Copying& c) {
+  if (c.tables.empty()) return;
+  auto copy = c.c.sheet_mut(c.copy);
+  if (!copy) return;
+  const ExprMap rule = [&](Expr e) { return rename_tables(std::move(e), c.tables); };
+  for (Sparkline& s : (*copy)->sparklines) remap_in_place(s.source, rule);
+}
+
 void follow_slicers(Carry& c) {
   if (c.kind != EditKind::RenameTable && c.kind != EditKind::DeleteTableColumn) return;
   each_sheet(c, &Sheet::slicers, false, [&](Slicer& s, const ExprMap&, std::string_view) {
+    if (c.kind == EditKind::DeleteTableColumn)
+      return tables::column_lost(c.losses, s.table, s.column) ? Keep::Gone : Keep::Same;
     if (!iequals_ascii(s.table, c.old_name)) return Keep::Same;
-    if (c.kind == EditKind::DeleteTableColumn) return iequals_ascii(s.column, c.column) ? Keep::Gone : Keep::Same;
     s.table = c.new_name;
     return Keep::Changed;
   });
+}
+
+void copy_slicers(Copying& c) {
+  auto copy = c.c.sheet_mut(c.copy);
+  if (!copy) return;
+  for (Slicer& s : (*copy)->slicers)
+    for (const TableRename& r : c.tables)
+      if (iequals_ascii(s.table, r.first)) {
+        s.table = r.second;
+        break;
+      }
 }
 
 void follow_chartsheets(Carry& c) {
@@ -221,11 +265,6 @@ void follow_chartsheets(Carry& c) {
     if (auto moved = chart::remap_chartsheet(*kept, [&](std::string_view t) { return remap_text(t, f); }))
       kept = std::move(moved);
   }
-}
-
-void copy_view(Copying& c) {
-  auto copy = c.c.sheet_mut(c.copy);
-  if (copy) (*copy)->kept_view.end();
 }
 
 }  // namespace quorvane::structure::entry

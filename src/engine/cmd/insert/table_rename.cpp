@@ -42,6 +42,9 @@ Reply table_rename(Session& s, const Params& p) {
     const std::string old = (*sh)->tables[at->table].name;
     (*sh)->tables[at->table].name = name;
     structure::table_renamed(c, old, name);
+    // Renaming respells formulas and changes no cell's content: formulas on protected sheets that
+    // name the table follow it.
+    c.skip_protection = true;
     // The respelled formulas read what they read. Recalculated: formulas naming the new name
     // (unresolved until now, or a defined name's) directly or through a defined name, and those
     // that read a table from a text or show a formula's text; with what depends on them.

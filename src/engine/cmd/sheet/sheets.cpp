@@ -10,6 +10,7 @@
 #include "engine/bus/services.h"
 #include "engine/bus/session.h"
 #include "engine/structure/carry.h"
+#include "engine/tables/table_columns.h"
 #include "engine/typed/params.h"
 #include "formula/adjust.h"
 
@@ -72,12 +73,15 @@ Reply delete_sheet(Session& s, const Params& p) {
   for (const auto& sh : before.sheets) order.push_back(sh->name);
 
   auto done = commit(doc, [&](Ctx& c) -> Result<void, EngineError> {
+    std::vector<TableColumnLoss> tables_gone = tables::tables_lost_with(c.wb.sheet(gone));
     c.wb.erase_sheet(gone);
     // Names scoped to the sheet go with it; those of the sheets after it follow them.
     std::erase_if(c.wb.names, [&](const DefinedName& n) { return n.scope == gone; });
     for (DefinedName& n : c.wb.names)
       if (n.scope && *n.scope > gone) --*n.scope;
     structure::sheet_deleted(c, deleted, order);
+    // References to the sheet's tables lose them, as references to its cells do.
+    structure::table_columns_deleted(c, std::move(tables_gone));
     const std::size_t count = c.wb.sheets.size();
     std::size_t& active = c.wb.active_sheet;
     if (active >= count || active > gone) active = std::min(count - 1, active == 0 ? 0 : active - 1);

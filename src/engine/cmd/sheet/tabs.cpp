@@ -52,8 +52,8 @@ std::string copy_name(const Workbook& wb, std::string_view source) {
   }
 }
 
-// Charts, pictures, shapes and slicers carry ids unique in the workbook, so the copy's own
-// get fresh ones from the workbook's sequence.
+// Charts, pictures, shapes, slicers and tables carry ids unique in the workbook, so the copy's
+// own get fresh ones from the workbook's sequence.
 Result<void, EngineError> renumber_objects(const Workbook& wb, Sheet& copy) {
   auto next = wb.next_object_id();
   auto take = [&](std::uint32_t& id) -> bool {
@@ -67,6 +67,7 @@ Result<void, EngineError> renumber_objects(const Workbook& wb, Sheet& copy) {
   for (auto& o : copy.images) ok = ok && take(o.id);
   for (auto& o : copy.shapes) ok = ok && take(o.id);
   for (auto& o : copy.slicers) ok = ok && take(o.id);
+  for (auto& o : copy.tables) ok = ok && take(o.id);
   if (!ok) return Err{EngineError::message("The workbook holds too many objects to copy this sheet.")};
   return {};
 }
@@ -133,6 +134,9 @@ Reply rename_sheet(Session& s, const Params& p) {
     const std::string old = (*sh)->name;
     (*sh)->name = name;
     structure::sheet_renamed(c, index, old);
+    // Renaming respells formulas and changes no cell's content: formulas on protected sheets that
+    // name the sheet follow it. The row's needs keep a protected structure from renaming.
+    c.skip_protection = true;
     // The respelled formulas read what they read. Recalculated: formulas naming a sheet by the
     // new name (unresolved until now) or through a defined name, and those that read a sheet from
     // a text or show a formula's text or a sheet's name; with what depends on them.

@@ -388,9 +388,9 @@ class SheetReader {
     }
     if (is(t, "d")) {
       const DateSystem sys = imp_.date1904 ? DateSystem::D1904 : DateSystem::D1900;
-      if (const auto serial = parse_iso_datetime(text, sys)) return Value::number(*serial);
+      if (const auto serial = parse_iso_datetime(text, sys, imp_.iso_days)) return Value::number(*serial);
       // Nothing is lost: the text stays the cell's value, and no date is moved into the range.
-      if (iso_date_outside_system(text, sys))
+      if (iso_date_outside_system(text, sys, imp_.iso_days))
         imp_.ctx.warn(std::string("some date cells hold dates before ") + (imp_.date1904 ? "1904" : "1900") +
                       " or after 9999, which the workbook's dates cannot hold; kept them as text");
       else
@@ -688,8 +688,9 @@ Result<Sheet, IoError> read_sheet(Import& imp, std::string_view path, std::strin
     return xml::Taken{xml::Take::Read, scan.used()};
   };
   // What the model holds of these only in part is kept as written beside it.
-  static constexpr std::string_view kept_names[] = {"cols", "conditionalFormatting", "extLst", "ignoredErrors",
-                                                    "legacyDrawingHF", "sheetFormatPr", "sheetViews"};
+  static constexpr std::string_view kept_names[] = {"cols",          "conditionalFormatting", "customSheetViews",
+                                                    "extLst",        "ignoredErrors",         "legacyDrawingHF",
+                                                    "sheetFormatPr", "sheetViews"};
   text = SheetText{};
   // A reference to an entity the part declares (or to one it does not) would reach the save
   // without a declaration: kept markup holds it as the text readers here take it for.
