@@ -111,10 +111,13 @@ TEST_F(EditPhasesBudget, EachPhaseStopsAtTheBudgetAndTheEditIsDropped) {
        "Sheet1!A2:A3"},
       {"kept markup",
        [&](Workbook&, Sheet& sh) {
+         // Each piece declares its namespaces, as a read keeps them: the rewrite finds formulas by namespace.
          auto kept = std::make_shared<Preserved>();
          for (int i = 0; i < many; ++i)
            kept->cells.extension_rules.push_back(
-               "<x14:conditionalFormatting><x14:cfRule type=\"expression\" priority=\"" + std::to_string(i + 1) +
+               "<x14:conditionalFormatting xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\" "
+               "xmlns:xm=\"http://schemas.microsoft.com/office/excel/2006/main\"><x14:cfRule type=\"expression\" priority=\"" +
+               std::to_string(i + 1) +
                "\"><xm:f>" + refs + "&gt;0</xm:f></x14:cfRule><xm:sqref>B" + std::to_string(201 + i) +
                "</xm:sqref></x14:conditionalFormatting>");
          sh.kept = std::move(kept);
