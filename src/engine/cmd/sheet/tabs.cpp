@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,7 +54,8 @@ std::string copy_name(const Workbook& wb, std::string_view source) {
 }
 
 // Charts, pictures, shapes, slicers and tables carry ids unique in the workbook, so the copy's
-// own get fresh ones from the workbook's sequence.
+// own get fresh ones from the workbook's sequence; so do PivotTables, which the pivot commands
+// find by their ids.
 Result<void, EngineError> renumber_objects(const Workbook& wb, Sheet& copy) {
   auto next = wb.next_object_id();
   auto take = [&](std::uint32_t& id) -> bool {
@@ -68,6 +70,18 @@ Result<void, EngineError> renumber_objects(const Workbook& wb, Sheet& copy) {
   for (auto& o : copy.shapes) ok = ok && take(o.id);
   for (auto& o : copy.slicers) ok = ok && take(o.id);
   for (auto& o : copy.tables) ok = ok && take(o.id);
+  if (!copy.pivots.empty()) {
+    // After the workbook's PivotTables and the copy's other objects.
+    next = std::max(wb.next_pivot_id(), next.value_or(0));
+    for (PivotTable& p : copy.pivots) {
+      ok = ok && take(p.id);
+      // The parts it was read from still say what it is, so that a save writes it as read.
+      if (!ok || !p.origin.parts) continue;
+      auto parts = std::make_shared<PivotAsRead>(*p.origin.parts);
+      parts->table.id = p.id;
+      p.origin.parts = std::move(parts);
+    }
+  }
   if (!ok) return Err{EngineError::message("The workbook holds too many objects to copy this sheet.")};
   return {};
 }
