@@ -12,6 +12,7 @@
 #include "core/text.h"
 #include "engine/bus/services.h"
 #include "engine/names/name_uses.h"
+#include "engine/pivot/chart_links.h"
 #include "engine/bus/session.h"
 #include "engine/structure/carry.h"
 #include "engine/typed/params.h"
@@ -86,12 +87,45 @@ Result<void, EngineError> renumber_objects(const Workbook& wb, Sheet& copy) {
   return {};
 }
 
+// PivotTable names are unique in the workbook, since the pivot commands find a table by its name
+// from any sheet: a copied table whose name another bears takes the first free "PivotTable{n}",
+// and the copy's PivotCharts that showed it show it under that name.
+void rename_pivots(const Workbook& wb, Sheet& copy, std::string_view source) {
+  const auto taken = [&](std::string_view name, const PivotTable* self) {
+    for (const auto& sheet : wb.sheets)
+      for (const PivotTable& p : sheet->pivots)
+        if (iequals_ascii(p.name, name)) return true;
+    return std::any_of(copy.pivots.begin(), copy.pivots.end(),
+                       [&](const PivotTable& p) { return &p != self && iequals_ascii(p.name, name); });
+  };
+  for (PivotTable& p : copy.pivots) {
+    if (!taken(p.name, &p)) continue;
+    std::string name;
+    for (std::uint64_t n = 1;; ++n)
+      if (name = "PivotTable" + std::to_string(n); !taken(name, &p)) break;
+    for (Chart& chart : copy.charts) {
+      if (!chart.pivot) continue;
+      auto link = pivot::parse_chart_link(*chart.pivot);
+      if (link && iequals_ascii(link->first, source) && iequals_ascii(link->second, p.name))
+        chart.pivot = pivot::chart_link(source, name);
+    }
+    p.name = std::move(name);
+    // Saved as read all the same, under the new name.
+    if (p.origin.parts) {
+      auto parts = std::make_shared<PivotAsRead>(*p.origin.parts);
+      parts->table.name = p.name;
+      p.origin.parts = std::move(parts);
+    }
+  }
+}
+
 Result<void, EngineError> copy_sheet(Ctx& c, std::size_t src, std::uint32_t to) {
   const std::size_t n = c.wb.sheets.size();
   const Sheet& source = c.wb.sheet(src);
   Sheet copy = source;
   copy.name = copy_name(c.wb, source.name);
   if (auto r = renumber_objects(c.wb, copy); !r) return r;
+  rename_pivots(c.wb, copy, source.name);
   const std::size_t pos = std::min<std::size_t>(to, n);
 
   // The sheet goes in; names scoped to the sheets after it follow them.
