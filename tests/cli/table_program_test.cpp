@@ -250,6 +250,32 @@ TEST(ProgramTables, ResizingUnderProtection) {
       << refused.err;
 }
 
+// A cell a resize leaves out of the table keeps reading it: its references without a table name
+// take the table's name, and one to a column the resize drops becomes #REF!.
+TEST(ProgramTables, CellsLeftOutOfAResizedTableKeepReadingIt) {
+  const struct {
+    const char* range;
+    const char* formula;  // D2 afterwards
+    const char* file;     // its <f> in the saved file
+  } cases[] = {
+      {"A1:C3", "=Sales[@Qty]*Sales[@Price]", "<f>Sales[[#This Row],[Qty]]*Sales[[#This Row],[Price]]</f>"},
+      {"A1:B3", "=Sales[@Qty]*#REF!", "<f>Sales[[#This Row],[Qty]]*#REF!</f>"},
+  };
+  const std::string book = sales_book();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.range);
+    const std::string out = temp_path("left_out.xlsx");
+    auto o = run_program({"run", "--in", book, "--cmd", R"j(sheet.activate={"sheet":"Data"})j", "--cmd",
+                          R"j(cell.set={"cell":"D2","input":"=[@Qty]*[@Price]"})j", "--cmd",
+                          std::string(R"j(table.resize={"table":"Sales","range":")j") + c.range + "\"}", "--out", out,
+                          "--print", "D2", "--sheet", "Data", "--formulas", "--csv", "--quiet"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, std::string(c.formula) + "\n");
+    const std::string sheet = part(out, "xl/worksheets/sheet1.xml");
+    EXPECT_NE(sheet.find(c.file), std::string::npos) << sheet;
+  }
+}
+
 // Moving a table's columns keeps each column's record: the calculated column keeps its formula
 // wherever it goes, rows inserted afterwards take it, and what names a column still names it.
 TEST(ProgramTables, MovedColumnsKeepTheirFormulaAndNames) {
