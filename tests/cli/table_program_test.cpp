@@ -276,6 +276,45 @@ TEST(ProgramTables, CellsLeftOutOfAResizedTableKeepReadingIt) {
   }
 }
 
+// Formulas taken out of their table, by a column move, a cut or a copy, keep reading it: their
+// references without a table name take its name; one moved or copied inside it keeps its text.
+TEST(ProgramTables, FormulasTakenOutOfATableKeepReadingIt) {
+  const std::string book = sales_book();
+  const auto run = [&](std::vector<std::string> cmds, const std::string& print, const std::string& out) {
+    std::vector<std::string> args{"run", "--in", book, "--cmd", R"j(sheet.activate={"sheet":"Data"})j", "--cmd",
+                                  R"j(cell.set={"cell":"D2","input":"=[@Qty]*[@Price]"})j", "--cmd",
+                                  R"j(cell.set={"cell":"D3","input":"=[@Qty]*[@Price]"})j"};
+    for (std::string& c : cmds) {
+      args.push_back("--cmd");
+      args.push_back(std::move(c));
+    }
+    for (const char* a : {"--print", print.c_str(), "--sheet", "Data", "--formulas", "--csv", "--quiet", "--out", out.c_str()})
+      args.emplace_back(a);
+    return run_program(args);
+  };
+  const std::string moved = temp_path("moved_out.xlsx");
+  auto o = run({R"j(sheet.moveColumns={"cols":"D:D","before":6})j"}, "F2:F3", moved);
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "=Sales[@Qty]*Sales[@Price]\n=Sales[@Qty]*Sales[@Price]\n");
+  EXPECT_EQ(part(moved, "xl/worksheets/sheet1.xml").find("<f>[[#This Row]"), std::string::npos);
+
+  o = run({R"j(sheet.moveColumns={"cols":"D:D","before":1})j"}, "B2", moved);
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "=[@Qty]*[@Price]\n");
+
+  const std::string pasted = temp_path("pasted_out.xlsx");
+  o = run({R"j(edit.cut={"range":"D2"})j", R"j(edit.paste={"at":"G2"})j", R"j(edit.copy={"range":"D3"})j",
+           R"j(edit.paste={"sheet":"Other","at":"C2"})j", R"j(edit.copy={"range":"D3"})j", R"j(edit.paste={"at":"D2"})j"},
+          "D2:G3", pasted);
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "=[@Qty]*[@Price],,,=Sales[@Qty]*Sales[@Price]\n=[@Qty]*[@Price],,,\n");
+  const std::string other = part(pasted, "xl/worksheets/sheet2.xml");
+  EXPECT_NE(other.find("<f>Sales[[#This Row],[Qty]]*Sales[[#This Row],[Price]]</f>"), std::string::npos) << other;
+  auto back = run_program({"run", "--in", pasted, "--print", "D2:G3", "--sheet", "Data", "--csv", "--quiet"});
+  ASSERT_EQ(back.status, 0) << back.err;
+  EXPECT_EQ(back.out, "20,,,20\n40,,,\n");
+}
+
 // Moving a table's columns keeps each column's record: the calculated column keeps its formula
 // wherever it goes, rows inserted afterwards take it, and what names a column still names it.
 TEST(ProgramTables, MovedColumnsKeepTheirFormulaAndNames) {

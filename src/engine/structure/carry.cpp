@@ -49,9 +49,42 @@ Result<void, EngineError> refuse_cells_edit(const Workbook& wb, std::size_t shee
   return {};
 }
 
+namespace {
+
+// A block of cells moved on its sheet (cells already at their new places, tables not yet moved):
+// formulas taken out of a table that stays keep reading it (a column moved out of its table).
+void name_cells_leaving_tables(edit::Ctx& c, std::size_t sheet, Sheet& sh, const Edit& edit) {
+  const auto* move = std::get_if<Edit::MoveBlock>(&edit.v);
+  if (!move || sh.tables.empty()) return;
+  const RangeRef& from = move->source;
+  const std::int64_t dr = std::int64_t(move->dest.row) - from.start.row;
+  const std::int64_t dc = std::int64_t(move->dest.col) - from.start.col;
+  std::vector<std::pair<CellRef, FormulaHandle>> named;
+  for (const Table& t : sh.tables) {
+    const auto part = t.range.intersection(from);
+    // A table inside the block moves with it.
+    if (!part || from.contains(t.range)) continue;
+    const auto first = part->start.offset(dr, dc), last = part->end.offset(dr, dc);
+    if (!first || !last) continue;
+    sh.cells.for_each_in(RangeRef(*first, *last), [&](CellRef at, const Cell& cell) {
+      if (!cell.formula || t.range.contains(at)) return;
+      if (FormulaHandle f = tables::with_table_named(*cell.formula, t.name)) named.emplace_back(at, std::move(f));
+    });
+  }
+  for (auto& [at, f] : named)
+    if (Cell* cell = sh.cells.get_mut(at.row, at.col)) {
+      c.respelled.push_back(f);
+      cell->formula = std::move(f);
+      c.touch(sheet, at.row, at.col);
+    }
+}
+
+}  // namespace
+
 void cells_moved(edit::Ctx& c, std::size_t sheet, const Edit& edit) {
   auto target = c.sheet_mut(sheet);
   if (!target) return;
+  name_cells_leaving_tables(c, sheet, **target, edit);
   const std::string name = (*target)->name;
   const tables::ColumnsBefore columns(**target);
   {

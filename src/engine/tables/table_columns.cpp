@@ -144,6 +144,15 @@ const Table* table_holding(const Sheet& sheet, CellRef at) {
   return nullptr;
 }
 
+FormulaHandle with_table_named(const Formula& f, std::string_view table) {
+  std::optional<Expr> tree = f.expr();
+  if (!tree || !has_unnamed_table_ref(*tree)) return nullptr;
+  Formula out = Formula::from_expr(name_unnamed_table_refs(std::move(*tree), table));
+  out.array = f.array;
+  out.legacy = f.legacy;
+  return FormulaHandle::make(std::move(out));
+}
+
 Result<void, EngineError> fill_calculated_columns(edit::Ctx& c, std::size_t index, const RangeRef& added) {
   if (index >= c.wb.sheets.size()) return {};
   const Sheet& sheet = c.wb.sheet(index);

@@ -61,6 +61,12 @@ bool column_lost(std::span<const TableColumnLoss> losses, std::string_view table
 // The table of the sheet holding the cell, or none.
 const Table* table_holding(const Sheet& sheet, CellRef at);
 
+// A formula leaving the table that holds its cell (a resize leaving it out, its cells moved or
+// pasted elsewhere) keeps reading that table: its references without a table name ("[@Qty]")
+// take the table's name, as files always hold them. None when it holds no such reference (or
+// does not parse).
+FormulaHandle with_table_named(const Formula& f, std::string_view table);
+
 // The calculated columns of every table whose data rows take in rows of `added` (cells the edit
 // inserted, or rows a table grew over), where `added` spans every column of the table: each
 // cell there that holds nothing gets its column's formula, written for its row. The filled cells

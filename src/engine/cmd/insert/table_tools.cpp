@@ -12,7 +12,6 @@
 #include "engine/tables/table_columns.h"
 #include "engine/tables/table_make.h"
 #include "engine/typed/params.h"
-#include "formula/table_adjust.h"
 
 namespace quorvane::cmd::insert {
 namespace {
@@ -44,17 +43,7 @@ void name_left_out_cells(Ctx& c, Sheet& sh, std::size_t index, const Table& tabl
   std::vector<std::pair<CellRef, FormulaHandle>> named;
   sh.cells.for_each_in(table.range, [&](CellRef at, const Cell& cell) {
     if (!cell.formula || now.contains(at)) return;
-    std::shared_ptr<const Expr> tree = cell.formula->tree();
-    if (!tree) {
-      auto parsed = cell.formula->expr();
-      if (!parsed) return;
-      tree = std::make_shared<const Expr>(std::move(*parsed));
-    }
-    if (!has_unnamed_table_ref(*tree)) return;
-    Formula f = Formula::from_expr(name_unnamed_table_refs(Expr(*tree), table.name));
-    f.array = cell.formula->array;
-    f.legacy = cell.formula->legacy;
-    named.emplace_back(at, FormulaHandle::make(std::move(f)));
+    if (FormulaHandle f = tables::with_table_named(*cell.formula, table.name)) named.emplace_back(at, std::move(f));
   });
   for (auto& [at, f] : named) {
     Cell* cell = sh.cells.get_mut(at.row, at.col);
