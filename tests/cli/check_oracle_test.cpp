@@ -45,6 +45,28 @@ TEST(CheckOracle, TwoFormulasPrimaryAndDownstream) {
   EXPECT_EQ(r.roundTrip->categories.size(), 19u);
 }
 
+// Date results cached as ISO text count as the workbook says: with dateCompatibility="0" a result
+// of 0 is written 1899-12-30 and 1 is 1899-12-31, as the desktop application writes its strict files.
+TEST(CheckOracle, CachedDatesCountAsTheirWorkbookSays) {
+  const std::string cells = row("<c r=\"A1\" t=\"d\"><v>1899-12-31</v></c><c r=\"B1\" t=\"d\"><f>A1-1</f><v>1899-12-30</v></c>"
+                                "<c r=\"C1\" t=\"d\"><f>A1+1</f><v>1900-01-01T00:00:00</v></c>");
+  struct Case {
+    const char* what;
+    std::string workbook_pr;
+    u64 mismatched;
+  } cases[] = {
+      {"dateCompatibility=\"0\"", "<workbookPr dateCompatibility=\"0\"/>", 0},
+      {"as serial numbers", "", 1},  // 1899-12-30 is no day of theirs: A1 is 0, and B1's -1 is cached as text
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const FileReport r = run(workbook_package(cells, c.workbook_pr));
+    ASSERT_FALSE(r.error) << *r.error;
+    EXPECT_EQ(r.calc.checked, 2u);
+    EXPECT_EQ(r.calc.mismatched, c.mismatched);
+  }
+}
+
 TEST(CheckOracle, DownstreamOrderedAfterPrimaryAcrossSheets) {
   // B1 on the first sheet reads the mismatching A1 of the second sheet.
   test::Parts p = test::book(
@@ -203,19 +225,21 @@ std::string saved_by(const std::string& application, const std::string& sheet_da
 }
 
 // Values the producer computed by other rules have no oracle, with everything downstream: the
-// Macintosh edition's character codes and East Asian text functions, and another program's own
+// Macintosh edition's character codes, East Asian text functions and short polynomial Bessel
+// functions (its BESSELJ(0,0) is 1.00000000283141), and another program's own
 // spelling of a number as a union of constants ("(-4,3)" for -4.3 in a decimal-comma locale).
 TEST(CheckOracle, ValuesComputedByOtherRulesHaveNoOracle) {
   const std::string mac_cells =
       row(fcell("A1", "CODE(\"x\")", "120") + fcell("B1", "CHAR(240)", "0") + fcell("C1", "B1&\"!\"", "0") +
           "<c r=\"D1\" t=\"e\"><f>PHONETIC(\"a\")</f><v>#N/A</v></c>" +
-          "<c r=\"E1\" t=\"e\"><f>JIS(\"\")</f><v>#NAME?</v></c>" + fcell("F1", "LEN(\"abc\")", "3"));
+          "<c r=\"E1\" t=\"e\"><f>JIS(\"\")</f><v>#NAME?</v></c>" + fcell("F1", "LEN(\"abc\")", "3") +
+          fcell("G1", "BESSELJ(0,0)", "1.00000000283141"));
   struct Case {
     const char* application;
     u64 no_oracle, checked, mismatched;
   } cases[] = {
-      {"Microsoft Macintosh Excel", 5, 1, 0},
-      {"Microsoft Excel", 0, 6, 4},
+      {"Microsoft Macintosh Excel", 6, 1, 0},
+      {"Microsoft Excel", 0, 7, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.application);

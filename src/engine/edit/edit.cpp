@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <unordered_set>
 
 #include "calc/profile.h"
@@ -14,6 +15,7 @@
 #include "engine/display/row_height.h"
 #include "engine/refusals.h"
 #include "engine/state/session_state.h"
+#include "model/cell_texts.h"
 
 namespace quorvane::edit {
 namespace {
@@ -260,6 +262,27 @@ Result<void, EngineError> commit_with(DocState& d, const EditFn& f) {
   // so that what comes next is measured by what is alive.
   if (!r && work::current && work::current->stopped() == StopReason::Memory) memory_budget::release_unused();
   return r;
+}
+
+// Sheet by sheet.
+void cut_long_texts(Ctx& c) {
+  std::map<std::size_t, CutTexts> cut;
+  const auto look = [&](std::size_t sheet, CellRef at) {
+    if (sheet >= c.wb.sheets.size()) return;
+    const Cell* cell = c.wb.sheet(sheet).cell(at.row, at.col);
+    if (!cell || !cell->value.is_text() || !cut_cell_text(cell->value.as_text())) return;
+    if (auto target = c.sheet_mut(sheet)) cut_cell_text_at(**target, at, cut[sheet]);
+  };
+  for (const ChangedCell& ch : c.changed) look(ch.sheet, ch.cell);
+  for (const ChangedArea& a : c.changed_areas) {
+    if (a.sheet >= c.wb.sheets.size()) continue;
+    std::vector<CellRef> found;
+    c.wb.sheet(a.sheet).cells.for_each_in(a.range, [&](CellRef at, const Cell& cell) {
+      if (cell.value.is_text() && cut_cell_text(cell.value.as_text())) found.push_back(at);
+    });
+    for (const CellRef at : found) look(a.sheet, at);
+  }
+  for (const auto& [sheet, texts] : cut) c.told.push_back(texts.warning(c.wb.sheet(sheet).name));
 }
 
 }  // namespace quorvane::edit

@@ -112,6 +112,11 @@ class CellBudget {
 // register of what names cells and so stands above it (structure/edit_wrapper.h).
 Result<void, EngineError> commit_with(DocState& d, const EditFn& f);
 
+// No edit leaves a cell a text longer than a cell holds (a replace or a join that grew one past
+// it): such a text is cut to it, and the caller is told which cells. The edit wrapper runs it
+// after the handler and the header upkeep.
+void cut_long_texts(Ctx& c);
+
 namespace detail {
 template <class R>
 struct ResultValue;

@@ -19,6 +19,7 @@ Result<void, EngineError> edit_with(SessionState& s, const edit::EditFn& f) {
   auto done = edit::commit_with(**d, [&](edit::Ctx& c) -> Result<void, EngineError> {
     auto r = f(c);
     if (r) header_upkeep(c);
+    if (r) edit::cut_long_texts(c);
     told = std::move(c.told);
     return r;
   });

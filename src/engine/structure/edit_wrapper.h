@@ -15,8 +15,8 @@ class SessionState;
 
 namespace quorvane::structure {
 
-// The untyped core of edit: the active document, the handler, the header upkeep; what the edit
-// had to drop is told once it lands.
+// The untyped core of edit: the active document, the handler, the header upkeep, texts cut to
+// what a cell holds; what the edit had to drop or cut is told once it lands.
 Result<void, EngineError> edit_with(SessionState& s, const edit::EditFn& f);
 
 // The header upkeep the wrapper runs after every handler: header cells become their columns'

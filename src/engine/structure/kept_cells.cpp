@@ -5,6 +5,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <utility>
 
@@ -15,7 +16,9 @@
 #include "engine/structure/entries.h"
 #include "formula/parser.h"
 #include "formula/printer.h"
+#include "formats/package/ooxml_names.h"
 #include "formats/package/xml.h"
+#include "formats/package/xml_reader.h"
 
 namespace quorvane::structure {
 namespace {
@@ -26,10 +29,13 @@ struct NamedList {
   std::vector<std::string>* list;
   std::string_view name;
 };
-std::array<NamedList, 5> named_lists(KeptCellMarkup& m) {
-  return {NamedList{&m.ignored_errors, "ignoredErrors"}, NamedList{&m.extensions, "ext"},
-          NamedList{&m.extension_rules, "x14:conditionalFormatting"}, NamedList{&m.validations, "dataValidation"},
-          NamedList{&m.extension_validations, "x14:dataValidation"}};
+std::array<NamedList, 6> named_lists(KeptCellMarkup& m) {
+  return {NamedList{&m.ignored_errors, "ignoredErrors"},
+          NamedList{&m.extensions, "ext"},
+          NamedList{&m.extension_rules, "x14:conditionalFormatting"},
+          NamedList{&m.validations, "dataValidation"},
+          NamedList{&m.extension_validations, "x14:dataValidation"},
+          NamedList{&m.custom_views, "customSheetViews"}};
 }
 
 // The parts of the text between separators (runs of separators give no empty parts when `skip`).
@@ -93,6 +99,49 @@ std::optional<std::string> mapped_sqref(std::string_view text, const Edit& edit,
   return out;
 }
 
+// Where a text lies in a piece of markup: from its first byte to the one after its last.
+using Span = std::pair<std::size_t, std::size_t>;
+
+// Where the character data of each element of that namespace and one of those local names lies in
+// a piece of kept markup, in document order: found by namespace, whatever prefix or default
+// declaration named it. The piece goes back into a part whose default namespace is the main one.
+std::vector<Span> texts_of(std::string_view xml, std::string_view ns, std::initializer_list<std::string_view> locals) {
+  std::vector<Span> out;
+  xml::Reader reader(xml);
+  xml::NsScope scope;
+  scope.declare(0, "", names::ns_main);
+  std::size_t depth = 0;
+  constexpr std::size_t none = std::string_view::npos;
+  std::size_t open = none;  // where the text of the element found begins
+  std::size_t open_depth = 0;
+  for (;;) {
+    const xml::Event e = reader.next();
+    if (e.kind == xml::Tok::Error || e.kind == xml::Tok::Eof) return out;
+    if (e.kind == xml::Tok::Start || e.kind == xml::Tok::Empty) {
+      ++depth;
+      xml::AttrScan attrs(e.body);
+      xml::RawAttr a;
+      for (auto step = attrs.next(a); step != xml::AttrScan::Step::Done; step = attrs.next(a))
+        if (step == xml::AttrScan::Step::Attr)
+          if (const auto prefix = xml::NsScope::declared_prefix(a.qname)) scope.declare(depth, *prefix, a.value);
+      const auto [prefix, local] = xml::NsScope::split(e.name);
+      if (e.kind == xml::Tok::Start && open == none && std::find(locals.begin(), locals.end(), local) != locals.end() &&
+          scope.uri(prefix) == ns) {
+        open = e.offset + e.raw.size();
+        open_depth = depth;
+      }
+      if (e.kind == xml::Tok::Start) continue;
+    } else if (e.kind != xml::Tok::End || depth == 0) {
+      continue;
+    } else if (open != none && depth == open_depth) {
+      out.emplace_back(open, e.offset);
+      open = none;
+    }
+    scope.close(depth);
+    --depth;
+  }
+}
+
 struct Rewrite {
   const Edit* edit;  // the edit of the markup's own sheet, whose cells it names; none elsewhere
   const std::function<Expr(Expr)>& map;  // what the formulas go through
@@ -117,22 +166,67 @@ struct Rewrite {
     }
   }
 
-  // The text of every element of that qualified name, passed through `f`.
-  template <class F>
-  void elements(std::string& xml, std::string_view qname, F f) {
-    const std::string open = "<" + std::string(qname) + ">";
-    const std::string close = "</" + std::string(qname) + ">";
-    for (std::size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1)) {
-      const std::size_t from = at + open.size();
-      const std::size_t to = xml.find(close, from);
+  // Every value of `attr="..."` in the text mapped as one cell (a view's active and top-left cell).
+  void cell_attrs(std::string& xml, std::string_view attr) {
+    const std::string key = " " + std::string(attr) + "=\"";
+    for (std::size_t at = xml.find(key); at != std::string::npos; at = xml.find(key, at + 1)) {
+      const std::size_t from = at + key.size();
+      const std::size_t to = xml.find('"', from);
       if (to == std::string::npos) return;
-      auto m = f(std::string_view(xml).substr(from, to - from));
+      const auto cell = CellRef::parse(std::string_view(xml).substr(from, to - from));
+      if (!cell) continue;
+      const auto m = map_range(RangeRef::cell(*cell), *edit);
       if (!m) {
         lost = true;
         return;
       }
-      xml.replace(from, to - from, *m);
+      xml.replace(from, to - from, m->start.a1());
     }
+  }
+
+  // The manual breaks of every `qname` list (a view's rowBreaks or colBreaks) moved with the line
+  // each stands above; a break whose line the edit deleted cannot follow.
+  void breaks(std::string& xml, std::string_view qname, bool rows) {
+    const std::string open = "<" + std::string(qname);
+    const std::string close = "</" + std::string(qname) + ">";
+    for (std::size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1)) {
+      const std::size_t to = xml.find(close, at);
+      if (to == std::string::npos) return;
+      std::string list = xml.substr(at, to - at);
+      static constexpr std::string_view key = "<brk id=\"";
+      for (std::size_t b = list.find(key); b != std::string::npos; b = list.find(key, b + 1)) {
+        const std::size_t from = b + key.size();
+        const std::size_t end = list.find('"', from);
+        if (end == std::string::npos) break;
+        const auto line = xml::parse_u32(std::string_view(list).substr(from, end - from));
+        if (!line) continue;
+        const auto m = map_range(rows ? RangeRef::rows(*line, *line) : RangeRef::cols(*line, *line), *edit);
+        if (!m) {
+          lost = true;
+          return;
+        }
+        list.replace(from, end - from, std::to_string(rows ? m->start.row : m->start.col));
+      }
+      xml.replace(at, to - at, list);
+    }
+  }
+
+  // The text of every element of that namespace and one of those local names, passed through `f`
+  // in document order.
+  template <class F>
+  void elements(std::string& xml, std::string_view ns, std::initializer_list<std::string_view> locals, F f) {
+    std::vector<std::pair<Span, std::string>> done;
+    for (const Span& at : texts_of(xml, ns, locals)) {
+      auto m = f(std::string_view(xml).substr(at.first, at.second - at.first));
+      if (!m) {
+        lost = true;
+        return;
+      }
+      done.emplace_back(at, std::move(*m));
+    }
+    // From the last, so that the places before stay where they were found.
+    for (auto it = done.rbegin(); it != done.rend(); ++it)
+      xml.replace(it->first.first, it->first.second - it->first.first, it->second);
   }
 
   std::optional<std::string> formula(std::string_view escaped) {
@@ -150,10 +244,15 @@ struct Rewrite {
     if (edit) {
       attrs(xml, "sqref");
       attrs(xml, "ref");
-      elements(xml, "xm:sqref", [&](std::string_view t) { return mapped_sqref(t, *edit, first, first_moved_away); });
+      cell_attrs(xml, "activeCell");
+      cell_attrs(xml, "topLeftCell");
+      breaks(xml, "rowBreaks", true);
+      breaks(xml, "colBreaks", false);
+      elements(xml, names::ns_xm, {"sqref"}, [&](std::string_view t) { return mapped_sqref(t, *edit, first, first_moved_away); });
     }
-    for (std::string_view f : {"xm:f", "formula", "formula1", "formula2"})
-      elements(xml, f, [&](std::string_view t) { return formula(t); });
+    const auto formula_text = [&](std::string_view t) { return formula(t); };
+    elements(xml, names::ns_xm, {"f"}, formula_text);
+    elements(xml, names::ns_main, {"formula", "formula1", "formula2"}, formula_text);
     if (has_formulas && first_moved_away) lost = true;
     return xml;
   }

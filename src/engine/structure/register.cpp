@@ -43,12 +43,16 @@ constexpr Entry rows[] = {
     // it kept in its column list, its filter's columns with them; calculated columns and custom
     // totals follow as a rule's formulas do. A copied sheet's tables take names of their own.
     {.feature = "tables",
-     .fields = "Sheet::tables Table::range Table::columns Table::filter TableColumn::formula TableColumn::totals_label",
+     .fields = "Sheet::tables Table::range Table::columns Table::filter Table::filter_buttons TableColumn::formula "
+               "TableColumn::totals_label",
      .refuse = refuse_table_shift,
      .move = move_tables,
      .follow = follow_table_formulas,
      .copy = copy_tables},
-    {.feature = "AutoFilter", .fields = "Sheet::autofilter AutoFilter::range AutoFilter::criteria", .move = move_autofilter},
+    // Its criteria and hidden buttons stay on their columns as columns come and go inside it.
+    {.feature = "AutoFilter",
+     .fields = "Sheet::autofilter AutoFilter::range AutoFilter::criteria AutoFilter::buttons",
+     .move = move_autofilter},
     // Re-keyed with their cells (gone with them); a note's shape as read is bound to its new cell.
     {.feature = "notes and threaded comments", .fields = "Sheet::comments Comment::origin", .move = move_comments},
     {.feature = "hyperlinks", .fields = "Sheet::hyperlinks", .move = move_hyperlinks},
@@ -99,7 +103,8 @@ constexpr Entry rows[] = {
     // (kept_for_copy) and says what it cannot keep.
     {.feature = "markup kept as written",
      .fields = "Sheet::kept Preserved::cells KeptCellMarkup::ignored_errors KeptCellMarkup::extensions "
-               "KeptCellMarkup::extension_rules KeptCellMarkup::validations KeptCellMarkup::extension_validations",
+               "KeptCellMarkup::extension_rules KeptCellMarkup::validations KeptCellMarkup::extension_validations "
+               "KeptCellMarkup::custom_views",
      .move = move_kept_markup,
      .follow = follow_kept_markup,
      .copy = copy_kept},
@@ -133,6 +138,9 @@ constexpr Unconcerned quiet[] = {
      "external_references r1c1 window book_extensions styles_extensions styles_rels normal_font table_styles theme "
      "theme_fonts",
      "kept as read and written back as read; what they name goes back as the file said it"},
+    {"Preserved", "custom_views sheet_id",
+     "the workbook's custom views name no cells, and a sheet by the id it was read under, which goes with it; "
+     "they go back while a sheet keeps views of its own"},
     {"Preserved", "ole_objects controls vml",
      "kept as read and written back as read: an embedded object's or a control's anchor and linked cell stay "
      "where the file put them"},

@@ -342,10 +342,11 @@ std::optional<Sideways> sideways_of(const Moving& m) {
   return std::nullopt;
 }
 
-// Filter criteria name their columns by offset from the filter's first column `first`: they stay
-// on their columns as columns come and go before or inside the range, and those of deleted
-// columns go.
-void shift_filter_columns(std::vector<FilterEntry>& criteria, std::uint32_t first, const Sideways& s) {
+// Filter criteria and hidden buttons name their columns by offset from the filter's first column
+// `first`: they stay on their columns as columns come and go before or inside the range, and those
+// of deleted columns go. `offset` gives an item's offset.
+template <class T, class Offset>
+void shift_filter_columns(std::vector<T>& criteria, std::uint32_t first, const Sideways& s, Offset offset) {
   if (criteria.empty()) return;
   const std::uint64_t end = std::uint64_t(s.at) + s.count;
   const auto moved = [&](std::uint64_t col) -> std::optional<std::uint64_t> {
@@ -355,12 +356,19 @@ void shift_filter_columns(std::vector<FilterEntry>& criteria, std::uint32_t firs
     return col - s.count;
   };
   const std::uint64_t new_first = moved(first).value_or(s.at);
-  std::erase_if(criteria, [&](FilterEntry& e) {
-    auto col = moved(std::uint64_t(first) + e.first);
+  std::erase_if(criteria, [&](T& e) {
+    std::uint32_t& at = offset(e);
+    auto col = moved(std::uint64_t(first) + at);
     if (!col || *col < new_first || *col - new_first > CellRef::max_col) return true;
-    e.first = static_cast<std::uint32_t>(*col - new_first);
+    at = static_cast<std::uint32_t>(*col - new_first);
     return false;
   });
+}
+
+void shift_filter_columns(std::vector<FilterEntry>& criteria, std::vector<FilterButton>& buttons, std::uint32_t first,
+                          const Sideways& s) {
+  shift_filter_columns(criteria, first, s, [](FilterEntry& e) -> std::uint32_t& { return e.first; });
+  shift_filter_columns(buttons, first, s, [](FilterButton& b) -> std::uint32_t& { return b.col; });
 }
 
 }  // namespace
@@ -400,7 +408,7 @@ void move_tables(Moving& m) {
     // The columns it loses, and what named them, are told apart once the edit is done
     // (tables::settle_lost_columns, in cells_moved).
     if (sideways && t.range.start.row >= sideways->rows.start.row && t.range.end.row <= sideways->rows.end.row) {
-      shift_filter_columns(t.filter, t.range.start.col, *sideways);
+      shift_filter_columns(t.filter, t.filter_buttons, t.range.start.col, *sideways);
       shift_table_columns(t, sideways->at, sideways->count, sideways->change);
     }
     t.range = *moved;
@@ -418,7 +426,7 @@ void move_autofilter(Moving& m) {
   }
   const auto sideways = sideways_of(m);
   if (sideways && filter->range.start.row >= sideways->rows.start.row && filter->range.end.row <= sideways->rows.end.row)
-    shift_filter_columns(filter->criteria, filter->range.start.col, *sideways);
+    shift_filter_columns(filter->criteria, filter->buttons, filter->range.start.col, *sideways);
   filter->range = *moved;
 }
 

@@ -405,9 +405,12 @@ Result<void, IoError> read_book_parts(read::Import& imp, std::span<const Rel> re
 
 // The settings of the workbook element: the date system, calculation and structure protection.
 void read_book_settings(read::Import& imp, const El& wb, Workbook& book) {
-  if (const El* pr = wb.child("workbookPr"); pr && pr->flag("date1904", false)) {
-    imp.date1904 = true;
-    book.date_system = DateSystem::D1904;
+  if (const El* pr = wb.child("workbookPr")) {
+    if (pr->flag("date1904", false)) {
+      imp.date1904 = true;
+      book.date_system = DateSystem::D1904;
+    }
+    if (!pr->flag("dateCompatibility", true)) imp.iso_days = IsoDays::Calendar;
   }
   read_calc(wb, book.calc);
   if (const El* prot = wb.child("workbookProtection")) {
@@ -516,6 +519,13 @@ Result<SheetPlaces, IoError> read_sheets(read::Import& imp, const El& wb, std::s
       auto sheet = read_worksheet(imp, pivot_caches, keeper, rel->target, name);
       if (!sheet) return Err{std::move(sheet).error()};
       sheet->visibility = visibility_of(s);
+      // The workbook's custom views name the sheet they show first by the file's id of it.
+      if (sheet->kept && !sheet->kept->cells.custom_views.empty())
+        if (const auto id = s.attr("sheetId")) {
+          auto kept = std::make_shared<Preserved>(*sheet->kept);
+          kept->sheet_id = std::string(*id);
+          sheet->kept = std::move(kept);
+        }
       places.positions[i] = book.sheets.size();
       places.sheet_parts.push_back(rel->target);
       book.sheets.push_back(std::make_shared<const Sheet>(std::move(*sheet)));
@@ -559,15 +569,30 @@ Result<void, IoError> read_vba(read::Ctx& ctx, std::span<const Rel> rels, Workbo
 void keep_settings(const El& wb, const SheetPlaces& places, Preserved settings, Workbook& book) {
   if (const El* calc = wb.child("calcPr"); calc && calc->attr("refMode") == "R1C1") settings.r1c1 = true;
   settings.window = read::keep_book_view(wb, places.positions, places.chartsheet_positions, book);
+  settings.custom_views = read::keep_custom_views(wb);
   if (settings.empty()) return;
   auto kept = book.kept ? std::make_shared<Preserved>(*book.kept) : std::make_shared<Preserved>();
   kept->r1c1 = settings.r1c1;
   kept->window = std::move(settings.window);
   kept->normal_font = std::move(settings.normal_font);
   kept->table_styles = std::move(settings.table_styles);
+  kept->custom_views = std::move(settings.custom_views);
   kept->theme = std::move(settings.theme);
   kept->theme_fonts = std::move(settings.theme_fonts);
   book.kept = std::move(kept);
+}
+
+// The blocks of alternate content of the workbook part, which nothing here keeps, by what each
+// offered; but for the folder the file was last saved in (absPath), which a save anywhere else
+// would make wrong, and which the saving program writes afresh.
+std::vector<std::string> dropped_alternates(const El& wb) {
+  std::vector<std::string> out;
+  for (const El& alternate : wb.kids("AlternateContent")) {
+    const El* choice = alternate.child("Choice");
+    if (choice && choice->children.size() == 1 && choice->children.front().name == "absPath") continue;
+    out.push_back(kept::alternate_name(alternate));
+  }
+  return out;
 }
 
 // What the import gathered for the whole workbook: the formats, the formatted texts.
@@ -647,6 +672,7 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
   // A part whose read was stopped may have become a warning; the workbook is not whole then.
   if (work::stopped()) return Err{budget_stop()};
   if (auto w = kept::dropped_extensions_warning("the workbook", book_ext.dropped)) ctx.warn(*w);
+  if (auto w = kept::dropped_alternates_warning("the workbook", dropped_alternates(wb))) ctx.warn(*w);
   keep_settings(wb, *places, std::move(settings), book);
   take_import(imp, book);
   note_pivot_sources(book);

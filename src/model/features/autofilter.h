@@ -104,6 +104,15 @@ class FilterCriterion {
 // A column offset from the first column of the owning range, and its criterion; [col, criterion].
 using FilterEntry = std::pair<std::uint32_t, FilterCriterion>;
 
+// A column whose filter button is hidden, in the file's words: hiddenButton="1", showButton="0",
+// or both. A filter keeps it while the column stays in its range, whatever its criterion.
+struct FilterButton {
+  std::uint32_t col = 0;       // offset from the range's first column
+  bool hidden_button = false;  // hiddenButton="1"
+  bool show_button = true;     // false: showButton="0"
+  bool operator==(const FilterButton&) const = default;
+};
+
 struct AutoFilterAsRead;
 
 // Where a sheet's AutoFilter came from. It is no part of what the filter is.
@@ -116,6 +125,7 @@ struct AutoFilter {
   RangeRef range;  // header row first
   std::vector<FilterEntry> criteria;
   AutoFilterOrigin origin;
+  std::vector<FilterButton> buttons;  // by column; JSON key "buttons", left out when empty
 
   bool operator==(const AutoFilter&) const = default;
 };
@@ -137,6 +147,10 @@ struct AutoFilterAsRead {
 JsonStatus read_json(JsonReader& r, FilterCriterion& out);
 void write_json(JsonWriter& w, const FilterCriterion& c);
 Json to_json(const FilterCriterion& c);
+
+JsonStatus read_json(JsonReader& r, FilterButton& out);
+void write_json(JsonWriter& w, const FilterButton& b);
+Json to_json(const FilterButton& b);
 
 JsonStatus read_json(JsonReader& r, AutoFilter& out);
 void write_json(JsonWriter& w, const AutoFilter& f);

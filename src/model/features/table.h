@@ -82,6 +82,7 @@ struct Table {
   bool last_col = false;
   bool filter_button = true;
   std::vector<FilterEntry> filter;  // column offsets count from the table's first column
+  std::vector<FilterButton> filter_buttons;  // JSON key "filter_buttons", left out when empty
   TableQueryRef query;
   TableOrigin origin;
 

@@ -380,12 +380,17 @@ class SheetReader {
     if (!c.v) return Value();
     if (is(t, "str")) return Value::text(st.texts.get(xml::decode_xstring(*c.v), col));
     const std::string_view text = trim(*c.v);
-    if (is(t, "b")) return Value::boolean(text == "true" || text == "TRUE" || text == "1");
+    if (is(t, "b")) {
+      const bool yes = text == "true" || text == "TRUE" || text == "1";
+      if (!yes && text != "0" && text != "false" && text != "FALSE")
+        imp_.ctx.warn("some boolean cells hold another value than 0 or 1; read them as FALSE");
+      return Value::boolean(yes);
+    }
     if (is(t, "d")) {
       const DateSystem sys = imp_.date1904 ? DateSystem::D1904 : DateSystem::D1900;
-      if (const auto serial = parse_iso_datetime(text, sys)) return Value::number(*serial);
+      if (const auto serial = parse_iso_datetime(text, sys, imp_.iso_days)) return Value::number(*serial);
       // Nothing is lost: the text stays the cell's value, and no date is moved into the range.
-      if (iso_date_outside_system(text, sys))
+      if (iso_date_outside_system(text, sys, imp_.iso_days))
         imp_.ctx.warn(std::string("some date cells hold dates before ") + (imp_.date1904 ? "1904" : "1900") +
                       " or after 9999, which the workbook's dates cannot hold; kept them as text");
       else
@@ -683,8 +688,9 @@ Result<Sheet, IoError> read_sheet(Import& imp, std::string_view path, std::strin
     return xml::Taken{xml::Take::Read, scan.used()};
   };
   // What the model holds of these only in part is kept as written beside it.
-  static constexpr std::string_view kept_names[] = {"cols", "conditionalFormatting", "extLst", "ignoredErrors",
-                                                    "legacyDrawingHF", "sheetFormatPr", "sheetViews"};
+  static constexpr std::string_view kept_names[] = {"cols",          "conditionalFormatting", "customSheetViews",
+                                                    "extLst",        "ignoredErrors",         "legacyDrawingHF",
+                                                    "sheetFormatPr", "sheetViews"};
   text = SheetText{};
   // A reference to an entity the part declares (or to one it does not) would reach the save
   // without a declaration: kept markup holds it as the text readers here take it for.

@@ -79,6 +79,24 @@ std::optional<std::string> dropped_extensions_warning(std::string_view part, con
          (dropped.size() == 1 ? "was" : "were") + " dropped (" + named + ")";
 }
 
+std::string alternate_name(const El& alternate) {
+  const El* choice = alternate.child("Choice");
+  if (!choice || choice->children.empty()) return "(nothing)";
+  const El& offered = choice->children.front();
+  return offered.prefix.view().empty() ? offered.name : std::string(offered.prefix.view()) + ":" + offered.name;
+}
+
+std::optional<std::string> dropped_alternates_warning(std::string_view where, const std::vector<std::string>& dropped) {
+  if (dropped.empty()) return std::nullopt;
+  std::string named;
+  for (std::size_t i = 0; i < dropped.size() && i < max_named_entries; ++i) named += (i == 0 ? "" : ", ") + dropped[i];
+  if (dropped.size() > max_named_entries) named += ", …";
+  return std::string(where) + ": " +
+         (dropped.size() == 1 ? std::string("alternate content")
+                              : std::to_string(dropped.size()) + " blocks of alternate content") +
+         " this program does not know " + (dropped.size() == 1 ? "was" : "were") + " dropped (" + named + ")";
+}
+
 }  // namespace kept
 
 void take_sheet_text(const SheetText& text, Preserved& dest) {
@@ -91,6 +109,19 @@ void take_sheet_text(const SheetText& text, Preserved& dest) {
   const std::vector<raw::NsDecl> root = raw::ns_decls(text.root_tag);
   for (const std::string_view e : text.all("ignoredErrors"))
     dest.cells.ignored_errors.push_back(raw::self_contained(e, root));
+  // Custom views that name no other part need no keeping of parts (those that do were kept with
+  // their printer settings, or told, with the sheet's parts).
+  if (dest.cells.custom_views.empty())
+    for (const std::string_view views : text.all("customSheetViews")) {
+      std::string entry = raw::self_contained(views, root);
+      bool names_parts = false;
+      const auto walked = kept::map_rel_ids(entry, [&](std::string_view id) -> std::optional<std::string> {
+        names_parts = true;
+        return std::string(id);
+      });
+      if (walked && !names_parts) dest.cells.custom_views.push_back(std::move(entry));
+      break;
+    }
 }
 
 void KeptReader::sheet_extensions(read::Ctx& ctx, std::string_view sheet_name, const std::vector<PreservedRel>& rels,
@@ -122,6 +153,24 @@ void KeptReader::sheet_extensions(read::Ctx& ctx, std::string_view sheet_name, c
     };
     if (auto ok = keep_drawing(); !ok) ctx.warn(sheet_q + "header and footer pictures were dropped: " + ok.error());
     break;  // one drawing serves every header and footer
+  }
+
+  // The sheet's custom views, with the printer settings their page setups name.
+  for (const std::string_view views : text.all("customSheetViews")) {
+    const std::string entry = raw::self_contained(views, root);
+    auto keep_views = [&]() -> Result<void, std::string> {
+      std::vector<PreservedRel> used;
+      const auto walked = kept::map_rel_ids(entry, [&](std::string_view id) -> std::optional<std::string> {
+        if (const PreservedRel* r = kept::rel_by_id(rels, id)) used.push_back(*r);
+        else return std::nullopt;
+        return std::string(id);
+      });
+      if (!walked) return Err{std::string("they refer to a missing relationship")};
+      return keep(ctx, dest, used, known);
+    };
+    if (auto ok = keep_views()) dest.cells.custom_views.push_back(entry);
+    else ctx.warn(sheet_q + "custom views were dropped: " + ok.error());
+    break;  // a sheet holds one list of them
   }
 
   // Entries nothing here reads or keeps are dropped, and the sheet says which (by their uri).
