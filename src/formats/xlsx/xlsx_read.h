@@ -17,8 +17,8 @@
 #include "formats/xlsx/cells/iso_datetime.h"
 #include "formats/xlsx/cells/shared_strings.h"
 #include "formats/xlsx/richdata/richdata.h"
+#include "formats/xlsx/sheets/read_ctx.h"
 #include "formats/xlsx/sheets/sheet_text.h"
-#include "formats/xlsx/workbook/read_ctx.h"
 #include "model/cell.h"
 #include "model/workbook.h"
 

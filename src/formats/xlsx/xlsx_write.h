@@ -16,8 +16,8 @@
 #include "formats/package/zip.h"
 #include "formats/sniff.h"
 #include "formats/xlsx/cells/shared_strings.h"
-#include "formats/xlsx/kept/kept_write.h"
 #include "formats/xlsx/richdata/richdata.h"
+#include "formats/xlsx/sheets/kept_write.h"
 #include "formats/xlsx/slicers/slicer_kept.h"
 #include "model/workbook.h"
 

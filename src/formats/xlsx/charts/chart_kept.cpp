@@ -9,8 +9,8 @@
 #include "formats/xlsx/cells/fmla.h"
 #include "formats/xlsx/charts/chart_detail.h"
 #include "formats/xlsx/charts/chart_part.h"
-#include "formats/xlsx/kept/kept_read.h"
-#include "formats/xlsx/kept/kept_write.h"
+#include "formats/xlsx/sheets/kept_read.h"
+#include "formats/xlsx/sheets/kept_write.h"
 #include "formats/xlsx/xlsx_read.h"
 #include "formats/xlsx/xlsx_write.h"
 

@@ -7,7 +7,7 @@
 #include "formats/package/package.h"
 #include "formats/xlsx/charts/chart_detail.h"
 #include "formats/xlsx/charts/chart_part.h"
-#include "formats/xlsx/kept/kept_read.h"
+#include "formats/xlsx/sheets/kept_read.h"
 #include "formats/xlsx/sheets/sheet_text.h"
 #include "formats/xlsx/xlsx_read.h"
 #include "formats/xlsx/xlsx_write.h"

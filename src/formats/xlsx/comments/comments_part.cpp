@@ -12,8 +12,8 @@
 #include "formats/package/utf8.h"
 #include "formats/xlsx/charts/chart_detail.h"
 #include "formats/xlsx/comments/kept_vml.h"
-#include "formats/xlsx/kept/kept_read.h"
 #include "formats/xlsx/rules/sheet_rules.h"
+#include "formats/xlsx/sheets/kept_read.h"
 #include "formats/xlsx/sheets/sheet_text.h"
 #include "formats/xlsx/xlsx_write.h"
 

@@ -5,7 +5,7 @@
 #include "formats/xlsx/sheets/sheet_layout.h"
 
 #include "formats/package/xml.h"
-#include "formats/xlsx/kept/kept_rule.h"
+#include "formats/xlsx/sheets/kept_rule.h"
 
 namespace quorvane::write {
 

@@ -8,7 +8,7 @@
 
 #include "core/text.h"
 #include "formats/xlsx/cells/iso_datetime.h"
-#include "formats/xlsx/kept/kept_read.h"
+#include "formats/xlsx/sheets/kept_read.h"
 #include "formats/xlsx/styles/styles_read.h"
 #include "formats/xlsx/xlsx_read.h"
 #include "formats/xlsx/xlsx_write.h"
