@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "formats/xlsx/workbook/workbook_names.h"
 #include "xlsx_fixture.h"
 
 namespace quorvane {

@@ -7,8 +7,8 @@
 #include "formats/package/ooxml_names.h"
 #include "formats/package/package.h"
 #include "formats/package/xml.h"
+#include "formats/xlsx/sheets/book_io.h"
 #include "formats/xlsx/sheets/kept_read.h"
-#include "formats/xlsx/xlsx_write.h"
 
 namespace quorvane::write {
 namespace {

@@ -1,4 +1,6 @@
 // The workbook part's text: sheets, active tab, defined names with print names, protection, calc settings.
+#include "formats/xlsx/workbook/workbook_part.h"
+
 #include <algorithm>
 #include <set>
 
@@ -9,7 +11,6 @@
 #include "formats/xlsx/sheets/kept_rule.h"
 #include "formats/xlsx/sheets/sheet_layout.h"
 #include "formats/xlsx/workbook/book_views.h"
-#include "formats/xlsx/xlsx_write.h"
 #include "formula/printer.h"
 
 namespace quorvane {
