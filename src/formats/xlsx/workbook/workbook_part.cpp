@@ -8,8 +8,8 @@
 #include "formats/package/ooxml_names.h"
 #include "formats/package/xml.h"
 #include "formats/xlsx/cells/fmla.h"
+#include "formats/xlsx/layout/sheet_layout.h"
 #include "formats/xlsx/sheets/kept_rule.h"
-#include "formats/xlsx/sheets/sheet_layout.h"
 #include "formats/xlsx/workbook/book_views.h"
 #include "formula/printer.h"
 
