@@ -117,9 +117,9 @@ TEST(KeptRoundTrip, FixtureKeepsEveryPartUnderPredictedNames) {
                           "links to external workbooks were kept; they are not followed or refreshed",
                       }));
   const Workbook& book = read->first;
-  ASSERT_TRUE(book.kept);
-  ASSERT_TRUE(book.sheet(0).kept);
-  const Preserved& sk = *book.sheet(0).kept;
+  ASSERT_TRUE(book.preserved);
+  ASSERT_TRUE(book.sheet(0).preserved);
+  const Preserved& sk = *book.sheet(0).preserved;
   ASSERT_TRUE(sk.vml);
   // The note shape is gone from the kept drawing; the control and the object stay byte for byte.
   EXPECT_EQ(*sk.vml->bytes, vml_head + ole_shape + "\n\n" + control_shape + "</xml>");

@@ -184,7 +184,7 @@ void remap_feature_texts(edit::Ctx& c, const HostedMap& hosted, FeatureTexts whi
     std::vector<Sparkline> sparklines;
     std::vector<CondFormat> rules;
     std::vector<Validation> validations;
-    KeptCellMarkup kept_cells;  // markup kept as written: rules and validations among it
+    PreservedCells kept_cells;  // markup kept as written: rules and validations among it
     bool changed_charts = false, changed_sparklines = false, changed_rules = false, changed_validations = false;
     bool changed_kept = false;
     if (which.charts && !now.charts.empty()) {
@@ -198,11 +198,14 @@ void remap_feature_texts(edit::Ctx& c, const HostedMap& hosted, FeatureTexts whi
         }
         // The part a chart was read from refers to cells too (its titles, labels and hidden
         // series as well): they follow alike, and the chart stays as read but for the move.
-        if (chart.origin.parts)
-          if (auto moved = remap_kept(*chart.origin.parts, [&](std::string_view t) { return remap_text(t, f); })) {
-            chart.origin.parts = std::move(moved);
+        chart.kept = chart.kept.rewritten([&](ChartInPart& snapshot, std::shared_ptr<const ChartAsRead>& read) {
+          if (auto moved = remap_kept(*read, [&](std::string_view t) { return remap_text(t, f); })) {
+            snapshot.chart = moved->chart;
+            read = std::move(moved);
             changed_charts = true;
           }
+          return true;
+        });
       }
     }
     if (which.sparklines && !now.sparklines.empty()) {
@@ -217,8 +220,8 @@ void remap_feature_texts(edit::Ctx& c, const HostedMap& hosted, FeatureTexts whi
       validations = now.validations;
       for (Validation& v : validations) changed_validations |= remap_validation_formulas(v, f);
     }
-    if (which.rules && now.kept && !now.kept->cells.empty()) {
-      kept_cells = now.kept->cells;
+    if (which.rules && now.preserved && !now.preserved->cells.empty()) {
+      kept_cells = now.preserved->cells;
       changed_kept = remap_kept_formulas(kept_cells, f);
     }
     if (!changed_charts && !changed_sparklines && !changed_rules && !changed_validations && !changed_kept) continue;
@@ -229,9 +232,9 @@ void remap_feature_texts(edit::Ctx& c, const HostedMap& hosted, FeatureTexts whi
     if (changed_rules) (*sh)->cond_formats = std::move(rules);
     if (changed_validations) (*sh)->validations = std::move(validations);
     if (changed_kept) {
-      Preserved next = *(*sh)->kept;
+      Preserved next = *(*sh)->preserved;
       next.cells = std::move(kept_cells);
-      (*sh)->kept = std::make_shared<const Preserved>(std::move(next));
+      (*sh)->preserved = std::make_shared<const Preserved>(std::move(next));
     }
   }
   // Chart sheets kept from the file: their charts' references follow as well.

@@ -181,8 +181,8 @@ void move_print_lines(PrintSettings& print, const Edit::MoveBlock& b) {
 // Notes moved to other cells keep the shapes they were read with, bound to their new cells.
 void rebind_notes(std::map<CellRef, Comment>& comments) {
   for (auto& [at, c] : comments) {
-    const auto* read = c.origin.shape.as_read();
-    if (read && read->snapshot.cell != at) c.origin.shape = note_moved(c.origin.shape, at);
+    if (const auto read = c.kept_shape.against(NotePlace{at, c.visible}); read && !read.holds)
+      c.kept_shape = note_moved(c.kept_shape, at);
   }
 }
 
@@ -241,13 +241,13 @@ void shift_sheet_features(Sheet& sheet, const LineEdit& e, std::vector<std::stri
 
   // Corners first, over the lines as they were.
   std::vector<Corner> corners;
-  corners.reserve(sheet.charts.size() + sheet.images.size() + sheet.shapes.size() + sheet.kept_drawing.size());
+  corners.reserve(sheet.charts.size() + sheet.images.size() + sheet.shapes.size() + sheet.preserved_drawing.size());
   if (corners.capacity() > 0) {
     const Layouts before(sheet);
     for (const Chart& c : sheet.charts) corners.push_back(corner_in(before, c.anchor));
     for (const Image& i : sheet.images) corners.push_back(corner_in(before, i.anchor));
     for (const Shape& s : sheet.shapes) corners.push_back(corner_in(before, s.anchor));
-    for (const KeptDrawingObject& k : sheet.kept_drawing) corners.push_back(corner_in(before, k.anchor));
+    for (const PreservedDrawingObject& k : sheet.preserved_drawing) corners.push_back(corner_in(before, k.anchor));
   }
 
   move_line_map(e.cols() ? sheet.cols : sheet.rows, e);
@@ -290,7 +290,7 @@ void shift_sheet_features(Sheet& sheet, const LineEdit& e, std::vector<std::stri
     for (Chart& c : sheet.charts) c.anchor = shift_anchor_in(after, c.anchor, corners[i++], e);
     for (Image& im : sheet.images) im.anchor = shift_anchor_in(after, im.anchor, corners[i++], e);
     for (Shape& s : sheet.shapes) s.anchor = shift_anchor_in(after, s.anchor, corners[i++], e);
-    for (KeptDrawingObject& k : sheet.kept_drawing) k.anchor = shift_anchor_in(after, k.anchor, corners[i++], e);
+    for (PreservedDrawingObject& k : sheet.preserved_drawing) k.anchor = shift_anchor_in(after, k.anchor, corners[i++], e);
   }
 
   // A sparkline goes with its cell: one in deleted lines goes too, so that the sparklines moved

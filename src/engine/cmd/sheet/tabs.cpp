@@ -78,8 +78,7 @@ Result<void, EngineError> copy_sheet(Ctx& c, std::size_t src, std::uint32_t to) 
   Sheet copy = source;
   copy.name = copy_name(c.wb, source.name);
   copy.tables.clear();
-  copy.kept.reset();
-  copy.kept_view.end();
+  copy.forget_file_markup();
   if (auto r = renumber_objects(c.wb, copy); !r) return r;
   const std::size_t pos = std::min<std::size_t>(to, n);
 

@@ -38,11 +38,11 @@ std::string free_name(const Workbook& book, const std::vector<ChartsheetOut>& be
 
 }  // namespace
 
-std::optional<KeptChartsheet> keep_chartsheet(read::Import& imp, std::string_view name) {
+std::optional<PreservedChartsheet> keep_chartsheet(read::Import& imp, std::string_view name) {
   static constexpr std::string_view own[] = {"drawing", "chart", "chartStyle", "chartColorStyle", "chartUserShapes"};
   auto kept = keep_part(imp, name, own);
   if (!kept) return std::nullopt;
-  KeptChartsheet out;
+  PreservedChartsheet out;
   out.part = std::move(kept->first);
   out.part.content_type = std::string(ct_chartsheet);
   out.reached = std::move(kept->second);
@@ -80,8 +80,8 @@ std::vector<ChartsheetOut> write_chartsheets(const Workbook& book, BookOut& out,
 
 namespace chart {
 
-std::shared_ptr<const KeptChartsheet> remap_chartsheet(const KeptChartsheet& sheet, const FormulaMap& map) {
-  auto out = std::make_shared<KeptChartsheet>(sheet);
+std::shared_ptr<const PreservedChartsheet> remap_chartsheet(const PreservedChartsheet& sheet, const FormulaMap& map) {
+  auto out = std::make_shared<PreservedChartsheet>(sheet);
   bool changed = false;
   for (PreservedPart& p : out->reached) {
     if (p.content_type != ct_chart || !p.bytes) continue;

@@ -13,7 +13,7 @@ constexpr std::string_view window_attrs[] = {
     "visibility", "minimized",   "showHorizontalScroll", "showVerticalScroll", "showSheetTabs",         "xWindow",
     "yWindow",    "windowWidth", "windowHeight",         "tabRatio",           "autoFilterDateGrouping"};
 
-const KeptWindow* kept_window(const Workbook& book) { return book.kept && book.kept->window ? &*book.kept->window : nullptr; }
+const PreservedWindow* kept_window(const Workbook& book) { return book.preserved && book.preserved->window ? &*book.preserved->window : nullptr; }
 
 ActiveSheetAsRead active_now(const Workbook& book) {
   return ActiveSheetAsRead{book.active_sheet, book.sheets.size(),
@@ -24,13 +24,13 @@ ActiveSheetAsRead active_now(const Workbook& book) {
 
 namespace read {
 
-std::optional<KeptWindow> keep_book_view(const El& workbook, std::span<const std::optional<std::size_t>> positions,
+std::optional<PreservedWindow> keep_book_view(const El& workbook, std::span<const std::optional<std::size_t>> positions,
                                          std::span<const std::optional<std::size_t>> chartsheets,
                                          const Workbook& book) {
   const El* views = workbook.child("bookViews");
   const El* view = views ? views->child("workbookView") : nullptr;
   if (!view) return std::nullopt;
-  KeptWindow out;
+  PreservedWindow out;
   for (const std::string_view name : window_attrs)
     if (const auto v = view->attr(name)) out.attrs += " " + std::string(name) + "=\"" + xml::esc_attr(*v) + "\"";
   out.first_sheet = view->attr_u32("firstSheet");
@@ -52,8 +52,8 @@ std::optional<KeptWindow> keep_book_view(const El& workbook, std::span<const std
 }  // namespace read
 
 ActiveTab active_tab(const Workbook& book) {
-  if (const KeptWindow* w = kept_window(book))
-    if (const auto* chartsheet = w->active_tab.markup_if(active_now(book))) {
+  if (const PreservedWindow* w = kept_window(book))
+    if (const auto* chartsheet = w->active_tab.against(active_now(book)).holding()) {
       if (!*chartsheet) return ActiveTab{book.active_sheet, std::nullopt};
       if (**chartsheet < book.chartsheets.size()) return ActiveTab{book.active_sheet, *chartsheet};
     }
@@ -66,7 +66,7 @@ ActiveTab active_tab(const Workbook& book) {
 
 std::string book_views_xml(const Workbook& book, std::size_t position, std::size_t sheet_count) {
   std::string s = "<bookViews><workbookView";
-  if (const KeptWindow* w = kept_window(book)) {
+  if (const PreservedWindow* w = kept_window(book)) {
     s += w->attrs;
     if (w->first_sheet && *w->first_sheet < sheet_count) s += " firstSheet=\"" + std::to_string(*w->first_sheet) + "\"";
   }
