@@ -33,12 +33,18 @@ struct Absent {};
 // written from the model, merged over the markup where the model owns only part of it (the
 // snapshot then says what changed).
 //
-// A command that writes the topic ends the copy, so that a write giving back the value read (a
-// gradient's first colour set as a solid fill, Letter set on a sheet that named no paper) still
-// reaches the file. Commands never end copies themselves: they write through the model's setters
-// of the topic (`Fill::set`, `Sheet::set_panes`, `PrintSettings::set_paper`, ...), and those end
-// them. An edit that carries the item along (a note moving with its cell, a renamed sheet in a
-// chart's part) rewrites it (`rewritten`).
+// Where the markup says no more than the snapshot, a write giving back the value read gives back
+// the markup's meaning too (a table set to what it was). Where it says more than the model can (a
+// gradient shown as its first colour, an element left out for the reader's defaults, a split pane,
+// a background picture, the sort the rows were last put in), a command that writes the topic ends
+// the copy, so that a write giving back the value read (the gradient's first colour set as a solid
+// fill, Letter set on a sheet that named no paper) still reaches the file. Commands never end
+// copies themselves: they write through the model's setters of the topic (`Fill::set`, whose
+// fields have no other way in; `Sheet::set_panes`, `Sheet::clear_background`,
+// `PrintSettings::set_paper`, `AutoFilter::sorted`, ...), and those end them
+// (tests/engine/kept_commands_test.cpp fails on a command that assigns such a field itself). An
+// edit that carries the item along (a note moving with its cell, a renamed sheet in a chart's part)
+// rewrites it (`rewritten`).
 //
 // Shared between copies of the workbook and never changed once read. A kept item is how the file
 // said what the model holds, never what it holds: it counts in no owner's equality, so owners equal

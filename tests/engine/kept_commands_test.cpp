@@ -40,6 +40,7 @@ struct Row {
 
 const std::string sheet_s = "xl/worksheets/sheet1.xml";
 const std::string sheet_t = "xl/worksheets/sheet2.xml";
+const std::string sheet_s_rels = "xl/worksheets/_rels/sheet1.xml.rels";
 const std::string styles = "xl/styles.xml";
 const std::string drawing = "xl/drawings/drawing1.xml";
 const std::string chart = "xl/charts/chart1.xml";
@@ -131,6 +132,7 @@ const std::vector<Row>& rows() {
       {"filters", {"data.filter", R"({"range":"D10:E14"})"}, sheet_s, {}, {"<autoFilter", "<sortState"}},
       {"filters", {"data.reapply", "{}"}, sheet_s, {"filterVal=\"8\"", "<sortState"}, {}, {in_filter}},
       {"sorts", {"data.sort", R"({"range":"D10:E14","header":true,"keys":[{"column":"E","order":"asc"}]})"}, sheet_s, {"<autoFilter ref=\"D10:E14\""}, {"<sortState"}},
+      // fault: rows found already in order (D ascending) kept the file's sort (D descending).
       {"sorts", {"data.sortAscending", R"({"range":"D10:E14","column":"D"})"}, sheet_s, {"<autoFilter ref=\"D10:E14\""}, {"<sortState"}},
       {"sorts", {"data.sortDescending", R"({"range":"A1:B4","column":"B"})"}, table, {"name=\"People\""}, {"sortState"}},
       // Protection: sheet T's rights as read, the workbook's window lock.
@@ -154,6 +156,7 @@ const std::vector<Row>& rows() {
       {"page setup", {"pageLayout.printHeadings", R"({"on":true})"}, sheet_s, {"headings=\"1\""}, {}},
       {"page setup", {"pageLayout.breaks", R"({"reset":true})"}, sheet_s, {}, {"<rowBreaks"}},
       {"page setup", {"pageLayout.headerFooter", R"({"header":"&CTitle"})"}, sheet_s, {"&amp;CTitle"}, {"legacyDrawingHF", "&amp;G"}},
+      {"page setup", {"pageLayout.headerFooter", R"({"header":"&CTitle"})"}, "[Content_Types].xml", {"/xl/media/kept1.png"}, {"kept2.png", "/xl/drawings/kept"}},
       {"page setup", {"home.defaultWidth", R"({"width":64})"}, sheet_t, {"<sheetFormatPr"}, {}, {on_t, {"review.unprotectSheet", "{}"}}},
       {"views", {"view.customViews", R"({"show":"Mine"})"}, sheet_s, {"zoomScale=\"150\""}, {"zoomScale=\"90\""}, {{"view.zoom", R"({"percent":150})"}, {"view.customViews", R"({"save":"Mine"})"}, {"view.zoom100", "{}"}}},
       // Views: the split and zoom of S as written.
@@ -178,6 +181,8 @@ const std::vector<Row>& rows() {
       // Background: the file's picture of S.
       // fault: clearing the background wrote the file's one again.
       {"background", {"pageLayout.background", R"({"clear":true})"}, sheet_s, {}, {"<picture"}},
+      // The picture goes with its element.
+      {"background", {"pageLayout.background", R"({"clear":true})"}, sheet_s_rels, {"vmlDrawing"}, {"relationships/image\""}},
       // fault: a new background was written beside the file's.
       {"background", {"pageLayout.background", R"({"base64":"iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg=="})"}, sheet_s, {}, {"<picture"}},
       // Notes: C2's, with its own box.
@@ -398,6 +403,8 @@ TEST_F(KeptCommands, WithoutACommandEachTopicGoesBackAsRead) {
       {"xl/drawings/vmlDrawing1.vml", {"#ccffcc"}},
       {drawing, {"Red Logo"}},
       {book_part, {"workbookPassword=\"CC3D\""}},
+      {sheet_s_rels, {"relationships/image\"", "/xl/drawings/kept"}},
+      {"[Content_Types].xml", {"/xl/media/kept2.png"}},
   };
   for (const auto& [look, present] : as_read)
     for (const std::string& s : present) {

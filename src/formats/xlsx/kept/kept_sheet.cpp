@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "formats/package/ooxml_names.h"
 #include "formats/package/package.h"
@@ -181,25 +182,23 @@ SheetKept SheetKept::write(SheetOut& so) {
   if (!sh.preserved) return k;
   k.kept_ = sh.preserved;
   // Elements whose kept items no longer hold are not written: the background once the sheet has a
-  // background of its own or a command cleared it, the header and footer pictures once no header
-  // or footer names one.
-  std::vector<std::string_view> left_out;
-  if (const auto bg = sh.kept_background.against(sh.background_pictures())) {
-    if (bg.holds) k.background_ = *bg.markup;
-    else left_out.push_back(*bg.markup);
-  }
-  if (const auto hf = k.kept_->header_footer_drawing.against(sh.print.has_picture_code())) {
-    if (hf.holds) k.header_footer_ = *hf.markup;
-    else left_out.push_back(*hf.markup);
-  }
-  // Their relationships go, with the parts only they reach.
+  // background picture of its own or a command cleared it, the header and footer pictures once no
+  // header or footer names one.
+  if (const auto* bg = sh.kept_background.against(sh.background_pictures()).holding()) k.background_ = *bg;
+  if (const auto* hf = k.kept_->header_footer_drawing.against(sh.print.has_picture_code()).holding())
+    k.header_footer_ = *hf;
+  // The relationships only those elements name (pictures and the pictures' drawing) go when they
+  // go, with the parts only they reach.
+  std::set<std::string> named;
+  const std::optional<std::string>* written[] = {&k.background_, &k.header_footer_, &k.kept_->ole_objects,
+                                                 &k.kept_->controls};
+  for (const std::optional<std::string>* e : written)
+    if (*e) named.merge(ids_in(**e));
+  for (const std::string& e : k.kept_->cells.extensions) named.merge(ids_in(e));
+  if (k.kept_->printer_settings) named.insert(*k.kept_->printer_settings);
   std::set<std::string> unused;
-  for (std::string_view e : left_out) unused.merge(ids_in(e));
-  for (const auto* e : {&k.background_, &k.header_footer_})
-    if (*e) std::erase_if(unused, [&, named = ids_in(**e)](const std::string& id) { return named.contains(id); });
-  for (const auto* e : {&k.kept_->ole_objects, &k.kept_->controls})
-    if (*e) std::erase_if(unused, [&, named = ids_in(**e)](const std::string& id) { return named.contains(id); });
-  if (k.kept_->printer_settings) unused.erase(*k.kept_->printer_settings);
+  for (const PreservedRel& r : k.kept_->rels)
+    if (kept::is_kind(r, {"image", "vmlDrawing"}) && !named.contains(r.id)) unused.insert(r.id);
   if (unused.empty()) {
     k.renames_ = write_parts(so.out, k.kept_->parts);
     k.ids_ = attach(so.rels, k.kept_->rels, k.renames_);
