@@ -21,6 +21,22 @@ namespace quorvane::calc {
 
 namespace {
 
+// Whether a name's text reaches into another workbook: a book number in brackets before a sheet
+// or name and its "!" ("[1]Codes!$A$2:$A$9", "'[2]Old data'!B3", "[1]!Rates"), outside texts.
+bool names_other_book(std::string_view text) {
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '"') quoted = !quoted;
+    if (quoted || text[i] != '[') continue;
+    std::size_t j = i + 1;
+    while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
+    if (j == i + 1 || j >= text.size() || text[j] != ']') continue;
+    for (std::size_t k = j + 1; k < text.size() && text[k] != '"' && text[k] != '(' && text[k] != ','; ++k)
+      if (text[k] == '!') return true;
+  }
+  return false;
+}
+
 Area normalised(std::uint32_t r1, std::uint32_t c1, std::uint32_t r2, std::uint32_t c2, std::size_t sheet) {
   return Area{std::min(r1, r2), std::min(c1, c2), std::max(r1, r2), std::max(c1, c2), sheet};
 }
@@ -323,7 +339,9 @@ Ev Evaluator::name(std::string_view text) {
   }
   if (const DefinedName* dn = wb.name(local, for_sheet)) {
     auto tree = parse_name_formula(dn->formula);
-    if (!tree) return Ev::error(CellError::Name);
+    // A name into another workbook is #REF!, as the desktop application caches it where it cannot
+    // reach that workbook; the name keeps its text for the save.
+    if (!tree) return Ev::error(names_other_book(dn->formula) ? CellError::Ref : CellError::Name);
     Expr expr = std::move(*tree);
     if (has_relative_refs(expr)) expr = shift_relative_wrapping(std::move(expr), row, col);
     const std::size_t saved = sheet;

@@ -235,7 +235,7 @@ IndexNo judged(const IndexNo& i, std::int64_t extent) {
 }  // namespace
 
 // The row is read and judged before the column is read: INDEX of a 3×3 range with the row 4
-// is #REF! whatever the column holds ("x", -1).
+// is #REF! whatever the column holds ("x", -1). A single row turns that round.
 Ev Evaluator::index_one(const Ev& src, const IndexNo& row, const IndexNo& col, std::int64_t area_no, bool only_row) {
   if (src.is_lambda()) return Ev::error(CellError::Value);
   std::int64_t rows = 1, cols = 1;
@@ -258,9 +258,14 @@ Ev Evaluator::index_one(const Ev& src, const IndexNo& row, const IndexNo& col, s
   }
   // INDEX(row, n) with two arguments picks the n-th cell of a one-row area or array.
   const bool along_row = only_row && rows == 1 && (src.is_ref() || src.value().is_array());
+  // Over a single row the column is judged first: INDEX(A1:C1,2,-1) refuses the negative column
+  // with #VALUE! before the row past the end is looked at.
+  const bool column_first = !along_row && rows == 1;
+  IndexNo c = column_first ? judged(col, cols) : IndexNo(0);
+  if (!c) return Ev::error(c.error());
   auto r = judged(row, along_row ? cols : rows);
   if (!r) return Ev::error(r.error());
-  auto c = along_row ? IndexNo(0) : judged(col, cols);
+  if (!along_row && !column_first) c = judged(col, cols);
   if (!c) return Ev::error(c.error());
   if (along_row) {
     if (src.is_ref()) {

@@ -98,6 +98,12 @@ Ev Evaluator::subtotal(ExprList args, bool is_aggregate) {
       }
     }
   }
+  // SUBTOTAL's COUNTA counts error cells as COUNTA does (SUBTOTAL(3,E1:E2) over #DIV/0! and a
+  // number is 2), where every other statistic answers with the error.
+  if (!is_aggregate && number == 3) {
+    const auto filled = std::count_if(gathered.begin(), gathered.end(), [](const Value& v) { return !v.is_empty(); });
+    return Value::number(static_cast<double>(filled));
+  }
   if (k) return stat::aggregate_values_k(number, gathered, *k);
   return stat::aggregate_values(number, gathered);
 }

@@ -79,7 +79,8 @@ Result<void, std::string> scan_listed(const ZipReader& zip, std::span<const std:
 
 class SheetScan {
  public:
-  SheetScan(const std::vector<Value>& strings, DateSystem dates) : strings_(strings), dates_(dates) {}
+  SheetScan(const std::vector<Value>& strings, DateSystem dates, IsoDays days)
+      : strings_(strings), dates_(dates), days_(days) {}
 
   Result<void, std::string> run(const ZipReader& zip, std::span<const std::string> names, std::string_view path,
                                 RawSheet& sheet) {
@@ -141,7 +142,7 @@ class SheetScan {
     if (t == "b") return Value::boolean(text == "1" || text == "true" || text == "TRUE");
     if (t == "e") return Value::error(cell_error_parse(text).value_or(CellError::Value));
     if (t == "d") {
-      const auto serial = parse_iso_datetime(text, dates_);
+      const auto serial = parse_iso_datetime(text, dates_, days_);
       return serial ? Value::number(*serial) : Value::text(std::string(text));
     }
     if (text.empty()) return Value();
@@ -152,6 +153,7 @@ class SheetScan {
   work::Steps steps_{work::steps_per_look, work::steps_per_look};  // rows
   const std::vector<Value>& strings_;  // shared by every cell that refers to one
   DateSystem dates_;
+  IsoDays days_;
   std::uint32_t row_ = 0;
   bool first_ = true;
 };
@@ -222,17 +224,20 @@ Result<std::vector<RawSheet>, std::string> raw_sheets(std::string_view bytes) {
   }
 
   DateSystem dates = DateSystem::D1900;
+  IsoDays days = IsoDays::Compatible;
   std::vector<RawSheet> out;
   for (const XmlElement& e : *book_els) {
     if (e.name == "workbookPr") {
       const std::string_view d = attr(e.attrs, "date1904").value_or("");
       if (d == "1" || d == "true") dates = DateSystem::D1904;
+      const std::string_view c = attr(e.attrs, "dateCompatibility").value_or("");
+      if (c == "0" || c == "false") days = IsoDays::Calendar;
     }
     if (e.name != "sheet") continue;
     const auto rel = rels.find(std::string(attr(e.attrs, "id").value_or("")));
     if (rel == rels.end() || rel->second.first != "worksheet") continue;
     RawSheet sheet{std::string(attr(e.attrs, "name").value_or("")), rel->second.second, {}, {}};
-    auto scanned = SheetScan(strings, dates).run(*zip, names, rel->second.second, sheet);
+    auto scanned = SheetScan(strings, dates, days).run(*zip, names, rel->second.second, sheet);
     if (!scanned) return Err{scanned.error()};
     out.push_back(std::move(sheet));
   }

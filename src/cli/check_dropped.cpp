@@ -1,5 +1,5 @@
-// The round trip's count of what each sheet shows beside its cells (tables, drawings, slicers and
-// timelines, and the shapes that show those), in the package read and in the package written: a
+// The round trip's count of what each sheet shows beside its cells (tables, drawing objects, slicers
+// and timelines, and the shapes that show those), in the package read and in the package written: a
 // feature that opening dropped (a part lost to a relationship id used twice, a drawing too large
 // to read) is written by no save, so it shows here even though the model compares equal.
 #include <map>
@@ -17,7 +17,9 @@ namespace {
 // What one sheet shows beside its cells, counted from its relationships and the parts they lead to.
 struct SheetShows {
   u64 tables = 0;
-  u64 drawings = 0;
+  // The anchors of its drawings (each an object, or the alternatives of one), over every drawing
+  // part: a save writes one drawing, into which a second drawing element's objects go.
+  u64 drawn = 0;
   u64 slicers = 0;       // slicer and timeline elements of the sheet's slicer and timeline parts
   u64 slicer_shapes = 0;  // drawing anchors showing a slicer or a timeline
 };
@@ -42,6 +44,27 @@ bool shows_slicer(const xml::Event& tag) {
     if (step == xml::AttrScan::Step::Done) return false;
     if (step == xml::AttrScan::Step::Attr && local_name(a.qname) == "uri")
       return a.value.ends_with("/slicer") || a.value.ends_with("/timeslicer");
+  }
+}
+
+// The children of a drawing's root that place something: its anchors, and alternative content,
+// which holds the alternatives of one anchor.
+u64 anchors(std::string_view text) {
+  xml::Reader reader(text);
+  u64 n = 0;
+  std::size_t depth = 0;
+  for (;;) {
+    const xml::Event e = reader.next();
+    if (e.kind == xml::Tok::Eof || e.kind == xml::Tok::Error) return n;
+    if (e.kind == xml::Tok::Start || e.kind == xml::Tok::Empty) {
+      const std::string_view local = local_name(e.name);
+      if (depth == 1 && (local == "twoCellAnchor" || local == "oneCellAnchor" || local == "absoluteAnchor" ||
+                         local == "AlternateContent"))
+        ++n;
+      if (e.kind == xml::Tok::Start) ++depth;
+    } else if (e.kind == xml::Tok::End && depth > 0) {
+      --depth;
+    }
   }
 }
 
@@ -78,13 +101,10 @@ std::map<std::string, SheetShows> shown_by_sheet(std::string_view bytes) {
       } else if (kind == "drawing") {
         auto text = read_listed(*zip, names, target);
         if (!text) continue;
-        // A drawing counts when it holds something: an empty one is nothing to lose.
-        bool anchored = false;
         each_start_tag(*text, [&](std::string_view local, const xml::Event& tag) {
-          if (local == "twoCellAnchor" || local == "oneCellAnchor" || local == "absoluteAnchor") anchored = true;
           if (local == "graphicData" && shows_slicer(tag)) ++s.slicer_shapes;
         });
-        if (anchored) ++s.drawings;
+        s.drawn += anchors(*text);
       } else if (kind == "slicer" || kind == "timeline") {
         if (auto text = read_listed(*zip, names, target))
           each_start_tag(*text, [&](std::string_view local, const xml::Event&) { s.slicers += local == kind; });
@@ -109,7 +129,7 @@ Category diff_dropped(std::string_view source, std::string_view written, u64 max
         d.push_with([&] { return quote_sheet(name) + ": " + what + " " + std::to_string(x) + " → " + std::to_string(y); });
     };
     count("tables", a.tables, b.tables);
-    count("drawings", a.drawings, b.drawings);
+    count("drawing objects", a.drawn, b.drawn);
     count("slicers and timelines", a.slicers, b.slicers);
     count("slicer and timeline shapes", a.slicer_shapes, b.slicer_shapes);
   }

@@ -229,6 +229,14 @@ std::optional<TimeText> parse_time(std::string_view text) {
     if (!v || !std::isfinite(*v)) return std::nullopt;
     hms[i] = *v;
   }
+  // Two fields, the last with a point, are minutes and seconds ("23:59.5" is 23 minutes and 59.5
+  // seconds), as the desktop application reads them; with AM or PM the first is still the hour.
+  const bool minutes_first = !ampm && parts.size == 2 && parts[1].find('.') != std::string_view::npos;
+  if (minutes_first) {
+    hms[2] = hms[1];
+    hms[1] = hms[0];
+    hms[0] = 0;
+  }
   double h = hms[0], m = hms[1], s = hms[2];
   if (!(m >= 0) || !(s >= 0) || !(h >= 0)) return std::nullopt;
   // A time of day carries a last field of 60 or more into the larger units ("0:90" is 1:30,
@@ -246,7 +254,7 @@ std::optional<TimeText> parse_time(std::string_view text) {
   }
   const double value = (s + (m * 60 + h * 3600)) / 86400;
   if (!std::isfinite(value)) return std::nullopt;
-  return TimeText{value, parts.size == 3, ampm};
+  return TimeText{value, parts.size == 3 || minutes_first, ampm};
 }
 
 std::optional<DateText> parse_date(std::string_view text, DateSystem sys) {

@@ -25,7 +25,7 @@ FnResult shift_months(Args args, DateSystem sys, Shift how) {
   auto months = util::int_(args, 1);
   if (!months) return Err{months.error()};
   if (*months > 200'000 || *months < -200'000) return Err{CellError::Num};
-  // No shift gives the date back as it is: serial 0 stays 0 though its day reads as 1 below.
+  // No shift gives the date back as it is.
   if (*months == 0 && how == Shift::SameDay) return Value::number(static_cast<double>(*s));
   const Ymd start = split(sys, *s);
   const std::int64_t index = start.y * 12 + (start.m - 1) + *months;
@@ -34,10 +34,13 @@ FnResult shift_months(Args args, DateSystem sys, Shift how) {
   const int month = static_cast<int>(index - year * 12) + 1;
   // days_in_month keeps the fictitious 29 February 1900 of the 1900 system.
   const int length = days_in_month(sys, year, month);
-  const int day = how == Shift::MonthEnd ? length : std::min(std::max(start.d, 1), length);
+  // Serial 0 of the 1900 system is day 0 of January 1900 and keeps its day 0: the day before the
+  // target month's first (EDATE(0,1) is 31 January 1900, serial 31).
+  const bool day_zero = how == Shift::SameDay && start.d == 0;
+  const int day = how == Shift::MonthEnd ? length : day_zero ? 1 : std::min(start.d, length);
   auto serial = serial_of(sys, year, month, day);
   if (!serial) return Err{CellError::Num};
-  return Value::number(static_cast<double>(*serial));
+  return Value::number(static_cast<double>(*serial - (day_zero ? 1 : 0)));
 }
 
 // The month before `month` of `year`, with its Gregorian length.

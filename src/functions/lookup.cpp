@@ -588,9 +588,11 @@ Result<Value, CellError> vh_lookup(Args args, Ctx& ctx, Direction dir) {
   if (!x) return Err{x.error()};
   const Value& second = util::value_at(args, 1);
   if (second.is_error()) return Err{second.as_error()};
-  // A table is a range or an array: a single value written into the formula is none
-  // (HLOOKUP("Aranda","Nothing",1)), while one cell given by reference is a table of one cell.
-  if (!second.is_array() && !args[1].by_ref) return Err{CellError::Value};
+  // A table is a range or an array, and one cell given by reference a table of one cell. A single
+  // value written into the formula holds nothing to find: a text there is refused
+  // (HLOOKUP("Aranda","Nothing",1) is #VALUE!), a number or truth value finds nothing
+  // (VLOOKUP(1,3,1) is #N/A).
+  if (!second.is_array() && !args[1].by_ref) return Err{second.is_text() ? CellError::Value : CellError::NA};
   auto table = util::as_array(second);
   auto approximate = util::opt_bool(args, 3, true);
   if (!approximate) return Err{approximate.error()};

@@ -1,6 +1,7 @@
 // SUM, PERCENTOF, SUMSQ, SUMPRODUCT, the paired sums of squares and PRODUCT.
 #include "functions/math_specs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -45,9 +46,17 @@ FnResult sumproduct(Args args) {
   std::vector<std::shared_ptr<const Array>> arrays;
   arrays.reserve(args.size());
   for (const Arg& a : args) arrays.push_back(util::as_array(a.value));
-  // Shapes are compared before any element is looked at.
+  // Arrays of different shapes answer with an error held among them before the mismatch
+  // (SUMPRODUCT({#NUM!,2},{3,4},{1,2,3}) is #NUM!), met in the walk's own order: position by
+  // position in row order, the arguments in turn at each.
   for (const auto& a : arrays) {
-    if (a->rows() != arrays[0]->rows() || a->cols() != arrays[0]->cols()) return Err{CellError::Value};
+    if (a->rows() == arrays[0]->rows() && a->cols() == arrays[0]->cols()) continue;
+    std::size_t longest = 0;
+    for (const auto& b : arrays) longest = std::max(longest, b->data().size());
+    for (std::size_t i = 0; i < longest; ++i)
+      for (const auto& b : arrays)
+        if (i < b->data().size() && b->data()[i].is_error()) return Err{b->data()[i].as_error()};
+    return Err{CellError::Value};
   }
   const std::size_t cells = arrays[0]->data().size();
   double total = 0;

@@ -114,9 +114,12 @@ NumResult var_s(std::span<const double> xs) {
 }
 
 NumResult kth(std::vector<double>& xs, double k, From from) {
+  // k below 1 is refused before it is rounded up: LARGE({2,3,4,5},0.99) is #NUM!, while 1.2
+  // counts as 2.
+  if (!(k >= 1)) return Err{CellError::Num};
   k = std::ceil(k);
   const auto n = static_cast<double>(xs.size());
-  if (!(k >= 1) || k > n) return Err{CellError::Num};
+  if (k > n) return Err{CellError::Num};
   sort_in_place(xs);
   const auto i = static_cast<std::size_t>(k);
   return from == From::Largest ? xs[xs.size() - i] : xs[i - 1];

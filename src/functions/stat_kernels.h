@@ -29,7 +29,8 @@ std::vector<double> modes(std::span<const double> xs);
 // Sample variance; #DIV/0! below two numbers.
 NumResult var_s(std::span<const double> xs);
 
-// The k-th largest or smallest after rounding k up; #NUM! when out of range. Sorts the list.
+// The k-th largest or smallest after rounding k up; #NUM! for k below 1 (before rounding) or past
+// the count. Sorts the list.
 enum class From { Smallest, Largest };
 NumResult kth(std::vector<double>& xs, double k, From from);
 // Inclusive and exclusive percentiles; #NUM! outside their ranges. Both sort the list.

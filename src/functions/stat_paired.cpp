@@ -13,26 +13,32 @@
 
 namespace quorvane::stat {
 
+std::optional<CellError> data_error(std::span<const Value> a, std::span<const Value> b) {
+  std::optional<CellError> found;
+  for (std::span<const Value> set : {a, b})
+    for (const Value& v : set)
+      if (v.is_error() && (!found || cell_error_number(v.as_error()) > cell_error_number(*found)))
+        found = v.as_error();
+  return found;
+}
+
 Result<Pairs, CellError> arg_pairs(Args args, std::size_t i, std::size_t j) {
   if (i >= args.size() || j >= args.size()) return Err{CellError::Value};
   const auto a = util::as_array(args[i].value);
   const auto b = util::as_array(args[j].value);
+  // An error in either data set answers before their sizes are compared: SLOPE with an
+  // undefined name in one place is #NAME?, not #N/A.
+  if (auto e = data_error(a->data(), b->data())) return Err{*e};
   if (a->data().size() != b->data().size()) return Err{CellError::NA};
-  // The walk goes through every pair and answers with the last error it met: of a later pair
-  // before an earlier one, and within a pair the second data set's before the first's.
-  std::optional<CellError> failed;
   Pairs out;
   for (std::size_t k = 0; k < a->data().size(); ++k) {
     const Value& x = a->data()[k];
     const Value& y = b->data()[k];
-    if (x.is_error()) failed = x.as_error();
-    if (y.is_error()) failed = y.as_error();
-    if (!failed && x.is_number() && y.is_number()) {
+    if (x.is_number() && y.is_number()) {
       out.first.push_back(x.as_number());
       out.second.push_back(y.as_number());
     }
   }
-  if (failed) return Err{*failed};
   return out;
 }
 

@@ -18,8 +18,12 @@ using detail::number;
 
 constexpr double sqrt_two = 1.4142135623730951;
 
-// The numbers of two data arguments, the first one's error first.
+// The numbers of two data arguments. An error element in either answers as it does for paired
+// data (`data_error`), whatever the sizes.
 Result<Pairs, CellError> two_samples(Args args) {
+  const auto cells_a = util::as_array(args[0].value);
+  const auto cells_b = util::as_array(args[1].value);
+  if (auto e = data_error(cells_a->data(), cells_b->data())) return Err{*e};
   auto a = util::array_numbers(args[0].value);
   if (!a) return Err{a.error()};
   auto b = util::array_numbers(args[1].value);
@@ -115,13 +119,12 @@ FnResult f_test(Args args) {
 FnResult chisq_test(Args args) {
   const auto actual = util::as_array(args[0].value);
   const auto expected = util::as_array(args[1].value);
+  if (auto e = data_error(actual->data(), expected->data())) return Err{*e};
   if (actual->rows() != expected->rows() || actual->cols() != expected->cols()) return Err{CellError::NA};
   double statistic = 0;
   for (std::size_t i = 0; i < actual->data().size(); ++i) {
     const Value& a = actual->data()[i];
     const Value& e = expected->data()[i];
-    if (a.is_error()) return Err{a.as_error()};
-    if (e.is_error()) return Err{e.as_error()};
     if (a.is_number() && e.is_number()) {
       if (e.as_number() == 0) return Err{CellError::Div0};
       const double d = a.as_number() - e.as_number();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/font.h"
@@ -43,11 +44,19 @@ struct PreservedCells {
   std::vector<std::string> extension_rules;        // rules only the extension list holds (`x14:conditionalFormatting`)
   std::vector<std::string> validations;            // validations over no cell (`dataValidation`)
   std::vector<std::string> extension_validations;  // the same in the extension form (`x14:dataValidation`)
+  std::vector<std::string> custom_views;           // `customSheetViews`: the views the workbook's custom views show
 
   bool empty() const {
     return ignored_errors.empty() && extensions.empty() && extension_rules.empty() && validations.empty() &&
-           extension_validations.empty();
+           extension_validations.empty() && custom_views.empty();
   }
+};
+
+// The workbook's custom views (`customWorkbookViews`) as written, beside the sheet each view shows
+// first: a view names it by the file's sheet id, which a save gives anew.
+struct PreservedBookViews {
+  std::string element;
+  std::vector<std::pair<std::string, std::string>> sheets;  // the file's sheet ids, each with its sheet's name
 };
 
 // The Latin faces of a theme's font scheme: what the model holds of the scheme.
@@ -102,6 +111,7 @@ struct Preserved {
   Kept<float, std::string> zero_height;
   std::optional<std::string> printer_settings;  // the page setup's relationship id as read
   std::optional<PreservedPart> vml;             // the VML drawing without note shapes
+  std::optional<std::string> sheet_id;          // the file's sheetId, which the workbook's custom views name
 
   // Workbook only.
   std::optional<std::string> external_references;  // `externalReferences`, rebuilt with the ids as read
@@ -114,6 +124,8 @@ struct Preserved {
   // workbook's default format then: it goes while that font is as read.
   Kept<Font, std::string> normal_font;
   std::optional<PreservedTableStyles> table_styles;
+  // Written while a sheet keeps the views they show (`PreservedCells::custom_views`).
+  std::optional<PreservedBookViews> custom_views;
   // The theme part as read while the model's theme is still the one read from it; else the font
   // scheme as read (it names the faces of other scripts) while its Latin faces are the theme's.
   Kept<Theme, std::string> theme;
@@ -123,7 +135,7 @@ struct Preserved {
     return package_rels.empty() && rels.empty() && parts.empty() && !slicers && cells.empty() &&
            !header_footer_drawing && !ole_objects && !controls && !outline_pr && !zero_height &&
            !printer_settings && !vml && !external_references && !r1c1 && !window &&
-           book_extensions.empty() && styles_extensions.empty() && styles_rels.empty() && !normal_font && !table_styles && !theme &&
+           book_extensions.empty() && styles_extensions.empty() && styles_rels.empty() && !normal_font && !table_styles && !custom_views && !theme &&
            !theme_fonts;
   }
 };

@@ -52,12 +52,6 @@ void Sheet::add_background(Image picture) {
   kept_background.end();
 }
 
-void Sheet::forget_file_markup() {
-  preserved.reset();
-  kept_view.end();
-  kept_background.end();
-}
-
 const Cell* Sheet::cell(std::uint32_t row, std::uint32_t col) const { return cells.get(row, col); }
 
 const Value* Sheet::value_ref(std::uint32_t row, std::uint32_t col) const {

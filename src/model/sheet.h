@@ -168,9 +168,6 @@ struct Sheet {
   std::size_t background_pictures() const;
   void clear_background();
   void add_background(Image picture);
-  // For a copy of the sheet made here: what was kept of the file's part (the preserved content, the
-  // first view and the background as written) is the original's alone.
-  void forget_file_markup();
 
   // Cells: reading.
   const Cell* cell(std::uint32_t row, std::uint32_t col) const;

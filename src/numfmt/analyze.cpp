@@ -190,6 +190,13 @@ std::vector<FmtTok> rewrite_number(const std::vector<FmtTok>& in, Section& sec) 
     }
     last_was_bar = is_bar;
   }
+  // The exponent carries the number's magnitude whole: a comma after the last placeholder and a
+  // "%" scale nothing there ("#,e-#" and "#%e-#" show 123456.789 as "1e5" and "1%e5"); the
+  // comma shows nothing, the "%" itself.
+  if (sec.exponent) {
+    sec.scale = 0;
+    sec.percent = 0;
+  }
   if (sec.fraction) {
     std::vector<FmtTok> again;
     again.reserve(out.size());

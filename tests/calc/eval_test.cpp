@@ -243,6 +243,14 @@ TEST(Subtotal, HiddenRowsFiltersAndNestedTotals) {
                 {0, "F1", "=SUBTOTAL(3,A1:A4)", num(3)},
                 {0, "F1", "=SUBTOTAL(2,A1:A3,C1:C3)", num(3)},
                 {0, "F1", "=SUBTOTAL(3,A1:A3,C1:C3)", num(5)},
+                // COUNTA counts error cells; every other code answers with the error.
+                {0, "F1", "=SUBTOTAL(3,B1:B3)", num(3)},
+                {0, "F1", "=SUBTOTAL(103,B1:B3)", num(3)},
+                {0, "F1", "=SUBTOTAL(3,B2:B3)", num(2)},
+                {0, "F1", "=SUBTOTAL(3,B1:B3,1/0)", num(4)},
+                {0, "F1", "=SUBTOTAL(2,B1:B3)", err(CellError::Div0)},
+                {0, "F1", "=AGGREGATE(3,4,B1:B3)", err(CellError::Div0)},
+                {0, "F1", "=AGGREGATE(3,6,B1:B3)", num(2)},
                 {0, "F1", "=SUBTOTAL(9,A:A)", num(6)},
                 {0, "F1", "=AGGREGATE(9,4,LAMBDA(x,x))", err(CellError::Value)},
             });
@@ -252,6 +260,8 @@ TEST(Subtotal, HiddenRowsFiltersAndNestedTotals) {
                 {0, "F1", "=SUBTOTAL(109,A1:A3)", num(4)},
                 {0, "F1", "=AGGREGATE(9,5,A1:A3)", num(4)},
                 {0, "F1", "=AGGREGATE(9,4,A1:A3)", num(6)},
+                {0, "F1", "=SUBTOTAL(3,B1:B3)", num(3)},
+                {0, "F1", "=SUBTOTAL(103,B1:B3)", num(2)},
             });
 }
 

@@ -83,6 +83,29 @@ TEST(FileRules, IndexJudgesTheRowBeforeTheColumn) {
                      });
 }
 
+// A name into another workbook, whose text the program keeps but cannot reach, is #REF!, as the
+// desktop application caches it when that workbook is out of reach; a name whose text reads as
+// nothing else stays #NAME?.
+TEST(FileRules, NamesIntoOtherWorkbooksAreRefErrors) {
+  Workbook wb = list_book();
+  wb.names.push_back(DefinedName{"Years", std::nullopt, "[1]Dropdowns!$N$1:$N$3", "", false});
+  wb.names.push_back(DefinedName{"Quoted", std::nullopt, "'[2]Old data'!$B$3", "", false});
+  wb.names.push_back(DefinedName{"Rates", std::nullopt, "[1]!Rates", "", false});
+  wb.names.push_back(DefinedName{"Summed", std::nullopt, "SUM([1]Dropdowns!$N$1:$N$3)", "", false});
+  wb.names.push_back(DefinedName{"Broken", std::nullopt, "Sheet1!$A$1:", "", false});
+  wb.names.push_back(DefinedName{"Label", std::nullopt, "\"[1]x!\"&", "", false});
+  check(wb, {
+                {"=Years", err(CellError::Ref)},
+                {"=ROWS(Years)", err(CellError::Ref)},
+                {"=Quoted", err(CellError::Ref)},
+                {"=Rates", err(CellError::Ref)},
+                {"=Summed", err(CellError::Ref)},
+                {"=IFERROR(Years,\"x\")", Value::text("x")},
+                {"=Broken", err(CellError::Name)},
+                {"=Label", err(CellError::Name)},
+            });
+}
+
 // Several records matching DGET's criteria give #NUM!, as the database test workbook the
 // desktop application saved shows; none gives #VALUE!.
 TEST(FileRules, DatabaseFunctionsOverANamedDatabase) {

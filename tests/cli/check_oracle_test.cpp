@@ -6,6 +6,7 @@
 #include <csignal>
 
 #include "check_fixture.h"
+#include "program.h"
 #include "cli/check.h"
 #include "core/work_budget.h"
 
@@ -42,6 +43,28 @@ TEST(CheckOracle, TwoFormulasPrimaryAndDownstream) {
   ASSERT_TRUE(r.roundTrip);
   EXPECT_FALSE(r.roundTrip->error);
   EXPECT_EQ(r.roundTrip->categories.size(), 19u);
+}
+
+// Date results cached as ISO text count as the workbook says: with dateCompatibility="0" a result
+// of 0 is written 1899-12-30 and 1 is 1899-12-31, as the desktop application writes its strict files.
+TEST(CheckOracle, CachedDatesCountAsTheirWorkbookSays) {
+  const std::string cells = row("<c r=\"A1\" t=\"d\"><v>1899-12-31</v></c><c r=\"B1\" t=\"d\"><f>A1-1</f><v>1899-12-30</v></c>"
+                                "<c r=\"C1\" t=\"d\"><f>A1+1</f><v>1900-01-01T00:00:00</v></c>");
+  struct Case {
+    const char* what;
+    std::string workbook_pr;
+    u64 mismatched;
+  } cases[] = {
+      {"dateCompatibility=\"0\"", "<workbookPr dateCompatibility=\"0\"/>", 0},
+      {"as serial numbers", "", 1},  // 1899-12-30 is no day of theirs: A1 is 0, and B1's -1 is cached as text
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const FileReport r = run(workbook_package(cells, c.workbook_pr));
+    ASSERT_FALSE(r.error) << *r.error;
+    EXPECT_EQ(r.calc.checked, 2u);
+    EXPECT_EQ(r.calc.mismatched, c.mismatched);
+  }
 }
 
 TEST(CheckOracle, DownstreamOrderedAfterPrimaryAcrossSheets) {
@@ -364,6 +387,54 @@ TEST(CheckOracle, StandInErrorsCompareWithTheirRichValues) {
   EXPECT_EQ(r.calc.signatures.at("#SPILL! → #DIV/0!"), 1u);
   EXPECT_EQ(r.calc.signatures.at("#CALC! → #DIV/0!"), 1u);
   EXPECT_EQ(r.calc.signatures.at("#VALUE! → #CALC!"), 2u);
+}
+
+// Opened, a cell holding the stand-in reads as the error its rich value names, so formulas that
+// read it see #CALC! and #SPILL! (ERROR.TYPE 14 and 9, cached so), and the cells show them.
+TEST(CheckOracle, StandInErrorsReadAsTheErrorsTheyName) {
+  const std::string rd = "http://schemas.microsoft.com/office/spreadsheetml/2017/richdata";
+  const auto stand_in = [](const std::string& ref, int vm) {
+    return "<c r=\"" + ref + "\" t=\"e\" vm=\"" + std::to_string(vm) + "\"><v>#VALUE!</v></c>";
+  };
+  const std::string cells = row(stand_in("A1", 1) + stand_in("B1", 2) + stand_in("C1", 3) +
+                                "<c r=\"D1\"><f>ERROR.TYPE(A1)</f><v>14</v></c><c r=\"E1\"><f>ERROR.TYPE(B1)</f><v>9</v></c>");
+  test::Parts p = test::book("<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets>",
+                             {{"rId1", "worksheet", "worksheets/sheet1.xml"},
+                              {"rId2", "sheetMetadata", "metadata.xml"},
+                              {"rId3", "rdRichValue", "richData/rdrichvalue.xml"},
+                              {"rId4", "rdRichValueStructure", "richData/rdrichvaluestructure.xml"}});
+  p.insert(p.begin(), {"[Content_Types].xml", testing::content_types});
+  p.emplace_back("xl/worksheets/sheet1.xml", test::sheet_xml(cells));
+  std::string future, value;
+  for (int i = 0; i < 3; ++i) {
+    future += "<bk><extLst><ext uri=\"{3e2802c4-a4d2-4d8b-9148-e3be6c30e623}\"><xlrd:rvb i=\"" +
+              std::to_string(i) + "\"/></ext></extLst></bk>";
+    value += "<bk><rc t=\"1\" v=\"" + std::to_string(i) + "\"/></bk>";
+  }
+  p.emplace_back("xl/metadata.xml", std::string("<metadata xmlns=\"") + test::ns_main + "\" xmlns:xlrd=\"" + rd +
+                                        "\"><metadataTypes count=\"1\"><metadataType name=\"XLRICHVALUE\"/>"
+                                        "</metadataTypes><futureMetadata name=\"XLRICHVALUE\" count=\"3\">" +
+                                        future + "</futureMetadata><valueMetadata count=\"3\">" + value +
+                                        "</valueMetadata></metadata>");
+  p.emplace_back("xl/richData/rdrichvaluestructure.xml",
+                 "<rvStructures xmlns=\"" + rd + "\" count=\"1\"><s t=\"_error\"><k n=\"errorType\" t=\"i\"/></s>"
+                 "</rvStructures>");
+  p.emplace_back("xl/richData/rdrichvalue.xml",
+                 "<rvData xmlns=\"" + rd + "\" count=\"3\"><rv s=\"0\"><v>13</v></rv><rv s=\"0\"><v>8</v></rv>"
+                 "<rv s=\"0\"><v>12</v></rv></rvData>");
+  const std::string bytes = test::zip_parts(p);
+  FileReport r = run(bytes);
+  ASSERT_FALSE(r.error) << *r.error;
+  EXPECT_EQ(r.calc.checked, 2u);
+  EXPECT_EQ(r.calc.matched, 2u);
+  const std::string path = cli::testing::temp_path("stand_in_errors.xlsx");
+  {
+    std::ofstream f(path, std::ios::binary);
+    f << bytes;
+  }
+  const auto o = cli::testing::run_program({"cat", path, "--csv"});
+  EXPECT_EQ(o.out, "#CALC!,#SPILL!,#VALUE!,14,9\n");
+  EXPECT_EQ(o.err, "Warning: no styles part\n");  // nothing about the cells' value metadata
 }
 
 TEST(CheckOracle, DelimitedTextIsComparedAndRoundTripped) {

@@ -113,10 +113,37 @@ TEST(CheckRoundTrip, WhatOpeningDroppedIsADifference) {
   ASSERT_FALSE(r.error) << *r.error;
   ASSERT_TRUE(r.roundTrip);
   const Category& parts = category(r.roundTrip->categories, "sheetParts");
-  EXPECT_EQ(parts.examples, (std::vector<std::string>{"S: tables 2 → 1", "S: drawings 1 → 0"}));
+  EXPECT_EQ(parts.examples, (std::vector<std::string>{"S: tables 2 → 1", "S: drawing objects 1 → 0"}));
   EXPECT_EQ(category(r.roundTrip->categories, "tables").diffs, 0u);
   // A package compared with itself differs in nothing.
   EXPECT_EQ(diff_dropped(bytes, bytes, 20).diffs, 0u);
+}
+
+// A sheet of two drawing elements is saved with one drawing holding the objects of both: what
+// the sheet shows is the same, and the round trip finds no difference.
+TEST(CheckRoundTrip, TwoDrawingElementsAreOneDrawingSaved) {
+  const auto drawing = [](const std::string& name, int row) {
+    return "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
+           "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><xdr:oneCellAnchor><xdr:from><xdr:col>1"
+           "</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>" + std::to_string(row) + "</xdr:row><xdr:rowOff>0</xdr:rowOff>"
+           "</xdr:from><xdr:ext cx=\"952500\" cy=\"952500\"/><xdr:sp><xdr:nvSpPr><xdr:cNvPr id=\"2\" name=\"" + name +
+           "\"/><xdr:cNvSpPr/></xdr:nvSpPr><xdr:spPr><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></xdr:spPr></xdr:sp>"
+           "<xdr:clientData/></xdr:oneCellAnchor></xdr:wsDr>";
+  };
+  test::Parts p = test::book("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>",
+                             {{"rId1", "worksheet", "worksheets/sheet1.xml"}});
+  p.insert(p.begin(), {"[Content_Types].xml", testing::content_types});
+  p.emplace_back("xl/worksheets/sheet1.xml", std::string("<worksheet xmlns=\"") + test::ns_main + "\" xmlns:r=\"" +
+                                                 test::rel_ns + "\"><sheetData/><drawing r:id=\"rId1\"/><drawing r:id=\"rId2\"/>"
+                                                 "</worksheet>");
+  p.emplace_back("xl/worksheets/_rels/sheet1.xml.rels", test::rels_xml({{"rId1", "drawing", "../drawings/drawing1.xml"},
+                                                                        {"rId2", "drawing", "../drawings/drawing2.xml"}}));
+  p.emplace_back("xl/drawings/drawing1.xml", drawing("First", 1));
+  p.emplace_back("xl/drawings/drawing2.xml", drawing("Second", 5));
+  const FileReport r = check_bytes("two drawings.xlsx", test::zip_parts(p), 1e-9, 20);
+  ASSERT_FALSE(r.error) << *r.error;
+  ASSERT_TRUE(r.roundTrip);
+  EXPECT_EQ(category(r.roundTrip->categories, "sheetParts").diffs, 0u);
 }
 
 TEST(CheckRoundTrip, CachedValuesOfThePackage) {

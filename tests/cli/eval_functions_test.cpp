@@ -25,5 +25,22 @@ TEST(EvalFunctions, PrintsAnArrayAsTabbedRowsWithNumbersInFull) {
   EXPECT_EQ(o.status, 0);
 }
 
+// Rules of the function families as a script meets them: a typed minutes-and-seconds time, the
+// error two data sets answer with, SUBTOTAL's count of error cells, INDEX over one row, LARGE
+// below k = 1 and a scientific TEXT code.
+TEST(EvalFunctions, FamilyRulesThroughRun) {
+  if (!find_command("range.setValues")) GTEST_SKIP() << "the engine has no range commands";
+  auto o = run_program(
+      {"run", "--quiet", "--cmd",
+       R"j(range.setValues={"range":"A1:F1","values":[["23:59.5",true,"#VALUE!","#N/A","#DIV/0!","#NAME?"]]})j",
+       "--cmd",
+       R"j(range.setValues={"range":"A2:F2","values":[["=A1*86400","=CORREL(B1:D1,D1:F1)","=SUBTOTAL(3,E1:F1)",)j"
+       R"j("=INDEX(A1:C1,2,-1)","=LARGE({2,3,4,5},0.99)","=TEXT(123456.789,\"|#%e-#|\")"]]})j",
+       "--print", "A2:F2", "--csv"});
+  EXPECT_EQ(o.out, "1439.5,#N/A,2,#VALUE!,#NUM!,|1%e5|\n");
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.status, 0);
+}
+
 }  // namespace
 }  // namespace quorvane::cli

@@ -108,5 +108,35 @@ TEST(ProgramLines, InsertCopiedRowsIsOneStep) {
   EXPECT_NE(o.out.find("r2\nr3\nr5\nr6\n"), std::string::npos) << o.out;
 }
 
+// Through the program: rows inserted above a PivotTable move its report, rows inserted through
+// it are refused with nothing saved, and its source grows with rows inserted inside it (the report,
+// below row 2, moves down one row and takes one record more).
+TEST(ProgramLines, PivotTablesFollowOrRefuse) {
+  const std::vector<std::string> setup = {
+      "run", "--quiet",
+      "--cmd", R"(range.setValues={"range":"A1","values":[["Item","Qty"],["a",10],["b",20],["c",30],["d",25],["e",25]]})",
+      "--cmd", R"(insert.pivotTable={"source":"Sheet1!$A$1:$B$6","rows":["Item"],"values":["Qty"],"destination":"Sheet1!E3"})"};
+  auto with = [&](std::vector<std::string> more) {
+    std::vector<std::string> args = setup;
+    args.insert(args.end(), more.begin(), more.end());
+    return run_program(args);
+  };
+  auto o = with({"--cmd", R"(home.insertRows={"rows":"1:2"})", "--cmd", R"(pivot.refresh={})", "--print", "E11:F11",
+                 "--csv"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "Grand Total,110\n");
+  const std::string out = temp_path("pivot_cut.xlsx");
+  o = with({"--cmd", R"(home.insertRows={"rows":"5:5"})", "--out", out});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("Cannot change this part of a PivotTable report: the change would cut through PivotTable1 "
+                       "(Sheet1!E3:F9)."),
+            std::string::npos)
+      << o.err;
+  o = with({"--cmd", R"(home.insertRows={"rows":"2:2"})", "--cmd", R"(range.setValues={"range":"A2:B2","values":[["f",5]]})",
+            "--cmd", R"(pivot.refresh={})", "--print", "E11:F11", "--csv"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "Grand Total,115\n");
+}
+
 }  // namespace
 }  // namespace quorvane::cli

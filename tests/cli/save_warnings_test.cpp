@@ -148,5 +148,38 @@ TEST(SaveFidelity, PivotTableWithoutSourceIsNamedWhenLeftOut) {
   EXPECT_NE(part_of(dir + "ok.xlsx", "xl/pivotCache/pivotCacheDefinition1.xml"), "");
 }
 
+// The shared fixtures through the program: a hidden note stays hidden through a conversion, a
+// hidden filter button through a filter of another column, and a custom view follows an inserted
+// row (and goes, told, with a deleted active cell).
+TEST(SaveFidelity, HiddenNotesButtonsAndCustomViewsThroughTheProgram) {
+  const std::string fixtures = std::string(QV_CORPUS_DIR) + "/../fixtures/saves-4/";
+  if (!std::filesystem::exists(fixtures)) QV_CORPUS_MISSING("the shared fixtures are not at " + fixtures);
+  const std::string dir = fresh_dir("saves4");
+
+  ASSERT_EQ(run_program({"convert", fixtures + "note_prefix.xlsx", dir + "note.xlsx"}).status, 0);
+  const std::string vml = part_of(dir + "note.xlsx", "xl/drawings/vmlDrawing1.vml");
+  EXPECT_NE(vml.find("<x:Visible>False</x:Visible>"), std::string::npos) << vml;
+  EXPECT_EQ(vml.find("<x:Visible/>"), std::string::npos) << vml;
+
+  auto filtered = run_program({"run", "--quiet", "--in", fixtures + "hidden_button.xlsx", "--cmd",
+                               R"(data.filterBy={"column":"A","values":["I4","I5"]})", "--out", dir + "button.xlsx"});
+  ASSERT_EQ(filtered.status, 0) << filtered.err;
+  const std::string sheet = part_of(dir + "button.xlsx", "xl/worksheets/sheet1.xml");
+  EXPECT_NE(sheet.find(R"(<filterColumn colId="2" hiddenButton="1"/>)"), std::string::npos) << sheet;
+  EXPECT_NE(sheet.find(R"(<filterColumn colId="0"><filters><filter val="I4"/>)"), std::string::npos) << sheet;
+
+  auto inserted = run_program({"run", "--quiet", "--in", fixtures + "custom_views.xlsx", "--cmd",
+                               R"(home.insertRows={"rows":"1:1"})", "--out", dir + "views.xlsx"});
+  ASSERT_EQ(inserted.status, 0) << inserted.err;
+  EXPECT_NE(part_of(dir + "views.xlsx", "xl/worksheets/sheet1.xml").find(R"(<selection activeCell="B4" sqref="B4"/>)"),
+            std::string::npos);
+  auto deleted = run_program({"run", "--in", fixtures + "custom_views.xlsx", "--cmd", R"(home.deleteRows={"rows":"3:3"})",
+                              "--out", dir + "gone.xlsx"});
+  ASSERT_EQ(deleted.status, 0) << deleted.err;
+  EXPECT_NE(deleted.out.find("customSheetViews markup named cells the edit deleted and was dropped"), std::string::npos)
+      << deleted.out;
+  EXPECT_EQ(part_of(dir + "gone.xlsx", "xl/worksheets/sheet1.xml").find("customSheetView"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace quorvane::cli

@@ -156,6 +156,13 @@ TEST_F(TypedInput, Times) {
       {"0:59:99", 1 + 39.0 / 3600, "h:mm:ss"},
       {"11:75 pm", 24.25, "[h]:mm:ss"},
       {"9:30:99.5", 9.5 + 99.5 / 3600, "h:mm:ss"},
+      // two fields, the last with a point: minutes and seconds
+      {"23:59.5", (23 + 59.5 / 60) / 60, "h:mm:ss"},
+      {"23:59.012345", (23 + 59.012345 / 60) / 60, "h:mm:ss"},
+      {"0:90.5", 90.5 / 3600, "h:mm:ss"},
+      {"75:30.", 75.5 / 60, "h:mm:ss"},
+      {"3/15/2024 1:30.5", 45366 * 24 + (1 + 30.5 / 60) / 60, "m/d/yyyy h:mm"},
+      {"10:30.5 pm", 22 + 30.5 / 60, "h:mm AM/PM"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);

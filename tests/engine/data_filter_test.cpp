@@ -11,6 +11,7 @@
 #include "engine/cmd/data/data_family.h"
 #include "engine/cmd/data/filter_eval.h"
 #include "engine/file/file_io.h"
+#include "formats/package/package.h"
 #include "formats/xlsx/xlsx_write.h"
 #include "json/json.h"
 #include "session_fixture.h"
@@ -278,6 +279,53 @@ TEST_F(Filter, RowsAFileFilteredStayOutOfSubtotals) {
   // Without a filter the same hidden row counts for 9 as any row hidden by hand.
   open("plain.xlsx", xlsx_filtered(""));
   EXPECT_EQ(engine_testing::block_values(sheet(), "D1:D4"), "6;4;16;4");
+}
+
+// A column whose button the file hides keeps it through the filter commands that leave the
+// filter on: filtering, clearing and reapplying other columns, and the save after them; turning
+// the filter off takes the buttons with it.
+TEST_F(Filter, HiddenButtonsStayThroughFilterCommands) {
+  values("A1", R"([["Item","Amount","Region"],["a",1,"E"],["b",12,"N"],["c",15,"E"]])");
+  const std::vector<FilterButton> hidden{{2, true, true}, {1, false, false}};
+  prepare([&](Workbook& wb) {
+    AutoFilter f{*RangeRef::parse("A1:C4"), {}};
+    f.buttons = hidden;
+    wb.sheet_mut(0)->autofilter = f;
+  });
+  struct Step {
+    const char* command;
+    const char* params;
+  } steps[] = {
+      {"data.filterBy", R"({"column":"A","values":["a","c"]})"},
+      {"data.filterBy", R"({"column":"B","custom":{"op":">","value":"10"}})"},
+      {"data.reapply", "{}"},
+      {"data.clearFilter", "{}"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.command) + " " + step.params);
+    ASSERT_FALSE(run(step.command, step.params).starts_with("error")) << run(step.command, step.params);
+    ASSERT_TRUE(sheet().autofilter);
+    EXPECT_EQ(sheet().autofilter->buttons, hidden);
+    auto saved = write_xlsx(wb(), XlsxKind::Workbook);
+    ASSERT_TRUE(saved);
+    auto pkg = Package::open(*saved);
+    ASSERT_TRUE(pkg);
+    auto part = pkg->read("xl/worksheets/sheet1.xml");
+    ASSERT_TRUE(part && *part);
+    const std::string text = **part;
+    EXPECT_NE(text.find("colId=\"2\" hiddenButton=\"1\""), std::string::npos) << text;
+    EXPECT_NE(text.find("colId=\"1\" showButton=\"0\""), std::string::npos) << text;
+  }
+  // A column inserted inside the range moves the buttons with their columns; one deleted takes
+  // its button along.
+  ASSERT_FALSE(run("home.insertColumns", R"({"cols":"B:B"})").starts_with("error"));
+  EXPECT_EQ(sheet().autofilter->buttons, (std::vector<FilterButton>{{3, true, true}, {2, false, false}}));
+  ASSERT_FALSE(run("home.deleteColumns", R"({"cols":"D:D"})").starts_with("error"));
+  EXPECT_EQ(sheet().autofilter->buttons, (std::vector<FilterButton>{{2, false, false}}));
+  EXPECT_EQ(run("data.filter"), R"({"filter":false})");
+  EXPECT_FALSE(sheet().autofilter);
+  EXPECT_EQ(run("data.filter", R"({"range":"A1:C4"})"), R"({"filter":true,"range":"A1:C4"})");
+  EXPECT_TRUE(sheet().autofilter->buttons.empty());
 }
 
 // Dates picked by their parts: a group shows the dates that share its leading parts, in the

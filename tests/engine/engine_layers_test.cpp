@@ -103,8 +103,10 @@ constexpr ServiceLevel service_levels[] = {
     // Changes made inside an edit, and what they read: tables, formulas through moves, styles,
     // fills, pivot reports; conditional formats and pictures.
     {"tables", 3}, {"rewrite", 3}, {"style", 3}, {"fill", 3}, {"pivot", 3}, {"cf", 3}, {"image", 3},
-    // Built from those: lines and sheets, pastes, printed pages.
-    {"structure", 4}, {"clipboard", 4}, {"print", 4},
+    // Built from those: lines and sheets and the register of what names cells, printed pages.
+    {"structure", 4}, {"print", 4},
+    // Pastes: a cut block moved carries what names its cells through the register.
+    {"clipboard", 5},
 };
 
 // The files at the top of src/engine ("") sit below every folder.

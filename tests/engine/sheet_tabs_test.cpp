@@ -137,7 +137,7 @@ TEST_F(SheetMove, MovesAndRenumbersScopedNames) {
   EXPECT_EQ(outcome("sheet.move", R"({"sheet":0,"to":-1})"), "error: invalid parameters for `sheet.move`: missing `to`");
 }
 
-TEST_F(SheetMove, CopiesGetNumberedNamesWithoutTables) {
+TEST_F(SheetMove, CopiesGetNumberedNamesAndTablesOfTheirOwn) {
   sheets({"Sheet1", "Sheet2", "Sheet3"});
   change([](Workbook& b) {
     Table t;
@@ -149,8 +149,12 @@ TEST_F(SheetMove, CopiesGetNumberedNamesWithoutTables) {
   ASSERT_TRUE(run("sheet.move", R"({"sheet":0,"copy":true,"to":1})"));
   EXPECT_EQ(names(), (Names{"Sheet1", "Sheet1 (2)", "Sheet2", "Sheet3"}));
   EXPECT_EQ(wb().active_sheet, 1u);
-  EXPECT_TRUE(wb().sheet(1).tables.empty());
+  // The copy keeps the table, under a name and an id of its own.
+  ASSERT_EQ(wb().sheet(1).tables.size(), 1u);
+  EXPECT_EQ(wb().sheet(1).tables[0].name, "Table12");
+  EXPECT_NE(wb().sheet(1).tables[0].id, 1u);
   EXPECT_EQ(wb().sheet(0).tables.size(), 1u);
+  EXPECT_EQ(wb().sheet(0).tables[0].name, "Table1");
   ASSERT_TRUE(run("sheet.move", R"({"sheet":0,"copy":true,"to":99})"));
   EXPECT_EQ(names().back(), "Sheet1 (3)");
   EXPECT_EQ(doc().undo.back().label, "Move or Copy Sheet");

@@ -18,7 +18,7 @@
 #include "sheet_fixture.h"
 
 namespace quorvane::test {
-namespace {
+namespace QV_UNITY_ID {
 
 RangeRef range_of(std::string_view a1) { return *RangeRef::parse(a1); }
 CellRef cell_of(std::string_view a1) { return *CellRef::parse(a1); }
@@ -33,6 +33,13 @@ std::string joined(std::vector<std::string> items, std::string_view sep) {
 }
 
 std::string without_equals(const std::string& f) { return f.starts_with('=') ? f.substr(1) : f; }
+
+std::string replaced_once(std::string text, std::string_view from, std::string_view to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
 
 // Data: two rules, a list, two print areas, title rows 1:2, breaks above row 20 and left of E,
 // sparklines E2:E5. Other: a list reading Data.
@@ -253,6 +260,66 @@ TEST_F(StructureCarry, KeptMarkupFollowsOrGoes) {
   }
 }
 
+// A sheet's custom views follow row and column edits as other kept markup does: their top-left
+// and active cells, selections, filter range and manual breaks; a view naming a cell the edit
+// deletes goes, with the workbook's views once no sheet keeps any, and the command says so. The
+// workbook's views name the sheet they show first by the id the save gives it.
+TEST_F(StructureCarry, CustomViewsFollowOrGo) {
+  const std::string views =
+      "<customSheetViews><customSheetView guid=\"{6F2C1B7A-0000-4000-8000-000000000001}\" scale=\"90\" "
+      "topLeftCell=\"B3\"><pane xSplit=\"1\" topLeftCell=\"B3\" activePane=\"bottomRight\" state=\"frozen\"/>"
+      "<selection pane=\"bottomRight\" activeCell=\"C5\" sqref=\"C5:D6\"/><rowBreaks count=\"1\" "
+      "manualBreakCount=\"1\"><brk id=\"10\" max=\"16383\" man=\"1\"/></rowBreaks><autoFilter ref=\"A1:D20\"/>"
+      "</customSheetView></customSheetViews>";
+  const std::string book_views =
+      "<customWorkbookViews><customWorkbookView name=\"Mine\" guid=\"{6F2C1B7A-0000-4000-8000-000000000001}\" "
+      "windowWidth=\"800\" windowHeight=\"600\" activeSheetId=\"7\"/></customWorkbookViews>";
+  struct Case {
+    const char* command;
+    const char* params;
+    std::vector<const char*> present;
+    bool dropped = false;
+  } cases[] = {
+      {"home.insertRows", R"({"rows":"1:1"})",
+       {"topLeftCell=\"B4\">", "activeCell=\"C6\" sqref=\"C6:D7\"", "<brk id=\"11\"", "<autoFilter ref=\"A2:D21\"/>"}},
+      {"home.insertColumns", R"({"cols":"A:A"})",
+       {"topLeftCell=\"C3\">", "activeCell=\"D5\" sqref=\"D5:E6\"", "<brk id=\"10\"", "<autoFilter ref=\"B1:E20\"/>"}},
+      {"home.deleteRows", R"({"rows":"2:2"})",
+       {"topLeftCell=\"B2\">", "activeCell=\"C4\" sqref=\"C4:D5\"", "<brk id=\"9\"", "<autoFilter ref=\"A1:D19\"/>"}},
+      {"sheet.rename", R"({"name":"Renamed"})", {"topLeftCell=\"B3\">", "activeCell=\"C5\" sqref=\"C5:D6\""}},
+      // The view's active cell is gone: it cannot follow.
+      {"home.deleteRows", R"({"rows":"5:5"})", {}, true},
+      {"home.deleteColumns", R"({"cols":"B:B"})", {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.params);
+    Parts parts = layout_package("", views, "", book_views);
+    // The file gave the sheet the id 7, which the save makes 1.
+    for (auto& [name, text] : parts)
+      if (name == "xl/workbook.xml") text = replaced_once(text, "sheetId=\"1\"", "sheetId=\"7\"");
+    reload(open_book(parts));
+    const std::string answer = outcome(c.command, c.params);
+    ASSERT_FALSE(answer.starts_with("error:")) << answer;
+    const char* told = "the file's customSheetViews markup named cells the edit deleted and was dropped";
+    EXPECT_EQ(answer.find(told) != std::string::npos, c.dropped) << answer;
+    auto saved = write_xlsx(wb(), XlsxKind::Workbook);
+    ASSERT_TRUE(saved);
+    const std::string sheet = part_of(*saved, "xl/worksheets/sheet1.xml");
+    const std::string book = part_of(*saved, "xl/workbook.xml");
+    if (c.dropped) {
+      EXPECT_EQ(sheet.find("customSheetView"), std::string::npos) << sheet;
+      EXPECT_EQ(book.find("customWorkbookView"), std::string::npos) << book;
+    } else {
+      for (const char* text : c.present) EXPECT_NE(sheet.find(text), std::string::npos) << text << "\n" << sheet;
+      EXPECT_NE(book.find("name=\"Mine\""), std::string::npos) << book;
+      EXPECT_NE(book.find("activeSheetId=\"1\""), std::string::npos) << book;
+      // After the calculation settings, where readers look for them.
+      EXPECT_LT(book.find("<calcPr"), book.find("<customWorkbookViews>")) << book;
+    }
+    ASSERT_TRUE(read_xlsx(*saved));
+  }
+}
+
 // A rule another sheet keeps as written (one only the extension list holds) follows an edit,
 // rename or deletion of the sheet its formula reads, as the model's own rules there do; its own
 // range stays.
@@ -372,5 +439,5 @@ TEST_F(StructureCarry, AColumnMoveCarriesItsTitleColumnsAndBreaks) {
   }
 }
 
-}  // namespace
+}  // namespace QV_UNITY_ID
 }  // namespace quorvane::test

@@ -207,6 +207,57 @@ TEST(AutoFilterFile, WritesEveryCriterion) {
   EXPECT_EQ(dxfs[1].fill, Style{}.fill);
 }
 
+// A column's hidden button (hiddenButton="1", showButton="0") is the column's own: read with or
+// without a criterion, written in the file's words, and left out once the column is outside the
+// range.
+TEST(AutoFilterFile, HiddenButtonsAreKeptInTheFilesWords) {
+  struct Case {
+    const char* what;
+    std::string columns;  // filterColumn elements as read
+    std::vector<FilterButton> buttons;
+    std::string written;
+  } cases[] = {
+      {"a bare column", "<filterColumn colId=\"2\" hiddenButton=\"1\"/>", {{2, true, true}},
+       "<filterColumn colId=\"2\" hiddenButton=\"1\"/>"},
+      {"beside a criterion",
+       "<filterColumn colId=\"1\" showButton=\"0\"><filters><filter val=\"x\"/></filters></filterColumn>",
+       {{1, false, false}},
+       "<filterColumn colId=\"1\" showButton=\"0\"><filters><filter val=\"x\"/></filters></filterColumn>"},
+      {"both words", "<filterColumn colId=\"0\" hiddenButton=\"true\" showButton=\"false\"/>", {{0, true, false}},
+       "<filterColumn colId=\"0\" hiddenButton=\"1\" showButton=\"0\"/>"},
+      {"a shown button says nothing", "<filterColumn colId=\"0\" hiddenButton=\"0\" showButton=\"1\"/>", {}, ""},
+      {"bare columns after the criteria, in order",
+       "<filterColumn colId=\"3\" hiddenButton=\"1\"/><filterColumn colId=\"0\"><top10 val=\"5\"/></filterColumn>"
+       "<filterColumn colId=\"1\" hiddenButton=\"1\"/>",
+       {{1, true, true}, {3, true, true}},
+       "<filterColumn colId=\"0\"><top10 val=\"5\"/></filterColumn><filterColumn colId=\"1\" hiddenButton=\"1\"/>"
+       "<filterColumn colId=\"3\" hiddenButton=\"1\"/>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReadEnv env;
+    const auto f = read_autofilter(env.imp, parse_el("<autoFilter ref=\"A1:D9\">" + c.columns + "</autoFilter>"));
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->buttons, c.buttons);
+    std::vector<Style> dxfs;
+    const std::string xml = autofilter_xml(f->range, f->criteria, dxfs, {}, nullptr, f->buttons);
+    EXPECT_EQ(xml, c.written.empty() ? "<autoFilter ref=\"A1:D9\"/>" : "<autoFilter ref=\"A1:D9\">" + c.written + "</autoFilter>");
+    // Through a whole save and read, the sheet's filter and a table's alike.
+    Workbook wb = test::book_with([&](Sheet& s) { s.autofilter = *f; });
+    EXPECT_EQ(test::round_trip(wb).sheet(0).autofilter->buttons, c.buttons);
+  }
+  // A column past the range (the range narrowed by an edit) hides nothing.
+  std::vector<Style> dxfs;
+  const std::vector<FilterButton> past{{4, true, true}};
+  EXPECT_EQ(autofilter_xml(*RangeRef::parse("A1:D9"), {}, dxfs, {}, nullptr, past), "<autoFilter ref=\"A1:D9\"/>");
+  Table t;
+  t.name = "T";
+  t.range = *RangeRef::parse("A1:C4");
+  t.filter_buttons = {{1, true, true}};
+  Workbook wb = test::book_with([&](Sheet& s) { s.tables.push_back(t); });
+  EXPECT_EQ(test::round_trip(wb).sheet(0).tables.at(0).filter_buttons, t.filter_buttons);
+}
+
 // Filter values holding characters XML cannot carry (a damaged legacy file's control characters)
 // go out in the _xHHHH_ form and come back as they were; a value that merely looks escaped keeps
 // its letters, and an ordinary one is written bare.

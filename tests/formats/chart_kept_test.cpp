@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "chart_package.h"
+#include "formats/xlsx/charts/chart_detail.h"
 #include "formats/xlsx/charts/chart_part.h"
 #include "rules_fixture.h"
 
@@ -45,6 +46,41 @@ struct Saved {
 
 Saved save(const Workbook& wb) { return Saved{test::save_book(wb)}; }
 Workbook open(const std::string& bytes) { return test::open_book(bytes); }
+
+// A PivotChart's categories in levels are its PivotTable's fields: the report shows an outer
+// label once for its inner ones, so the cells never hold the levels, and the cache as read stays.
+// A chart of plain cells whose levels no longer match them leaves the cache out, so readers take
+// the labels from the cells.
+TEST(ChartKept, APivotChartKeepsItsCategoryLevels) {
+  Workbook wb;
+  Sheet* s = wb.sheet_mut(0);
+  s->name = "Sheet1";
+  s->set_value(1, 0, Value::text("East"));
+  s->set_value(1, 1, Value::text("Q1"));
+  s->set_value(2, 1, Value::text("Q2"));
+  s->set_value(1, 2, Value::number(5));
+  s->set_value(2, 2, Value::number(7));
+  const std::string levels =
+      "<c:multiLvlStrCache><c:ptCount val=\"2\"/><c:lvl><c:pt idx=\"0\"><c:v>Q1</c:v></c:pt><c:pt idx=\"1\"><c:v>Q2</c:v>"
+      "</c:pt></c:lvl><c:lvl><c:pt idx=\"0\"><c:v>East</c:v></c:pt><c:pt idx=\"1\"><c:v>West</c:v></c:pt></c:lvl>"
+      "</c:multiLvlStrCache>";
+  const auto chart = [&](const std::string& pivot_source) {
+    return test::chart_part(pivot_source +
+                            "<c:chart><c:plotArea><c:barChart><c:barDir val=\"col\"/><c:ser><c:idx val=\"0\"/><c:order "
+                            "val=\"0\"/><c:cat><c:multiLvlStrRef><c:f>Sheet1!$A$2:$B$3</c:f>" +
+                            levels +
+                            "</c:multiLvlStrRef></c:cat><c:val><c:numRef><c:f>Sheet1!$C$2:$C$3</c:f><c:numCache><c:ptCount "
+                            "val=\"2\"/><c:pt idx=\"0\"><c:v>5</c:v></c:pt><c:pt idx=\"1\"><c:v>7</c:v></c:pt></c:numCache>"
+                            "</c:numRef></c:val></c:ser></c:barChart></c:plotArea></c:chart>");
+  };
+  const std::string pivot = chart("<c:pivotSource><c:name>[Book1.xlsx]Sheet1!PivotTable1</c:name><c:fmtId val=\"0\"/>"
+                                  "</c:pivotSource>");
+  const auto kept = chart::refreshed_caches(wb, 0, pivot);
+  EXPECT_TRUE(!kept || kept->find(levels) != std::string::npos) << *kept;
+  const auto plain = chart::refreshed_caches(wb, 0, chart(""));
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->find("multiLvlStrCache"), std::string::npos) << *plain;
+}
 
 // Every plot a file holds comes back as it was written: those the model expresses and those it
 // cannot (3-D and pie-of-pie plots, groups no combo holds, a kind beside known ones).

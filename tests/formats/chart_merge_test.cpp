@@ -154,6 +154,46 @@ TEST(ChartMerge, SurfacesAndChartSheetsSurviveASave) {
   EXPECT_TRUE(back.check_sheet_name("chart").has_value());
 }
 
+// A chart sheet with a picture in its header keeps its chart and the picture, the drawing that
+// shows it and its image; where the picture cannot be kept (its image is missing) the chart sheet
+// stays without it, and the import says so.
+TEST(ChartMerge, AChartSheetWithAHeaderPictureKeepsItsChart) {
+  for (const bool missing : {false, true}) {
+    SCOPED_TRACE(missing ? "image missing" : "image there");
+    std::vector<std::string> warnings;
+    const std::string bytes = test::chart_package(test::surface_chart, test::chart_sheet_data, test::formatted_chart,
+                                                  test::chart_style_part, true, missing);
+    const Workbook wb = test::open_book(bytes, &warnings);
+    for (const std::string& w : warnings) EXPECT_EQ(w.find("skipped"), std::string::npos) << w;
+    ASSERT_EQ(wb.chartsheets.size(), 1u);
+    const std::string saved = test::save_book(wb);
+    const Workbook back = test::open_book(saved);
+    ASSERT_EQ(back.chartsheets.size(), 1u);
+    const std::string sheet = *back.chartsheets[0]->part.bytes;
+    std::string vml, image;
+    for (const PreservedPart& p : back.chartsheets[0]->reached) {
+      if (p.name.ends_with(".vml")) vml = *p.bytes;
+      if (p.name.ends_with(".png")) image = *p.bytes;
+    }
+    EXPECT_NE(sheet.find("<drawing r:id=\"rId1\"/>"), std::string::npos) << sheet;
+    EXPECT_TRUE(std::any_of(back.chartsheets[0]->reached.begin(), back.chartsheets[0]->reached.end(),
+                            [](const PreservedPart& p) { return p.name.starts_with("xl/charts/"); }));
+    const bool told = std::any_of(warnings.begin(), warnings.end(), [](const std::string& w) {
+      return w.find("header and footer pictures were dropped; its chart is kept") != std::string::npos;
+    });
+    if (missing) {
+      EXPECT_TRUE(told);
+      EXPECT_EQ(sheet.find("legacyDrawingHF"), std::string::npos) << sheet;
+      EXPECT_TRUE(vml.empty());
+    } else {
+      EXPECT_FALSE(told);
+      EXPECT_NE(sheet.find("<legacyDrawingHF r:id=\"rId2\"/>"), std::string::npos) << sheet;
+      EXPECT_NE(vml.find("o:title=\"logo\""), std::string::npos) << vml;
+      EXPECT_EQ(image, std::string("\x89PNG\r\n\x1a\n", 8) + "logo");
+    }
+  }
+}
+
 // References that move move in the whole part (the model's series and what it does not hold,
 // such as an axis title taken from a cell) and in the copy as read, so the chart stays as read.
 TEST(ChartMerge, KeptFormulasFollowAMove) {

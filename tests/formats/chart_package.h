@@ -37,8 +37,12 @@ inline std::string chart_drawing(const std::string& rid) {
 // Sheet1 holds `sheet_data` and shows `chart` (xl/charts/chart1.xml, related to a style part and a
 // shapes drawing by rId1 and rId2). With `sheet_chart`, a chart sheet named "Chart" follows Sheet1
 // and shows that chart (xl/charts/chart2.xml). `style` is the chart's style part.
+// With `header_picture`, the chart sheet has a picture in its header: a VML drawing of its own
+// (xl/drawings/vmlDrawingHF1.vml) naming an image, which is left out of the package when
+// `picture_missing`.
 inline std::string chart_package(const std::string& chart, const std::string& sheet_data,
-                                 const std::string& sheet_chart = "", const std::string& style = chart_style_part) {
+                                 const std::string& sheet_chart = "", const std::string& style = chart_style_part,
+                                 bool header_picture = false, bool picture_missing = false) {
   std::string sheets = "<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/>";
   std::vector<std::vector<std::string>> wb_rels = {{"rId1", "worksheet", "worksheets/sheet1.xml"}};
   if (!sheet_chart.empty()) {
@@ -49,7 +53,8 @@ inline std::string chart_package(const std::string& chart, const std::string& sh
   const std::string ct = "application/vnd.openxmlformats-officedocument.";
   p.emplace_back("[Content_Types].xml",
                  "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"xml\" "
-                 "ContentType=\"application/xml\"/><Override PartName=\"/xl/charts/style1.xml\" "
+                 "ContentType=\"application/xml\"/><Default Extension=\"vml\" ContentType=\"" + ct + "vmlDrawing\"/>"
+                 "<Default Extension=\"png\" ContentType=\"image/png\"/><Override PartName=\"/xl/charts/style1.xml\" "
                  "ContentType=\"application/vnd.ms-office.chartstyle+xml\"/><Override PartName=\"/xl/drawings/drawing9.xml\" "
                  "ContentType=\"" + ct + "drawingml.chartshapes+xml\"/><Override PartName=\"/xl/drawings/drawing2.xml\" "
                  "ContentType=\"" + ct + "drawing+xml\"/><Override PartName=\"/xl/charts/chart2.xml\" ContentType=\"" + ct +
@@ -69,8 +74,21 @@ inline std::string chart_package(const std::string& chart, const std::string& sh
   if (!sheet_chart.empty()) {
     p.emplace_back("xl/chartsheets/sheet1.xml",
                    std::string("<chartsheet xmlns=\"") + ns_main + "\" xmlns:r=\"" + rel_ns +
-                       "\"><sheetViews><sheetView workbookViewId=\"0\"/></sheetViews><drawing r:id=\"rId1\"/></chartsheet>");
-    p.emplace_back("xl/chartsheets/_rels/sheet1.xml.rels", rels_xml({{"rId1", "drawing", "../drawings/drawing2.xml"}}));
+                       "\"><sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>" +
+                       (header_picture ? "<headerFooter><oddHeader>&amp;C&amp;G</oddHeader></headerFooter>" : "") +
+                       "<drawing r:id=\"rId1\"/>" + (header_picture ? "<legacyDrawingHF r:id=\"rId2\"/>" : "") +
+                       "</chartsheet>");
+    std::vector<std::vector<std::string>> sheet_rels = {{"rId1", "drawing", "../drawings/drawing2.xml"}};
+    if (header_picture) {
+      sheet_rels.push_back({"rId2", "vmlDrawing", "../drawings/vmlDrawingHF1.vml"});
+      p.emplace_back("xl/drawings/vmlDrawingHF1.vml",
+                     "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\">"
+                     "<v:shape id=\"CH\" o:spid=\"_x0000_s2049\" type=\"#_x0000_t75\" style=\"position:absolute;width:20pt;"
+                     "height:20pt\"><v:imagedata o:relid=\"rId1\" o:title=\"logo\"/></v:shape></xml>");
+      p.emplace_back("xl/drawings/_rels/vmlDrawingHF1.vml.rels", rels_xml({{"rId1", "image", "../media/image1.png"}}));
+      if (!picture_missing) p.emplace_back("xl/media/image1.png", std::string("\x89PNG\r\n\x1a\n", 8) + "logo");
+    }
+    p.emplace_back("xl/chartsheets/_rels/sheet1.xml.rels", rels_xml(sheet_rels));
     p.emplace_back("xl/drawings/drawing2.xml", chart_drawing("rId1"));
     p.emplace_back("xl/drawings/_rels/drawing2.xml.rels", rels_xml({{"rId1", "chart", "../charts/chart2.xml"}}));
     p.emplace_back("xl/charts/chart2.xml", sheet_chart);

@@ -137,6 +137,60 @@ TEST(CommentsPart, NoteVisibilityFromTheDrawing) {
   EXPECT_FALSE(got.at(at("C5")).visible);
 }
 
+// A note is shown by a Visible element saying so in the spreadsheet namespace, under whatever
+// prefix the drawing gives it: empty or true shows, false hides; an element of that name in
+// another namespace says nothing.
+TEST(CommentsPart, NoteVisibilityIsReadByNamespace) {
+  struct Case {
+    const char* what;
+    std::string decls, x, visible;
+    bool shown;
+  } cases[] = {
+      {"empty", " xmlns:x=\"urn:schemas-microsoft-com:office:excel\"", "x:", "<x:Visible/>", true},
+      {"True", " xmlns:x=\"urn:schemas-microsoft-com:office:excel\"", "x:", "<x:Visible>True</x:Visible>", true},
+      {"False", " xmlns:x=\"urn:schemas-microsoft-com:office:excel\"", "x:", "<x:Visible>False</x:Visible>", false},
+      {"f, another prefix", " xmlns:xvml=\"urn:schemas-microsoft-com:office:excel\"", "xvml:", "<xvml:Visible> f </xvml:Visible>",
+       false},
+      {"empty, another prefix", " xmlns:xvml=\"urn:schemas-microsoft-com:office:excel\"", "xvml:", "<xvml:Visible/>", true},
+      {"another namespace", " xmlns:x=\"urn:schemas-microsoft-com:office:excel\" xmlns:w=\"urn:other\"", "x:",
+       "<w:Visible/>", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string drawing = "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\"" + c.decls + "><v:shape><" + c.x +
+                                "ClientData ObjectType=\"Note\">" + c.visible + "<" + c.x + "Row>0</" + c.x + "Row><" + c.x +
+                                "Column>0</" + c.x + "Column></" + c.x + "ClientData></v:shape></xml>";
+    const auto got = read_comments(with_comments(
+        comments_root("<author>A</author>", "<comment ref=\"A1\" authorId=\"0\"><text><t>n</t></text></comment>"), "",
+        drawing));
+    EXPECT_EQ(got.at(at("A1")).visible, c.shown);
+  }
+}
+
+// A note whose shape gives no anchor is placed and sized by its style: drawn anew (shown by a
+// command), it keeps that place and size rather than taking the default box.
+TEST(CommentsPart, ANoteWithoutAnAnchorKeepsItsStyledBox) {
+  const std::string drawing =
+      "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:x=\"urn:schemas-microsoft-com:office:excel\"><v:shape "
+      "id=\"_x0000_s1025\" type=\"#_x0000_t202\" style=\"position:absolute;margin-left:80pt;margin-top:20pt;width:150pt;"
+      "height:75pt;z-index:1;visibility:hidden\"><x:ClientData ObjectType=\"Note\"><x:Row>1</x:Row><x:Column>1</x:Column>"
+      "</x:ClientData></v:shape></xml>";
+  Workbook wb = test::open_book(test::zip_parts(with_comments(
+      comments_root("<author>A</author>", "<comment ref=\"B2\" authorId=\"0\"><text><t>n</t></text></comment>"), "",
+      drawing)));
+  // As read, the shape goes back as it was.
+  EXPECT_NE(test::part_of(test::save_book(wb), "xl/drawings/vmlDrawing1.vml").find("width:150pt;height:75pt;z-index:1;visibility:hidden"),
+            std::string::npos);
+  wb.sheet_mut(0)->comments.at(at("B2")).visible = true;
+  const std::string vml = test::part_of(test::save_book(wb), "xl/drawings/vmlDrawing1.vml");
+  EXPECT_NE(vml.find("style=\"position:absolute;margin-left:80pt;margin-top:20pt;width:150pt;height:75pt;z-index:1;"
+                     "visibility:visible\""),
+            std::string::npos)
+      << vml;
+  EXPECT_EQ(vml.find("<x:Anchor>"), std::string::npos) << vml;
+  EXPECT_NE(vml.find("<x:Visible/>"), std::string::npos) << vml;
+}
+
 TEST(CommentsPart, IdentifiersAndDates) {
   EXPECT_EQ(comments_part::thread_id(2, 2), "{00000002-0000-4000-8001-000000000002}");
   EXPECT_EQ(comments_part::thread_id(0x1ABCDEF01, 0xFFF123456789ABCD), "{ABCDEF01-0000-4000-8001-23456789ABCD}");

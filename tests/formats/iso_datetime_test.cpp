@@ -63,6 +63,31 @@ TEST(IsoDatetime, Table) {
   }
 }
 
+// Counted on the calendar (a workbook of dateCompatibility="0"), the 1900 system starts on
+// 1899-12-30 and has no 29 February 1900; the 1904 system is unchanged.
+TEST(IsoDatetime, CalendarDays) {
+  struct Case {
+    const char* text;
+    std::optional<double> want;
+    DateSystem sys = DateSystem::D1900;
+  } cases[] = {
+      {"1899-12-29", std::nullopt}, {"1899-12-30", 0},          {"1899-12-30T12:00", 0.5}, {"1899-12-31", 1},
+      {"1900-01-01", 2},            {"1900-02-28", 60},         {"1900-02-29", 61},        {"1900-03-01", 61},
+      {"1899-11-30", std::nullopt}, {"1582-10-15", std::nullopt}, {"9999-12-31", 2958465},   {"9999-12-32", std::nullopt},
+      {"1904-01-01", 0, DateSystem::D1904}, {"1903-12-31", std::nullopt, DateSystem::D1904},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto got = parse_iso_datetime(c.text, c.sys, IsoDays::Calendar);
+    ASSERT_EQ(got.has_value(), c.want.has_value());
+    if (got) {
+      EXPECT_DOUBLE_EQ(*got, *c.want);
+    }
+  }
+  EXPECT_TRUE(iso_date_outside_system("1899-12-29", DateSystem::D1900, IsoDays::Calendar));
+  EXPECT_FALSE(iso_date_outside_system("1899-12-30", DateSystem::D1900, IsoDays::Calendar));
+}
+
 // Well-formed dates outside the system's days, told apart from texts that are no date at all.
 TEST(IsoDatetime, DatesOutsideTheSystem) {
   struct Case {

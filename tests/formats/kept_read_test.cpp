@@ -460,6 +460,60 @@ TEST(KeptHelpers, StripNotesKeepsOtherShapes) {
   EXPECT_EQ(kept::shape_numbers("_x0000_s1025 _x0000_sX _x0000_s0002049"), (std::vector<std::uint64_t>{1025, 2049}));
 }
 
+// A drawing is read by the namespaces its prefixes stand for: notes are found, stripped and bound
+// to their cells whatever prefixes (or default namespace) the drawing declares, and a note's shape
+// is kept under the prefixes the save's drawing declares.
+TEST(KeptHelpers, DrawingsAreReadByNamespace) {
+  const std::string v = "urn:schemas-microsoft-com:vml", o = "urn:schemas-microsoft-com:office:office",
+                    x = "urn:schemas-microsoft-com:office:excel";
+  struct Case {
+    const char* what;
+    std::string decls;             // on the root
+    std::string sv, so, sx;        // the prefixes written, "" for none
+  } cases[] = {
+      {"usual prefixes", " xmlns:v=\"" + v + "\" xmlns:o=\"" + o + "\" xmlns:x=\"" + x + "\"", "v:", "o:", "x:"},
+      {"other prefixes", " xmlns:vml=\"" + v + "\" xmlns:oo=\"" + o + "\" xmlns:xvml=\"" + x + "\"", "vml:", "oo:", "xvml:"},
+      {"VML as the default namespace", " xmlns=\"" + v + "\" xmlns:o=\"" + o + "\" xmlns:e=\"" + x + "\"", "", "o:", "e:"},
+      {"nothing declared", "", "v:", "o:", "x:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string note = "<" + c.sv + "roundrect id=\"n\" " + c.so + "spid=\"_x0000_s1025\"><" + c.sv +
+                             "fill " + c.so + "relid=\"rId1\"/><" + c.sx + "ClientData ObjectType=\"Note\"><" + c.sx +
+                             "Row>4</" + c.sx + "Row><" + c.sx + "Column>2</" + c.sx + "Column></" + c.sx + "ClientData></" +
+                             c.sv + "roundrect>";
+    const std::string button = "<" + c.sv + "shape id=\"b\"><" + c.sx + "ClientData ObjectType=\"Button\"/></" + c.sv + "shape>";
+    // A shape of another namespace is no VML shape, whatever its local name.
+    const std::string foreign = "<w:shape xmlns:w=\"urn:other\"><" + c.sx + "ClientData ObjectType=\"Note\"/></w:shape>";
+    const std::string text = "<xml" + c.decls + ">" + note + button + (c.sv.empty() ? "" : foreign) + "</xml>";
+    const auto names = kept::VmlNames::of(text);
+    const auto spans = kept::note_spans(text, names);
+    ASSERT_EQ(spans.size(), 1u);
+    EXPECT_EQ(text.substr(spans[0].first, spans[0].second - spans[0].first), note);
+    EXPECT_EQ(kept::shape_spans(text).size(), 1u);  // the button: a note drawn as a rectangle is no v:shape
+    EXPECT_EQ(kept::strip_notes(text), "<xml" + c.decls + ">" + button + (c.sv.empty() ? "" : foreign) + "</xml>");
+    const auto cell = kept::note_cell(note, names);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->row, 4u);
+    EXPECT_EQ(cell->col, 2u);
+    EXPECT_EQ(kept::with_usual_prefixes(note, names),
+              "<v:roundrect id=\"n\" o:spid=\"_x0000_s1025\"><v:fill o:relid=\"rId1\"/>"
+              "<x:ClientData ObjectType=\"Note\"><x:Row>4</x:Row><x:Column>2</x:Column></x:ClientData></v:roundrect>");
+    EXPECT_EQ(kept::rel_ids(kept::with_usual_prefixes(note, names)), std::vector<std::string>{"rId1"});
+  }
+  // A prefix of another namespace inside a kept shape comes with its declaration.
+  const std::string text = "<xml xmlns:v=\"" + v + "\" xmlns:w=\"urn:other\"><v:shape id=\"n\" w:mark=\"1\"/></xml>";
+  EXPECT_EQ(kept::with_usual_prefixes("<v:shape id=\"n\" w:mark=\"1\"/>", kept::VmlNames::of(text)),
+            "<v:shape xmlns:w=\"urn:other\" id=\"n\" w:mark=\"1\"/>");
+  // A drawing takes the usual prefixes on its root where it does not bind them, and refuses
+  // where it binds one of them to another namespace.
+  EXPECT_EQ(kept::declaring_usual_prefixes("<xml xmlns:vv=\"" + v + "\"><vv:shape/></xml>"),
+            "<xml xmlns:v=\"" + v + "\" xmlns:o=\"" + o + "\" xmlns:x=\"" + x + "\" xmlns:vv=\"" + v + "\"><vv:shape/></xml>");
+  EXPECT_EQ(kept::declaring_usual_prefixes("<xml xmlns:v=\"" + v + "\" xmlns:o=\"" + o + "\" xmlns:x=\"" + x + "\"/>"),
+            "<xml xmlns:v=\"" + v + "\" xmlns:o=\"" + o + "\" xmlns:x=\"" + x + "\"/>");
+  EXPECT_FALSE(kept::declaring_usual_prefixes("<xml xmlns:x=\"urn:other\"/>"));
+}
+
 // The relationship ids a note's shape names, read from its tags as text: VML repeats attributes,
 // quotes with apostrophes, and may hold anything in its text.
 TEST(KeptHelpers, RelationshipIdsOfAShape) {

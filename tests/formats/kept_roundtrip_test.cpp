@@ -209,6 +209,72 @@ TEST(KeptRoundTrip, FixtureKeepsEveryPartUnderPredictedNames) {
   }
 }
 
+// A drawing that names the VML namespaces by other prefixes ("vv", "oo", "xvml") holding a form
+// control and two notes: the notes are found and told shown or hidden by namespace (a Visible
+// saying False hides), the control's drawing is kept without them, and the save's drawing holds
+// the control as read and the notes, reading as XML.
+TEST(KeptRoundTrip, ADrawingOfOtherPrefixesIsReadByNamespace) {
+  const std::string head =
+      "<xml xmlns:vv=\"urn:schemas-microsoft-com:vml\" xmlns:oo=\"urn:schemas-microsoft-com:office:office\" "
+      "xmlns:xvml=\"urn:schemas-microsoft-com:office:excel\"><oo:shapelayout vv:ext=\"edit\"><oo:idmap vv:ext=\"edit\" "
+      "data=\"1\"/></oo:shapelayout>";
+  const std::string control =
+      "<vv:shape id=\"_x0000_s1025\" type=\"#_x0000_t201\" style=\"position:absolute\"><xvml:ClientData "
+      "ObjectType=\"Checkbox\"><xvml:Anchor>1, 0, 1, 0, 3, 0, 2, 0</xvml:Anchor></xvml:ClientData></vv:shape>";
+  const auto note = [](int n, const char* cell_row, const char* visible) {
+    return "<vv:shape id=\"_x0000_s" + std::to_string(1025 + n) +
+           "\" type=\"#_x0000_t202\" style=\"position:absolute;width:96pt;height:55pt\"><vv:fill color2=\"#ffffe1\"/>"
+           "<xvml:ClientData ObjectType=\"Note\"><xvml:Row>" + cell_row + "</xvml:Row><xvml:Column>0</xvml:Column>" +
+           visible + "</xvml:ClientData></vv:shape>";
+  };
+  const std::string vml_text = head + control + note(1, "0", "<xvml:Visible/>") + note(2, "1", "<xvml:Visible>False</xvml:Visible>") + "</xml>";
+  const std::string comments = "<comments xmlns=\"" + std::string(test::ns_main) +
+                               "\"><authors><author>me</author></authors><commentList><comment ref=\"A1\" authorId=\"0\">"
+                               "<text><t>shown</t></text></comment><comment ref=\"A2\" authorId=\"0\"><text><t>hidden</t>"
+                               "</text></comment></commentList></comments>";
+  const std::string sheet =
+      "<worksheet xmlns=\"" + std::string(test::ns_main) + "\" xmlns:r=\"" + ns_r + "\" xmlns:mc=\"" + ns_mc +
+      "\" xmlns:x14=\"" + ns_x14 + "\" mc:Ignorable=\"x14\"><sheetData/><legacyDrawing r:id=\"rId3\"/>" + controls +
+      "</worksheet>";
+  Pkg p = workbook({{"Data", sheet,
+                     {{"rId1", "comments", "../comments1.xml"},
+                      {"rId3", "vmlDrawing", "../drawings/vmlDrawing1.vml"},
+                      {"rId6", "ctrlProp", "../ctrlProps/ctrlProp1.xml"}}}},
+                   {});
+  p.defaults["vml"] = ct_vml;
+  p.add("xl/comments1.xml", comments, "application/vnd.openxmlformats-officedocument.spreadsheetml.comments+xml");
+  p.add("xl/drawings/vmlDrawing1.vml", vml_text);
+  p.add("xl/ctrlProps/ctrlProp1.xml", ctrl_prop, "application/vnd.ms-excel.controlproperties+xml");
+
+  auto read = read_xlsx(p.zip());
+  ASSERT_TRUE(read) << read.error().text();
+  const Sheet& data = read->first.sheet(0);
+  ASSERT_EQ(data.comments.size(), 2u);
+  EXPECT_TRUE(data.comments.at(CellRef{0, 0}).visible);
+  EXPECT_FALSE(data.comments.at(CellRef{1, 0}).visible);
+  ASSERT_TRUE(data.preserved && data.preserved->vml);
+  EXPECT_EQ(*data.preserved->vml->bytes, head + control + "</xml>");
+
+  auto saved = write_xlsx(read->first, XlsxKind::Workbook);
+  ASSERT_TRUE(saved);
+  const Opened o = open(*saved);
+  ASSERT_TRUE(o.parts.contains("xl/drawings/vmlDrawing1.vml"));
+  const std::string& out = o.parts.at("xl/drawings/vmlDrawing1.vml");
+  EXPECT_TRUE(xml::parse(out)) << out;
+  EXPECT_NE(out.find(control), std::string::npos) << out;
+  // The notes under the prefixes the save declares, each with its box as read; the id map lists
+  // their block.
+  EXPECT_NE(out.find("xmlns:x=\"urn:schemas-microsoft-com:office:excel\""), std::string::npos) << out;
+  EXPECT_NE(out.find("<x:Row>0</x:Row><x:Column>0</x:Column><x:Visible/>"), std::string::npos) << out;
+  EXPECT_NE(out.find("<x:Row>1</x:Row><x:Column>0</x:Column><x:Visible>False</x:Visible>"), std::string::npos) << out;
+  EXPECT_NE(out.find("width:96pt;height:55pt"), std::string::npos) << out;
+  EXPECT_NE(out.find("data=\"1,2\""), std::string::npos) << out;
+  auto back = read_xlsx(*saved);
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(back->first.sheet(0).comments.at(CellRef{0, 0}).visible);
+  EXPECT_FALSE(back->first.sheet(0).comments.at(CellRef{1, 0}).visible);
+}
+
 // Extension entries of the workbook and styles parts that name parts by relationship go back
 // with those parts, their ids renumbered to the relationships the save gives them; one that names
 // a part the writer makes from the model cannot be kept and is told.

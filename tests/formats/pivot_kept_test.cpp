@@ -76,7 +76,8 @@ const std::string cube_cache =
     "dimensionUniqueName=\"[Geo]\" displayFolder=\"\" count=\"2\" unbalanced=\"0\"/></cacheHierarchies><kpis "
     "count=\"0\"/><tupleCache/></pivotCacheDefinition>";
 
-std::string package(const std::string& records = sales_records, const std::string& cube = cube_cache) {
+std::string package(const std::string& records = sales_records, const std::string& cube = cube_cache,
+                    const std::string& dxfs = "<dxf><font><i/></font></dxf><dxf><font><b/></font></dxf>") {
   Parts p = test::book(
       "<sheets><sheet name=\"Report\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"Data\" sheetId=\"2\" r:id=\"rId2\"/>"
       "</sheets><pivotCaches><pivotCache cacheId=\"3\" r:id=\"rId4\"/><pivotCache cacheId=\"4\" r:id=\"rId5\"/>"
@@ -97,8 +98,8 @@ std::string package(const std::string& records = sales_records, const std::strin
                                  "t=\"inlineStr\"><is><t>West</t></is></c><c r=\"B3\"><v>2</v></c></row>"));
   p.emplace_back("xl/styles.xml", std::string("<styleSheet xmlns=\"") + test::ns_main +
                                       "\"><numFmts count=\"2\"><numFmt numFmtId=\"170\" formatCode=\"#,##0.00 &quot;EUR&quot;\"/>"
-                                      "<numFmt numFmtId=\"171\" formatCode=\"0.0%\"/></numFmts><dxfs count=\"2\"><dxf><font>"
-                                      "<i/></font></dxf><dxf><font><b/></font></dxf></dxfs></styleSheet>");
+                                      "<numFmt numFmtId=\"171\" formatCode=\"0.0%\"/></numFmts><dxfs count=\"2\">" +
+                                      dxfs + "</dxfs></styleSheet>");
   p.emplace_back("xl/pivotTables/pivotTable1.xml", sales_definition);
   p.emplace_back("xl/pivotTables/_rels/pivotTable1.xml.rels",
                  test::rels_xml({{"rId1", "pivotCacheDefinition", "../pivotCache/pivotCacheDefinition1.xml"}}));
@@ -127,12 +128,32 @@ struct Saved {
 };
 
 Saved save(const Workbook& wb) { return Saved{test::save_book(wb)}; }
+
+std::string between_dxfs(const std::string& styles) {
+  const std::size_t from = styles.find("<dxfs"), to = styles.find("</dxfs>");
+  return from == std::string::npos || to == std::string::npos ? std::string() : styles.substr(from, to - from);
+}
 Workbook open(const std::string& bytes) { return test::open_book(bytes); }
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
   for (std::size_t i = text.find(from); i != std::string::npos; i = text.find(from, i + to.size()))
     text.replace(i, from.size(), to);
   return text;
+}
+
+// A format of the report whose differential format only clears border sides is written as read,
+// beside another format clearing other sides: the model's lines say nothing of either.
+TEST(PivotKept, AFormatClearingBorderSidesIsWrittenAsRead) {
+  const Workbook wb = open(package(sales_records, cube_cache,
+                                   "<dxf><border><top/><bottom/></border></dxf><dxf><border><left/><right/></border></dxf>"));
+  ASSERT_EQ(wb.sheet(0).pivots.size(), 1u);
+  const Saved s = save(wb);
+  const std::string styles = s.part("xl/styles.xml");
+  EXPECT_NE(styles.find("<dxfs count=\"1\"><dxf><border><left/><right/></border></dxf></dxfs>"), std::string::npos)
+      << styles;
+  EXPECT_NE(s.part("xl/pivotTables/pivotTable1.xml").find("<format dxfId=\"0\">"), std::string::npos);
+  // Read again and saved, the same.
+  EXPECT_EQ(between_dxfs(save(open(s.bytes)).part("xl/styles.xml")), between_dxfs(styles));
 }
 
 TEST(PivotKept, UnchangedAndCubeTablesComeBackAsRead) {

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "common/corpus.h"
+#include "formats/package/xml.h"
 #include "styles_fixture.h"
 
 namespace quorvane {
@@ -253,6 +255,123 @@ TEST(PlainSave, DateCellsAtTheStartOfThe1900System) {
             said.end());
   const Workbook back = opened(saved(r->first));
   EXPECT_EQ(back.sheet(0).value(0, 0), Value::number(0));
+}
+
+// A workbook that says dateCompatibility="0" (as every strict file the desktop application writes
+// does) counts its ISO dates on the calendar from 1899-12-30, with no 29 February 1900: the
+// desktop application saved serial 1 as 1899-12-31 and a result of 0 as 1899-12-30. Elsewhere the
+// dates count as serial numbers do. A date before the first day stays text.
+TEST(PlainSave, DateCellsCountAsTheirWorkbookSays) {
+  struct Case {
+    const char* text;
+    std::optional<double> serial;           // without dateCompatibility
+    std::optional<double> calendar_serial;  // with dateCompatibility="0"
+  } cases[] = {
+      {"1899-12-29", std::nullopt, std::nullopt},
+      {"1899-12-29T12:00:00", std::nullopt, std::nullopt},
+      {"1899-12-30", std::nullopt, 0},
+      {"1899-12-30T06:00:00", std::nullopt, 0.25},
+      {"1899-12-31", 0, 1},
+      {"1899-12-31T18:00:00", 0.75, 1.75},
+      {"1900-01-01", 1, 2},
+      {"1900-01-01T12:00:00Z", 1.5, 2.5},
+      {"1900-02-28", 59, 60},
+      {"1900-02-28T23:59:59", 59 + 86399.0 / 86400, 60 + 86399.0 / 86400},
+      {"1900-02-29", 60, 61},  // no such day on the calendar: carried into March
+      {"1900-03-01", 61, 61},
+      {"1900-03-01T00:00:00", 61, 61},
+      {"2024-01-15T12:00:00", 45306.5, 45306.5},
+      {"12:00:00", 0.5, 0.5},
+  };
+  for (const bool compat_off : {false, true}) {
+    Book b;
+    b.styles = font + fills + "<cellXfs><xf/></cellXfs>";
+    if (compat_off) b.workbook_extra = "<workbookPr dateCompatibility=\"0\"/>";
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      const std::string r = std::to_string(i + 1);
+      b.rows += "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"d\"><v>" + cases[i].text + "</v></c></row>";
+    }
+    auto read = read_xlsx(b.bytes());
+    ASSERT_TRUE(read);
+    const Workbook back = opened(saved(read->first));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      const Case& c = cases[i];
+      SCOPED_TRACE(std::string(c.text) + (compat_off ? " dateCompatibility=0" : ""));
+      const std::optional<double> want = compat_off ? c.calendar_serial : c.serial;
+      const auto row = static_cast<std::uint32_t>(i);
+      for (const Workbook* wb : {static_cast<const Workbook*>(&read->first), &back}) {
+        const Value v = wb->sheet(0).value(row, 0);
+        if (want) {
+          ASSERT_TRUE(v.is_number()) << v.display();
+          EXPECT_NEAR(v.as_number(), *want, 1e-9);
+        } else {
+          EXPECT_EQ(v, Value::text(c.text));
+        }
+      }
+    }
+  }
+  // The 1904 system counts alike either way.
+  Book b;
+  b.styles = font + fills + "<cellXfs><xf/></cellXfs>";
+  b.workbook_extra = "<workbookPr date1904=\"1\" dateCompatibility=\"0\"/>";
+  b.rows = "<row r=\"1\"><c r=\"A1\" t=\"d\"><v>1904-01-01</v></c><c r=\"B1\" t=\"d\"><v>1903-12-31</v></c></row>";
+  const Workbook w1904 = opened(b.bytes());
+  EXPECT_EQ(w1904.sheet(0).value(0, 0), Value::number(0));
+  EXPECT_EQ(w1904.sheet(0).value(0, 1), Value::text("1903-12-31"));
+}
+
+// Shared fixtures through a plain save: a note hidden in a drawing whose spreadsheet namespace
+// has the prefix "xvml", an AutoFilter column whose button is hidden, and a custom view.
+TEST(PlainSave, HiddenNotesHiddenButtonsAndCustomViewsStay) {
+  const std::string dir = std::string(QV_CORPUS_DIR) + "/../fixtures/saves-4/";
+  if (!std::filesystem::exists(dir)) QV_CORPUS_MISSING("the shared fixtures are not at " + dir);
+  const auto file = [&](const char* name) {
+    std::ifstream in(dir + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+
+  {
+    SCOPED_TRACE("note_prefix.xlsx");
+    const Workbook wb = opened(file("note_prefix.xlsx"));
+    ASSERT_EQ(wb.sheet(0).comments.size(), 1u);
+    EXPECT_FALSE(wb.sheet(0).comments.begin()->second.visible);
+    const std::string bytes = saved(wb);
+    const std::string vml = part(bytes, "xl/drawings/vmlDrawing1.vml");
+    EXPECT_TRUE(xml::parse(vml)) << vml;
+    EXPECT_EQ(vml.find("<x:Visible/>"), std::string::npos) << vml;
+    EXPECT_EQ(vml.find("visibility:visible"), std::string::npos) << vml;
+    // The shape as read, under the prefixes the drawing declares.
+    EXPECT_NE(vml.find("<x:Visible>False</x:Visible>"), std::string::npos) << vml;
+    EXPECT_NE(vml.find("<x:Anchor>1, 15, 0, 2, 3, 15, 3, 16</x:Anchor>"), std::string::npos) << vml;
+    EXPECT_FALSE(opened(bytes).sheet(0).comments.begin()->second.visible);
+  }
+  {
+    SCOPED_TRACE("hidden_button.xlsx");
+    const Workbook wb = opened(file("hidden_button.xlsx"));
+    ASSERT_TRUE(wb.sheet(0).autofilter);
+    EXPECT_EQ(wb.sheet(0).autofilter->buttons, (std::vector<FilterButton>{{2, true, true}}));
+    const std::string bytes = saved(wb);
+    const std::string sheet = part(bytes, "xl/worksheets/sheet1.xml");
+    EXPECT_NE(sheet.find("<filterColumn colId=\"2\" hiddenButton=\"1\"/>"), std::string::npos) << sheet;
+    EXPECT_NE(sheet.find("<customFilter operator=\"greaterThan\" val=\"10\"/>"), std::string::npos) << sheet;
+    EXPECT_EQ(opened(bytes).sheet(0).autofilter, wb.sheet(0).autofilter);
+  }
+  {
+    SCOPED_TRACE("custom_views.xlsx");
+    const Workbook wb = opened(file("custom_views.xlsx"));
+    const std::string bytes = saved(wb);
+    const std::string sheet = part(bytes, "xl/worksheets/sheet1.xml");
+    const std::string views = between(sheet, "<customSheetViews>", "</customSheetViews>");
+    EXPECT_EQ(views,
+              "<customSheetViews><customSheetView guid=\"{11111111-2222-3333-4444-555555555555}\" scale=\"85\" "
+              "showGridLines=\"0\"><selection activeCell=\"B3\" sqref=\"B3\"/><pageMargins left=\"0.7\" right=\"0.7\" "
+              "top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/></customSheetView></customSheetViews>");
+    // In its place among the sheet's elements: after the data, before the page margins.
+    EXPECT_LT(sheet.find("</sheetData>"), sheet.find("<customSheetViews>"));
+    EXPECT_LT(sheet.find("</customSheetViews>"), sheet.rfind("<pageMargins"));
+    EXPECT_EQ(between(part(saved(opened(bytes)), "xl/worksheets/sheet1.xml"), "<customSheetViews>", "</customSheetViews>"),
+              views);
+  }
 }
 
 TEST(PlainSave, SpilledCellsNothingStoresTakeTheirLinesFormat) {

@@ -476,5 +476,53 @@ TEST(RichData, CellsWithUnknownValueMetadataKeepTheirValue) {
   EXPECT_EQ(s.value(2, 2), Value::error(CellError::Value));
 }
 
+// #SPILL!, #CALC! and the other errors the cell format cannot hold stand as #VALUE! beside a rich
+// value of the error kind: the reader takes the error the rich value names, for a formula's cell
+// and a plain one alike; an error the engine does not have (#FIELD!) keeps the stand-in, without a
+// warning, as does a cell whose value is not the stand-in.
+TEST(RichData, ErrorsTheCellFormatCannotHold) {
+  const std::string rvb = "<bk><extLst><ext uri=\"{3E2802C4-A4D2-4D8B-9148-E3BE6C30E623}\"><xlrd:rvb i=\"";
+  Parts p = test::book("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>",
+                       {{"rId1", "worksheet", "worksheets/sheet1.xml"},
+                        {"rId2", "sheetMetadata", "metadata.xml"},
+                        {"rId3", "rdRichValue", "richData/rdrichvalue.xml"},
+                        {"rId4", "rdRichValueStructure", "richData/rdrichvaluestructure.xml"}});
+  p.emplace_back("xl/worksheets/sheet1.xml",
+                 test::sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"e\" vm=\"1\"><f>B1:B2</f><v>#VALUE!</v></c>"
+                                 "<c r=\"B1\" t=\"e\" vm=\"2\"><v>#VALUE!</v></c>"
+                                 "<c r=\"C1\" t=\"e\" vm=\"3\"><v>#VALUE!</v></c>"
+                                 "<c r=\"D1\" t=\"e\" vm=\"1\"><v>#N/A</v></c>"
+                                 "<c r=\"E1\" t=\"e\" vm=\"4\"><v>#VALUE!</v></c></row>"));
+  p.emplace_back("xl/metadata.xml",
+                 "<metadata xmlns=\"" + main_ns + "\" xmlns:xlrd=\"" + rd_ns +
+                     "\"><metadataTypes count=\"1\"><metadataType name=\"XLRICHVALUE\"/></metadataTypes>"
+                     "<futureMetadata name=\"XLRICHVALUE\" count=\"4\">" + rvb + "0\"/></ext></extLst></bk>" + rvb +
+                     "1\"/></ext></extLst></bk>" + rvb + "2\"/></ext></extLst></bk>" + rvb +
+                     "3\"/></ext></extLst></bk></futureMetadata><valueMetadata count=\"4\"><bk><rc t=\"1\" v=\"0\"/>"
+                     "</bk><bk><rc t=\"1\" v=\"1\"/></bk><bk><rc t=\"1\" v=\"2\"/></bk><bk><rc t=\"1\" v=\"3\"/></bk>"
+                     "</valueMetadata></metadata>");
+  p.emplace_back("xl/richData/rdrichvalue.xml",
+                 "<rvData xmlns=\"" + rd_ns + "\" count=\"4\"><rv s=\"0\"><v>8</v></rv><rv s=\"0\"><v>13</v></rv>"
+                 "<rv s=\"1\"><v>Name</v><v>12</v></rv><rv s=\"0\"><v>99</v></rv></rvData>");
+  p.emplace_back("xl/richData/rdrichvaluestructure.xml",
+                 "<rvStructures xmlns=\"" + rd_ns + "\" count=\"2\"><s t=\"_error\"><k n=\"errorType\" t=\"i\"/></s>"
+                 "<s t=\"_error\"><k n=\"field\" t=\"s\"/><k n=\"errorType\" t=\"i\"/></s></rvStructures>");
+  auto r = read_xlsx(test::zip_parts(p));
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(r->second.warnings(), std::vector<std::string>{"no styles part"});  // nothing about the cells
+  const Sheet& s = r->first.sheet(0);
+  EXPECT_EQ(s.value(0, 0), Value::error(CellError::Spill));
+  ASSERT_NE(s.cell(0, 0), nullptr);
+  EXPECT_NE(s.cell(0, 0)->formula, nullptr);
+  EXPECT_EQ(s.value(0, 1), Value::error(CellError::Calc));
+  EXPECT_EQ(s.value(0, 2), Value::error(CellError::Value));  // #FIELD!
+  EXPECT_EQ(s.value(0, 3), Value::error(CellError::NA));
+  EXPECT_EQ(s.value(0, 4), Value::error(CellError::Value));  // an unknown error type
+  // The save writes the stand-in again, as the format requires.
+  const std::string again = saved(r->first);
+  Parts out = unzip(again);
+  EXPECT_NE(part_of(out, "xl/worksheets/sheet1.xml").find("<c r=\"B1\" t=\"e\"><v>#VALUE!</v></c>"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace quorvane

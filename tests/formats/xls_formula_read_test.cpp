@@ -98,7 +98,7 @@ TEST(XlsFormulaRead, DefinedNames) {
       name_rec(0x20, std::string(1, '\x06'), 0, area_a1_b2) +   // workbook-scoped: dropped
       name_rec(0x21, std::string(1, '\x0D'), 2, area_a1_b2) +   // _FilterDatabase: dropped
       name_rec(0x00, "Empty", 0, "") +                         // no formula: dropped silently
-      name_rec(0x00, "Outside", 0, ext) +                      // another workbook: reported
+      name_rec(0x00, "Outside", 0, ext) +                      // another workbook: #REF!
       name_rec(0x00, "OnChart", 1, u8(0x1E) + u16(1)) +        // scoped to a skipped sheet
       name_rec(0x02, "Macro", 0, u8(0x1E) + u16(1)) +          // macro name: reported
       name_rec(0x01, "Rate", 2, u8(0x1E) + u16(5)) +           // hidden, scoped to Data
@@ -111,12 +111,13 @@ TEST(XlsFormulaRead, DefinedNames) {
   EXPECT_EQ(data.print.print_areas, (std::vector{RangeRef{CellRef{0, 0}, CellRef{1, 1}}}));
   EXPECT_EQ(data.print.title_rows, (std::pair<std::uint32_t, std::uint32_t>{0, 1}));
   EXPECT_EQ(formula_at(data, 0, 0), "Rate");
-  ASSERT_EQ(wb.names.size(), 2u);
-  EXPECT_EQ(wb.names[0], (DefinedName{"Rate", 0, "5", "", true}));
-  EXPECT_EQ(wb.names[1], (DefinedName{"Whole", std::nullopt, "Chart1!$A$1", "", false}));
-  EXPECT_EQ(count(r, "Some defined names use references to other workbooks (external links) and were skipped."), 1);
+  ASSERT_EQ(wb.names.size(), 3u);
+  EXPECT_EQ(wb.names[0], (DefinedName{"Outside", std::nullopt, "#REF!", "", false}));
+  EXPECT_EQ(wb.names[1], (DefinedName{"Rate", 0, "5", "", true}));
+  EXPECT_EQ(wb.names[2], (DefinedName{"Whole", std::nullopt, "Chart1!$A$1", "", false}));
+  EXPECT_EQ(count(r, "Some defined names use references to other workbooks (external links) and were skipped."), 0);
   EXPECT_EQ(count(r, "Macro names were skipped."), 1);
-  EXPECT_EQ(r->second.warnings().size(), 4u);  // the note, the chart sheet and the two above
+  EXPECT_EQ(r->second.warnings().size(), 3u);  // the note, the chart sheet and the macro name
 }
 
 }  // namespace

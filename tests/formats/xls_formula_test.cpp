@@ -145,6 +145,20 @@ TEST(XlsFormula, RelativeReferences) {
   EXPECT_EQ(run(ref(3, 3), "", 0, 0, Mode::Name), "=D4");
 }
 
+// A defined name reaching into another workbook reads as #REF!, where a cell's formula keeps its
+// saved result (the refusal above).
+TEST(XlsFormula, NamesIntoOtherWorkbooksAreRefErrors) {
+  const std::string other_cell = u8(0x3A) + u16(4) + u16(0) + u16(0);
+  const std::string other_area = u8(0x3B) + u16(4) + u16(0) + u16(1) + u16(0) + u16(1);
+  const std::string other_name = u8(0x39) + u16(4) + u32(1);
+  EXPECT_EQ(run(other_cell, "", 0, 0, Mode::Name), "=#REF!");
+  EXPECT_EQ(run(other_area, "", 0, 0, Mode::Name), "=#REF!");
+  EXPECT_EQ(run(other_name, "", 0, 0, Mode::Name), "=#REF!");
+  EXPECT_EQ(run(other_area + num(1) + u8(0x03), "", 0, 0, Mode::Name), "=#REF!+1");
+  EXPECT_EQ(run(other_area, "", 0, 0, Mode::Shared), "!references to other workbooks (external links)");
+  EXPECT_EQ(run(u8(0x3A) + u16(9) + u16(0) + u16(0), "", 0, 0, Mode::Name), "!reference to a missing sheet link");
+}
+
 TEST(XlsFormula, NestingLimitAndStackDepth) {
   std::string deep = num(1);
   for (int i = 0; i < 255; ++i) deep += u8(0x15);

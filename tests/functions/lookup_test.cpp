@@ -178,12 +178,18 @@ TEST(Lookup, SharpSEqualsSsOnlyInTheExactModeOfXmatch) {
   });
 }
 
-// A table is a range or an array: a text or number written in its place is #VALUE!, while one
-// cell by reference is a table of one cell. LOOKUP answers from one row or one column only.
+// A table is a range or an array, one cell by reference a table of one cell: a text written in
+// its place is #VALUE!, a number or truth value holds nothing to find (#N/A). LOOKUP answers from
+// one row or one column only.
 TEST(Lookup, TablesAndResultVectorsOfTheWrongShape) {
   check_cases({
       {"HLOOKUP", {t("Aranda"), t("Nothing"), n(1)}, "#VALUE!"},
-      {"VLOOKUP", {n(1), n(1), n(1)}, "#VALUE!"},
+      {"VLOOKUP", {n(1), t("1"), n(1)}, "#VALUE!"},
+      {"VLOOKUP", {n(1), n(1), n(1)}, "#N/A"},
+      {"VLOOKUP", {n(1), n(3), n(1)}, "#N/A"},
+      {"HLOOKUP", {n(1), n(3), n(1)}, "#N/A"},
+      {"VLOOKUP", {n(3), n(3), n(1), b(false)}, "#N/A"},
+      {"HLOOKUP", {b(true), b(true), n(1)}, "#N/A"},
       {"VLOOKUP", {n(1), cell(num(1)), n(1)}, "1"},
       {"VLOOKUP", {n(1), cell(num(1)), n(2)}, "#REF!"},
       {"VLOOKUP", {e(CellError::NA), t("Nothing"), n(1)}, "#N/A"},

@@ -29,6 +29,12 @@ TEST(MathSums, ReadersAndShapes) {
       {"SUMPRODUCT", {mixed(1, 2, {txt("a"), num(2)}), row({5, 3})}, "6"},
       {"SUMPRODUCT", {t("a")}, "#VALUE!"},
       {"SUMPRODUCT", {mixed(1, 2, {txt("a"), num(2)}), mixed(1, 2, {Value::error(CellError::Ref), num(1)})}, "#REF!"},
+      // An error held by arrays of different shapes wins over the mismatch, met position by
+      // position with the arguments in turn.
+      {"SUMPRODUCT", {mixed(1, 2, {Value::error(CellError::Num), num(2)}), row({3, 4}), row({1, 2, 3})}, "#NUM!"},
+      {"SUMPRODUCT", {row({1, 2}), row({3, 4}), mixed(1, 3, {num(1), num(2), Value::error(CellError::NA)})}, "#N/A"},
+      {"SUMPRODUCT", {mixed(1, 2, {num(1), Value::error(CellError::Div0)}), mixed(1, 3, {num(1), Value::error(CellError::NA), num(3)})}, "#DIV/0!"},
+      {"SUMPRODUCT", {row({1, 2}), e(CellError::Name)}, "#NAME?"},
       {"SUMX2MY2", {row({1, 2, 3}), arr(3, 1, {1, 2, 3})}, "0"},
       {"SUMX2PY2", {row({1, 2}), row({3, 4})}, "30"},
       {"SUMXMY2", {row({1, 2}), row({3, 5})}, "13"},

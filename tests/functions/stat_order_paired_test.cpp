@@ -19,6 +19,14 @@ TEST(StatOrder, KthPercentilesQuartiles) {
       {"LARGE", {row({3, 1, 2}), n(0)}, "#NUM!"},
       {"SMALL", {row({3, 1, 2}), n(1.5)}, "2"},
       {"LARGE", {row({3, 1, 2}), n(1.2)}, "2"},
+      // k below 1 is refused before it is rounded up.
+      {"LARGE", {row({2, 3, 4, 5}), n(0.99)}, "#NUM!"},
+      {"SMALL", {row({2, 3, 4, 5}), n(0.5)}, "#NUM!"},
+      {"SMALL", {row({2, 3, 4, 5}), n(-0.5)}, "#NUM!"},
+      {"LARGE", {row({2, 3, 4, 5}), n(1)}, "5"},
+      {"SMALL", {row({2, 3, 4, 5}), n(3.01)}, "5"},
+      {"LARGE", {row({2, 3, 4, 5}), n(4.5)}, "#NUM!"},
+      {"LARGE", {row({2, 3, 4, 5}), row({0.99, 1.01})}, "{#NUM!,4}"},
       // A single referenced cell is a data set of one cell: only a number counts (results a
       // saved workbook holds for SMALL of TRUE, "Hello" and "13" in a cell).
       {"LARGE", {cell(Value::boolean(true)), n(1)}, "#NUM!"},
@@ -80,9 +88,9 @@ TEST(StatPaired, CorrelationLineAndCovariance) {
       {"CORREL", {mixed(1, 3, {num(1), txt("a"), num(3)}), row({1, 2, 3})}, "1"},
       {"CORREL", {row({1, 2}), row({5, 5})}, "#DIV/0!"},
       {"CORREL", {row({1}), row({5})}, "#DIV/0!"},
-      // Errors in both data sets: the walk answers with the last one it met, a later pair's
-      // before an earlier one's and the second set's before the first's at the same pair.
-      {"CORREL", {mixed(1, 2, {num(1), Value::error(CellError::Ref)}), mixed(1, 2, {Value::error(CellError::NA), num(1)})}, "#REF!"},
+      // Errors in both data sets: the one latest in ERROR.TYPE's numbering answers, wherever it
+      // stands (#N/A over #REF!, #NUM! over an earlier pair's #NULL!).
+      {"CORREL", {mixed(1, 2, {num(1), Value::error(CellError::Ref)}), mixed(1, 2, {Value::error(CellError::NA), num(1)})}, "#N/A"},
       {"PEARSON", {mixed(1, 2, {Value::error(CellError::Ref), num(1)}), mixed(1, 2, {Value::error(CellError::NA), num(1)})}, "#N/A"},
       {"PEARSON", {mixed(1, 3, {Value::error(CellError::Null), num(2), num(3)}), mixed(1, 3, {num(1), Value::error(CellError::Num), num(3)})}, "#NUM!"},
       {"COVARIANCE.P", {mixed(1, 3, {Value::error(CellError::Null), num(2), Value::error(CellError::Num)}), mixed(1, 3, {Value::error(CellError::Num), num(5), num(6)})}, "#NUM!"},
@@ -105,6 +113,61 @@ TEST(StatPaired, CorrelationLineAndCovariance) {
   });
 }
 
+// Every function over two data sets answers an error held in either with the same rule: the error
+// latest in ERROR.TYPE's numbering, wherever it stands, and before the sets' sizes are compared.
+TEST(StatPaired, ErrorsInEitherDataSetAnswerAlike) {
+  struct Fn {
+    std::string_view name;
+    std::vector<Arg> before;  // arguments ahead of the two data sets
+    std::vector<Arg> after;   // arguments after them
+  };
+  const std::vector<Fn> fns = {
+      {"CORREL", {}, {}},          {"PEARSON", {}, {}},           {"RSQ", {}, {}},
+      {"SLOPE", {}, {}},           {"INTERCEPT", {}, {}},         {"STEYX", {}, {}},
+      {"COVARIANCE.P", {}, {}},    {"COVARIANCE.S", {}, {}},      {"COVAR", {}, {}},
+      {"FORECAST", {n(4)}, {}},    {"FORECAST.LINEAR", {n(4)}, {}},
+      {"T.TEST", {}, {n(2), n(1)}}, {"TTEST", {}, {n(2), n(2)}},  {"T.TEST", {}, {n(1), n(3)}},
+      {"F.TEST", {}, {}},          {"FTEST", {}, {}},             {"CHISQ.TEST", {}, {}},
+      {"CHITEST", {}, {}},         {"PROB", {}, {n(1)}},
+  };
+  const Value NA = Value::error(CellError::NA), Div0 = Value::error(CellError::Div0);
+  const Value Name = Value::error(CellError::Name), Null = Value::error(CellError::Null);
+  const Value Num = Value::error(CellError::Num), Ref = Value::error(CellError::Ref);
+  const Value Val = Value::error(CellError::Value);
+  struct Sets {
+    Arg x, y;
+    std::string_view want;
+  };
+  const std::vector<Sets> sets = {
+      // Cells TRUE, #VALUE!, #N/A against #N/A, #DIV/0!, #NAME?.
+      {cells({Value::boolean(true), Val, NA}), cells({NA, Div0, Name}), "#N/A"},
+      {mixed(1, 3, {Null, num(2), num(3)}), mixed(1, 3, {num(1), Num, num(3)}), "#NUM!"},
+      {mixed(1, 3, {num(1), Ref, num(3)}), mixed(1, 3, {Div0, num(2), Null}), "#REF!"},
+      {mixed(1, 3, {num(1), num(2), Div0}), row({1, 2, 3}), "#DIV/0!"},
+      // An error wins over sets of different sizes, a lone error value (an undefined name) too.
+      {mixed(1, 2, {Num, num(2)}), row({1, 2, 3}), "#NUM!"},
+      {row({1, 2, 3}), mixed(1, 4, {num(1), num(2), num(3), Name}), "#NAME?"},
+      {row({1, 2, 3}), e(CellError::Name), "#NAME?"},
+  };
+  for (const Fn& f : fns)
+    for (const Sets& s : sets) {
+      std::vector<Arg> args = f.before;
+      args.push_back(s.x);
+      args.push_back(s.y);
+      args.insert(args.end(), f.after.begin(), f.after.end());
+      SCOPED_TRACE(std::string(f.name) + " case " + std::to_string(&s - sets.data()));
+      EXPECT_EQ(run(f.name, args), s.want);
+    }
+  // Without an error, paired sets of different sizes are #N/A; the two-sample tests take any sizes.
+  check_cases({
+      {"SLOPE", {row({1, 2}), row({1, 2, 3})}, "#N/A"},
+      {"CHISQ.TEST", {row({1, 2}), row({1, 2, 3})}, "#N/A"},
+      {"T.TEST", {row({1, 2}), row({1, 2, 3}), n(2), n(1)}, "#N/A"},
+      {"FORECAST", {e(CellError::Ref), mixed(1, 2, {NA, num(1)}), row({1, 2})}, "#REF!"},
+  });
+  EXPECT_TRUE(eval("F.TEST", {row({1, 2, 4}), row({1, 2, 3, 5})}).is_number());
+}
+
 TEST(StatAggregate, FunctionNumbers) {
   const std::vector<Value> none;
   const std::vector<Value> mixed_values = {num(1), txt("2"), Value::boolean(true)};
@@ -120,6 +183,8 @@ TEST(StatAggregate, FunctionNumbers) {
   EXPECT_EQ(show(stat::aggregate_values(13, std::vector<Value>{num(1), num(2), num(3)})), "#N/A");
   EXPECT_EQ(show(stat::aggregate_values(13, std::vector<Value>{num(2), num(1), num(1), num(2)})), "2");
   const std::vector<Value> four = {num(1), num(2), num(3), num(4)};
+  EXPECT_EQ(show(stat::aggregate_values_k(14, four, num(0.5))), "#NUM!");
+  EXPECT_EQ(show(stat::aggregate_values_k(15, four, num(1.5))), "2");
   EXPECT_EQ(show(stat::aggregate_values_k(17, four, num(4.9))), "4");
   EXPECT_EQ(show(stat::aggregate_values_k(17, four, num(-0.5))), "1");
   EXPECT_EQ(show(stat::aggregate_values_k(17, four, num(5))), "#NUM!");

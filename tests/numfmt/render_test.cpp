@@ -83,7 +83,28 @@ TEST(RenderNumber, ScientificAndEngineering) {
       {"0.00E+00\"|\"0", 0.00012, "1.20E-00|4"},
       {"0E+#\"x\"#", 5e10, "5E+1x0"},
       {"0.00E+??", 12345, "1.23E+4"},
-      {"0.00E+?\"x\"?", 12345, "1.23E+x4"},
+  });
+}
+
+// The exponent's sign stands right before its digits, after a literal written between the
+// marker and them; a comma after the last placeholder and "%" scale nothing in a scientific
+// section, the comma showing nothing and "%" itself.
+TEST(RenderNumber, ScientificSignAndScaling) {
+  check_all({
+      {"|0|e+|0|", 123456.789, "|1|e|+5|"},
+      {"|0|e-|0|", 0.00012, "|1|e|-4|"},
+      {"0.00E+?\"x\"?", 12345, "1.23Ex+4"},
+      {"0E-\"x\"00", 0.00012, "1Ex-04"},
+      {"0E+\"x\"#", 1, "1Ex+0"},
+      {"|#,e-#|", 123456.789, "|1e5|"},
+      {"0,E+0", 123456.789, "1E+5"},
+      {"0.0E+0,,", 123456.789, "1.2E+5"},
+      {"|#%e-#|", 123456.789, "|1%e5|"},
+      {"0.0%E+00", 0.5, "5.0%E-01"},
+      {"#,##0.0E+0", 123456.789, "12.3E+4"},
+      // Outside a scientific section the comma and "%" still scale.
+      {"0,\"E\"", 123456.789, "123E"},
+      {"0%", 0.5, "50%"},
   });
 }
 

@@ -4,7 +4,7 @@
 //
 // They live below the bus, each in its topic's namespace (edit::, typed::, structure::), so that
 // a service can use another without the command layer. A handler still writes `cmd::edit(s, ...)`,
-// `Ctx`, `target_sheet(...)` or `sheet::rewrite(...)`, and the needs check `cmd::locked_cell_error`:
+// `Ctx`, `target_sheet(...)` or `sheet::map_range(...)`, and the needs check `cmd::locked_cell_error`:
 // these are the names the command layer and its design notes have always used for them, and each
 // stands here once, as a using-declaration of the service it names. Only the command layer (the
 // bus and the families) includes this header, and a service names another by that one's
@@ -14,9 +14,6 @@
 
 #include "engine/edit/edit.h"
 #include "engine/rewrite/rewrite.h"
-#include "engine/structure/follow_edit.h"
-#include "engine/structure/shift_features.h"
-#include "engine/structure/table_shift.h"
 #include "engine/typed/readers.h"
 
 namespace quorvane::cmd {
@@ -48,13 +45,8 @@ using typed::u32_param;
 
 namespace quorvane::cmd::sheet {
 
-// What inserting and deleting lines and cells carries along: formulas and formula texts, stored
-// ranges, the sheet's features and its tables' columns, and the table rule for block shifts.
+// How a stored range follows a structural edit; what an edit carries along goes through the
+// register of what names cells (`structure/carry.h`).
 using quorvane::map_range;
-using structure::check_table_shift;
-using structure::rewrite;
-using structure::shift_cell_features;
-using structure::shift_sheet_features;
-using structure::shift_table_columns;
 
 }  // namespace quorvane::cmd::sheet

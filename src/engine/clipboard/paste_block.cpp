@@ -14,6 +14,7 @@
 #include "engine/edit/edit.h"
 #include "engine/fill/shape_copies.h"
 #include "engine/rewrite/rewrite.h"
+#include "engine/structure/carry.h"
 #include "engine/state/session_state.h"
 #include "formula/adjust.h"
 #include "formula/parser.h"
@@ -84,6 +85,12 @@ class Paster {
   bool empty_position_writes();
   std::vector<std::pair<std::uint32_t, std::uint32_t>> stored_positions() const;
   void take_cut_cells(Sheet& live);
+  // The move a paste of a cut block makes, on its sheet or onto another.
+  Edit move_edit() const {
+    if (plan_.target_sheet == clip_.sheet || plan_.target_sheet >= ctx_.wb.sheets.size())
+      return Edit{Edit::MoveBlock{range_, plan_.anchor}};
+    return Edit{Edit::MoveToSheet{ctx_.wb.sheet(plan_.target_sheet).name, range_, plan_.anchor}};
+  }
 
   edit::Ctx& ctx_;
   const Clipboard& clip_;
@@ -355,6 +362,9 @@ void Paster::take_cut_cells(Sheet& live) {
 Result<void, EngineError> Paster::run() {
   const std::uint64_t area = std::uint64_t{h_} * w_ * plan_.row_tiles * plan_.col_tiles;
   if (plan_.move) {
+    // A cut that would take part of a PivotTable report, or land on one, is refused before any
+    // cell moves.
+    if (auto ok = structure::refuse_cells_edit(ctx_.wb, clip_.sheet, move_edit()); !ok) return ok;
     auto live = ctx_.sheet_mut(clip_.sheet);
     if (!live) return Err{std::move(live).error()};
     take_cut_cells(**live);
@@ -403,9 +413,8 @@ Result<void, EngineError> Paster::run() {
     paste_validations(src_, range_, *target_, plan_.anchor, h_, w_, plan_.row_tiles, plan_.col_tiles, plan_.transpose);
 
   if (plan_.move) {
-    const Edit edit = plan_.target_sheet == clip_.sheet ? Edit{Edit::MoveBlock{range_, plan_.anchor}}
-                                                        : Edit{Edit::MoveToSheet{target_->name, range_, plan_.anchor}};
-    rewrite_all_formulas(ctx_, src_.name, edit);
+    // Every formula text of the workbook that named the cut cells names them where they landed.
+    structure::texts_follow_move(ctx_, src_.name, move_edit());
     ctx_.full_recalc = true;
   }
 

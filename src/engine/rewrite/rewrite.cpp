@@ -113,15 +113,18 @@ void rewrite_with(Workbook& wb, std::string_view edited_sheet, const Edit& edit,
       }
     }
   }
-  for (DefinedName& name : wb.names) {
+}
+
+}  // namespace
+
+void rewrite_name_formulas(std::vector<DefinedName>& names, std::string_view edited_sheet, const Edit& edit) {
+  for (DefinedName& name : names) {
     auto parsed = parse_syntax(name.formula, false);
     if (!parsed) continue;
     Expr moved = adjust(std::move(*parsed), no_sheet, edited_sheet, edit);
     name.formula = print(moved);
   }
 }
-
-}  // namespace
 
 std::optional<RangeRef> map_range(const RangeRef& range, const Edit& edit) {
   RefKind kind;
@@ -139,9 +142,10 @@ std::optional<RangeRef> map_range(const RangeRef& range, const Edit& edit) {
 
 void rewrite_all_formulas(Workbook& wb, std::string_view edited_sheet, const Edit& edit) {
   rewrite_with(wb, edited_sheet, edit, [&](std::size_t i) { return wb.sheet_mut(i); });
+  rewrite_name_formulas(wb.names, edited_sheet, edit);
 }
 
-void rewrite_all_formulas(edit::Ctx& ctx, std::string_view edited_sheet, const Edit& edit) {
+void rewrite_cell_formulas(edit::Ctx& ctx, std::string_view edited_sheet, const Edit& edit) {
   rewrite_with(ctx.wb, edited_sheet, edit, [&](std::size_t i) -> Sheet* {
     auto sheet = ctx.sheet_mut(i);
     return sheet ? *sheet : nullptr;

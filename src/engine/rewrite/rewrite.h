@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "core/cell_ref.h"
 #include "formula/adjust.h"
@@ -25,7 +26,10 @@ std::optional<RangeRef> map_range(const RangeRef& range, const Edit& edit);
 // whose formula text and array range come out the same are not touched, and sheets without a
 // change are not copied. Records no changed cells: the caller decides how to recalculate.
 void rewrite_all_formulas(Workbook& wb, std::string_view edited_sheet, const Edit& edit);
-// The same on an edit context, writing its sheets through Ctx::sheet_mut.
-void rewrite_all_formulas(edit::Ctx& ctx, std::string_view edited_sheet, const Edit& edit);
+// The cell formulas alone, on an edit context, writing its sheets through Ctx::sheet_mut.
+void rewrite_cell_formulas(edit::Ctx& ctx, std::string_view edited_sheet, const Edit& edit);
+// The defined names' formulas alone: they have no cell, so only references naming the edited
+// sheet follow.
+void rewrite_name_formulas(std::vector<DefinedName>& names, std::string_view edited_sheet, const Edit& edit);
 
 }  // namespace quorvane

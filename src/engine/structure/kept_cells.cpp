@@ -8,7 +8,11 @@
 #include <optional>
 #include <utility>
 
+#include "core/text.h"
+#include "engine/edit/edit.h"
 #include "engine/rewrite/rewrite.h"
+#include "engine/structure/sheet_copy.h"
+#include "engine/structure/entries.h"
 #include "formula/parser.h"
 #include "formula/printer.h"
 #include "formats/package/xml.h"
@@ -22,10 +26,13 @@ struct NamedList {
   std::vector<std::string>* list;
   std::string_view name;
 };
-std::array<NamedList, 5> named_lists(PreservedCells& m) {
-  return {NamedList{&m.ignored_errors, "ignoredErrors"}, NamedList{&m.extensions, "ext"},
-          NamedList{&m.extension_rules, "x14:conditionalFormatting"}, NamedList{&m.validations, "dataValidation"},
-          NamedList{&m.extension_validations, "x14:dataValidation"}};
+std::array<NamedList, 6> named_lists(PreservedCells& m) {
+  return {NamedList{&m.ignored_errors, "ignoredErrors"},
+          NamedList{&m.extensions, "ext"},
+          NamedList{&m.extension_rules, "x14:conditionalFormatting"},
+          NamedList{&m.validations, "dataValidation"},
+          NamedList{&m.extension_validations, "x14:dataValidation"},
+          NamedList{&m.custom_views, "customSheetViews"}};
 }
 
 // The parts of the text between separators (runs of separators give no empty parts when `skip`).
@@ -113,6 +120,51 @@ struct Rewrite {
     }
   }
 
+  // Every value of `attr="..."` in the text mapped as one cell (a view's active and top-left cell).
+  void cell_attrs(std::string& xml, std::string_view attr) {
+    const std::string key = " " + std::string(attr) + "=\"";
+    for (std::size_t at = xml.find(key); at != std::string::npos; at = xml.find(key, at + 1)) {
+      const std::size_t from = at + key.size();
+      const std::size_t to = xml.find('"', from);
+      if (to == std::string::npos) return;
+      const auto cell = CellRef::parse(std::string_view(xml).substr(from, to - from));
+      if (!cell) continue;
+      const auto m = map_range(RangeRef::cell(*cell), *edit);
+      if (!m) {
+        lost = true;
+        return;
+      }
+      xml.replace(from, to - from, m->start.a1());
+    }
+  }
+
+  // The manual breaks of every `qname` list (a view's rowBreaks or colBreaks) moved with the line
+  // each stands above; a break whose line the edit deleted cannot follow.
+  void breaks(std::string& xml, std::string_view qname, bool rows) {
+    const std::string open = "<" + std::string(qname);
+    const std::string close = "</" + std::string(qname) + ">";
+    for (std::size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1)) {
+      const std::size_t to = xml.find(close, at);
+      if (to == std::string::npos) return;
+      std::string list = xml.substr(at, to - at);
+      static constexpr std::string_view key = "<brk id=\"";
+      for (std::size_t b = list.find(key); b != std::string::npos; b = list.find(key, b + 1)) {
+        const std::size_t from = b + key.size();
+        const std::size_t end = list.find('"', from);
+        if (end == std::string::npos) break;
+        const auto line = xml::parse_u32(std::string_view(list).substr(from, end - from));
+        if (!line) continue;
+        const auto m = map_range(rows ? RangeRef::rows(*line, *line) : RangeRef::cols(*line, *line), *edit);
+        if (!m) {
+          lost = true;
+          return;
+        }
+        list.replace(from, end - from, std::to_string(rows ? m->start.row : m->start.col));
+      }
+      xml.replace(at, to - at, list);
+    }
+  }
+
   // The text of every element of that qualified name, passed through `f`.
   template <class F>
   void elements(std::string& xml, std::string_view qname, F f) {
@@ -146,6 +198,10 @@ struct Rewrite {
     if (edit) {
       attrs(xml, "sqref");
       attrs(xml, "ref");
+      cell_attrs(xml, "activeCell");
+      cell_attrs(xml, "topLeftCell");
+      breaks(xml, "rowBreaks", true);
+      breaks(xml, "colBreaks", false);
       elements(xml, "xm:sqref", [&](std::string_view t) { return mapped_sqref(t, *edit, first, first_moved_away); });
     }
     for (std::string_view f : {"xm:f", "formula", "formula1", "formula2"})
@@ -247,4 +303,39 @@ Kept<NotePlace, NoteShape> note_moved(const Kept<NotePlace, NoteShape>& shape, C
   });
 }
 
+namespace entry {
+
+void move_kept_markup(Moving& m) { structure::follow_kept_markup(m.sheet, m.edit, m.dropped); }
+
+void follow_kept_markup(Carry& c) {
+  if (!c.map) return;
+  for (std::size_t i = 0; i < c.c.wb.sheets.size(); ++i) {
+    const Sheet& now = c.c.wb.sheet(i);
+    // The edited sheet's own markup followed with its cells.
+    if (!now.preserved || now.preserved->cells.empty() || c.moved_own(now.name)) continue;
+    PreservedCells cells = now.preserved->cells;
+    if (!remap_kept_formulas(cells, [&](Expr e) { return c.map(std::move(e), now.name); })) continue;
+    auto sh = c.c.sheet_mut(i);
+    if (!sh) continue;
+    Preserved next = *(*sh)->preserved;
+    next.cells = std::move(cells);
+    (*sh)->preserved = std::make_shared<const Preserved>(std::move(next));
+  }
+}
+
+void copy_kept(Copying& c) {
+  auto copy = c.c.sheet_mut(c.copy);
+  if (!copy) return;
+  Sheet& sh = **copy;
+  sh.preserved = kept_for_copy(c.c.wb.sheet(c.source), sh.name, c.c.told);
+  if (!sh.preserved || c.tables.empty()) return;
+  // Its formulas that name a table name the copy's.
+  PreservedCells cells = sh.preserved->cells;
+  if (!remap_kept_formulas(cells, [&](Expr e) { return rename_tables(std::move(e), c.tables); })) return;
+  Preserved next = *sh.preserved;
+  next.cells = std::move(cells);
+  sh.preserved = std::make_shared<const Preserved>(std::move(next));
+}
+
+}  // namespace entry
 }  // namespace quorvane::structure

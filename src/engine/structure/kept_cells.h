@@ -1,7 +1,8 @@
 // Content kept from a file as written that names cells (ignored-error marks, the extension list's
-// protected ranges and rules, rules and validations kept as written, note shapes) following a
-// structural edit of its sheet. The kept text is rewritten where it names cells: the ranges of
-// "sqref" and "ref" attributes and of <xm:sqref> elements are mapped like any range, and formula
+// protected ranges and rules, rules and validations kept as written, custom views, note shapes)
+// following a structural edit of its sheet. The kept text is rewritten where it names cells: the
+// ranges of "sqref" and "ref" attributes and of <xm:sqref> elements are mapped like any range, a
+// view's "activeCell" and "topLeftCell" as cells and its breaks' ids as lines, and formula
 // elements follow the edit as the cell formulas do. An element whose cells the edit deleted, or
 // whose formulas were written for a first cell the edit deleted, cannot follow: it is dropped.
 #pragma once

@@ -9,9 +9,9 @@
 #include "core/assert.h"
 
 #include "engine/edit/edit.h"
-#include "engine/structure/follow_edit.h"
+#include "engine/structure/carry.h"
 #include "engine/structure/shift_features.h"
-#include "engine/structure/table_shift.h"
+#include "engine/tables/table_columns.h"
 
 namespace quorvane::structure {
 namespace {
@@ -58,22 +58,14 @@ RangeRef whole_lines(std::uint32_t first, std::uint32_t last, Axis axis) {
   return axis == Axis::Column ? RangeRef::cols(first, last) : RangeRef::rows(first, last);
 }
 
-// Markup kept from the file that the edit left naming cells it deleted is dropped rather than
-// pointed at other cells; the caller hears which.
-void tell_dropped(edit::Ctx& c, const std::string& sheet, const std::vector<std::string>& dropped) {
-  for (const std::string& name : dropped)
-    c.told.push_back("sheet '" + sheet + "': the file's " + name +
-                     " markup named cells the edit deleted and was dropped");
-}
-
 Result<void, EngineError> shift_cells(edit::Ctx& c, std::size_t index, const RangeRef& r, Axis axis, bool inserting) {
+  const Edit e = inserting ? Edit{Edit::InsertCells{r, axis}} : Edit{Edit::DeleteCells{r, axis}};
+  if (index < c.wb.sheets.size())
+    if (auto ok = refuse_cells_edit(c.wb, index, e); !ok) return ok;
   auto target = c.sheet_mut(index);
   if (!target) return Err{std::move(target).error()};
   Sheet& sheet = **target;
-  const Edit e = inserting ? Edit{Edit::InsertCells{r, axis}} : Edit{Edit::DeleteCells{r, axis}};
-  if (auto ok = check_table_shift(sheet.tables, e); !ok) return Err{ok.error()};
   if (inserting && pushes_off(sheet, r, axis)) return Err{shift_off_sheet()};
-  const std::string name = sheet.name;
   const bool down = axis == Axis::Row;
   if (inserting) {
     if (down) {
@@ -89,10 +81,10 @@ Result<void, EngineError> shift_cells(edit::Ctx& c, std::size_t index, const Ran
       sheet.cells.shift_cols_in_rows(r.start.row, r.end.row, r.end.col + 1, -std::int64_t(r.col_count()));
     }
   }
-  std::vector<std::string> dropped;
-  shift_cell_features(sheet, e, &dropped);
-  tell_dropped(c, name, dropped);
-  rewrite(c, name, e);
+  cells_moved(c, index, e);
+  // Cells inserted across a table's columns add rows to it, which take its calculated columns.
+  if (inserting && down)
+    if (auto filled = tables::fill_calculated_columns(c, index, r); !filled) return filled;
   c.full_recalc = true;
   return {};
 }
@@ -107,13 +99,10 @@ namespace {
 Result<void, EngineError> after_insert(edit::Ctx& c, std::size_t index, const LineEdit& le) {
   const bool cols = le.cols();
   const std::uint32_t last_line = cols ? CellRef::max_col : CellRef::max_row;
+  cells_moved(c, index, le.edit());
   auto target = c.sheet_mut(index);
   if (!target) return Err{std::move(target).error()};
   Sheet& sheet = **target;
-  const std::string name = sheet.name;
-  std::vector<std::string> dropped;
-  shift_sheet_features(sheet, le, &dropped);
-  tell_dropped(c, name, dropped);
   if (cols) label_new_table_columns(sheet, le);
   LineMap& entries = cols ? sheet.cols : sheet.rows;
   if (le.at > 0) {
@@ -128,7 +117,11 @@ Result<void, EngineError> after_insert(edit::Ctx& c, std::size_t index, const Li
         hint = std::next(entries.insert_or_assign(hint, static_cast<std::uint32_t>(line), copy));
     }
   }
-  rewrite(c, name, le.edit());
+  // Rows inserted inside a table take its calculated columns' formulas.
+  if (!cols) {
+    const auto last = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t(le.at) + le.count - 1, last_line));
+    if (auto filled = tables::fill_calculated_columns(c, index, RangeRef::rows(le.at, last)); !filled) return filled;
+  }
   return {};
 }
 
@@ -147,6 +140,8 @@ Result<void, EngineError> check_room(const Sheet& sheet, bool cols, std::uint32_
 Result<void, EngineError> insert_lines_at(edit::Ctx& c, std::size_t index, Axis axis, std::uint32_t at,
                                           std::uint32_t count) {
   const bool cols = axis == Axis::Column;
+  if (index < c.wb.sheets.size())
+    if (auto ok = refuse_cells_edit(c.wb, index, Edit{Edit::InsertLines{at, count, axis}}); !ok) return ok;
   auto target = c.sheet_mut(index);
   if (!target) return Err{std::move(target).error()};
   Sheet& sheet = **target;
@@ -168,6 +163,10 @@ Result<void, EngineError> insert_lines_before(edit::Ctx& c, std::size_t index, A
   QV_ASSERT(std::is_sorted(lines.begin(), lines.end()), "the lines to insert before are in ascending order");
   const bool cols = axis == Axis::Column;
   const std::uint32_t last_line = cols ? CellRef::max_col : CellRef::max_row;
+  // Each line goes in before a line of the sheet as it stands.
+  if (index < c.wb.sheets.size())
+    for (const std::uint32_t line : lines)
+      if (auto ok = refuse_cells_edit(c.wb, index, Edit{Edit::InsertLines{line, 1, axis}}); !ok) return ok;
   auto target = c.sheet_mut(index);
   if (!target) return Err{std::move(target).error()};
   Sheet& sheet = **target;
@@ -194,11 +193,12 @@ Result<void, EngineError> insert_lines_before(edit::Ctx& c, std::size_t index, A
 Result<void, EngineError> delete_lines_at(edit::Ctx& c, std::size_t index, Axis axis, std::uint32_t at, std::uint32_t count) {
   const bool cols = axis == Axis::Column;
   const std::uint32_t last_line = cols ? CellRef::max_col : CellRef::max_row;
+  const LineEdit le{axis, at, count, LineChange::Delete};
+  if (index < c.wb.sheets.size())
+    if (auto ok = refuse_cells_edit(c.wb, index, le.edit()); !ok) return ok;
   auto target = c.sheet_mut(index);
   if (!target) return Err{std::move(target).error()};
   Sheet& sheet = **target;
-  const LineEdit le{axis, at, count, LineChange::Delete};
-  const std::string name = sheet.name;
   c.skip_protection = true;
   const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t(at) + count - 1, last_line);
   (void)sheet.take_cells(whole_lines(at, static_cast<std::uint32_t>(end), axis));
@@ -211,10 +211,7 @@ Result<void, EngineError> delete_lines_at(edit::Ctx& c, std::size_t index, Axis 
       sheet.cells.shift_rows(static_cast<std::uint32_t>(after), back);
     }
   }
-  std::vector<std::string> dropped;
-  shift_sheet_features(sheet, le, &dropped);
-  tell_dropped(c, name, dropped);
-  rewrite(c, name, le.edit());
+  cells_moved(c, index, le.edit());
   c.full_recalc = true;
   return {};
 }

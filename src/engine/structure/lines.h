@@ -19,7 +19,8 @@ namespace quorvane::structure {
 
 // Inserts `count` whole rows or columns before line `at` of the context's sheet: the cells and
 // every sheet feature move, new lines take the size and style of the line before them, new table
-// columns get header names, every formula follows, and the edit asks for full recalculation and
+// columns get header names, every formula follows (an insertion through a PivotTable report is
+// refused), and the edit asks for full recalculation and
 // skips the locked-cell check (inserting lines changes no cell's content). Refuses with "To
 // prevent possible loss of data, …" when non-blank cells would leave the sheet.
 Result<void, EngineError> insert_lines_at(edit::Ctx& c, std::size_t sheet, Axis axis, std::uint32_t at, std::uint32_t count);
@@ -37,8 +38,9 @@ Result<void, EngineError> delete_lines_at(edit::Ctx& c, std::size_t sheet, Axis 
 
 // Inserts a block of empty cells at `block` of the context's sheet, moving the cells of the band
 // below it down (Axis::Row) or of the band to its right right (Axis::Column), with the features
-// inside that band, and every formula following; the edit asks for full recalculation. Refuses a
-// shift that would move only part of a table, and one that would push a stored cell off the sheet.
+// inside that band, and every formula following; the edit asks for full recalculation. Refuses what
+// a feature cannot follow (a shift of part of a table, a PivotTable report cut through), and a
+// shift that would push a stored cell off the sheet.
 Result<void, EngineError> insert_cells_at(edit::Ctx& c, std::size_t sheet, const RangeRef& block, Axis axis);
 // Deletes the block's cells and moves the band below it up (Axis::Row) or to its right left.
 Result<void, EngineError> delete_cells_at(edit::Ctx& c, std::size_t sheet, const RangeRef& block, Axis axis);

@@ -4,12 +4,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "core/text.h"
+#include "engine/edit/edit.h"
 #include "engine/rewrite/rewrite.h"
+#include "engine/structure/entries.h"
 #include "engine/structure/sheet_refs.h"
 
 namespace quorvane::structure {
@@ -96,48 +99,84 @@ bool map_rule_ranges(std::vector<RangeRef>& ranges, const Edit& edit) {
   return kept > 0;
 }
 
-// The map for formulas written for the first cell `old_base`, now written for the first cell of
-// `ranges` (already mapped): the formula is first moved to the old cell that became the new
-// first cell, then follows the edit as a cell formula there would.
-ExprMap rebased(const Sheet& sheet, const CellRef& old_base, const std::vector<RangeRef>& ranges, const Edit& edit) {
+}  // namespace
+
+ExprMap rebased_map(std::string_view sheet, const CellRef& old_base, const CellRef& new_base, const Edit& edit) {
   CellRef from = old_base;
-  if (auto was = cell_before(ranges.front().start, edit)) from = *was;
+  if (auto was = cell_before(new_base, edit)) from = *was;
   const std::int64_t dr = std::int64_t(from.row) - old_base.row;
   const std::int64_t dc = std::int64_t(from.col) - old_base.col;
-  return [&sheet, dr, dc, &edit](Expr e) {
+  return [sheet = std::string(sheet), dr, dc, &edit](Expr e) {
     if (dr != 0 || dc != 0) e = shift_relative(std::move(e), dr, dc);
-    return adjust(std::move(e), sheet.name, sheet.name, edit);
+    return adjust(std::move(e), sheet, sheet, edit);
   };
+}
+
+namespace entry {
+namespace {
+
+// The rules and lists of every sheet but the one a cells edit moved them on (whose formulas
+// moved with their ranges), through the edit; a sheet is taken for writing only when one changed.
+template <class Item, class Remap>
+void follow_each(Carry& c, std::vector<Item> Sheet::*list, Remap remap) {
+  if (!c.map) return;
+  for (std::size_t i = 0; i < c.c.wb.sheets.size(); ++i) {
+    const Sheet& now = c.c.wb.sheet(i);
+    if ((now.*list).empty() || c.moved_own(now.name)) continue;
+    const ExprMap f = [&](Expr e) { return c.map(std::move(e), now.name); };
+    std::vector<Item> items = now.*list;
+    bool changed = false;
+    for (Item& item : items) changed |= remap(item, f);
+    if (!changed) continue;
+    if (auto sh = c.c.sheet_mut(i)) (**sh).*list = std::move(items);
+  }
 }
 
 }  // namespace
 
-void carry_rules(Sheet& sheet, const Edit& edit) {
-  std::erase_if(sheet.cond_formats, [&](CondFormat& cf) {
+void move_cond_formats(Moving& m) {
+  std::erase_if(m.sheet.cond_formats, [&](CondFormat& cf) {
     if (cf.ranges.empty()) return true;
     const CellRef base = cf.ranges.front().start;
-    if (!map_rule_ranges(cf.ranges, edit)) return true;
-    remap_rule_formulas(cf.rule, rebased(sheet, base, cf.ranges, edit));
+    if (!map_rule_ranges(cf.ranges, m.edit)) return true;
+    remap_rule_formulas(cf.rule, rebased_map(m.sheet.name, base, cf.ranges.front().start, m.edit));
     return false;
   });
-  std::erase_if(sheet.validations, [&](Validation& v) {
+}
+
+void move_validations(Moving& m) {
+  std::erase_if(m.sheet.validations, [&](Validation& v) {
     if (v.ranges.empty()) return true;
     const CellRef base = v.ranges.front().start;
-    if (!map_rule_ranges(v.ranges, edit)) return true;
-    remap_validation_formulas(v, rebased(sheet, base, v.ranges, edit));
+    if (!map_rule_ranges(v.ranges, m.edit)) return true;
+    remap_validation_formulas(v, rebased_map(m.sheet.name, base, v.ranges.front().start, m.edit));
     return false;
   });
 }
 
-void follow_rules_elsewhere(edit::Ctx& c, std::string_view edited_sheet, const Edit& edit) {
-  remap_feature_texts(
-      c,
-      HostedMap([&](Expr e, std::string_view host) {
-        // The edited sheet's own rules moved with its ranges (carry_rules).
-        if (iequals_ascii(host, edited_sheet)) return e;
-        return adjust(std::move(e), host, edited_sheet, edit);
-      }),
-      FeatureTexts{.charts = false, .sparklines = false, .rules = true});
+void follow_cond_formats(Carry& c) {
+  follow_each(c, &Sheet::cond_formats, [](CondFormat& cf, const ExprMap& f) { return remap_rule_formulas(cf.rule, f); });
 }
 
+void follow_validations(Carry& c) {
+  follow_each(c, &Sheet::validations, [](Validation& v, const ExprMap& f) { return remap_validation_formulas(v, f); });
+}
+
+void copy_cond_formats(Copying& c) {
+  if (c.tables.empty()) return;
+  auto copy = c.c.sheet_mut(c.copy);
+  if (!copy) return;
+  const ExprMap rule = [&](Expr e) { return rename_tables(std::move(e), c.tables); };
+  for (CondFormat& cf : (*copy)->cond_formats) remap_rule_formulas(cf.rule, rule);
+}
+
+void copy_validations(Copying& c) {
+  if (c.tables.empty()) return;
+  auto copy = c.c.sheet_mut(c.copy);
+  if (!copy) return;
+  const ExprMap rule = [&](Expr e) { return rename_tables(std::move(e), c.tables); };
+  for (Validation& v : (*copy)->validations) remap_validation_formulas(v, rule);
+}
+
+}  // namespace entry
 }  // namespace quorvane::structure

@@ -10,9 +10,6 @@
 #include "core/block_pool.h"
 #include "core/text.h"
 #include "engine/rewrite/shape_copy.h"
-#include "engine/structure/kept_cells.h"
-#include "formats/xlsx/charts/chart_detail.h"
-#include "formats/xlsx/charts/chart_part.h"
 #include "formula/parser.h"
 #include "formula/printer.h"
 #include "formula/shape.h"
@@ -21,7 +18,13 @@
 namespace quorvane::structure {
 namespace {
 
-// Replaces text in place when f changes it; tells whether it did.
+bool remap_threshold(CfValueKind& v, const ExprMap& f) {
+  auto* formula = std::get_if<CfValueKind::Formula>(&v.variant());
+  return formula && remap_in_place(formula->text, f);
+}
+
+}  // namespace
+
 bool remap_in_place(std::string& text, const ExprMap& f) {
   auto mapped = remap_text(text, f);
   if (!mapped) return false;
@@ -29,16 +32,7 @@ bool remap_in_place(std::string& text, const ExprMap& f) {
   return true;
 }
 
-bool remap_optional(std::optional<std::string>& text, const ExprMap& f) {
-  return text && remap_in_place(*text, f);
-}
-
-bool remap_threshold(CfValueKind& v, const ExprMap& f) {
-  auto* formula = std::get_if<CfValueKind::Formula>(&v.variant());
-  return formula && remap_in_place(formula->text, f);
-}
-
-}  // namespace
+bool remap_optional(std::optional<std::string>& text, const ExprMap& f) { return text && remap_in_place(*text, f); }
 
 bool remap_rule_formulas(CfRule& rule, const ExprMap& f) {
   bool changed = false;
@@ -113,10 +107,6 @@ void remap_cell_formulas(edit::Ctx& c, const ExprMap& f, const ExprTest& touches
   remap_cell_formulas(c, HostedMap([&](Expr e, std::string_view) { return f(std::move(e)); }), touches);
 }
 
-void remap_feature_texts(edit::Ctx& c, const ExprMap& f, FeatureTexts which) {
-  remap_feature_texts(c, HostedMap([&](Expr e, std::string_view) { return f(std::move(e)); }), which);
-}
-
 void remap_cell_formulas(edit::Ctx& c, const HostedMap& hosted, const ExprTest& touches) {
   std::vector<std::pair<CellRef, FormulaHandle>> found;
   // A shape's tree mapped once for all its copies (see the header); no tree where the copies
@@ -171,78 +161,6 @@ void remap_cell_formulas(edit::Ctx& c, const HostedMap& hosted, const ExprTest& 
     for (auto& [at, formula] : found) {
       if (Cell* cell = (*sh)->cells.get_mut(at.row, at.col)) cell->formula = std::move(formula);
     }
-  }
-}
-
-void remap_feature_texts(edit::Ctx& c, const HostedMap& hosted, FeatureTexts which) {
-  for (std::size_t i = 0; i < c.wb.sheets.size(); ++i) {
-    const Sheet& now = c.wb.sheet(i);
-    const ExprMap f = [&](Expr e) { return hosted(std::move(e), now.name); };
-    // The feature lists are small, so they are rewritten on copies and the sheet is taken for
-    // writing only when one of them changed.
-    std::vector<Chart> charts;
-    std::vector<Sparkline> sparklines;
-    std::vector<CondFormat> rules;
-    std::vector<Validation> validations;
-    PreservedCells kept_cells;  // markup kept as written: rules and validations among it
-    bool changed_charts = false, changed_sparklines = false, changed_rules = false, changed_validations = false;
-    bool changed_kept = false;
-    if (which.charts && !now.charts.empty()) {
-      charts = now.charts;
-      for (Chart& chart : charts) {
-        for (Series& s : chart.series) {
-          changed_charts |= remap_in_place(s.values, f);
-          changed_charts |= remap_optional(s.categories, f);
-          changed_charts |= remap_optional(s.name, f);
-          changed_charts |= remap_optional(s.bubble_sizes, f);
-        }
-        // The part a chart was read from refers to cells too (its titles, labels and hidden
-        // series as well): they follow alike, and the chart stays as read but for the move.
-        chart.kept = chart.kept.rewritten([&](ChartInPart& snapshot, std::shared_ptr<const ChartAsRead>& read) {
-          if (auto moved = remap_kept(*read, [&](std::string_view t) { return remap_text(t, f); })) {
-            snapshot.chart = moved->chart;
-            read = std::move(moved);
-            changed_charts = true;
-          }
-          return true;
-        });
-      }
-    }
-    if (which.sparklines && !now.sparklines.empty()) {
-      sparklines = now.sparklines;
-      for (Sparkline& s : sparklines) changed_sparklines |= remap_in_place(s.source, f);
-    }
-    if (which.rules && !now.cond_formats.empty()) {
-      rules = now.cond_formats;
-      for (CondFormat& cf : rules) changed_rules |= remap_rule_formulas(cf.rule, f);
-    }
-    if (which.rules && !now.validations.empty()) {
-      validations = now.validations;
-      for (Validation& v : validations) changed_validations |= remap_validation_formulas(v, f);
-    }
-    if (which.rules && now.preserved && !now.preserved->cells.empty()) {
-      kept_cells = now.preserved->cells;
-      changed_kept = remap_kept_formulas(kept_cells, f);
-    }
-    if (!changed_charts && !changed_sparklines && !changed_rules && !changed_validations && !changed_kept) continue;
-    auto sh = c.sheet_mut(i);
-    if (!sh) continue;
-    if (changed_charts) (*sh)->charts = std::move(charts);
-    if (changed_sparklines) (*sh)->sparklines = std::move(sparklines);
-    if (changed_rules) (*sh)->cond_formats = std::move(rules);
-    if (changed_validations) (*sh)->validations = std::move(validations);
-    if (changed_kept) {
-      Preserved next = *(*sh)->preserved;
-      next.cells = std::move(kept_cells);
-      (*sh)->preserved = std::make_shared<const Preserved>(std::move(next));
-    }
-  }
-  // Chart sheets kept from the file: their charts' references follow as well.
-  if (!which.charts) return;
-  for (auto& kept : c.wb.chartsheets) {
-    const ExprMap f = [&](Expr e) { return hosted(std::move(e), kept->name); };
-    if (auto moved = chart::remap_chartsheet(*kept, [&](std::string_view t) { return remap_text(t, f); }))
-      kept = std::move(moved);
   }
 }
 

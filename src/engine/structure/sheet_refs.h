@@ -1,5 +1,5 @@
-// Carrying formula texts through the renaming or loss of a sheet: cell formulas, chart series,
-// sparkline sources and the formulas of rules.
+// Formula texts through a map: the helpers the register's rows use to carry cell formulas, rules,
+// validations and defined names through an edit.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +30,10 @@ bool mentions_sheet(const Expr& tree, std::string_view sheet);
 // printed form does not change.
 std::optional<std::string> remap_text(std::string_view text, const ExprMap& f);
 
+// The text replaced when f changes it, the optional one when it is there; whether it changed.
+bool remap_in_place(std::string& text, const ExprMap& f);
+bool remap_optional(std::optional<std::string>& text, const ExprMap& f);
+
 // Every cell formula whose printed text changes under f is replaced by the mapped one; the
 // cell's value, style and array range stay. Sheets without such a cell are not copied. No cell
 // is recorded as changed: callers ask for a full recalculation.
@@ -38,15 +42,6 @@ std::optional<std::string> remap_text(std::string_view text, const ExprMap& f);
 // shape are then mapped once, each taking the mapped tree at its own offset.
 void remap_cell_formulas(edit::Ctx& c, const ExprMap& f, const ExprTest& touches = {});
 void remap_cell_formulas(edit::Ctx& c, const HostedMap& f, const ExprTest& touches = {});
-
-// Which feature texts of each sheet a rewrite carries along.
-struct FeatureTexts {
-  bool charts = true;      // series values, categories, names and bubble sizes
-  bool sparklines = true;  // sources
-  bool rules = false;      // conditional-format and validation formulas
-};
-void remap_feature_texts(edit::Ctx& c, const ExprMap& f, FeatureTexts which);
-void remap_feature_texts(edit::Ctx& c, const HostedMap& f, FeatureTexts which);
 
 // The formulas of a conditional-format rule (its thresholds too) or of a validation mapped
 // through f; true when any changed. A validation list written out as items is left alone.

@@ -1,19 +1,24 @@
-// Moving a sheet's features with inserted or deleted rows and columns. Every stored range
-// follows map_range, so a feature moves exactly as a formula reference to its cells would.
+// The places a sheet's features hold on its own cells, moved with inserted or deleted rows,
+// columns and cells and with moved blocks. Every stored range follows map_range, so a feature
+// moves exactly as a formula reference to its cells would.
 #include "engine/structure/shift_features.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "core/assert.h"
 #include "core/text.h"
 #include "engine/rewrite/rewrite.h"
+#include "engine/structure/entries.h"
 #include "engine/structure/kept_cells.h"
 #include "engine/structure/rule_formulas.h"
+#include "engine/structure/table_shift.h"
 #include "model/geometry.h"
 
 namespace quorvane::structure {
@@ -80,13 +85,6 @@ template <class T, class Keep>
 void keep_if(std::vector<T>& items, Keep keep) {
   items.erase(std::remove_if(items.begin(), items.end(), [&](T& item) { return !keep(item); }), items.end());
 }
-
-struct Layouts {
-  LineLayout rows;
-  LineLayout cols;
-  explicit Layouts(const Sheet& s)
-      : rows(s.rows, s.default_row_height, Sheet::row_limit), cols(s.cols, s.default_col_width, Sheet::col_limit) {}
-};
 
 Corner corner_in(const Layouts& g, const Anchor& a) {
   const double x = g.cols.offset(a.cell.col) + double(a.dx) + std::max(0.0, double(a.width));
@@ -236,139 +234,249 @@ void shift_table_columns(Table& table, std::uint32_t at, std::uint32_t count, Li
               std::make_move_iterator(added.end()));
 }
 
-void shift_sheet_features(Sheet& sheet, const LineEdit& e, std::vector<std::string>* told) {
-  const Edit edit = e.edit();
 
-  // Corners first, over the lines as they were.
-  std::vector<Corner> corners;
-  corners.reserve(sheet.charts.size() + sheet.images.size() + sheet.shapes.size() + sheet.preserved_drawing.size());
-  if (corners.capacity() > 0) {
-    const Layouts before(sheet);
-    for (const Chart& c : sheet.charts) corners.push_back(corner_in(before, c.anchor));
-    for (const Image& i : sheet.images) corners.push_back(corner_in(before, i.anchor));
-    for (const Shape& s : sheet.shapes) corners.push_back(corner_in(before, s.anchor));
-    for (const PreservedDrawingObject& k : sheet.preserved_drawing) corners.push_back(corner_in(before, k.anchor));
+std::optional<LineEdit> LineEdit::of(const Edit& edit) {
+  if (const auto* ins = std::get_if<Edit::InsertLines>(&edit.v)) return LineEdit{ins->axis, ins->at, ins->count, LineChange::Insert};
+  if (const auto* del = std::get_if<Edit::DeleteLines>(&edit.v)) return LineEdit{del->axis, del->at, del->count, LineChange::Delete};
+  return std::nullopt;
+}
+
+Layouts::Layouts(const Sheet& s)
+    : rows(s.rows, s.default_row_height, Sheet::row_limit), cols(s.cols, s.default_col_width, Sheet::col_limit) {}
+
+Moving::Moving(Sheet& sheet, const Edit& edit) : sheet(sheet), edit(edit), lines(LineEdit::of(edit)) {
+  // Corners are measured over the lines as they were, before their entries move.
+  const bool floating = !sheet.charts.empty() || !sheet.images.empty() || !sheet.shapes.empty() ||
+                        !sheet.slicers.empty() || !sheet.preserved_drawing.empty();
+  if (lines && floating) before_.emplace(sheet);
+}
+
+Corner Moving::corner_before(const Anchor& a) const {
+  QV_ASSERT(before_.has_value(), "corners are measured only for line edits of sheets with floating objects");
+  return corner_in(*before_, a);
+}
+
+const Layouts& Moving::after() {
+  if (!after_) after_.emplace(sheet);
+  return *after_;
+}
+
+namespace entry {
+namespace {
+
+// Re-keys records by cell through any cells edit: a line edit moves them along their lines (and
+// drops those an insertion pushes off the grid), another edit as map_range moves the cell.
+template <class T>
+void move_keyed(Moving& m, std::map<CellRef, T>& map) {
+  if (m.lines) {
+    move_cell_map(map, *m.lines);
+    return;
   }
+  if (map.empty()) return;
+  auto in = std::move(map);
+  map.clear();
+  for (auto& [cell, record] : in)
+    if (auto moved = map_range(RangeRef::cell(cell), m.edit)) map.insert_or_assign(moved->start, std::move(record));
+}
 
-  move_line_map(e.cols() ? sheet.cols : sheet.rows, e);
-
-  keep_if(sheet.merges, [&](RangeRef& r) {
-    auto m = map_range(r, edit);
-    if (!m || m->is_single()) return false;
-    r = *m;
-    return true;
-  });
-  carry_rules(sheet, edit);
-  std::vector<std::string> dropped;  // kept elements that could not follow
-  follow_kept_markup(sheet, edit, dropped);
-  if (told) told->insert(told->end(), dropped.begin(), dropped.end());
-  keep_if(sheet.edit_ranges, [&](EditRange& er) { return map_ranges(er.ranges, edit); });
-
-  keep_if(sheet.tables, [&](Table& t) {
-    auto m = map_range(t.range, edit);
-    if (!m) return false;
-    if (e.cols()) shift_table_columns(t, e.at, e.count, e.change);
-    t.range = *m;
-    return !t.columns.empty();
-  });
-  if (sheet.autofilter) {
-    if (auto m = map_range(sheet.autofilter->range, edit)) {
-      sheet.autofilter->range = *m;
-    } else {
-      sheet.autofilter.reset();
-    }
-  }
-
-  move_cell_map(sheet.cell_pictures, e);
-  move_cell_map(sheet.comments, e);
-  rebind_notes(sheet.comments);
-  move_cell_map(sheet.hyperlinks, e);
-
-  if (!corners.empty()) {
-    const Layouts after(sheet);
+// Floating objects follow whole lines by their anchor mode; a moved block of whole lines (a
+// column move) takes those anchored in it; a cell edit leaves them where they stand.
+template <class Objects>
+void move_anchors(Moving& m, Objects& objects) {
+  if (objects.empty()) return;
+  if (m.lines) {
+    std::vector<Corner> corners;
+    corners.reserve(objects.size());
+    for (const auto& o : objects) corners.push_back(m.corner_before(o.anchor));
+    const Layouts& after = m.after();
     std::size_t i = 0;
-    for (Chart& c : sheet.charts) c.anchor = shift_anchor_in(after, c.anchor, corners[i++], e);
-    for (Image& im : sheet.images) im.anchor = shift_anchor_in(after, im.anchor, corners[i++], e);
-    for (Shape& s : sheet.shapes) s.anchor = shift_anchor_in(after, s.anchor, corners[i++], e);
-    for (PreservedDrawingObject& k : sheet.preserved_drawing) k.anchor = shift_anchor_in(after, k.anchor, corners[i++], e);
+    for (auto& o : objects) o.anchor = shift_anchor_in(after, o.anchor, corners[i++], *m.lines);
+    return;
   }
-
-  // A sparkline goes with its cell: one in deleted lines goes too, so that the sparklines moved
-  // up never land on a cell that still holds one, and so does one an insertion pushes off the grid.
-  keep_if(sheet.sparklines, [&](Sparkline& s) {
-    std::uint32_t& line = edited(s.cell, e);
-    auto n = moved_line(line, e, line_limit(e));
-    if (!n) return false;
-    line = *n;
-    return true;
-  });
-
-  shift_print_settings(sheet.print, e);
+  const auto* block = std::get_if<Edit::MoveBlock>(&m.edit.v);
+  if (!block) return;
+  for (auto& o : objects) {
+    Anchor& a = o.anchor;
+    if (a.mode == AnchorMode::Absolute || !block->source.contains(a.cell)) continue;
+    a.cell.row = block->dest.row + (a.cell.row - block->source.start.row);
+    a.cell.col = block->dest.col + (a.cell.col - block->source.start.col);
+  }
 }
 
-void shift_cell_features(Sheet& sheet, const Edit& edit, std::vector<std::string>* told) {
-  keep_if(sheet.merges, [&](RangeRef& r) {
-    auto m = map_range(r, edit);
-    if (!m || m->is_single()) return false;
-    r = *m;
+// A calculated column's formula is written for the column's first data cell and a custom total's
+// for its total cell: each follows the edit as a rule's formulas do, for its own cell.
+void rebase_table_formulas(Moving& m, Table& t, const RangeRef& moved) {
+  const std::uint32_t header = t.header_row ? 1 : 0;
+  if (std::uint64_t(t.range.start.row) + header > CellRef::max_row || std::uint64_t(moved.start.row) + header > CellRef::max_row)
+    return;
+  for (std::size_t k = 0; k < t.columns.size(); ++k) {
+    TableColumn& column = t.columns[k];
+    const bool custom = t.totals_row && column.totals == TotalsFn::Custom && column.totals_label;
+    if (!column.formula && !custom) continue;
+    const std::uint64_t col = std::uint64_t(t.range.start.col) + k;
+    if (col > CellRef::max_col) break;
+    const auto rebase = [&](std::string& text, std::uint32_t old_row, std::uint32_t new_row) {
+      const CellRef old_base{old_row, static_cast<std::uint32_t>(col)};
+      CellRef new_base{new_row, old_base.col};
+      if (auto there = map_range(RangeRef::cell(old_base), m.edit)) new_base = there->start;
+      if (auto out = remap_text(text, rebased_map(m.sheet.name, old_base, new_base, m.edit))) text = std::move(*out);
+    };
+    if (column.formula) rebase(*column.formula, t.range.start.row + header, moved.start.row + header);
+    if (custom) rebase(*column.totals_label, t.range.end.row, moved.end.row);
+  }
+}
+
+// Columns inserted or deleted across the rows `rows`: whole columns, or cells shifted sideways.
+struct Sideways {
+  RangeRef rows;
+  std::uint32_t at = 0;
+  std::uint32_t count = 0;
+  LineChange change = LineChange::Insert;
+};
+std::optional<Sideways> sideways_of(const Moving& m) {
+  if (m.lines && m.lines->cols()) return Sideways{RangeRef::rows(0, CellRef::max_row), m.lines->at, m.lines->count, m.lines->change};
+  if (auto* ins = std::get_if<Edit::InsertCells>(&m.edit.v); ins && ins->axis == Axis::Column)
+    return Sideways{ins->rect, ins->rect.start.col, ins->rect.col_count(), LineChange::Insert};
+  if (auto* del = std::get_if<Edit::DeleteCells>(&m.edit.v); del && del->axis == Axis::Column)
+    return Sideways{del->rect, del->rect.start.col, del->rect.col_count(), LineChange::Delete};
+  return std::nullopt;
+}
+
+// Filter criteria and hidden buttons name their columns by offset from the filter's first column
+// `first`: they stay on their columns as columns come and go before or inside the range, and those
+// of deleted columns go. `offset` gives an item's offset.
+template <class T, class Offset>
+void shift_filter_columns(std::vector<T>& criteria, std::uint32_t first, const Sideways& s, Offset offset) {
+  if (criteria.empty()) return;
+  const std::uint64_t end = std::uint64_t(s.at) + s.count;
+  const auto moved = [&](std::uint64_t col) -> std::optional<std::uint64_t> {
+    if (col < s.at) return col;
+    if (s.change == LineChange::Insert) return col + s.count;
+    if (col < end) return std::nullopt;
+    return col - s.count;
+  };
+  const std::uint64_t new_first = moved(first).value_or(s.at);
+  std::erase_if(criteria, [&](T& e) {
+    std::uint32_t& at = offset(e);
+    auto col = moved(std::uint64_t(first) + at);
+    if (!col || *col < new_first || *col - new_first > CellRef::max_col) return true;
+    at = static_cast<std::uint32_t>(*col - new_first);
+    return false;
+  });
+}
+
+void shift_filter_columns(std::vector<FilterEntry>& criteria, std::vector<FilterButton>& buttons, std::uint32_t first,
+                          const Sideways& s) {
+  shift_filter_columns(criteria, first, s, [](FilterEntry& e) -> std::uint32_t& { return e.first; });
+  shift_filter_columns(buttons, first, s, [](FilterButton& b) -> std::uint32_t& { return b.col; });
+}
+
+}  // namespace
+
+void move_line_entries(Moving& m) {
+  if (m.lines) move_line_map(m.lines->cols() ? m.sheet.cols : m.sheet.rows, *m.lines);
+}
+
+void move_cell_pictures(Moving& m) { move_keyed(m, m.sheet.cell_pictures); }
+
+void move_merges(Moving& m) {
+  keep_if(m.sheet.merges, [&](RangeRef& r) {
+    auto moved = map_range(r, m.edit);
+    if (!moved || moved->is_single()) return false;
+    r = *moved;
     return true;
   });
-  carry_rules(sheet, edit);
-  std::vector<std::string> dropped;  // kept elements that could not follow
-  follow_kept_markup(sheet, edit, dropped);
-  if (told) told->insert(told->end(), dropped.begin(), dropped.end());
-  keep_if(sheet.edit_ranges, [&](EditRange& er) { return map_ranges(er.ranges, edit); });
+}
 
-  // Cells shifted sideways inside a table's rows add or remove table columns.
-  std::optional<std::pair<RangeRef, LineChange>> sideways;
-  if (auto* ins = std::get_if<Edit::InsertCells>(&edit.v); ins && ins->axis == Axis::Column) {
-    sideways.emplace(ins->rect, LineChange::Insert);
-  } else if (auto* del = std::get_if<Edit::DeleteCells>(&edit.v); del && del->axis == Axis::Column) {
-    sideways.emplace(del->rect, LineChange::Delete);
-  }
-  keep_if(sheet.tables, [&](Table& t) {
-    if (sideways) {
-      const RangeRef& e = sideways->first;
-      if (t.range.start.row >= e.start.row && t.range.end.row <= e.end.row)
-        shift_table_columns(t, e.start.col, e.col_count(), sideways->second);
+void move_edit_ranges(Moving& m) {
+  keep_if(m.sheet.edit_ranges, [&](EditRange& er) { return map_ranges(er.ranges, m.edit); });
+}
+
+std::optional<EngineError> refuse_table_shift(const Workbook& wb, std::size_t sheet, const Edit& edit) {
+  if (sheet >= wb.sheets.size()) return std::nullopt;
+  auto ok = check_table_shift(wb.sheet(sheet).tables, edit);
+  if (ok) return std::nullopt;
+  return ok.error();
+}
+
+void move_tables(Moving& m) {
+  const auto sideways = sideways_of(m);
+  keep_if(m.sheet.tables, [&](Table& t) {
+    auto moved = map_range(t.range, m.edit);
+    if (!moved) return false;
+    rebase_table_formulas(m, t, *moved);
+    // The columns it loses, and what named them, are told apart once the edit is done
+    // (tables::settle_lost_columns, in cells_moved).
+    if (sideways && t.range.start.row >= sideways->rows.start.row && t.range.end.row <= sideways->rows.end.row) {
+      shift_filter_columns(t.filter, t.filter_buttons, t.range.start.col, *sideways);
+      shift_table_columns(t, sideways->at, sideways->count, sideways->change);
     }
-    auto m = map_range(t.range, edit);
-    if (!m) return false;
-    t.range = *m;
+    t.range = *moved;
     return !t.columns.empty();
   });
-  if (sheet.autofilter) {
-    if (auto m = map_range(sheet.autofilter->range, edit)) {
-      sheet.autofilter->range = *m;
-    } else {
-      sheet.autofilter.reset();
-    }
-  }
-
-  const auto remap = [&](auto& map) {
-    if (map.empty()) return;
-    auto in = std::move(map);
-    map.clear();
-    for (auto& [cell, record] : in) {
-      if (auto m = map_range(RangeRef::cell(cell), edit)) map.insert_or_assign(m->start, std::move(record));
-    }
-  };
-  remap(sheet.cell_pictures);
-  remap(sheet.comments);
-  rebind_notes(sheet.comments);
-  remap(sheet.hyperlinks);
-  // Sparklines go with their cells: those on deleted cells go, and a moved block's sparklines
-  // replace those where it lands, as its cells do.
-  const auto* block = std::get_if<Edit::MoveBlock>(&edit.v);
-  keep_if(sheet.sparklines, [&](Sparkline& s) {
-    auto m = map_range(RangeRef::cell(s.cell), edit);
-    if (!m) return false;
-    if (block && m->start == s.cell && !block->source.contains(s.cell) && lands_in(*block, s.cell)) return false;
-    s.cell = m->start;
-    return true;
-  });
-  map_ranges(sheet.print.print_areas, edit);
-  if (block) move_print_lines(sheet.print, *block);
 }
 
+void move_autofilter(Moving& m) {
+  auto& filter = m.sheet.autofilter;
+  if (!filter) return;
+  auto moved = map_range(filter->range, m.edit);
+  if (!moved) {
+    filter.reset();
+    return;
+  }
+  const auto sideways = sideways_of(m);
+  if (sideways && filter->range.start.row >= sideways->rows.start.row && filter->range.end.row <= sideways->rows.end.row)
+    shift_filter_columns(filter->criteria, filter->buttons, filter->range.start.col, *sideways);
+  filter->range = *moved;
+}
+
+void move_comments(Moving& m) {
+  move_keyed(m, m.sheet.comments);
+  rebind_notes(m.sheet.comments);
+}
+
+void move_hyperlinks(Moving& m) { move_keyed(m, m.sheet.hyperlinks); }
+
+void move_charts(Moving& m) { move_anchors(m, m.sheet.charts); }
+void move_images(Moving& m) { move_anchors(m, m.sheet.images); }
+void move_shapes(Moving& m) { move_anchors(m, m.sheet.shapes); }
+void move_slicers(Moving& m) { move_anchors(m, m.sheet.slicers); }
+void move_kept_drawing(Moving& m) { move_anchors(m, m.sheet.preserved_drawing); }
+
+void move_sparklines(Moving& m) {
+  if (m.lines) {
+    // A sparkline goes with its cell: one in deleted lines goes too, so that the sparklines moved
+    // up never land on a cell that still holds one, and so does one an insertion pushes off the grid.
+    const LineEdit& e = *m.lines;
+    keep_if(m.sheet.sparklines, [&](Sparkline& s) {
+      std::uint32_t& line = edited(s.cell, e);
+      auto n = moved_line(line, e, line_limit(e));
+      if (!n) return false;
+      line = *n;
+      return true;
+    });
+    return;
+  }
+  // Those on deleted cells go, and a moved block's sparklines replace those where it lands, as
+  // its cells do.
+  const auto* block = std::get_if<Edit::MoveBlock>(&m.edit.v);
+  keep_if(m.sheet.sparklines, [&](Sparkline& s) {
+    auto moved = map_range(RangeRef::cell(s.cell), m.edit);
+    if (!moved) return false;
+    if (block && moved->start == s.cell && !block->source.contains(s.cell) && lands_in(*block, s.cell)) return false;
+    s.cell = moved->start;
+    return true;
+  });
+}
+
+void move_print(Moving& m) {
+  if (m.lines) {
+    shift_print_settings(m.sheet.print, *m.lines);
+    return;
+  }
+  map_ranges(m.sheet.print.print_areas, m.edit);
+  if (const auto* block = std::get_if<Edit::MoveBlock>(&m.edit.v)) move_print_lines(m.sheet.print, *block);
+}
+
+}  // namespace entry
 }  // namespace quorvane::structure

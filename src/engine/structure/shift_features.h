@@ -1,5 +1,5 @@
-// Carrying a sheet's features (line entries, ranges, tables, cell-keyed records, floating
-// objects, sparklines, the print area) through whole rows or columns inserted or deleted.
+// The places a sheet's features hold on its own cells (line entries, ranges, tables, cell-keyed
+// records, floating objects, sparklines, the print settings), and the line edit they move by.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,8 @@ struct LineEdit {
   bool inserting() const { return change == LineChange::Insert; }
   // The same change as the formula rewriter and map_range see it.
   Edit edit() const;
+  // The line edit of a cells edit, when it inserts or deletes whole lines.
+  static std::optional<LineEdit> of(const Edit& edit);
 };
 
 // Where a pixel point lies: the cell under it and the offsets from that cell's top-left corner.
@@ -34,18 +36,6 @@ struct Corner {
   float dx = 0;
   float dy = 0;
 };
-
-// Moves every feature of the sheet with the lines. Called after the cells moved and before the
-// formulas are rewritten; features the deletion removed are dropped, and so are those an
-// insertion pushes off the grid.
-// Kept elements that could not follow are named in `dropped` when given.
-void shift_sheet_features(Sheet& sheet, const LineEdit& e, std::vector<std::string>* dropped = nullptr);
-
-// Moves the cell-level features with a cell insertion or deletion (Edit::InsertCells,
-// Edit::DeleteCells) or a block move (Edit::MoveBlock): what lies in the moved band or block goes
-// with it, what the deletion removed is dropped. Line entries and floating objects stay; a block
-// of whole lines takes the print titles lying in it and the page breaks before its lines.
-void shift_cell_features(Sheet& sheet, const Edit& edit, std::vector<std::string>* dropped = nullptr);
 
 // Keeps the table's column list in step with sheet columns inserted inside it or deleted from
 // it; the table still holds its range from before the edit.

@@ -56,14 +56,15 @@ RefKind area(const RefAnchor& a, const RefAnchor& b) {
   return RefKind{RefKind::Range{a, b}};
 }
 
-struct Missing {};  // a 3-D reference to a sheet that does not exist: "#REF!"
-using Selection = std::variant<SheetSel, Missing, Reason>;
+struct Missing {};   // a 3-D reference to a sheet that does not exist: "#REF!"
+struct External {};  // a reference into another workbook
+using Selection = std::variant<SheetSel, Missing, External, Reason>;
 
 Selection sheet_sel(const Links& links, std::uint16_t ixti) {
   if (ixti >= links.xti.size()) return Reason("reference to a missing sheet link");
   const Xti& x = links.xti[ixti];
   if (x.supbook >= links.supbooks.size()) return Reason("reference to a missing workbook link");
-  if (!links.supbooks[x.supbook].is_self) return Reason("references to other workbooks (external links)");
+  if (!links.supbooks[x.supbook].is_self) return External{};
   const auto first = static_cast<std::int16_t>(x.first_sheet);
   const auto last = static_cast<std::int16_t>(x.last_sheet);
   const auto n = static_cast<std::int64_t>(links.sheet_names.size());
@@ -75,8 +76,9 @@ Selection sheet_sel(const Links& links, std::uint16_t ixti) {
 
 class Decoder {
  public:
-  Decoder(std::string_view rgce, std::string_view extra, std::uint32_t row, std::uint32_t col, const Links& links)
-      : t_(rgce), x_(extra), row_(row), col_(col), links_(links) {}
+  Decoder(std::string_view rgce, std::string_view extra, std::uint32_t row, std::uint32_t col, Mode mode,
+          const Links& links)
+      : t_(rgce), x_(extra), row_(row), col_(col), mode_(mode), links_(links) {}
 
   Result<Expr, Reason> run();
 
@@ -112,6 +114,7 @@ class Decoder {
   Bytes x_;
   std::uint32_t row_;
   std::uint32_t col_;
+  Mode mode_;
   const Links& links_;
   std::vector<Item> st_;
 };
@@ -318,7 +321,12 @@ std::optional<Reason> Decoder::token(std::uint8_t b) {
       const Xti& x = links_.xti[ixti];
       if (x.supbook >= links_.supbooks.size()) return Reason("reference to a missing workbook link");
       const SupBook& sb = links_.supbooks[x.supbook];
-      if (!sb.is_self && !sb.is_addin) return Reason("names in other workbooks (external links)");
+      if (!sb.is_self && !sb.is_addin) {
+        // A defined name that reaches into another workbook is #REF!, as the desktop application
+        // shows it; a cell's formula keeps its saved result instead.
+        if (mode_ == Mode::Name) return push_leaf(Expr::error(CellError::Ref));
+        return Reason("names in other workbooks (external links)");
+      }
       if (n == 0) return Reason("invalid name index");
       // A name of this workbook itself is one of its own defined names: the supporting-workbook
       // record of the workbook holds no external names of its own.
@@ -339,6 +347,10 @@ std::optional<Reason> Decoder::token(std::uint8_t b) {
         const std::uint16_t r1 = t_.u16(), r2 = t_.u16(), c1 = t_.u16(), c2 = t_.u16();
         return area(anchor(r1, c1, false, row_, col_), anchor(r2, c2, false, row_, col_));
       }();
+      if (std::holds_alternative<External>(sel)) {
+        if (mode_ != Mode::Name) return Reason("references to other workbooks (external links)");
+        return push_leaf(Expr::error(CellError::Ref));
+      }
       if (std::holds_alternative<Missing>(sel)) return push_leaf(Expr::error(CellError::Ref));
       return push_leaf(Expr::ref(Reference{std::get<SheetSel>(std::move(sel)), std::move(kind)}));
     }
@@ -411,9 +423,9 @@ std::string function_name(std::string_view text) {
 }
 
 Result<Expr, std::string> decode(std::string_view rgce, std::string_view extra, std::uint32_t base_row,
-                                 std::uint32_t base_col, Mode /*mode*/, const Links& links) {
+                                 std::uint32_t base_col, Mode mode, const Links& links) {
   if (rgce.size() > max_tokens) return Err{Reason("formula too long")};
-  return Decoder(rgce, extra, base_row, base_col, links).run();
+  return Decoder(rgce, extra, base_row, base_col, mode, links).run();
 }
 
 }  // namespace quorvane::xls::formula

@@ -395,6 +395,7 @@ Result<void, IoError> read_book_parts(read::Import& imp, std::span<const Rel> re
   else
     imp.ctx.warn("cell-picture data could not be read (" + pictures.error().text() +
                  "); scalar fallbacks were retained");
+  imp.rich_errors = richdata::read_errors(imp.ctx, rels);
   if (auto r = read_styles_part(imp, rels, book, settings, extensions); !r) return r;
   if (auto r = read_theme_part(imp.ctx, rels, book, settings); !r) return r;
   if (auto r = read_strings_part(imp, rels, book); !r) return r;
@@ -404,9 +405,12 @@ Result<void, IoError> read_book_parts(read::Import& imp, std::span<const Rel> re
 
 // The settings of the workbook element: the date system, calculation and structure protection.
 void read_book_settings(read::Import& imp, const El& wb, Workbook& book) {
-  if (const El* pr = wb.child("workbookPr"); pr && pr->flag("date1904", false)) {
-    imp.date1904 = true;
-    book.date_system = DateSystem::D1904;
+  if (const El* pr = wb.child("workbookPr")) {
+    if (pr->flag("date1904", false)) {
+      imp.date1904 = true;
+      book.date_system = DateSystem::D1904;
+    }
+    if (!pr->flag("dateCompatibility", true)) imp.iso_days = IsoDays::Calendar;
   }
   read_calc(wb, book.calc);
   if (const El* prot = wb.child("workbookProtection")) {
@@ -515,6 +519,13 @@ Result<SheetPlaces, IoError> read_sheets(read::Import& imp, const El& wb, std::s
       auto sheet = read_worksheet(imp, pivot_caches, keeper, rel->target, name);
       if (!sheet) return Err{std::move(sheet).error()};
       sheet->visibility = visibility_of(s);
+      // The workbook's custom views name the sheet they show first by the file's id of it.
+      if (sheet->preserved && !sheet->preserved->cells.custom_views.empty())
+        if (const auto id = s.attr("sheetId")) {
+          auto kept = std::make_shared<Preserved>(*sheet->preserved);
+          kept->sheet_id = std::string(*id);
+          sheet->preserved = std::move(kept);
+        }
       places.positions[i] = book.sheets.size();
       places.sheet_parts.push_back(rel->target);
       book.sheets.push_back(std::make_shared<const Sheet>(std::move(*sheet)));
@@ -558,12 +569,14 @@ Result<void, IoError> read_vba(read::Ctx& ctx, std::span<const Rel> rels, Workbo
 void keep_settings(const El& wb, const SheetPlaces& places, Preserved settings, Workbook& book) {
   if (const El* calc = wb.child("calcPr"); calc && calc->attr("refMode") == "R1C1") settings.r1c1 = true;
   settings.window = read::keep_book_view(wb, places.positions, places.chartsheet_positions, book);
+  settings.custom_views = read::keep_custom_views(wb);
   if (settings.empty()) return;
   auto kept = book.preserved ? std::make_shared<Preserved>(*book.preserved) : std::make_shared<Preserved>();
   kept->r1c1 = settings.r1c1;
   kept->window = std::move(settings.window);
   kept->normal_font = std::move(settings.normal_font);
   kept->table_styles = std::move(settings.table_styles);
+  kept->custom_views = std::move(settings.custom_views);
   kept->theme = std::move(settings.theme);
   kept->theme_fonts = std::move(settings.theme_fonts);
   book.preserved = std::move(kept);

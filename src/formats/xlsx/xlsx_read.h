@@ -14,7 +14,9 @@
 #include "core/result.h"
 #include "formats/package/io_error.h"
 #include "formats/package/package.h"
+#include "formats/xlsx/cells/iso_datetime.h"
 #include "formats/xlsx/cells/shared_strings.h"
+#include "formats/xlsx/richdata/richdata.h"
 #include "formats/xlsx/sheets/sheet_text.h"
 #include "formats/xlsx/workbook/read_ctx.h"
 #include "model/cell.h"
@@ -37,6 +39,7 @@ struct Import {
   std::uint64_t cell_limit = max_cells;
   std::uint64_t string_limit = max_shared_strings;
   std::vector<std::shared_ptr<const CellPicture>> pictures;  // by value-metadata index - 1
+  std::vector<std::optional<richdata::RichError>> rich_errors;  // by value-metadata index - 1
   std::vector<StyleId> xf_styles;
   std::vector<Style> dxfs;
   std::vector<std::uint32_t> palette;
@@ -51,6 +54,8 @@ struct Import {
   TextRuns runs;  // the formatted texts of the string table and of inline strings
   std::map<std::string, std::string> persons;
   bool date1904 = false;
+  // How the ISO dates of cells and caches count days (workbookPr's dateCompatibility).
+  IsoDays iso_days = IsoDays::Compatible;
   // "[Content_Types].xml", read when a part kept as read needs the types of the parts it reaches.
   std::optional<ContentTypes> content_types;
   // Tables, pictures, shapes and charts in reading order: the model gives them one id sequence.

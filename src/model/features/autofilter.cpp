@@ -32,7 +32,15 @@ auto fields(FilterCriterion::Dynamic& c) {
                     json::optional("max_value", c.max_value)};
 }
 
-auto fields(AutoFilter& f) { return std::tuple{json::required("range", f.range), json::required("criteria", f.criteria)}; }
+auto fields(FilterButton& b) {
+  return std::tuple{json::required("col", b.col), json::defaulted("hidden_button", b.hidden_button),
+                    json::defaulted("show_button", b.show_button)};
+}
+
+auto fields(AutoFilter& f) {
+  return std::tuple{json::required("range", f.range), json::required("criteria", f.criteria),
+                    json::defaulted("buttons", f.buttons, feature_json::OmitEmpty<>{})};
+}
 
 // The content of a newtype variant, or nothing for a struct variant.
 template <class Alt>
@@ -99,6 +107,14 @@ Json to_json(const FilterCriterion& c) {
       c.variant());
   return Json(JsonObject{{std::string(criterion_names[c.variant().index()]), std::move(inner)}});
 }
+
+JsonStatus read_json(JsonReader& r, FilterButton& out) {
+  return feature_json::read_whole(r, "FilterButton", out, [](FilterButton& b) { return fields(b); });
+}
+
+void write_json(JsonWriter& w, const FilterButton& b) { feature_json::write_fields(w, fields(table_of(b))); }
+
+Json to_json(const FilterButton& b) { return feature_json::value_fields(fields(table_of(b))); }
 
 JsonStatus read_json(JsonReader& r, AutoFilter& out) {
   return feature_json::read_whole(r, "AutoFilter", out, [](AutoFilter& f) { return fields(f); });

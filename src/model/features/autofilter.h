@@ -105,6 +105,15 @@ class FilterCriterion {
 // A column offset from the first column of the owning range, and its criterion; [col, criterion].
 using FilterEntry = std::pair<std::uint32_t, FilterCriterion>;
 
+// A column whose filter button is hidden, in the file's words: hiddenButton="1", showButton="0",
+// or both. A filter keeps it while the column stays in its range, whatever its criterion.
+struct FilterButton {
+  std::uint32_t col = 0;       // offset from the range's first column
+  bool hidden_button = false;  // hiddenButton="1"
+  bool show_button = true;     // false: showButton="0"
+  bool operator==(const FilterButton&) const = default;
+};
+
 // What an AutoFilter's markup as read stands for: its range and criteria.
 struct AutoFilterSnapshot {
   RangeRef range;
@@ -129,6 +138,7 @@ struct AutoFilter {
   // The filter as its file wrote it (model/kept.h): written back while the filter stays as read; a
   // sort of its rows (`sorted`) leaves the sort out.
   Kept<AutoFilterSnapshot, AutoFilterMarkup> kept;
+  std::vector<FilterButton> buttons;  // by column; JSON key "buttons", left out when empty
 
   AutoFilterSnapshot snapshot() const { return AutoFilterSnapshot{range, criteria}; }
   // The rows were sorted: the file's sort state no longer says how they lie.
@@ -146,6 +156,10 @@ struct AutoFilter {
 JsonStatus read_json(JsonReader& r, FilterCriterion& out);
 void write_json(JsonWriter& w, const FilterCriterion& c);
 Json to_json(const FilterCriterion& c);
+
+JsonStatus read_json(JsonReader& r, FilterButton& out);
+void write_json(JsonWriter& w, const FilterButton& b);
+Json to_json(const FilterButton& b);
 
 JsonStatus read_json(JsonReader& r, AutoFilter& out);
 void write_json(JsonWriter& w, const AutoFilter& f);

@@ -35,7 +35,8 @@ auto fields(Table& t) {
                     json::required("first_col", t.first_col),
                     json::required("last_col", t.last_col),
                     json::required("filter_button", t.filter_button),
-                    json::defaulted("filter", t.filter)};
+                    json::defaulted("filter", t.filter),
+                    json::defaulted("filter_buttons", t.filter_buttons, feature_json::OmitEmpty<>{})};
 }
 
 }  // namespace

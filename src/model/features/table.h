@@ -77,6 +77,7 @@ struct Table {
   bool last_col = false;
   bool filter_button = true;
   std::vector<FilterEntry> filter;  // column offsets count from the table's first column
+  std::vector<FilterButton> filter_buttons;  // JSON key "filter_buttons", left out when empty
   TableQueryRef query;
   // The part the table was read from, if any, beside the table read from it (model/kept.h): while
   // the table stays equal to it, a save writes the part (id and name this save's, differential

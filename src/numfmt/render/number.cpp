@@ -135,10 +135,7 @@ bool render_plain(Work& w, const Section& sec, double v) {
     const auto& marker = *toks[*exp].get<FmtTok::Exp>();
     std::string& mark = w.out[*exp];
     mark = marker.upper ? "E" : "e";
-    if (shown < 0)
-      mark += '-';
-    else if (marker.plus)
-      mark += '+';
+    const std::string_view sign = shown < 0 ? "-" : marker.plus ? "+" : "";
     std::size_t zeros = 0;
     for (std::size_t i : exps) zeros += placeholder(toks, i) == '0';
     zeros = std::min<std::size_t>(zeros, 20);
@@ -147,13 +144,21 @@ bool render_plain(Work& w, const Section& sec, double v) {
     // The exponent's placeholders take its digits as the whole part's take the integer digits:
     // from the right, one each, the first taking the rest, so a literal written among them
     // stays where it was written (0E+0"x"0 shows 1234 as 1E+0x3).
+    // The sign stands right before the digits, after any literal written between the marker and
+    // them: "0e+|0" shows 123456.789 as "1e|+5".
     if (exps.empty()) {
+      mark += sign;
       mark += digits;
     } else {
       fill_int(toks, exps, digits, Grouping::None, ShowZero::No, w.out);
       // "?" pads the exponent with nothing: it only marks a position there.
       for (std::size_t i : exps)
         if (placeholder(toks, i) == '?' && w.out[i] == " ") w.out[i].clear();
+      for (std::size_t i : exps)
+        if (has_digit_char(w.out[i])) {
+          w.out[i].insert(0, sign);
+          break;
+        }
     }
   }
 

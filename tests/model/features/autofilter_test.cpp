@@ -45,6 +45,21 @@ TEST(AutoFilterJson, EveryCriterionRoundTripsAndWritersAgree) {
   expect_round_trip(AutoFilter{RangeRef(3, 3, 3, 3), {}});
 }
 
+// Hidden buttons go into the JSON form only when there are some, so a form written without them
+// reads as before.
+TEST(AutoFilterJson, HiddenButtonsRoundTripAndAreLeftOutWhenNone) {
+  AutoFilter f{RangeRef(0, 0, 9, 3), {{1, FilterCriterion::AboveAverage{true}}}};
+  f.buttons = {{1, false, false}, {2, true, true}};
+  expect_round_trip(f);
+  expect_value_form_agrees(f);
+  EXPECT_NE(file_form(f).find(R"("buttons":[{"col":1,"hidden_button":false,"show_button":false},)"
+                              R"({"col":2,"hidden_button":true,"show_button":true}])"),
+            std::string::npos)
+      << file_form(f);
+  f.buttons.clear();
+  EXPECT_EQ(file_form(f).find("buttons"), std::string::npos);
+}
+
 TEST(AutoFilterJson, GoldenFileForm) {
   const AutoFilter f{RangeRef(0, 0, 20, 2), {{1, FilterCriterion::Custom{{"=", "x"}, std::nullopt, false}}}};
   EXPECT_EQ(pretty(f), R"({
@@ -151,7 +166,7 @@ TEST(AutoFilterJson, RefusedForms) {
            "criteria": [[4294967296, {"AboveAverage": true}]]})",
        "invalid value: integer `4294967296`, expected u32"},
       {R"([{"start": {"row": 0, "col": 0}, "end": {"row": 0, "col": 0}}])",
-       "invalid length 1, expected struct AutoFilter with 2 elements"},
+       "invalid length 1, expected struct AutoFilter with 3 elements"},
       {"null", "invalid type: null, expected struct AutoFilter"},
   };
   expect_errors<AutoFilter>(cases);

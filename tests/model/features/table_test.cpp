@@ -147,9 +147,9 @@ TEST(TableJson, RefusedForms) {
   const ErrorCase table_cases[] = {
       {big_id, "invalid value: integer `4294967296`, expected u32"},
       {no_style, "missing field `style`"},
-      {R"([1, "T"])", "invalid length 2, expected struct Table with 13 elements"},
+      {R"([1, "T"])", "invalid length 2, expected struct Table with 14 elements"},
       {"{}", "missing field `id`"},
-      {"[]", "invalid length 0, expected struct Table with 13 elements"},
+      {"[]", "invalid length 0, expected struct Table with 14 elements"},
   };
   expect_errors<Table>(table_cases);
 }

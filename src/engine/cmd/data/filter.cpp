@@ -146,7 +146,10 @@ Reply toggle_filter(Session& s, const Params& p) {
       for (Table& table : (*sh)->tables) {
         if (table.name != name) continue;
         table.filter_button = !table.filter_button;
-        if (!table.filter_button) table.filter.clear();
+        if (!table.filter_button) {
+          table.filter.clear();
+          table.filter_buttons.clear();
+        }
         break;
       }
       return {};

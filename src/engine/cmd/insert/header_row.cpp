@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/structure/sheet_refs.h"
+#include "engine/structure/carry.h"
 #include "formula/adjust.h"
 
 namespace quorvane::cmd::insert {
@@ -26,35 +26,7 @@ struct DownShift {
   CellRef cell(CellRef at) const {
     return moves(at) && at.row < CellRef::max_row ? CellRef{at.row + 1, at.col} : at;
   }
-  // A range wholly within the columns follows (growing when it spans the first moved row);
-  // one reaching outside them stays, as references to it do. None when it leaves the sheet.
-  std::optional<RangeRef> range(RangeRef r) const {
-    if (r.end.row < row || r.start.col < c1 || r.end.col > c2) return r;
-    if (r.start.row >= row) {
-      if (r.start.row == CellRef::max_row) return std::nullopt;
-      ++r.start.row;
-    }
-    r.end.row = std::min(r.end.row + 1, CellRef::max_row);
-    return r;
-  }
 };
-
-template <class V>
-std::map<CellRef, V> moved_keys(std::map<CellRef, V> in, const DownShift& shift) {
-  std::map<CellRef, V> out;
-  for (auto& [at, v] : in) out.emplace(shift.cell(at), std::move(v));
-  return out;
-}
-
-// Ranges mapped; false when none is left.
-bool move_ranges(std::vector<RangeRef>& ranges, const DownShift& shift) {
-  std::vector<RangeRef> out;
-  out.reserve(ranges.size());
-  for (const RangeRef& r : ranges)
-    if (auto m = shift.range(r)) out.push_back(*m);
-  ranges = std::move(out);
-  return !ranges.empty();
-}
 
 void move_anchor(Anchor& a, const DownShift& shift) {
   if (a.mode != AnchorMode::Absolute) a.cell = shift.cell(a.cell);
@@ -91,52 +63,21 @@ Result<void, EngineError> insert_header_row(Ctx& c, std::size_t index, const Ran
   if (index >= c.wb.sheets.size()) return Err{EngineError::message("no such sheet")};
   if (auto refused = refusal(c.wb.sheet(index), shift)) return Err{EngineError::message(*refused)};
 
+  const Edit edit{Edit::InsertCells{RangeRef(shift.row, shift.c1, shift.row, shift.c2), Axis::Row}};
+  if (auto ok = structure::refuse_cells_edit(c.wb, index, edit); !ok) return ok;
   auto target = c.sheet_mut(index);
   if (!target) return Err{std::move(target).error()};
-  Sheet& sh = **target;
-  sh.cells.shift_rows_in_cols(shift.c1, shift.c2, shift.row, 1);
-  sh.cell_pictures = moved_keys(std::move(sh.cell_pictures), shift);
-  sh.comments = moved_keys(std::move(sh.comments), shift);
-  sh.hyperlinks = moved_keys(std::move(sh.hyperlinks), shift);
+  (*target)->cells.shift_rows_in_cols(shift.c1, shift.c2, shift.row, 1);
+  structure::cells_moved(c, index, edit);
 
-  // Array formulas that moved keep their area with them.
-  std::vector<CellRef> arrays;
-  sh.cells.for_each_in(RangeRef(shift.row, shift.c1, CellRef::max_row, shift.c2), [&](CellRef at, const Cell& cell) {
-    if (cell.formula && cell.formula->array) arrays.push_back(at);
-  });
-  for (const CellRef& at : arrays) {
-    Cell* cell = sh.cells.get_mut(at.row, at.col);
-    if (!cell) continue;
-    Formula f = *cell->formula;
-    f.array = shift.range(*f.array);
-    cell->formula = FormulaHandle::make(std::move(f));
-  }
-
-  sh.merges.erase(std::remove_if(sh.merges.begin(), sh.merges.end(),
-                                 [&](RangeRef& r) {
-                                   auto m = shift.range(r);
-                                   if (m) r = *m;
-                                   return !m;
-                                 }),
-                  sh.merges.end());
-  std::erase_if(sh.cond_formats, [&](CondFormat& cf) { return !move_ranges(cf.ranges, shift); });
-  std::erase_if(sh.validations, [&](Validation& v) { return !move_ranges(v.ranges, shift); });
+  // The floating objects standing on the moved cells go down with them.
+  auto moved = c.sheet_mut(index);
+  if (!moved) return Err{std::move(moved).error()};
+  Sheet& sh = **moved;
   for (Chart& o : sh.charts) move_anchor(o.anchor, shift);
   for (Image& o : sh.images) move_anchor(o.anchor, shift);
   for (Shape& o : sh.shapes) move_anchor(o.anchor, shift);
   for (Slicer& o : sh.slicers) move_anchor(o.anchor, shift);
-  for (Sparkline& o : sh.sparklines) o.cell = shift.cell(o.cell);
-  for (Table& t : sh.tables)
-    if (auto m = shift.range(t.range)) t.range = *m;
-
-  const std::string edited = sh.name;
-  const Edit edit{Edit::InsertCells{RangeRef(shift.row, shift.c1, shift.row, shift.c2), Axis::Row}};
-  const structure::HostedMap rule = [&](Expr e, std::string_view host) { return adjust(std::move(e), host, edited, edit); };
-  structure::remap_cell_formulas(c, rule);
-  structure::remap_feature_texts(c, rule, structure::FeatureTexts{.charts = true, .sparklines = true, .rules = false});
-  for (DefinedName& n : c.wb.names)
-    if (auto text = structure::remap_text(n.formula, [&](Expr e) { return adjust(std::move(e), "", edited, edit); }))
-      n.formula = std::move(*text);
   return {};
 }
 

@@ -12,7 +12,7 @@
 #include "core/text.h"
 #include "engine/bus/services.h"
 #include "engine/bus/session.h"
-#include "engine/structure/sheet_refs.h"
+#include "engine/structure/carry.h"
 #include "engine/tables/table_look.h"
 #include "engine/typed/params.h"
 
@@ -118,45 +118,26 @@ bool mentions(const Expr& tree, const Table& t, bool inside) {
 
 void unname_formulas(Ctx& c, const Table& t, std::size_t table_sheet) {
   const std::string sheet_name = c.wb.sheet(table_sheet).name;
-  std::vector<std::pair<CellRef, FormulaHandle>> found;
-  for (std::size_t i = 0; i < c.wb.sheets.size(); ++i) {
-    found.clear();
-    const Sheet& sh = c.wb.sheet(i);
-    const std::string host_sheet = sh.name;
-    sh.cells.for_each([&](CellRef at, const Cell& cell) {
-      if (!cell.formula) return;
-      const bool inside = i == table_sheet && t.range.contains(at);
-      auto tree = cell.formula->expr_arc();
-      if (!tree || !mentions(*tree, t, inside)) return;
-      // A defined name of the same name wins over the table for a bare name.
-      const bool bare = c.wb.name(t.name, i) == nullptr;
-      Formula next = Formula::from_expr(unname(*tree, t, sheet_name, host_sheet, at, bare));
-      next.array = cell.formula->array;
-      next.legacy = cell.formula->legacy;
-      found.emplace_back(at, FormulaHandle::make(std::move(next)));
-    });
-    if (found.empty()) continue;
-    auto target = c.sheet_mut(i);
-    if (!target) continue;
-    for (auto& [at, f] : found)
-      if (Cell* cell = (*target)->cells.get_mut(at.row, at.col)) cell->formula = std::move(f);
-  }
-  // Rules and validations have no cell of their own: a "this row" item there
+  // A cell's formula names the table's cells as it reads them from that cell; a defined name of
+  // the same name wins over the table for a bare name there.
+  const structure::CellTest touches = [&](const Expr& tree, std::string_view host, CellRef at) {
+    return mentions(tree, t, iequals_ascii(host, sheet_name) && t.range.contains(at));
+  };
+  const structure::CellMap cells = [&](Expr e, std::string_view host, CellRef at) {
+    const auto index = c.wb.sheet_index(host);
+    const bool bare = !index || c.wb.name(t.name, *index) == nullptr;
+    return unname(std::move(e), t, sheet_name, host, at, bare);
+  };
+  // Rules, validations and the other features have no cell of their own: a "this row" item there
   // reads as an error, as it does in a defined name.
   const bool bare_everywhere = c.wb.name(t.name, table_sheet) == nullptr;
-  structure::remap_feature_texts(
-      c,
-      structure::HostedMap([&](Expr e, std::string_view host) {
-        return unname(std::move(e), t, sheet_name, host, std::nullopt, bare_everywhere);
-      }),
-      structure::FeatureTexts{.charts = false, .sparklines = false, .rules = true});
-  for (DefinedName& n : c.wb.names) {
-    const bool bare = !iequals_ascii(n.name, t.name);
-    if (auto text = structure::remap_text(n.formula, [&](Expr e) {
-          return unname(std::move(e), t, sheet_name, "", std::nullopt, bare);
-        }))
-      n.formula = std::move(*text);
-  }
+  const structure::HostedMap features = [&](Expr e, std::string_view host) {
+    return unname(std::move(e), t, sheet_name, host, std::nullopt, bare_everywhere);
+  };
+  const structure::NameMap names = [&](Expr e, const DefinedName& n) {
+    return unname(std::move(e), t, sheet_name, "", std::nullopt, !iequals_ascii(n.name, t.name));
+  };
+  structure::table_converted(c, cells, touches, features, names);
 }
 
 }  // namespace

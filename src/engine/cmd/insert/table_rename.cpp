@@ -1,5 +1,5 @@
-// Renaming a table: every formula that names it follows, in cells, defined names, rules and
-// validations, and slicers keep pointing at it.
+// Renaming a table: every formula text that names it follows, in cells, defined names, rules,
+// validations, calculated columns and chart series, and slicers and PivotTables keep reading it.
 #include "engine/cmd/insert/tables.h"
 
 #include <memory>
@@ -11,7 +11,7 @@
 #include "engine/bus/services.h"
 #include "engine/names/name_uses.h"
 #include "engine/bus/session.h"
-#include "engine/structure/sheet_refs.h"
+#include "engine/structure/carry.h"
 #include "engine/typed/params.h"
 
 namespace quorvane::cmd::insert {
@@ -41,44 +41,10 @@ Reply table_rename(Session& s, const Params& p) {
     if (at->table >= (*sh)->tables.size()) return {};
     const std::string old = (*sh)->tables[at->table].name;
     (*sh)->tables[at->table].name = name;
-    const structure::ExprMap rule = [&](Expr tree) {
-      return std::move(tree).map([&](Expr e) -> Expr {
-        if (auto* n = e.as_mut<Expr::Name>()) {
-          if (iequals_ascii(n->name, old)) n->name = name;
-        } else if (const auto* sr = std::get_if<Expr::StructRef>(&e.node())) {
-          if (iequals_ascii(sr->ref->table, old)) {
-            StructRef renamed = *sr->ref;
-            renamed.table = name;
-            return Expr::struct_ref(std::move(renamed));
-          }
-        }
-        return e;
-      });
-    };
-    const structure::ExprTest names_table = [&](const Expr& tree) {
-      bool found = false;
-      tree.walk([&](const Expr& e) {
-        if (found) return;
-        if (const auto* n = e.as<Expr::Name>())
-          found = iequals_ascii(n->name, old);
-        else if (const auto* sr = std::get_if<Expr::StructRef>(&e.node()))
-          found = iequals_ascii(sr->ref->table, old);
-      });
-      return found;
-    };
-    structure::remap_cell_formulas(c, rule, names_table);
-    structure::remap_feature_texts(c, rule, structure::FeatureTexts{.charts = false, .sparklines = false, .rules = true});
-    for (DefinedName& n : c.wb.names)
-      if (auto text = structure::remap_text(n.formula, rule)) n.formula = std::move(*text);
-    for (std::size_t i = 0; i < c.wb.sheets.size(); ++i) {
-      bool named = false;
-      for (const Slicer& slicer : c.wb.sheet(i).slicers) named = named || iequals_ascii(slicer.table, old);
-      if (!named) continue;
-      auto target = c.sheet_mut(i);
-      if (!target) return Err{std::move(target).error()};
-      for (Slicer& slicer : (*target)->slicers)
-        if (iequals_ascii(slicer.table, old)) slicer.table = name;
-    }
+    structure::table_renamed(c, old, name);
+    // Renaming respells formulas and changes no cell's content: formulas on protected sheets that
+    // name the table follow it.
+    c.skip_protection = true;
     // The respelled formulas read what they read. Recalculated: formulas naming the new name
     // (unresolved until now, or a defined name's) directly or through a defined name, and those
     // that read a table from a text or show a formula's text; with what depends on them.

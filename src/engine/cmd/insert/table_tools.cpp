@@ -8,6 +8,8 @@
 #include "engine/cmd/insert/table_tools.h"
 #include "engine/bus/services.h"
 #include "engine/bus/session.h"
+#include "engine/structure/carry.h"
+#include "engine/tables/table_columns.h"
 #include "engine/tables/table_make.h"
 #include "engine/typed/params.h"
 
@@ -63,8 +65,16 @@ Reply table_resize(Session& s, const Params& p) {
     if (range->start.row != table.range.start.row || !range->intersection(table.range))
       return Err{EngineError::message(header_moved)};
     if (auto refused = tables::table_block_refusal(sh, *range, *found)) return Err{EngineError::message(*refused)};
+    const tables::ColumnsBefore columns(sh);
+    const std::uint32_t old_end = table.range.end.row;
     table.columns = resized_columns(sh, table, *range);
     table.range = *range;
+    // Columns left out are deleted from the table; rows taken in get its calculated columns.
+    structure::table_columns_deleted(c, tables::settle_lost_columns(sh, columns));
+    if (range->end.row > old_end)
+      if (auto filled = tables::fill_calculated_columns(c, index, RangeRef(old_end + 1, range->start.col, range->end.row, range->end.col));
+          !filled)
+        return filled;
     c.full_recalc = true;
     return {};
   });

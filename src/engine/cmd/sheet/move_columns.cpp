@@ -9,7 +9,7 @@
 #include "engine/cmd/sheet/lines.h"
 #include "engine/bus/services.h"
 #include "engine/bus/session.h"
-#include "engine/structure/follow_edit.h"
+#include "engine/structure/carry.h"
 #include "engine/structure/shift_features.h"
 #include "engine/typed/params.h"
 
@@ -20,15 +20,6 @@ Json cols_result(std::uint32_t first, std::uint32_t count) {
   JsonObject o;
   o.set("cols", Json(RangeRef::cols(first, first + count - 1).a1()));
   return Json(std::move(o));
-}
-
-template <class Objects>
-void move_anchors(Objects& objects, std::uint32_t moved, std::uint32_t count, std::uint32_t before) {
-  for (auto& o : objects) {
-    Anchor& a = o.anchor;
-    if (a.mode == AnchorMode::Absolute || a.cell.col < moved || a.cell.col - moved >= count) continue;
-    a.cell.col = before + (a.cell.col - moved);
-  }
 }
 
 }  // namespace
@@ -72,20 +63,21 @@ Reply move_columns(Session& s, const Params& p) {
     auto target = c.sheet_mut(index);
     if (!target) return Err{std::move(target).error()};
     Sheet& sheet = **target;
-    const std::string name = sheet.name;
     c.skip_protection = true;
     c.full_recalc = true;
 
-    // Blank columns at the destination.
+    // Blank columns at the destination. What cannot follow the insertion, or the move of the
+    // block, refuses the whole command.
     const structure::LineEdit insert{Axis::Column, at, n, structure::LineChange::Insert};
+    if (auto ok = structure::refuse_cells_edit(c.wb, index, insert.edit()); !ok) return Err{ok.error()};
     sheet.cells.shift_cols(at, n);
-    shift_sheet_features(sheet, insert);
-    rewrite(c, name, insert.edit());
+    structure::cells_moved(c, index, insert.edit());
 
-    // The source block into them. The rewrite may have copied the sheet again: look it up anew.
-    Sheet& sh = **c.sheet_mut(index);
+    // The source block into them. The sheet may have been copied again: look it up anew.
     const RangeRef src = RangeRef::cols(moved, moved + n - 1);
     const Edit block{Edit::MoveBlock{src, CellRef{0, at}}};
+    if (auto ok = structure::refuse_cells_edit(c.wb, index, block); !ok) return Err{ok.error()};
+    Sheet& sh = **c.sheet_mut(index);
     std::vector<std::pair<CellRef, std::shared_ptr<const CellPicture>>> pictures;
     for (auto it = sh.cell_pictures.lower_bound(CellRef{0, 0}); it != sh.cell_pictures.end(); ++it) {
       if (src.contains(it->first)) pictures.emplace_back(it->first, it->second);
@@ -96,10 +88,6 @@ Reply move_columns(Session& s, const Params& p) {
       entries.emplace_back(it->first - moved, std::move(it->second));
       it = sh.cols.erase(it);
     }
-    shift_cell_features(sh, block);
-    move_anchors(sh.charts, moved, n, at);
-    move_anchors(sh.images, moved, n, at);
-    move_anchors(sh.shapes, moved, n, at);
     for (auto& [cell, value] : taken) {
       const std::uint32_t col = at + (cell.col - moved);
       c.touch(index, cell.row, cell.col);
@@ -108,14 +96,13 @@ Reply move_columns(Session& s, const Params& p) {
     }
     for (auto& [cell, picture] : pictures) sh.cell_pictures.insert_or_assign(CellRef{cell.row, at + (cell.col - moved)}, std::move(picture));
     for (auto& [offset, info] : entries) sh.cols.insert_or_assign(at + offset, std::move(info));
-    rewrite(c, name, block);
+    structure::cells_moved(c, index, block);
 
     // The emptied source columns go.
     Sheet& last = **c.sheet_mut(index);
     const structure::LineEdit remove{Axis::Column, moved, n, structure::LineChange::Delete};
     if (std::uint64_t(moved) + n <= CellRef::max_col) last.cells.shift_cols(moved + n, -std::int64_t(n));
-    shift_sheet_features(last, remove);
-    rewrite(c, name, remove.edit());
+    structure::cells_moved(c, index, remove.edit());
 
     const std::uint32_t row = c.sel.active.row;
     c.sel = Selection{{RangeRef::cols(new_first, new_first + n - 1)}, CellRef{row, new_first}, CellRef{row, new_first}};

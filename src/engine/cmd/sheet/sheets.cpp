@@ -9,7 +9,8 @@
 
 #include "engine/bus/services.h"
 #include "engine/bus/session.h"
-#include "engine/structure/sheet_refs.h"
+#include "engine/structure/carry.h"
+#include "engine/tables/table_columns.h"
 #include "engine/typed/params.h"
 #include "formula/adjust.h"
 
@@ -72,15 +73,15 @@ Reply delete_sheet(Session& s, const Params& p) {
   for (const auto& sh : before.sheets) order.push_back(sh->name);
 
   auto done = commit(doc, [&](Ctx& c) -> Result<void, EngineError> {
+    std::vector<TableColumnLoss> tables_gone = tables::tables_lost_with(c.wb.sheet(gone));
     c.wb.erase_sheet(gone);
-    const structure::ExprMap rule = [&](Expr e) { return quorvane::delete_sheet(std::move(e), deleted, order); };
-    structure::remap_cell_formulas(c, rule, [&](const Expr& e) { return structure::mentions_sheet(e, deleted); });
-    structure::remap_feature_texts(c, rule, structure::FeatureTexts{.charts = true, .sparklines = true, .rules = true});
+    // Names scoped to the sheet go with it; those of the sheets after it follow them.
     std::erase_if(c.wb.names, [&](const DefinedName& n) { return n.scope == gone; });
-    for (DefinedName& n : c.wb.names) {
+    for (DefinedName& n : c.wb.names)
       if (n.scope && *n.scope > gone) --*n.scope;
-      if (auto text = structure::remap_text(n.formula, rule)) n.formula = std::move(*text);
-    }
+    structure::sheet_deleted(c, deleted, order);
+    // References to the sheet's tables lose them, as references to its cells do.
+    structure::table_columns_deleted(c, std::move(tables_gone));
     const std::size_t count = c.wb.sheets.size();
     std::size_t& active = c.wb.active_sheet;
     if (active >= count || active > gone) active = std::min(count - 1, active == 0 ? 0 : active - 1);

@@ -12,8 +12,7 @@
 #include "engine/bus/services.h"
 #include "engine/names/name_uses.h"
 #include "engine/bus/session.h"
-#include "engine/pivot/chart_links.h"
-#include "engine/structure/sheet_refs.h"
+#include "engine/structure/carry.h"
 #include "engine/typed/params.h"
 #include "formula/adjust.h"
 
@@ -53,8 +52,8 @@ std::string copy_name(const Workbook& wb, std::string_view source) {
   }
 }
 
-// Charts, pictures, shapes and slicers carry ids unique in the workbook, so the copy's own
-// get fresh ones from the workbook's sequence.
+// Charts, pictures, shapes, slicers and tables carry ids unique in the workbook, so the copy's
+// own get fresh ones from the workbook's sequence.
 Result<void, EngineError> renumber_objects(const Workbook& wb, Sheet& copy) {
   auto next = wb.next_object_id();
   auto take = [&](std::uint32_t& id) -> bool {
@@ -68,6 +67,7 @@ Result<void, EngineError> renumber_objects(const Workbook& wb, Sheet& copy) {
   for (auto& o : copy.images) ok = ok && take(o.id);
   for (auto& o : copy.shapes) ok = ok && take(o.id);
   for (auto& o : copy.slicers) ok = ok && take(o.id);
+  for (auto& o : copy.tables) ok = ok && take(o.id);
   if (!ok) return Err{EngineError::message("The workbook holds too many objects to copy this sheet.")};
   return {};
 }
@@ -77,28 +77,15 @@ Result<void, EngineError> copy_sheet(Ctx& c, std::size_t src, std::uint32_t to) 
   const Sheet& source = c.wb.sheet(src);
   Sheet copy = source;
   copy.name = copy_name(c.wb, source.name);
-  copy.tables.clear();
-  copy.forget_file_markup();
   if (auto r = renumber_objects(c.wb, copy); !r) return r;
   const std::size_t pos = std::min<std::size_t>(to, n);
 
-  std::vector<DefinedName> scoped;
-  for (const DefinedName& name : c.wb.names) {
-    if (name.scope != src) continue;
-    DefinedName dup = name;
-    dup.scope = pos;
-    const structure::ExprMap rule = [&](Expr e) { return quorvane::rename_sheet(std::move(e), source.name, copy.name); };
-    if (auto text = structure::remap_name(name.formula, rule)) dup.formula = std::move(*text);
-    scoped.push_back(std::move(dup));
-  }
-  std::sort(scoped.begin(), scoped.end(), [](const DefinedName& a, const DefinedName& b) {
-    return ascii_lower(a.name) < ascii_lower(b.name);
-  });
+  // The sheet goes in; names scoped to the sheets after it follow them.
   for (DefinedName& name : c.wb.names)
     if (name.scope && *name.scope >= pos) ++*name.scope;
-  for (DefinedName& name : scoped) c.wb.names.push_back(std::move(name));
-
   c.wb.insert_sheet(pos, Workbook::share(std::move(copy)));
+  // What the copy holds of each feature that names cells.
+  structure::sheet_copied(c, src >= pos ? src + 1 : src, pos);
   c.wb.active_sheet = pos;
   // The copy's cells hold what its formulas compute: each reads the cells its source formula
   // read, or their copies, which hold the same. So the copy counts as a sheet inserted, whose
@@ -146,28 +133,10 @@ Reply rename_sheet(Session& s, const Params& p) {
     if (!sh) return Err{std::move(sh).error()};
     const std::string old = (*sh)->name;
     (*sh)->name = name;
-    const structure::ExprMap rule = [&](Expr e) { return quorvane::rename_sheet(std::move(e), old, name); };
-    structure::remap_cell_formulas(c, rule, [&](const Expr& e) { return structure::mentions_sheet(e, old); });
-    structure::remap_feature_texts(c, rule, structure::FeatureTexts{.charts = true, .sparklines = true, .rules = true});
-    for (std::size_t i = 0; i < c.wb.sheets.size(); ++i) {
-      const Sheet& now = c.wb.sheet(i);
-      bool linked = false;
-      for (const Chart& chart : now.charts) {
-        if (!chart.pivot) continue;
-        auto link = quorvane::pivot::parse_chart_link(*chart.pivot);
-        linked = linked || (link && iequals_ascii(link->first, old));
-      }
-      if (!linked) continue;
-      auto target = c.sheet_mut(i);
-      if (!target) return Err{std::move(target).error()};
-      for (Chart& chart : (*target)->charts) {
-        if (!chart.pivot) continue;
-        auto link = quorvane::pivot::parse_chart_link(*chart.pivot);
-        if (link && iequals_ascii(link->first, old)) chart.pivot = quorvane::pivot::chart_link(name, link->second);
-      }
-    }
-    for (DefinedName& n : c.wb.names)
-      if (auto text = structure::remap_name(n.formula, rule)) n.formula = std::move(*text);
+    structure::sheet_renamed(c, index, old);
+    // Renaming respells formulas and changes no cell's content: formulas on protected sheets that
+    // name the sheet follow it. The row's needs keep a protected structure from renaming.
+    c.skip_protection = true;
     // The respelled formulas read what they read. Recalculated: formulas naming a sheet by the
     // new name (unresolved until now) or through a defined name, and those that read a sheet from
     // a text or show a formula's text or a sheet's name; with what depends on them.

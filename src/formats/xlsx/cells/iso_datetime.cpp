@@ -30,7 +30,16 @@ struct IsoText {
   bool outside = false;  // well formed, but a day the date system cannot hold
 };
 
-IsoText parse_iso_text(std::string_view text, DateSystem sys) {
+// The serial of a day of the 1900 system counted on the calendar from 1899-12-30; a day past the
+// month's end is carried into the next month, as serial_from_ymd carries it.
+std::optional<double> calendar_serial(std::int64_t y, std::int64_t m, std::int64_t d) {
+  if (y < 1899 || y > 9999 || (y == 1899 && (m < 12 || d < 30))) return std::nullopt;
+  const std::int64_t serial = days_from_civil(y, static_cast<unsigned>(m), 1) + (d - 1) - days_from_civil(1899, 12, 30);
+  if (serial < 0 || serial > static_cast<std::int64_t>(max_serial)) return std::nullopt;
+  return static_cast<double>(serial);
+}
+
+IsoText parse_iso_text(std::string_view text, DateSystem sys, IsoDays days) {
   while (!text.empty() && text.back() == 'Z') text.remove_suffix(1);
   if (text.empty()) return {0.0};
   std::string_view date, time;
@@ -63,12 +72,13 @@ IsoText parse_iso_text(std::string_view text, DateSystem sys) {
     if (count < 3) return {};
     const auto y = date_piece(pieces[0]), m = date_piece(pieces[1]), d = date_piece(pieces[2]);
     if (!y || !m || !d || *m < 1 || *m > 12 || *d < 1 || *d > 31) return {};
-    // Day 0 of the 1900 system is the day before 1900-01-01: a time without a day is written on
-    // 1899-12-31, so that day is serial 0 and 1900-01-01 stays serial 1. Any other year before
-    // 1900 is a year of its own, never a two-digit year: 1582 is not 3482, and 1899-12-30 is
-    // outside the system.
+    // Counted as serial numbers, day 0 of the 1900 system is the day before 1900-01-01: a time
+    // without a day is written on 1899-12-31, so that day is serial 0 and 1900-01-01 stays serial
+    // 1. Any other year before 1900 is a year of its own, never a two-digit year: 1582 is not
+    // 3482, and a day before day 0 is outside the system.
     std::optional<double> s;
-    if (sys == DateSystem::D1900 && *y == 1899 && *m == 12 && *d == 31) s = 0.0;
+    if (sys == DateSystem::D1900 && days == IsoDays::Calendar) s = calendar_serial(*y, *m, *d);
+    else if (sys == DateSystem::D1900 && *y == 1899 && *m == 12 && *d == 31) s = 0.0;
     else if (*y >= 1900) s = serial_from_ymd(sys, *y, *m, *d);
     if (!s) return {std::nullopt, true};
     serial = *s;
@@ -94,15 +104,17 @@ IsoText parse_iso_text(std::string_view text, DateSystem sys) {
 
 }  // namespace
 
-std::optional<double> parse_iso_datetime(std::string_view text, DateSystem sys) { return parse_iso_text(text, sys).serial; }
+std::optional<double> parse_iso_datetime(std::string_view text, DateSystem sys, IsoDays days) {
+  return parse_iso_text(text, sys, days).serial;
+}
 
-bool iso_date_outside_system(std::string_view text, DateSystem sys) {
+bool iso_date_outside_system(std::string_view text, DateSystem sys, IsoDays days) {
   // A day out of range ends the date part early: the time must read too.
-  const IsoText p = parse_iso_text(text, sys);
+  const IsoText p = parse_iso_text(text, sys, days);
   if (!p.outside) return false;
   const std::size_t t = text.find('T');
   if (t == std::string_view::npos) return true;
-  return parse_iso_text(text.substr(t), sys).serial.has_value();
+  return parse_iso_text(text.substr(t), sys, days).serial.has_value();
 }
 
 }  // namespace quorvane

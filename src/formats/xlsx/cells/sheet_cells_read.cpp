@@ -383,9 +383,9 @@ class SheetReader {
     if (is(t, "b")) return Value::boolean(text == "true" || text == "TRUE" || text == "1");
     if (is(t, "d")) {
       const DateSystem sys = imp_.date1904 ? DateSystem::D1904 : DateSystem::D1900;
-      if (const auto serial = parse_iso_datetime(text, sys)) return Value::number(*serial);
+      if (const auto serial = parse_iso_datetime(text, sys, imp_.iso_days)) return Value::number(*serial);
       // Nothing is lost: the text stays the cell's value, and no date is moved into the range.
-      if (iso_date_outside_system(text, sys))
+      if (iso_date_outside_system(text, sys, imp_.iso_days))
         imp_.ctx.warn(std::string("some date cells hold dates before ") + (imp_.date1904 ? "1904" : "1900") +
                       " or after 9999, which the workbook's dates cannot hold; kept them as text");
       else
@@ -532,9 +532,16 @@ class SheetReader {
         implied = at.col + 1;
         return;
       }
-      imp_.ctx.warn(
-          "some cells have unsupported or missing value metadata; kept their scalar fallback (cell pictures may be "
-          "missing)");
+      // An error the cell format cannot hold (#SPILL!, #CALC!) stands as #VALUE! beside the rich
+      // value that names it.
+      if (idx >= 1 && idx - 1 < imp_.rich_errors.size() && imp_.rich_errors[idx - 1]) {
+        const auto named = imp_.rich_errors[idx - 1]->error;
+        if (named && value == Value::error(CellError::Value)) value = Value::error(*named);
+      } else {
+        imp_.ctx.warn(
+            "some cells have unsupported or missing value metadata; kept their scalar fallback (cell pictures may be "
+            "missing)");
+      }
     }
     Cell cell(std::move(value), style);
     if (f) cell.formula = formula_of(f, at.row, at.col, c.cm);
@@ -676,8 +683,9 @@ Result<Sheet, IoError> read_sheet(Import& imp, std::string_view path, std::strin
     return xml::Taken{xml::Take::Read, scan.used()};
   };
   // What the model holds of these only in part is kept as written beside it.
-  static constexpr std::string_view kept_names[] = {"cols", "conditionalFormatting", "extLst", "ignoredErrors",
-                                                    "legacyDrawingHF", "sheetFormatPr", "sheetViews"};
+  static constexpr std::string_view kept_names[] = {"cols",          "conditionalFormatting", "customSheetViews",
+                                                    "extLst",        "ignoredErrors",         "legacyDrawingHF",
+                                                    "sheetFormatPr", "sheetViews"};
   text = SheetText{};
   // A reference to an entity the part declares (or to one it does not) would reach the save
   // without a declaration: kept markup holds it as the text readers here take it for.

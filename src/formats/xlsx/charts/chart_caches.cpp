@@ -209,6 +209,9 @@ std::optional<std::string> refreshed_caches(const Workbook& book, std::size_t sh
   std::vector<std::string_view> path;
   std::optional<Ref> ref;
   std::string_view text_of;  // the element whose text is being gathered: "f" or "v"
+  // A PivotChart's categories in levels are its PivotTable's fields, not a block of cells: the
+  // report shows the outer labels once, so the cells never match the levels.
+  bool pivot_chart = false;
   xml::Reader r(part);
   const auto local = [](std::string_view q) {
     const std::size_t colon = q.find(':');
@@ -227,7 +230,7 @@ std::optional<std::string> refreshed_caches(const Workbook& book, std::size_t sh
       if (!num_cache_matches(*cells, pts)) edits.push_back({x.cache_begin, x.cache_end, num_cache(x.code, x.prefix, *cells)});
     } else if (x.kind == "strRef") {
       if (!str_cache_matches(book, *cells, pts)) edits.push_back({x.cache_begin, x.cache_end, str_cache(book, x.prefix, *cells)});
-    } else if (!levels_match(book, x.levels, *cells)) {
+    } else if (!pivot_chart && !levels_match(book, x.levels, *cells)) {
       // Labels in levels are not made here: without the stale ones readers ask the cells.
       edits.push_back({x.cache_begin, x.cache_end, {}});
     }
@@ -247,6 +250,7 @@ std::optional<std::string> refreshed_caches(const Workbook& book, std::size_t sh
       const std::string_view name = local(e.name);
       const std::size_t depth = path.size();
       const bool empty = e.kind == xml::Tok::Empty;
+      if (name == "pivotSource" && depth == 1) pivot_chart = true;
       if (!ref) {
         if ((name == "numRef" || name == "strRef" || name == "multiLvlStrRef") && !empty) ref = Ref{name, depth};
       } else if (depth == ref->depth + 1 && name == "f") {

@@ -53,8 +53,9 @@ std::string shown_text(const Workbook& book, const Sheet& sh, std::uint32_t row,
 // ---- Caches of parts kept as read (chart_caches.cpp) ----
 
 // The part's text with every cache that no longer shows the cells under its reference made again
-// from them (a cache of labels in levels is left out instead); none when every cache still shows
-// them, or the text cannot be taken apart.
+// from them (a cache of labels in levels is left out instead, but for a PivotChart's, whose levels
+// are its PivotTable's fields and stay); none when every cache still shows them, or the text
+// cannot be taken apart.
 std::optional<std::string> refreshed_caches(const Workbook& book, std::size_t sheet, std::string_view part);
 
 // ---- Classic chart reading (chart_read.cpp) ----

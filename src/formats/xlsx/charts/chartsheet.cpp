@@ -7,6 +7,8 @@
 #include "formats/package/package.h"
 #include "formats/xlsx/charts/chart_detail.h"
 #include "formats/xlsx/charts/chart_part.h"
+#include "formats/xlsx/kept/kept_read.h"
+#include "formats/xlsx/sheets/sheet_text.h"
 #include "formats/xlsx/xlsx_read.h"
 #include "formats/xlsx/xlsx_write.h"
 
@@ -16,6 +18,7 @@ namespace {
 
 constexpr std::string_view ct_chartsheet = "application/vnd.openxmlformats-officedocument.spreadsheetml.chartsheet+xml";
 constexpr std::string_view ct_chart = "application/vnd.openxmlformats-officedocument.drawingml.chart+xml";
+constexpr std::uint64_t max_sheet_bytes = 67'108'864;  // as for a chart part kept as read
 
 // A name no worksheet takes: the sheet's own, else with " (2)", " (3)"… within the length limit.
 std::string free_name(const Workbook& book, const std::vector<ChartsheetOut>& before, const std::string& name) {
@@ -36,11 +39,49 @@ std::string free_name(const Workbook& book, const std::vector<ChartsheetOut>& be
   }
 }
 
+// The chart sheet kept without its header and footer pictures, where they cannot be kept with
+// it: the legacyDrawingHF element and the relationship it names are left out, and the import
+// says so. None when the sheet cannot be kept even so, or has no such pictures.
+std::optional<std::pair<PreservedPart, std::vector<PreservedPart>>> without_pictures(
+    read::Import& imp, std::string_view name, std::span<const std::string_view> own) {
+  auto bytes = imp.ctx.pkg.read_limited(name, max_sheet_bytes);
+  if (!bytes || !*bytes || kept::entity_fault(name, **bytes)) return std::nullopt;
+  std::string storage;
+  const std::string_view text = xml::to_utf8(**bytes, storage);
+  const std::string_view root = raw::start_tag(text);
+  if (root.empty()) return std::nullopt;
+  const std::size_t inner = static_cast<std::size_t>(root.data() - text.data()) + root.size();
+  std::string out(text.substr(0, inner));
+  std::optional<std::string> id;
+  for (const raw::Child& c : raw::children(text.substr(static_cast<std::size_t>(root.data() - text.data())))) {
+    if (c.local == "legacyDrawingHF" && !id) {
+      id = kept::rel_id_attr(c.start_tag).value_or("");
+      continue;
+    }
+    out.append(c.text);
+  }
+  if (!id) return std::nullopt;
+  const std::size_t close = text.rfind("</");
+  if (close == std::string_view::npos || close < inner) return std::nullopt;
+  out.append(text.substr(close));
+  auto rels = kept::raw_rels(imp.ctx.pkg, name);
+  if (!rels) return std::nullopt;
+  std::erase_if(*rels, [&](const PreservedRel& r) { return r.id == *id; });
+  PreservedPart part{std::string(name), "", std::move(*rels), std::make_shared<const std::string>(std::move(out))};
+  auto reached = keep_reached(imp, name, part.rels, own);
+  if (!reached) return std::nullopt;
+  imp.ctx.warn("chart sheet " + std::string(name) + ": header and footer pictures were dropped; its chart is kept");
+  return std::pair{std::move(part), std::move(*reached)};
+}
+
 }  // namespace
 
 std::optional<PreservedChartsheet> keep_chartsheet(read::Import& imp, std::string_view name) {
-  static constexpr std::string_view own[] = {"drawing", "chart", "chartStyle", "chartColorStyle", "chartUserShapes"};
+  // The sheet's header and footer pictures are a VML drawing of its own, with their images.
+  static constexpr std::string_view own[] = {"drawing",         "chart",           "chartStyle",
+                                             "chartColorStyle", "chartUserShapes", "vmlDrawing"};
   auto kept = keep_part(imp, name, own);
+  if (!kept) kept = without_pictures(imp, name, own);
   if (!kept) return std::nullopt;
   PreservedChartsheet out;
   out.part = std::move(kept->first);

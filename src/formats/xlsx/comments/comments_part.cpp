@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <set>
 
+#include "core/text.h"
 #include "formats/package/ooxml_names.h"
 #include "formats/package/package.h"
 #include "formats/package/utf8.h"
@@ -41,12 +43,55 @@ struct Reply {
   std::string date;
 };
 
-void mark_visible(const El& shape, Sheet& sheet) {
-  const El* data = shape.child("ClientData");
+// The namespace declarations in force at an element: prefix (empty for the default) and namespace,
+// innermost last.
+using Scope = std::vector<std::pair<std::string, std::string>>;
+
+void declare(const El& el, Scope& scope) {
+  for (const auto& [name, value] : el.attrs) {
+    if (name == "xmlns") scope.emplace_back(std::string(), value);
+    else if (name.starts_with("xmlns:")) scope.emplace_back(name.substr(6), value);
+  }
+}
+
+// The namespace of an element in its scope; a drawing that declares nothing writes the usual
+// prefixes.
+std::string_view ns_of(const El& el, const Scope& scope) {
+  const std::string_view prefix = el.prefix.view();
+  for (auto it = scope.rbegin(); it != scope.rend(); ++it)
+    if (it->first == prefix) return it->second;
+  if (prefix == "v") return names::ns_vml;
+  if (prefix == "x") return names::ns_vml_excel;
+  return {};
+}
+
+// The child of that local name in the spreadsheet client data's namespace.
+const El* excel_child(const El& el, std::string_view local, const Scope& scope) {
+  for (const El& k : el.children) {
+    if (k.name != local) continue;
+    Scope inner = scope;
+    declare(k, inner);
+    if (ns_of(k, inner) == names::ns_vml_excel) return &k;
+  }
+  return nullptr;
+}
+
+// `Visible` shows the note unless it says otherwise: empty, or a true of VML's ("True", "t").
+bool says_true(std::string_view text) {
+  text = trim(text);
+  if (text.empty()) return true;
+  return !(iequals_ascii(text, "false") || iequals_ascii(text, "f") || text == "0");
+}
+
+void mark_visible(const El& shape, const Scope& scope, Sheet& sheet) {
+  const El* data = excel_child(shape, "ClientData", scope);
   if (!data || data->attr("ObjectType") != std::optional<std::string_view>("Note")) return;
-  if (!data->child("Visible")) return;
-  const El* row = data->child("Row");
-  const El* col = data->child("Column");
+  Scope inner = scope;
+  declare(*data, inner);
+  const El* visible = excel_child(*data, "Visible", inner);
+  if (!visible || !says_true(visible->text)) return;
+  const El* row = excel_child(*data, "Row", inner);
+  const El* col = excel_child(*data, "Column", inner);
   if (!row || !col) return;
   const auto r = xml::parse_u32(row->text);
   const auto c = xml::parse_u32(col->text);
@@ -162,24 +207,45 @@ void read_threads(const El& root, const std::map<std::string, std::string>& pers
 }
 
 void read_note_visibility(const El& root, Sheet& sheet) {
-  // Depth-first over an explicit stack, so a deep drawing cannot exhaust the call stack.
-  std::vector<std::pair<const El*, std::size_t>> stack{{&root, 0}};
+  // The shape elements a note may be drawn with, in the VML namespace under whatever prefix.
+  static constexpr std::string_view kinds[] = {"shape", "roundrect", "rect", "oval", "line", "polyline", "arc", "curve"};
+  // Depth-first over an explicit stack, so a deep drawing cannot exhaust the call stack; each
+  // entry holds the declarations in force inside it.
+  struct At {
+    const El* el;
+    std::size_t depth;
+    std::shared_ptr<const Scope> scope;
+  };
+  Scope top;
+  declare(root, top);
+  std::vector<At> stack{{&root, 0, std::make_shared<const Scope>(std::move(top))}};
   while (!stack.empty()) {
-    const auto [el, depth] = stack.back();
+    const At at = std::move(stack.back());
     stack.pop_back();
-    if (depth > max_vml_depth) continue;
-    for (auto it = el->children.rbegin(); it != el->children.rend(); ++it) {
-      if (it->name == "shape") mark_visible(*it, sheet);
-      else stack.emplace_back(&*it, depth + 1);
+    if (at.depth > max_vml_depth) continue;
+    for (auto it = at.el->children.rbegin(); it != at.el->children.rend(); ++it) {
+      std::shared_ptr<const Scope> scope = at.scope;
+      if (raw::declares(*it)) {
+        Scope inner = *at.scope;
+        declare(*it, inner);
+        scope = std::make_shared<const Scope>(std::move(inner));
+      }
+      const bool shape = std::find(std::begin(kinds), std::end(kinds), it->name) != std::end(kinds) &&
+                         ns_of(*it, *scope) == names::ns_vml && excel_child(*it, "ClientData", *scope);
+      if (shape) mark_visible(*it, *scope, sheet);
+      else stack.push_back(At{&*it, at.depth + 1, std::move(scope)});
     }
   }
 }
 
 void read_note_shapes(std::string_view vml, Sheet& sheet, const KeepNoteRels& keep) {
   if (xlsx_detail::utf8_first_fault(vml)) return;
+  // The drawing's prefixes name its namespaces; a shape kept takes the note drawing's own.
+  const kept::VmlNames names = kept::VmlNames::of(vml);
   std::set<CellRef> seen;  // the first shape of a cell is its note's
-  for (const auto& [b, e] : kept::note_spans(vml)) {
-    const std::string_view shape = vml.substr(b, e - b);
+  for (const auto& [b, e] : kept::note_spans(vml, names)) {
+    const std::string usual = kept::with_usual_prefixes(vml.substr(b, e - b), names);
+    const std::string_view shape = usual;
     const auto at = kept::note_cell(shape);
     if (!at) continue;
     const auto it = sheet.comments.find(CellRef{at->row, at->col});

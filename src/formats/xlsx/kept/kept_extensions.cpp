@@ -91,6 +91,19 @@ void take_sheet_text(const SheetText& text, Preserved& dest) {
   const std::vector<raw::NsDecl> root = raw::ns_decls(text.root_tag);
   for (const std::string_view e : text.all("ignoredErrors"))
     dest.cells.ignored_errors.push_back(raw::self_contained(e, root));
+  // Custom views that name no other part need no keeping of parts (those that do were kept with
+  // their printer settings, or told, with the sheet's parts).
+  if (dest.cells.custom_views.empty())
+    for (const std::string_view views : text.all("customSheetViews")) {
+      std::string entry = raw::self_contained(views, root);
+      bool names_parts = false;
+      const auto walked = kept::map_rel_ids(entry, [&](std::string_view id) -> std::optional<std::string> {
+        names_parts = true;
+        return std::string(id);
+      });
+      if (walked && !names_parts) dest.cells.custom_views.push_back(std::move(entry));
+      break;
+    }
 }
 
 void KeptReader::sheet_extensions(read::Ctx& ctx, const Sheet& read, const std::vector<PreservedRel>& rels,
@@ -122,6 +135,24 @@ void KeptReader::sheet_extensions(read::Ctx& ctx, const Sheet& read, const std::
     };
     if (auto ok = keep_drawing(); !ok) ctx.warn(sheet_q + "header and footer pictures were dropped: " + ok.error());
     break;  // one drawing serves every header and footer
+  }
+
+  // The sheet's custom views, with the printer settings their page setups name.
+  for (const std::string_view views : text.all("customSheetViews")) {
+    const std::string entry = raw::self_contained(views, root);
+    auto keep_views = [&]() -> Result<void, std::string> {
+      std::vector<PreservedRel> used;
+      const auto walked = kept::map_rel_ids(entry, [&](std::string_view id) -> std::optional<std::string> {
+        if (const PreservedRel* r = kept::rel_by_id(rels, id)) used.push_back(*r);
+        else return std::nullopt;
+        return std::string(id);
+      });
+      if (!walked) return Err{std::string("they refer to a missing relationship")};
+      return keep(ctx, dest, used, known);
+    };
+    if (auto ok = keep_views()) dest.cells.custom_views.push_back(entry);
+    else ctx.warn(sheet_q + "custom views were dropped: " + ok.error());
+    break;  // a sheet holds one list of them
   }
 
   // Entries nothing here reads or keeps are dropped, and the sheet says which (by their uri).

@@ -49,6 +49,35 @@ std::vector<std::uint32_t> note_blocks(const SheetOut& so, std::uint32_t first) 
   return blocks;
 }
 
+// The style of a note's box drawn anew, from the shape it was read with when that shape gave no
+// anchor: readers then place and size the box by the style alone, so its place and size are the
+// shape's own, with this drawing's stacking and visibility. None when there is no such shape, or
+// the note has left the cell it was read in.
+std::optional<std::string> style_without_anchor(const CellRef& at_cell, const Comment& c, std::size_t z, bool visible) {
+  const auto read = c.kept_shape.against(NotePlace{at_cell, c.visible});
+  if (!read || !(read.snapshot->cell == at_cell)) return std::nullopt;
+  const std::string& shape = read.markup->shape;
+  const std::size_t gt = shape.find('>');
+  if (shape.empty() || gt == std::string::npos || shape.find("<x:Anchor") != std::string::npos) return std::nullopt;
+  const std::size_t at = shape.find(" style=\"");
+  if (at == std::string::npos || at > gt) return std::nullopt;
+  const std::size_t from = at + 8;
+  const std::size_t to = shape.find('"', from);
+  if (to == std::string::npos || to > gt) return std::nullopt;
+  std::string out;
+  std::size_t start = from;
+  while (start < to) {
+    std::size_t end = shape.find(';', start);
+    if (end == std::string::npos || end > to) end = to;
+    const std::string_view part = std::string_view(shape).substr(start, end - start);
+    const std::string_view key = part.substr(0, part.find(':'));
+    if (!part.empty() && key != "z-index" && key != "visibility") out.append(part).append(";");
+    start = end + 1;
+  }
+  if (out.find("width:") == std::string::npos || out.find("height:") == std::string::npos) return std::nullopt;
+  return out + "z-index:" + std::to_string(z) + ";visibility:" + (visible ? "visible" : "hidden");
+}
+
 // The key that tells two relationships to one target apart from others.
 std::string rel_key(const PreservedRel& r) {
   return r.rel_type + '\n' + (r.external ? "external:" + r.target : package::normalize(r.target));
@@ -128,19 +157,25 @@ std::string note_vml(const std::map<CellRef, Comment>& comments, const std::vect
     }
     const std::string row = std::to_string(at.row);
     const std::string col = std::to_string(at.col);
-    s += "<v:shape id=\"_x0000_s" + std::to_string(note_shape_number(blocks, k)) +
-         "\" type=\"#_x0000_t202\" style=\"position:absolute;margin-left:59.25pt;margin-top:1.5pt;width:108pt;"
-         "height:59.25pt;z-index:" +
-         std::to_string(k + 1) + ";visibility:" + (c.visible ? "visible" : "hidden") +
+    // A box the file placed by its style alone keeps that place and size.
+    const std::optional<std::string> styled = style_without_anchor(at, c, k + 1, c.visible);
+    const std::string style =
+        styled ? *styled
+               : "position:absolute;margin-left:59.25pt;margin-top:1.5pt;width:108pt;height:59.25pt;z-index:" +
+                     std::to_string(k + 1) + ";visibility:" + (c.visible ? "visible" : "hidden");
+    const std::string anchor =
+        styled ? std::string()
+               : "<x:Anchor>" + std::to_string(static_cast<std::uint64_t>(at.col) + 1) + ", 15, " + row + ", 2, " +
+                     std::to_string(static_cast<std::uint64_t>(at.col) + 3) + ", 15, " +
+                     std::to_string(static_cast<std::uint64_t>(at.row) + 4) + ", 16</x:Anchor>";
+    s += "<v:shape id=\"_x0000_s" + std::to_string(note_shape_number(blocks, k)) + "\" type=\"#_x0000_t202\" style=\"" +
+         style +
          "\" fillcolor=\"#ffffe1\" o:insetmode=\"auto\"><v:fill color2=\"#ffffe1\"/><v:shadow on=\"t\" "
          "color=\"black\" obscured=\"t\"/><v:path o:connecttype=\"none\"/><v:textbox "
          "style=\"mso-direction-alt:auto\"><div style=\"text-align:left\"></div></v:textbox><x:ClientData "
-         "ObjectType=\"Note\"><x:MoveWithCells/><x:SizeWithCells/><x:Anchor>" +
-         std::to_string(static_cast<std::uint64_t>(at.col) + 1) + ", 15, " + row + ", 2, " +
-         std::to_string(static_cast<std::uint64_t>(at.col) + 3) + ", 15, " +
-         std::to_string(static_cast<std::uint64_t>(at.row) + 4) + ", 16</x:Anchor><x:AutoFill>False</x:AutoFill><x:Row>" +
-         row + "</x:Row><x:Column>" + col + "</x:Column>" + (c.visible ? "<x:Visible/>" : "") +
-         "</x:ClientData></v:shape>";
+         "ObjectType=\"Note\"><x:MoveWithCells/><x:SizeWithCells/>" +
+         anchor + "<x:AutoFill>False</x:AutoFill><x:Row>" + row + "</x:Row><x:Column>" + col + "</x:Column>" +
+         (c.visible ? "<x:Visible/>" : "") + "</x:ClientData></v:shape>";
     ++k;
   }
   s += "</xml>";
@@ -249,6 +284,14 @@ std::string SheetKept::ignored_errors() const {
   return s;
 }
 
+std::string SheetKept::custom_views() const {
+  if (!kept_) return {};
+  std::string s;
+  for (const std::string& x : kept_->cells.custom_views)
+    if (const auto text = remap(x, ids_)) s += *text;
+  return s;
+}
+
 std::string SheetKept::extensions() const {
   if (!kept_) return {};
   std::string s;
@@ -287,15 +330,30 @@ std::optional<std::uint32_t> SheetKept::merge_block() const {
 
 std::string SheetKept::notes_vml(std::string_view notes, const std::vector<std::uint32_t>& blocks) const {
   if (!kept_ || !kept_->vml) return std::string(notes);
-  const std::string k = xlsx_detail::lossy(kept_->vml->bytes ? std::string_view(*kept_->vml->bytes) : std::string_view());
+  std::string k = xlsx_detail::lossy(kept_->vml->bytes ? std::string_view(*kept_->vml->bytes) : std::string_view());
   const auto end = last_xml_end(k);
   if (!end) return std::string(notes);
+  // The note shapes are written under "v", "o" and "x": the kept drawing declares them on its
+  // root, or, where it binds one of them to another namespace, each shape declares them itself.
+  const kept::VmlNames names = kept::VmlNames::of(k);
+  const auto declared = kept::declaring_usual_prefixes(k);
+  const std::size_t added = declared ? declared->size() - k.size() : 0;
+  if (declared) k = *declared;
+  const auto placed = [&](std::string_view element) {
+    std::string el(element);
+    if (declared) return el;
+    const std::size_t at = el.find_first_of(" \t\r\n/>", 1);
+    if (at != std::string::npos)
+      el.insert(at, " xmlns:v=\"" + std::string(names::ns_vml) + "\" xmlns:o=\"" + std::string(names::ns_vml_office) +
+                        "\" xmlns:x=\"" + std::string(names::ns_vml_excel) + "\"");
+    return el;
+  };
   std::string insert;
   if (k.find("id=\"_x0000_t202\"") == std::string::npos) {
     const std::size_t a = notes.find("<v:shapetype");
     if (a != std::string_view::npos) {
       const std::size_t b = notes.find("</v:shapetype>", a);
-      if (b != std::string_view::npos) insert.append(notes.substr(a, b + 14 - a));
+      if (b != std::string_view::npos) insert += placed(notes.substr(a, b + 14 - a));
     }
   }
   std::size_t j = 0;
@@ -304,20 +362,23 @@ std::string SheetKept::notes_vml(std::string_view notes, const std::vector<std::
     const std::size_t id = shape.find("id=\"_x0000_s");
     const std::size_t close = id == std::string_view::npos ? id : shape.find('"', id + 4);
     if (close == std::string_view::npos) {
-      insert.append(shape);
+      insert += placed(shape);
     } else {
-      insert.append(shape.substr(0, id));
-      insert += "id=\"_x0000_s" + std::to_string(note_shape_number(blocks, j)) + "\"";
-      insert.append(shape.substr(close + 1));
+      insert += placed(std::string(shape.substr(0, id)) + "id=\"_x0000_s" +
+                       std::to_string(note_shape_number(blocks, j)) + "\"" + std::string(shape.substr(close + 1)));
     }
     ++j;
   }
-  std::string head = k.substr(0, *end);
-  if (const std::size_t idmap = head.find("<o:idmap"); idmap != std::string::npos)
+  std::string head = k.substr(0, *end + added);
+  // The drawing's id map, under whatever prefix the drawing gives the Office namespace.
+  std::size_t idmap = std::string::npos;
+  for (const std::string& p : names.o)
+    idmap = std::min(idmap, head.find("<" + (p.empty() ? std::string() : p + ":") + "idmap"));
+  if (idmap != std::string::npos)
     if (const std::size_t data = head.find("data=\"", idmap); data != std::string::npos)
       if (const std::size_t quote = head.find('"', data + 6); quote != std::string::npos)
         head.insert(quote, join_blocks(blocks, ","));
-  return head + insert + k.substr(*end);
+  return head + insert + k.substr(*end + added);
 }
 
 std::string SheetKept::note_drawing(SheetOut& so, std::uint32_t k) {

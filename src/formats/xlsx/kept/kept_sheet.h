@@ -28,6 +28,8 @@ class SheetKept {
   std::string elements() const;
   // The kept ignored-error marks.
   std::string ignored_errors() const;
+  // The kept custom views (customSheetViews), ids renumbered.
+  std::string custom_views() const;
   // The kept entries of the worksheet's extension list, ids renumbered.
   std::string extensions() const;
   // Without comments: the kept VML drawing written alone; its relationship id, or none.

@@ -63,6 +63,20 @@ std::optional<ImageType> image_type(std::string_view bytes);
 // a missing entry; only a part over 16 MiB or a list of more than 100,000 records is an error.
 Result<std::vector<std::shared_ptr<const CellPicture>>, IoError> read(read::Ctx& ctx, std::span<const Rel> workbook_rels);
 
+// What a rich value of the error kind names. A cell whose error is newer than the cell format
+// (#SPILL!, #CALC!, #FIELD!...) is written as the stand-in #VALUE! with a value-metadata index that
+// leads to such a value.
+struct RichError {
+  std::optional<CellError> error;  // none for an error the engine does not have (#FIELD!, say)
+};
+
+// The errors of an import, by value-metadata index - 1: an entry is none where the record leads
+// to no error (a picture, say) or the parts are unusable. Empty when the package names none.
+std::vector<std::optional<RichError>> read_errors(read::Ctx& ctx, std::span<const Rel> workbook_rels);
+
+// The rich value a future-metadata record names ("rvb"), by its index.
+std::optional<std::uint32_t> rich_value_index(const El& bk);
+
 // The rich-value parts, the images and the metadata part for the pictures in `out`, related from
 // the workbook part. A picture that cannot be written fails the save.
 Result<void, IoError> write(BookOut& out, write::Rels& workbook_rels);

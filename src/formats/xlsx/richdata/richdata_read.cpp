@@ -14,7 +14,6 @@ namespace {
 
 using Picture = std::shared_ptr<const CellPicture>;
 
-constexpr std::string_view rich_value_ext = "{3e2802c4-a4d2-4d8b-9148-e3be6c30e623}";
 constexpr std::string_view unsupported_value =
     "some rich values are unsupported or malformed; their scalar fallbacks were retained (cell pictures may be missing)";
 
@@ -61,6 +60,8 @@ class Reader {
     const auto structures_name = part(search, "rdRichValueStructure");
     const auto image_list_name = part(search, "richValueRel");
     if (!structures_name || !image_list_name) {
+      // Rich values of other kinds only (errors the cell format cannot hold) need no images.
+      if (structures_name && !holds_pictures(*structures_name)) return none();
       ctx_.warn("missing rich-value structure or image relationships; cell pictures were not loaded");
       return none();
     }
@@ -135,6 +136,17 @@ class Reader {
  private:
   static std::vector<Picture> none() { return {}; }
 
+  // Whether the structures part names the picture kind; an unreadable one might.
+  bool holds_pictures(const std::string& name) {
+    auto bytes = ctx_.pkg.read_limited(name, max_part_bytes);
+    if (!bytes || !*bytes) return true;
+    auto el = xml::parse(**bytes);
+    if (!el) return true;
+    for (const El& st : el->kids("s"))
+      if (st.attr("t") == "_localImage") return true;
+    return false;
+  }
+
   // The one part that the relationships of `kind` name; conflicting or external targets give none.
   std::optional<std::string> part(std::span<const Rel> rels, std::string_view kind) {
     std::optional<std::string> found;
@@ -185,18 +197,6 @@ class Reader {
     if (const auto count = parent.attr("count"); count && xml::parse_u32(*count) != n)
       ctx_.warn("cell-picture " + parent.name + " count does not match its records");
     return out;
-  }
-
-  static std::optional<std::uint32_t> rich_value_index(const El& bk) {
-    const El* ext_list = bk.child("extLst");
-    if (!ext_list) return std::nullopt;
-    for (const El& ext : ext_list->kids("ext")) {
-      const auto uri = ext.attr("uri");
-      if (!uri || !iequals_ascii(*uri, rich_value_ext)) continue;
-      const El* rvb = ext.child("rvb");
-      return rvb ? rvb->attr_u32("i") : std::nullopt;
-    }
-    return std::nullopt;
   }
 
   // An image part is read once, whatever the number of rich values naming it, so that many values
@@ -298,6 +298,19 @@ class Reader {
 };
 
 }  // namespace
+
+std::optional<std::uint32_t> rich_value_index(const El& bk) {
+  constexpr std::string_view rich_value_ext = "{3e2802c4-a4d2-4d8b-9148-e3be6c30e623}";
+  const El* ext_list = bk.child("extLst");
+  if (!ext_list) return std::nullopt;
+  for (const El& ext : ext_list->kids("ext")) {
+    const auto uri = ext.attr("uri");
+    if (!uri || !iequals_ascii(*uri, rich_value_ext)) continue;
+    const El* rvb = ext.child("rvb");
+    return rvb ? rvb->attr_u32("i") : std::nullopt;
+  }
+  return std::nullopt;
+}
 
 Result<std::vector<std::shared_ptr<const CellPicture>>, IoError> read(read::Ctx& ctx, std::span<const Rel> workbook_rels) {
   return Reader(ctx).run(workbook_rels);

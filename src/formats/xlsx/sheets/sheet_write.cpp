@@ -38,6 +38,8 @@ Result<std::pair<std::string, write::Rels>, IoError> sheet_text(const Workbook& 
   write::sheet_protection_xml(so, s);
   write::protected_ranges_xml(so, s);
   write::auto_filter_xml(so, s);
+  // The custom views stand here; their page setups name the kept relationships, known below.
+  const std::size_t custom_views_at = s.size();
   write::merge_cells_xml(so, s);
   write::cond_formats_xml(so, s);
   write::validations_xml(so, s);
@@ -45,6 +47,7 @@ Result<std::pair<std::string, write::Rels>, IoError> sheet_text(const Workbook& 
   write::hyperlinks_xml(so, s);
   write::print_options_xml(so, s);
   write::SheetKept kept = write::SheetKept::write(so);
+  s.insert(custom_views_at, kept.custom_views());
   write::page_margins_xml(so, s);
   write::page_setup_xml(so, kept.page_setup_id(), s);
   write::header_footer_xml(so, s);

@@ -1,5 +1,6 @@
 // Reading slicers and timelines to keep: a sheet's parts and shapes, the workbook's caches.
 #include <algorithm>
+#include <set>
 #include <map>
 
 #include "core/text.h"
@@ -61,8 +62,11 @@ std::string_view first_tag(std::string_view text, std::string_view local) {
 // any part read whole (it may be far larger than a slicer's own parts); one that cannot be read
 // gives the reason, and the sheet's slicers go whole rather than without their shapes.
 Result<void, std::string> read_shapes(read::Ctx& ctx, const std::vector<PreservedRel>& rels, PreservedSlicers& into) {
+  // A sheet of two drawing elements shows the objects of both in one drawing: the anchors are
+  // gathered from each, once per part.
+  std::set<std::string> seen;
   for (const PreservedRel& r : rels) {
-    if (!kept::is_kind(r, {"drawing"})) continue;
+    if (!kept::is_kind(r, {"drawing"}) || !seen.insert(package::normalize(r.target)).second) continue;
     auto text = part_text(ctx, r, Package::max_part);
     if (!text) return Err{"their drawing could not be read: " + text.error()};
     const std::string_view root = raw::start_tag(*text);
@@ -78,7 +82,6 @@ Result<void, std::string> read_shapes(read::Ctx& ctx, const std::vector<Preserve
       if (!name) continue;
       into.shapes.push_back(PreservedSlicers::Shape{std::string(*name), timeline, raw::self_contained(anchor.text, scope)});
     }
-    return {};
   }
   return {};
 }

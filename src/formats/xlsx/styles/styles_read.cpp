@@ -504,14 +504,15 @@ StylesIn read_styles(const El& root, const std::vector<bool>& checkbox_flags) {
       if (const El* f = d.child("fill")) s.fill = read_fill(*f, pal, true, in_dxf);
       if (const El* b = d.child("border")) {
         s.borders = read_border(*b, pal);
-        // Sides written without a line clear the cell's own there; the model's borders hold no such
-        // thing, so a format clearing a side keeps its border as written.
+        // Sides written without a line clear the cell's own there; the model's lines hold no such
+        // thing, so a format clearing a side keeps its border as written. The text is part of the
+        // format: two formats clearing different sides are two formats.
         bool clears = false;
         for (const El& side : b->children)
           if (side.name == "left" || side.name == "right" || side.name == "top" || side.name == "bottom" ||
               side.name == "start" || side.name == "end")
             clears = clears || border_style_of(side.attr("style").value_or("none")) == BorderStyle::None;
-        if (clears) font_text += markup_as_written(*b, pal, in_dxf);
+        if (clears) s.borders.extra = ExtraMarkup(markup_as_written(*b, pal, in_dxf));
       }
       in.dxf_fonts.push_back(std::move(font_text));
       if (const El* a = d.child("alignment")) s.align = read_alignment(*a);

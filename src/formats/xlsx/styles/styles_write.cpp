@@ -319,23 +319,15 @@ std::string write_styles(const Workbook& book, std::span<const Style> dxfs, NumF
   for (const Style& d : dxfs) {
     dxf_text += "<dxf>";
     const StyleId kept = kept_count ? kept_fonts.intern(d) : StyleId{0};
-    // The kept text is the font as written, then any border that only clears sides.
-    std::string_view kept_font, kept_border;
-    if (kept < kept_count) {
-      const std::string_view text = (*book.dxf_fonts)[kept].second;
-      const std::size_t at = std::min(text.find("<border"), text.size());
-      kept_font = text.substr(0, at);
-      kept_border = text.substr(at);
-      dxf_text += kept_font;
-    } else {
-      dxf_text += dxf_font_xml(d.font);
-    }
+    // The kept text is the font as written.
+    if (kept < kept_count) dxf_text += (*book.dxf_fonts)[kept].second;
+    else dxf_text += dxf_font_xml(d.font);
     if (d.num_fmt.text() != "General")
       dxf_text += "<numFmt numFmtId=\"" + std::to_string(num_fmts.id(d.num_fmt.text())) + "\" formatCode=\"" +
                   xml::esc_attr(d.num_fmt.text()) + "\"/>";
     if (!(d.fill == Fill{})) dxf_text += fill_xml(d.fill, true);
     dxf_text += alignment_xml(d.align);
-    if (!kept_border.empty()) dxf_text += kept_border;
+    if (!d.borders.extra.empty()) dxf_text += d.borders.extra.text();
     else if (!(d.borders == Borders{})) {
       const Borders& b = d.borders;
       bool any = false;

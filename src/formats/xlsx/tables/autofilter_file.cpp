@@ -240,6 +240,11 @@ std::optional<AutoFilter> read_autofilter(read::Import& imp, const El& el) {
   for (const El& col : el.kids("filterColumn")) {
     const auto id = col.attr_u32("colId");
     if (!id) continue;
+    // A hidden button is the column's own, criterion or not.
+    const FilterButton button{*id, col.flag("hiddenButton", false), col.flag("showButton", true)};
+    if ((button.hidden_button || !button.show_button) &&
+        std::none_of(f.buttons.begin(), f.buttons.end(), [&](const FilterButton& b) { return b.col == *id; }))
+      f.buttons.push_back(button);
     if (auto c = read_criterion(imp, col)) {
       f.criteria.emplace_back(*id, std::move(*c));
     } else if (!col.children.empty()) {
@@ -248,6 +253,7 @@ std::optional<AutoFilter> read_autofilter(read::Import& imp, const El& el) {
       f.criteria.emplace_back(*id, FilterCriterion::Dynamic{});
     }
   }
+  std::sort(f.buttons.begin(), f.buttons.end(), [](const FilterButton& a, const FilterButton& b) { return a.col < b.col; });
   return f;
 }
 
@@ -270,9 +276,28 @@ std::vector<std::pair<std::uint32_t, std::string>> criterion_attrs(const El& el)
 }
 
 std::string autofilter_xml(const RangeRef& range, std::span<const FilterEntry> criteria, std::vector<Style>& dxfs,
-                           std::string_view tail, const AutoFilterMarkup* read) {
+                           std::string_view tail, const AutoFilterMarkup* read, std::span<const FilterButton> buttons) {
   std::string s = "<autoFilter ref=\"" + range.a1() + "\"";
-  if (criteria.empty() && tail.empty()) return s + "/>";
+  // A button hides only inside the range: a column an edit moved out of it says nothing.
+  const std::uint64_t width = std::uint64_t(range.end.col) - range.start.col + 1;
+  auto button_attrs = [&](std::uint32_t col) {
+    std::string a;
+    for (const FilterButton& b : buttons)
+      if (b.col == col && col < width) {
+        if (b.hidden_button) a += " hiddenButton=\"1\"";
+        if (!b.show_button) a += " showButton=\"0\"";
+        break;
+      }
+    return a;
+  };
+  std::vector<std::uint32_t> bare;  // columns with a hidden button and no criterion
+  for (const FilterButton& b : buttons)
+    if (!button_attrs(b.col).empty() &&
+        std::none_of(criteria.begin(), criteria.end(), [&](const FilterEntry& e) { return e.first == b.col; }) &&
+        std::find(bare.begin(), bare.end(), b.col) == bare.end())
+      bare.push_back(b.col);
+  std::sort(bare.begin(), bare.end());
+  if (criteria.empty() && tail.empty() && bare.empty()) return s + "/>";
   s += ">";
   // What the file wrote of a criterion beyond the model goes back while the filter is as read.
   if (read && read->criterion_attrs.empty()) read = nullptr;
@@ -284,8 +309,10 @@ std::string autofilter_xml(const RangeRef& range, std::span<const FilterEntry> c
             (std::holds_alternative<FilterCriterion::Top10>(c.variant()) ||
              std::holds_alternative<FilterCriterion::AboveAverage>(c.variant())))
           inner.insert(inner.size() - 2, attrs);
-    s += "<filterColumn colId=\"" + std::to_string(col) + (inner.empty() ? "\"/>" : "\">" + inner + "</filterColumn>");
+    s += "<filterColumn colId=\"" + std::to_string(col) + "\"" + button_attrs(col) +
+         (inner.empty() ? "/>" : ">" + inner + "</filterColumn>");
   }
+  for (const std::uint32_t col : bare) s += "<filterColumn colId=\"" + std::to_string(col) + "\"" + button_attrs(col) + "/>";
   s += tail;
   return s + "</autoFilter>";
 }
@@ -318,7 +345,7 @@ void auto_filter_xml(SheetOut& so, std::string& s) {
     if (f->range.intersection(t.range)) return;
   const AutoFilterMarkup* read = f->kept.against(f->snapshot()).holding();
   const std::string sort = autofilter_file::sort_state_xml(read, so.out.dxfs);
-  s += autofilter_file::autofilter_xml(f->range, f->criteria, so.out.dxfs, sort, read);
+  s += autofilter_file::autofilter_xml(f->range, f->criteria, so.out.dxfs, sort, read, f->buttons);
 }
 
 }  // namespace write

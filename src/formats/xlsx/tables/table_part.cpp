@@ -82,8 +82,12 @@ std::optional<Table> read_one(read::Import& imp, const El& root) {
   const El* af = root.child("autoFilter");
   t.filter_button = af != nullptr;
   t.filter.clear();
+  t.filter_buttons.clear();
   if (af)
-    if (auto f = autofilter_file::read_autofilter(imp, *af)) t.filter = std::move(f->criteria);
+    if (auto f = autofilter_file::read_autofilter(imp, *af)) {
+      t.filter = std::move(f->criteria);
+      t.filter_buttons = std::move(f->buttons);
+    }
   return t;
 }
 
@@ -213,7 +217,7 @@ std::string table_xml(const Table& t, std::uint32_t id, UniqueNames& names, std:
   if (t.header_row && t.filter_button) {
     RangeRef r = t.range;
     if (t.totals_row && r.end.row > r.start.row) r.end.row -= 1;
-    s += autofilter_file::autofilter_xml(r, t.filter, dxfs);
+    s += autofilter_file::autofilter_xml(r, t.filter, dxfs, {}, nullptr, t.filter_buttons);
   }
   const std::vector<std::string> cols = table_columns(t);
   s += "<tableColumns count=\"" + std::to_string(cols.size()) + "\">";

@@ -1,7 +1,10 @@
 // The workbook's window as the file set it: kept from the workbook part and written back.
 #include "formats/xlsx/workbook/book_views.h"
 
+#include <algorithm>
+
 #include "core/text.h"
+#include "formats/xlsx/sheets/sheet_text.h"
 
 namespace quorvane {
 namespace {
@@ -49,6 +52,26 @@ std::optional<PreservedWindow> keep_book_view(const El& workbook, std::span<cons
   return out;
 }
 
+std::optional<PreservedBookViews> keep_custom_views(const El& workbook) {
+  const El* views = workbook.child("customWorkbookViews");
+  if (!views) return std::nullopt;
+  const raw::TreeText in = raw::TreeText{}.inside(workbook).inside(*views);
+  PreservedBookViews out;
+  out.element = "<customWorkbookViews>";
+  bool any = false;
+  // A view is its attributes; its extension list, if any, says nothing readers show.
+  for (const El& v : views->kids("customWorkbookView")) {
+    out.element += "<customWorkbookView" + in.attrs_declared(v) + "/>";
+    any = true;
+  }
+  if (!any) return std::nullopt;
+  out.element += "</customWorkbookViews>";
+  if (const El* sheets = workbook.child("sheets"))
+    for (const El& sh : sheets->kids("sheet"))
+      if (const auto id = sh.attr("sheetId")) out.sheets.emplace_back(std::string(*id), std::string(sh.attr("name").value_or("")));
+  return out;
+}
+
 }  // namespace read
 
 ActiveTab active_tab(const Workbook& book) {
@@ -71,6 +94,28 @@ std::string book_views_xml(const Workbook& book, std::size_t position, std::size
     if (w->first_sheet && *w->first_sheet < sheet_count) s += " firstSheet=\"" + std::to_string(*w->first_sheet) + "\"";
   }
   return s + " activeTab=\"" + std::to_string(position) + "\"/></bookViews>";
+}
+
+std::string custom_views_xml(const Workbook& book,
+                             const std::function<std::optional<std::size_t>(std::string_view name)>& sheet_id) {
+  if (!book.preserved || !book.preserved->custom_views) return {};
+  if (std::none_of(book.sheets.begin(), book.sheets.end(),
+                   [](const auto& s) { return s->preserved && !s->preserved->cells.custom_views.empty(); }))
+    return {};
+  const PreservedBookViews& views = *book.preserved->custom_views;
+  std::string s(raw::start_tag(views.element));
+  for (const raw::Child& v : raw::children(views.element)) {
+    const std::string_view id = raw::attr(v.start_tag, "activeSheetId").value_or("");
+    // The worksheet that was read under that id, wherever it stands and whatever its name now;
+    // else the sheet of that name (a chart sheet).
+    std::optional<std::size_t> now;
+    for (std::size_t i = 0; i < book.sheets.size() && !now; ++i)
+      if (const auto& k = book.sheets[i]->preserved; k && k->sheet_id == id) now = i + 1;
+    for (const auto& [read_id, name] : views.sheets)
+      if (!now && read_id == id) now = sheet_id(name);
+    s += raw::with_attr(v.text, "activeSheetId", std::to_string(now.value_or(1)));
+  }
+  return s + "</customWorkbookViews>";
 }
 
 }  // namespace quorvane

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,6 +32,10 @@ std::optional<PreservedWindow> keep_book_view(const El& workbook, std::span<cons
                                          std::span<const std::optional<std::size_t>> chartsheets,
                                          const Workbook& book);
 
+// The workbook's custom views (customWorkbookViews) as written, with the sheet ids and names of
+// the file's sheets; none without them.
+std::optional<PreservedBookViews> keep_custom_views(const El& workbook);
+
 }  // namespace read
 
 // The active tab: as read while the model's active sheet is still the one the file gave it (the
@@ -41,5 +46,12 @@ ActiveTab active_tab(const Workbook& book);
 // The bookViews element: the window's settings as read (a first tab past the last is left out)
 // and `position`, the active tab's place among the `sheet_count` sheets written.
 std::string book_views_xml(const Workbook& book, std::size_t position, std::size_t sheet_count);
+
+// The customWorkbookViews element kept, while a sheet keeps views for them to show (the views of
+// each sheet are its own: an edit may drop them). Each view names the sheet it shows first by the
+// id this save gives it: the worksheet read under the view's id (`Preserved::sheet_id`), else the
+// sheet of the name read under it (`sheet_id` gives a name's id), else the first sheet.
+std::string custom_views_xml(const Workbook& book,
+                             const std::function<std::optional<std::size_t>(std::string_view name)>& sheet_id);
 
 }  // namespace quorvane

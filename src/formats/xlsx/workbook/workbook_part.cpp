@@ -161,6 +161,14 @@ std::string workbook_xml(const Workbook& book, const std::vector<std::string>& s
   if (book.preserved && book.preserved->r1c1) s += " refMode=\"R1C1\"";
   if (out.full_calc) s += " fullCalcOnLoad=\"1\"";
   s += "/>";
+  // The views name their first sheet by the id this save gives it.
+  s += custom_views_xml(book, [&](std::string_view name) -> std::optional<std::size_t> {
+    if (const auto i = book.sheet_index(name)) return *i + 1;
+    for (std::size_t k = 0; k < chartsheets.size(); ++k)
+      if (chartsheets[k].source < book.chartsheets.size() && iequals_ascii(book.chartsheets[chartsheets[k].source]->name, name))
+        return book.sheets.size() + k + 1;
+    return std::nullopt;
+  });
   s += pivot_caches_xml;
   if (!extensions.empty()) s += "<extLst>" + std::string(extensions) + "</extLst>";
   s += "</workbook>";

@@ -1,0 +1,143 @@
+// The roads every structural edit takes through the register of what names cells.
+#include "engine/structure/carry.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/text.h"
+#include "engine/edit/edit.h"
+#include "engine/tables/table_columns.h"
+#include "engine/tables/table_copy.h"
+#include "formula/adjust.h"
+
+namespace quorvane::structure {
+namespace {
+
+// Markup kept from the file that the edit left naming cells it deleted is dropped rather than
+// pointed at other cells; the caller hears which.
+void tell(edit::Ctx& c, std::string_view sheet, const std::vector<std::string>& dropped) {
+  for (const std::string& name : dropped)
+    c.told.push_back("sheet '" + std::string(sheet) + "': the file's " + name +
+                     " markup named cells the edit deleted and was dropped");
+}
+
+void follow_all(Carry& carry) {
+  for (const Entry& e : entries())
+    if (e.follow) e.follow(carry);
+}
+
+// A cells edit of the named sheet as every sheet's formula texts see it.
+Carry cells_carry(edit::Ctx& c, std::string_view sheet, const Edit& edit, bool own_moved) {
+  Carry carry{.c = c, .kind = kind_of(edit)};
+  carry.edited = std::string(sheet);
+  carry.edit = edit;
+  carry.own_moved = own_moved;
+  carry.map = [edited = std::string(sheet), &edit](Expr e, std::string_view host) {
+    return adjust(std::move(e), host, edited, edit);
+  };
+  return carry;
+}
+
+}  // namespace
+
+Result<void, EngineError> refuse_cells_edit(const Workbook& wb, std::size_t sheet, const Edit& edit) {
+  for (const Entry& e : entries())
+    if (e.refuse)
+      if (auto refused = e.refuse(wb, sheet, edit)) return Err{std::move(*refused)};
+  return {};
+}
+
+void cells_moved(edit::Ctx& c, std::size_t sheet, const Edit& edit) {
+  auto target = c.sheet_mut(sheet);
+  if (!target) return;
+  const std::string name = (*target)->name;
+  const tables::ColumnsBefore columns(**target);
+  {
+    Moving moving(**target, edit);
+    for (const Entry& e : entries())
+      if (e.move) e.move(moving);
+    tell(c, name, moving.dropped);
+  }
+  Carry carry = cells_carry(c, name, edit, true);
+  follow_all(carry);
+  tell(c, name, carry.dropped);
+  if (columns.tables().empty()) return;
+  if (auto moved = c.sheet_mut(sheet)) table_columns_deleted(c, tables::settle_lost_columns(**moved, columns));
+}
+
+void texts_follow_move(edit::Ctx& c, std::string_view sheet, const Edit& edit) {
+  Carry carry = cells_carry(c, sheet, edit, false);
+  follow_all(carry);
+  tell(c, sheet, carry.dropped);
+}
+
+void sheet_renamed(edit::Ctx& c, std::size_t sheet, std::string_view old_name) {
+  Carry carry{.c = c, .kind = EditKind::RenameSheet};
+  carry.old_name = std::string(old_name);
+  carry.new_name = c.wb.sheet(sheet).name;
+  carry.map = [&](Expr e, std::string_view) { return quorvane::rename_sheet(std::move(e), carry.old_name, carry.new_name); };
+  carry.touches = [&](const Expr& e) { return mentions_sheet(e, carry.old_name); };
+  follow_all(carry);
+}
+
+void sheet_deleted(edit::Ctx& c, std::string_view deleted, std::span<const std::string> order) {
+  Carry carry{.c = c, .kind = EditKind::DeleteSheet};
+  carry.old_name = std::string(deleted);
+  carry.map = [&](Expr e, std::string_view) { return quorvane::delete_sheet(std::move(e), carry.old_name, order); };
+  carry.touches = [&](const Expr& e) { return mentions_sheet(e, carry.old_name); };
+  follow_all(carry);
+}
+
+void sheet_copied(edit::Ctx& c, std::size_t source, std::size_t copy) {
+  Copying copying{.c = c, .source = source, .copy = copy};
+  copying.source_name = c.wb.sheet(source).name;
+  copying.copy_name = c.wb.sheet(copy).name;
+  copying.tables = tables::copied_table_names(c.wb, c.wb.sheet(copy));
+  for (const Entry& e : entries())
+    if (e.copy) e.copy(copying);
+}
+
+void table_renamed(edit::Ctx& c, std::string_view old_name, std::string_view new_name) {
+  Carry carry{.c = c, .kind = EditKind::RenameTable};
+  carry.old_name = std::string(old_name);
+  carry.new_name = std::string(new_name);
+  const TableRename renames[] = {{carry.old_name, carry.new_name}};
+  carry.map = [&](Expr e, std::string_view) { return rename_tables(std::move(e), renames); };
+  carry.touches = [&](const Expr& tree) { return names_renamed_table(tree, renames); };
+  follow_all(carry);
+}
+
+void table_columns_deleted(edit::Ctx& c, std::vector<TableColumnLoss> losses) {
+  if (losses.empty()) return;
+  Carry carry{.c = c, .kind = EditKind::DeleteTableColumn};
+  tables::mark_bare_names(c.wb, losses);
+  carry.losses = std::move(losses);
+  const std::span<const TableColumnLoss> lost = carry.losses;
+  // A reference without a table name belongs to the table that holds its cell.
+  const auto own_table = [&](std::string_view host, CellRef at) -> std::string_view {
+    const auto i = c.wb.sheet_index(host);
+    const Table* t = i ? tables::table_holding(c.wb.sheet(*i), at) : nullptr;
+    return t ? std::string_view(t->name) : std::string_view();
+  };
+  carry.cell_touches = [&](const Expr& tree, std::string_view host, CellRef at) {
+    if (names_lost_columns(tree, lost, {})) return true;
+    return has_unnamed_table_ref(tree) && names_lost_columns(tree, lost, own_table(host, at));
+  };
+  carry.cell_map = [&](Expr e, std::string_view host, CellRef at) { return drop_lost_columns(std::move(e), lost, own_table(host, at)); };
+  carry.map = [&](Expr e, std::string_view) { return drop_lost_columns(std::move(e), lost, {}); };
+  carry.name_map = [&](Expr e, const DefinedName&) { return drop_lost_columns(std::move(e), lost, {}); };
+  follow_all(carry);
+}
+
+void table_converted(edit::Ctx& c, const CellMap& cells, const CellTest& touches, const HostedMap& features,
+                     const NameMap& names) {
+  Carry carry{.c = c, .kind = EditKind::ConvertTable};
+  carry.cell_map = cells;
+  carry.cell_touches = touches;
+  carry.map = features;
+  carry.name_map = names;
+  follow_all(carry);
+}
+
+}  // namespace quorvane::structure

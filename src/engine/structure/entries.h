@@ -1,0 +1,66 @@
+// The handlers the rows of the register name (register.cpp), by feature. Only the register and
+// its tests use them: every edit reaches them through carry.h.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+
+#include "engine/engine_error.h"
+#include "engine/structure/register.h"
+
+namespace quorvane::structure::entry {
+
+// Own places on the edited sheet (shift_features.cpp).
+void move_line_entries(Moving& m);
+void move_cell_pictures(Moving& m);
+void move_merges(Moving& m);
+void move_edit_ranges(Moving& m);
+std::optional<EngineError> refuse_table_shift(const Workbook& wb, std::size_t sheet, const Edit& edit);
+void move_tables(Moving& m);
+void move_autofilter(Moving& m);
+void move_comments(Moving& m);
+void move_hyperlinks(Moving& m);
+void move_charts(Moving& m);
+void move_images(Moving& m);
+void move_shapes(Moving& m);
+void move_slicers(Moving& m);
+void move_kept_drawing(Moving& m);
+void move_sparklines(Moving& m);
+void move_print(Moving& m);
+
+// Rules and validations (rule_formulas.cpp).
+void move_cond_formats(Moving& m);
+void move_validations(Moving& m);
+void follow_cond_formats(Carry& c);
+void follow_validations(Carry& c);
+void copy_cond_formats(Copying& c);
+void copy_validations(Copying& c);
+
+// Markup kept as written (kept_cells.cpp).
+void move_kept_markup(Moving& m);
+void follow_kept_markup(Carry& c);
+void copy_kept(Copying& c);
+
+// Formula texts and names (texts.cpp).
+void follow_cell_formulas(Carry& c);
+void copy_cell_formulas(Copying& c);
+void follow_names(Carry& c);
+void copy_names(Copying& c);
+void follow_table_formulas(Carry& c);
+void copy_tables(Copying& c);
+void follow_charts(Carry& c);
+void copy_charts(Copying& c);
+void follow_sparklines(Carry& c);
+void copy_sparklines(Copying& c);
+void follow_slicers(Carry& c);
+void copy_slicers(Copying& c);
+void follow_chartsheets(Carry& c);
+
+// PivotTables (pivots.cpp).
+std::optional<EngineError> refuse_pivots(const Workbook& wb, std::size_t sheet, const Edit& edit);
+void follow_pivots(Carry& c);
+void copy_pivots(Copying& c);
+std::optional<EngineError> refuse_kept_pivots(const Workbook& wb, std::size_t sheet, const Edit& edit);
+void follow_kept_pivots(Carry& c);
+
+}  // namespace quorvane::structure::entry

@@ -1,0 +1,252 @@
+// The register of what names cells: one row per feature, in the order an edit runs them.
+#include "engine/structure/register.h"
+
+#include <type_traits>
+#include <variant>
+
+#include "engine/structure/entries.h"
+
+namespace quorvane::structure {
+namespace {
+
+using namespace entry;
+
+// refuse: before anything moves, a cells edit the feature cannot follow.
+// move:   a cells edit (lines or cells inserted or deleted, a block moved): its places on the sheet.
+// follow: every edit: its formula texts through the edit, and what it names by name.
+// copy:   a sheet copied: what the copy holds.
+// A handler left out: that edit leaves the feature as it is.
+constexpr Entry rows[] = {
+    // Re-keyed with their lines; a cell edit or a block leaves them (a column move takes its own
+    // entries along). First: floating objects are measured over them.
+    {.feature = "line entries", .fields = "Sheet::rows Sheet::cols", .move = move_line_entries},
+    // The cells move with the edit itself, before the register runs; every formula follows, and
+    // an array formula's range with its cells. A copy's formulas that name a table name the copy's.
+    {.feature = "cells", .fields = "Sheet::cells", .follow = follow_cell_formulas, .copy = copy_cell_formulas},
+    {.feature = "pictures in cells", .fields = "Sheet::cell_pictures", .move = move_cell_pictures},
+    // Mapped; one left a single cell, or with no cell, goes.
+    {.feature = "merged cells", .fields = "Sheet::merges", .move = move_merges},
+    // Ranges mapped (a rule left with none goes), formulas rewritten for the new first cell; on
+    // other sheets their formulas follow what they read.
+    {.feature = "conditional formats",
+     .fields = "Sheet::cond_formats CondFormat::ranges CondFormat::rule",
+     .move = move_cond_formats,
+     .follow = follow_cond_formats,
+     .copy = copy_cond_formats},
+    {.feature = "validations",
+     .fields = "Sheet::validations Validation::ranges Validation::f1 Validation::f2",
+     .move = move_validations,
+     .follow = follow_validations,
+     .copy = copy_validations},
+    {.feature = "edit ranges", .fields = "Sheet::edit_ranges EditRange::ranges", .move = move_edit_ranges},
+    // A shift of part of a table is refused; the range mapped, columns inserted and deleted inside
+    // it kept in its column list, its filter's columns with them; calculated columns and custom
+    // totals follow as a rule's formulas do. A copied sheet's tables take names of their own.
+    {.feature = "tables",
+     .fields = "Sheet::tables Table::range Table::columns Table::filter Table::filter_buttons TableColumn::formula "
+               "TableColumn::totals_label",
+     .refuse = refuse_table_shift,
+     .move = move_tables,
+     .follow = follow_table_formulas,
+     .copy = copy_tables},
+    // Its criteria and hidden buttons stay on their columns as columns come and go inside it.
+    {.feature = "AutoFilter",
+     .fields = "Sheet::autofilter AutoFilter::range AutoFilter::criteria AutoFilter::buttons",
+     .move = move_autofilter},
+    // Re-keyed with their cells (gone with them); a note's shape as read is bound to its new cell.
+    {.feature = "notes and threaded comments", .fields = "Sheet::comments Comment::kept_shape", .move = move_comments},
+    {.feature = "hyperlinks", .fields = "Sheet::hyperlinks", .move = move_hyperlinks},
+    // An edit that would cut through a report is refused; a report moves whole with its cells, or
+    // goes whole with them (its charts lose their link); the source follows as a formula does.
+    // Before the charts, whose links follow the reports.
+    {.feature = "PivotTables",
+     .fields = "Sheet::pivots PivotTable::anchor PivotTable::last_range PivotTable::source",
+     .refuse = refuse_pivots,
+     .follow = follow_pivots},
+    {.feature = "PivotTables kept as read",
+     .fields = "Sheet::preserved_pivots",
+     .refuse = refuse_kept_pivots,
+     .follow = follow_kept_pivots},
+    // Anchors follow whole lines by their mode (a column move takes those anchored in its
+    // columns); series, the source block and the part as read follow as formulas; a PivotChart's
+    // link follows its PivotTable's sheet, and a copied sheet's links its own PivotTables.
+    {.feature = "charts",
+     .fields = "Sheet::charts Chart::anchor Chart::series Chart::source Chart::pivot Chart::kept Series::name "
+               "Series::categories Series::values Series::bubble_sizes",
+     .move = move_charts,
+     .follow = follow_charts,
+     .copy = copy_charts},
+    {.feature = "pictures", .fields = "Sheet::images Image::anchor", .move = move_images},
+    {.feature = "shapes", .fields = "Sheet::shapes Shape::anchor", .move = move_shapes},
+    // Anchored as charts are; a table renamed is followed, a slicer of a deleted column goes; a
+    // copy's slicers filter the copy's tables.
+    {.feature = "slicers",
+     .fields = "Sheet::slicers Slicer::anchor Slicer::table Slicer::column",
+     .move = move_slicers,
+     .follow = follow_slicers,
+     .copy = copy_slicers},
+    {.feature = "drawing objects kept as read", .fields = "Sheet::preserved_drawing PreservedDrawingObject::anchor", .move = move_kept_drawing},
+    // A sparkline goes with its cell (gone with it, replaced by a block landing on it); its
+    // source follows as a formula does.
+    {.feature = "sparklines",
+     .fields = "Sheet::sparklines Sparkline::cell Sparkline::source",
+     .move = move_sparklines,
+     .follow = follow_sparklines,
+     .copy = copy_sparklines},
+    // Print areas mapped; titles as whole lines; a break with the line it stands above.
+    {.feature = "print settings",
+     .fields = "Sheet::print PrintSettings::print_areas PrintSettings::title_rows PrintSettings::title_cols "
+               "PrintSettings::row_breaks PrintSettings::col_breaks",
+     .move = move_print},
+    // Ranges and formulas of markup kept as written follow, or the element goes and the edit
+    // says so; on other sheets their formulas follow. A copy keeps what names only the sheet
+    // (kept_for_copy) and says what it cannot keep.
+    {.feature = "markup kept as written",
+     .fields = "Sheet::preserved Preserved::cells PreservedCells::ignored_errors PreservedCells::extensions "
+               "PreservedCells::extension_rules PreservedCells::validations PreservedCells::extension_validations "
+               "PreservedCells::custom_views",
+     .move = move_kept_markup,
+     .follow = follow_kept_markup,
+     .copy = copy_kept},
+    // Formulas follow as they have no cell; a copied sheet's own names are copied, naming the copy.
+    {.feature = "defined names", .fields = "Workbook::names DefinedName::formula", .follow = follow_names, .copy = copy_names},
+    {.feature = "chart sheets kept as read",
+     .fields = "Workbook::chartsheets PreservedChartsheet::part PreservedChartsheet::reached",
+     .follow = follow_chartsheets},
+};
+
+constexpr Unconcerned quiet[] = {
+    {"Sheet", "name", "the sheet's own name: what names it follows through the rows above"},
+    {"Sheet", "default_col_width default_row_height absent_format_defaults tab_color visibility protection",
+     "settings of the whole sheet"},
+    {"Sheet", "kept_background",
+     "the background picture as read: it names no cell; a copied sheet keeps it with its picture"},
+    {"Sheet", "view",
+     "where the window stands, its frozen panes and its active cell: the desktop application leaves them "
+     "through row and column edits"},
+    {"Sheet", "spill_ranges spilled_values", "worked out anew: every structural edit recalculates"},
+    {"Sheet", "kept_view",
+     "the first view as read: it stays through cell edits as the view does, and a copied sheet keeps it "
+     "(a save marks each tab selected or not)"},
+    {"Sheet", "writable_", "whether the workbook may write the sheet in place"},
+    {"Workbook", "sheets", "the list; each sheet's fields are guarded one by one"},
+    {"Workbook",
+     "styles theme date_system calc active_sheet props protected_structure structure_password kept_protection "
+     "custom_lists cell_styles vba_project csv_delimiter phonetic_texts text_runs dxf_fonts unformatted_blank",
+     "settings and tables of the whole workbook"},
+    {"Workbook", "preserved", "kept as read: its fields are guarded as Preserved's"},
+    {"Preserved",
+     "package_rels rels parts slicers header_footer_drawing outline_pr zero_height printer_settings "
+     "external_references r1c1 window book_extensions styles_extensions styles_rels normal_font table_styles theme "
+     "theme_fonts",
+     "kept as read and written back as read; what they name goes back as the file said it"},
+    {"Preserved", "custom_views sheet_id",
+     "the workbook's custom views name no cells, and a sheet by the id it was read under, which goes with it; "
+     "they go back while a sheet keeps views of its own"},
+    {"Preserved", "ole_objects controls vml",
+     "kept as read and written back as read: an embedded object's or a control's anchor and linked cell stay "
+     "where the file put them"},
+    {"PivotTable",
+     "id name rows columns values filters layout grand_totals_rows grand_totals_cols subtotals subtotals_top style "
+     "show_headers calculated_fields kept",
+     "the report's fields and look, by source column names; the parts as read go back only while the "
+     "PivotTable is the one read"},
+    {"Chart", "id kind title legend data_labels gridlines style x_title y_title by_rows name hidden stack",
+     "what the chart shows and how; titles are texts"},
+    {"Series", "color secondary kind smooth trendlines", "how a series is drawn"},
+    {"Table",
+     "id name header_row totals_row style banded_rows banded_cols first_col last_col filter_button query kept",
+     "the table's options and look; the part as read goes back only while the table is the one read"},
+    {"TableColumn", "name totals", "a column's name and total function"},
+    {"Sparkline", "kind color markers kept",
+     "how it is drawn; the group as read goes back only while its sparklines are the ones read"},
+    {"Slicer", "id caption selected columns", "its buttons and what they select"},
+    {"PrintSettings",
+     "orientation paper margins scale fit_to gridlines headings center_h center_v header footer different_first "
+     "different_odd_even first_header first_footer even_header even_footer hf_scale_with_doc hf_align_with_margins "
+     "kept_page_setup absent_page_setup absent_margins",
+     "the page's setup, and header and footer codes"},
+    {"AutoFilter", "kept", "the filter as read goes back only while the filter is the one read"},
+    {"CondFormat", "priority stop_if_true kept",
+     "the rule's order; the rule as read goes back only while the rule is the one read"},
+    {"Validation",
+     "kind op allow_blank in_cell_dropdown input_title input_message show_input error_title error_message "
+     "error_style show_error",
+     "what the rule allows and says"},
+    {"EditRange", "title password security_descriptor", "who may edit the ranges"},
+    {"Comment", "author text replies threaded resolved visible dates kept_text", "what a note or a thread says"},
+    {"Hyperlink", "target tooltip",
+     "a link's place is the text it was given: the desktop application does not rewrite it either"},
+    {"DefinedName", "name scope comment hidden", "a name's scope is a sheet's index, kept in step as sheets come and go"},
+    {"Image", "id data mime alt name title hidden crop stack kept", "the picture and its frame"},
+    {"Shape", "id kind fill line text format name hidden stack kept", "the shape and its frame"},
+    {"PreservedDrawingObject", "placed element stack",
+     "where the element as read says it stands: the writer moves the element by its anchor's difference"},
+    {"PreservedChartsheet", "name after visibility", "the chart sheet's tab"},
+};
+
+constexpr Guarded guarded[] = {
+    {"Sheet", "model/sheet.h"},
+    {"Workbook", "model/workbook.h"},
+    {"DefinedName", "model/workbook.h"},
+    {"PreservedChartsheet", "model/workbook.h"},
+    {"Preserved", "model/preserved.h"},
+    {"PreservedCells", "model/preserved.h"},
+    {"PivotTable", "model/features/pivot_table.h"},
+    {"Chart", "model/features/chart.h"},
+    {"Series", "model/features/series.h"},
+    {"Table", "model/features/table.h"},
+    {"TableColumn", "model/features/table.h"},
+    {"Sparkline", "model/features/sparkline.h"},
+    {"Slicer", "model/features/slicer.h"},
+    {"PrintSettings", "model/features/print_settings.h"},
+    {"AutoFilter", "model/features/autofilter.h"},
+    {"CondFormat", "model/features/cond_format.h"},
+    {"Validation", "model/features/validation.h"},
+    {"EditRange", "model/features/protection.h"},
+    {"Comment", "model/features/comment.h"},
+    {"Hyperlink", "model/features/comment.h"},
+    {"Image", "model/features/picture.h"},
+    {"Shape", "model/features/picture.h"},
+    {"PreservedDrawingObject", "model/features/picture.h"},
+};
+
+}  // namespace
+
+std::span<const Entry> entries() { return rows; }
+std::span<const Unconcerned> unconcerned() { return quiet; }
+std::span<const Guarded> guarded_types() { return guarded; }
+
+std::string_view edit_kind_name(EditKind kind) {
+  switch (kind) {
+    case EditKind::InsertLines: return "insert lines";
+    case EditKind::DeleteLines: return "delete lines";
+    case EditKind::InsertCells: return "insert cells";
+    case EditKind::DeleteCells: return "delete cells";
+    case EditKind::MoveCells: return "move cells";
+    case EditKind::MoveToSheet: return "move cells to another sheet";
+    case EditKind::RenameSheet: return "rename a sheet";
+    case EditKind::DeleteSheet: return "delete a sheet";
+    case EditKind::CopySheet: return "copy a sheet";
+    case EditKind::RenameTable: return "rename a table";
+    case EditKind::DeleteTableColumn: return "delete a table column";
+    case EditKind::ConvertTable: return "convert a table to a range";
+  }
+  return "";
+}
+
+EditKind kind_of(const Edit& edit) {
+  return std::visit(
+      [](const auto& e) {
+        using T = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<T, Edit::InsertLines>) return EditKind::InsertLines;
+        else if constexpr (std::is_same_v<T, Edit::DeleteLines>) return EditKind::DeleteLines;
+        else if constexpr (std::is_same_v<T, Edit::InsertCells>) return EditKind::InsertCells;
+        else if constexpr (std::is_same_v<T, Edit::DeleteCells>) return EditKind::DeleteCells;
+        else if constexpr (std::is_same_v<T, Edit::MoveBlock>) return EditKind::MoveCells;
+        else return EditKind::MoveToSheet;
+      },
+      edit.v);
+}
+
+}  // namespace quorvane::structure

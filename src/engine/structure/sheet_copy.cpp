@@ -1,0 +1,86 @@
+// What a copy of a sheet takes along of the content its source kept from the file.
+#include "engine/structure/sheet_copy.h"
+
+#include <set>
+#include <utility>
+
+#include "formats/package/package.h"
+#include "model/preserved.h"
+
+namespace quorvane::structure {
+namespace {
+
+// The values of every prefixed "id" attribute (r:id and its kin) in a fragment: the relationships
+// it names. Taking one too many only keeps a relationship the copy does not use.
+void rel_ids_in(std::string_view xml, std::set<std::string>& out) {
+  constexpr std::string_view key = ":id=\"";
+  for (std::size_t at = xml.find(key); at != std::string_view::npos; at = xml.find(key, at + 1)) {
+    const std::size_t from = at + key.size();
+    const std::size_t to = xml.find('"', from);
+    if (to == std::string_view::npos) return;
+    out.insert(std::string(xml.substr(from, to - from)));
+  }
+}
+
+// The parts the relationships reach, and the parts those reach in turn, in the order kept.
+std::vector<PreservedPart> parts_reached(const std::vector<PreservedRel>& rels, const std::vector<PreservedPart>& parts) {
+  std::set<std::string> wanted;
+  std::vector<std::string> todo;
+  const auto want = [&](const PreservedRel& r) {
+    if (r.external) return;
+    std::string key = package::normalize(r.target);
+    if (wanted.insert(key).second) todo.push_back(std::move(key));
+  };
+  for (const PreservedRel& r : rels) want(r);
+  while (!todo.empty()) {
+    const std::string key = std::move(todo.back());
+    todo.pop_back();
+    for (const PreservedPart& p : parts)
+      if (package::normalize(p.name) == key)
+        for (const PreservedRel& r : p.rels) want(r);
+  }
+  std::vector<PreservedPart> out;
+  for (const PreservedPart& p : parts)
+    if (wanted.contains(package::normalize(p.name))) out.push_back(p);
+  return out;
+}
+
+}  // namespace
+
+std::shared_ptr<const Preserved> kept_for_copy(const Sheet& source, std::string_view copy, std::vector<std::string>& told) {
+  if (!source.preserved) return nullptr;
+  const Preserved& from = *source.preserved;
+  Preserved out;
+  out.cells = from.cells;
+  out.outline_pr = from.outline_pr;
+  out.zero_height = from.zero_height;
+  out.printer_settings = from.printer_settings;
+
+  std::set<std::string> ids;
+  // The background the copy takes along (`Sheet::kept_background`, copied with the sheet) names
+  // its picture here.
+  if (const auto background = source.kept_background.against(source.background_pictures()))
+    rel_ids_in(*background.markup, ids);
+  if (out.printer_settings) ids.insert(*out.printer_settings);
+  for (const auto* list : {&out.cells.ignored_errors, &out.cells.extensions, &out.cells.extension_rules,
+                           &out.cells.validations, &out.cells.extension_validations})
+    for (const std::string& x : *list) rel_ids_in(x, ids);
+  for (const PreservedRel& r : from.rels)
+    if (ids.contains(r.id)) out.rels.push_back(r);
+  out.parts = parts_reached(out.rels, from.parts);
+
+  const auto tell = [&](bool present, std::string_view what) {
+    if (present)
+      told.push_back("sheet '" + std::string(copy) + "': the " + std::string(what) + " of '" + source.name +
+                     "' were not copied");
+  };
+  tell(from.slicers != nullptr, "slicers and timelines");
+  tell(from.ole_objects.has_value(), "embedded objects");
+  tell(from.controls.has_value(), "form controls");
+  tell(static_cast<bool>(from.header_footer_drawing), "header and footer pictures");
+  tell(from.vml.has_value(), "legacy drawing shapes");
+  if (out.empty()) return nullptr;
+  return std::make_shared<const Preserved>(std::move(out));
+}
+
+}  // namespace quorvane::structure

@@ -1,0 +1,273 @@
+// The register's rows for formula texts and names: cell formulas, defined names, a table's
+// calculated columns, chart series, sparkline sources, slicers' tables, chart sheets kept as read,
+// and what a copied sheet keeps of them.
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/text.h"
+#include "engine/edit/edit.h"
+#include "engine/pivot/chart_links.h"
+#include "engine/pivot/write.h"
+#include "engine/rewrite/rewrite.h"
+#include "engine/structure/entries.h"
+#include "engine/tables/table_columns.h"
+#include "engine/tables/table_copy.h"
+#include "formats/xlsx/charts/chart_detail.h"
+#include "formats/xlsx/charts/chart_part.h"
+
+namespace quorvane::structure::entry {
+namespace {
+
+// What a change did to an item: nothing, changed it, or took it away.
+enum class Keep : std::uint8_t { Same, Changed, Gone };
+
+// Each sheet's list through `change`, skipping the edited sheet of a cells edit when its own
+// moved already; the sheet is taken for writing only when something changed.
+template <class Item, class Change>
+void each_sheet(Carry& c, std::vector<Item> Sheet::*list, bool skip_edited, Change change) {
+  for (std::size_t i = 0; i < c.c.wb.sheets.size(); ++i) {
+    const Sheet& now = c.c.wb.sheet(i);
+    if ((now.*list).empty() || (skip_edited && c.moved_own(now.name))) continue;
+    const ExprMap f = [&](Expr e) { return c.map ? c.map(std::move(e), now.name) : e; };
+    std::vector<Item> items = now.*list;
+    bool changed = false;
+    std::erase_if(items, [&](Item& item) {
+      const auto kept = change(item, f, now.name);
+      changed |= kept != Keep::Same;
+      return kept == Keep::Gone;
+    });
+    if (!changed) continue;
+    if (auto sh = c.c.sheet_mut(i)) (**sh).*list = std::move(items);
+  }
+}
+
+}  // namespace
+
+void follow_cell_formulas(Carry& c) {
+  if (c.cells_edit()) {
+    rewrite_cell_formulas(c.c, c.edited, *c.edit);
+    return;
+  }
+  if (!c.cell_map) {
+    if (c.map) remap_cell_formulas(c.c, c.map, c.touches);
+    return;
+  }
+  // Each formula through the map with its own cell.
+  std::vector<std::pair<CellRef, FormulaHandle>> found;
+  for (std::size_t i = 0; i < c.c.wb.sheets.size(); ++i) {
+    found.clear();
+    const Sheet& sh = c.c.wb.sheet(i);
+    sh.cells.for_each([&](CellRef at, const Cell& cell) {
+      if (!cell.formula) return;
+      auto tree = cell.formula->expr_arc();
+      if (!tree || (c.cell_touches && !c.cell_touches(*tree, sh.name, at))) return;
+      Formula next = Formula::from_expr(c.cell_map(Expr(*tree), sh.name, at));
+      if (next.text() == cell.formula->text()) return;
+      next.array = cell.formula->array;
+      next.legacy = cell.formula->legacy;
+      found.emplace_back(at, FormulaHandle::make(std::move(next)));
+    });
+    if (found.empty()) continue;
+    auto target = c.c.sheet_mut(i);
+    if (!target) continue;
+    // What such a formula computes may change with its text (a span of columns that lost an
+    // end): it is recalculated whatever the edit's shortcut.
+    for (auto& [at, f] : found) {
+      if (Cell* cell = (*target)->cells.get_mut(at.row, at.col)) cell->formula = std::move(f);
+      c.c.touch(i, at.row, at.col);
+    }
+  }
+}
+
+void copy_cell_formulas(Copying& c) {
+  if (c.tables.empty()) return;
+  if (auto copy = c.c.sheet_mut(c.copy)) tables::rename_in_cells(**copy, c.tables);
+}
+
+void follow_names(Carry& c) {
+  if (c.cells_edit()) {
+    rewrite_name_formulas(c.c.wb.names, c.edited, *c.edit);
+    return;
+  }
+  for (DefinedName& n : c.c.wb.names) {
+    if (c.name_map) {
+      if (auto text = remap_text(n.formula, [&](Expr e) { return c.name_map(std::move(e), n); })) n.formula = std::move(*text);
+      continue;
+    }
+    if (!c.map) continue;
+    const ExprMap f = [&](Expr e) { return c.map(std::move(e), no_host); };
+    // A rename writes each name's formula in its canonical form.
+    auto text = c.kind == EditKind::RenameSheet ? remap_name(n.formula, f) : remap_text(n.formula, f);
+    if (text) n.formula = std::move(*text);
+  }
+}
+
+void copy_names(Copying& c) {
+  std::vector<DefinedName> scoped;
+  const ExprMap rule = [&](Expr e) {
+    return rename_tables(quorvane::rename_sheet(std::move(e), c.source_name, c.copy_name), c.tables);
+  };
+  for (const DefinedName& name : c.c.wb.names) {
+    if (name.scope != c.source) continue;
+    DefinedName dup = name;
+    dup.scope = c.copy;
+    if (auto text = remap_name(name.formula, rule)) dup.formula = std::move(*text);
+    scoped.push_back(std::move(dup));
+  }
+  std::sort(scoped.begin(), scoped.end(),
+            [](const DefinedName& a, const DefinedName& b) { return ascii_lower(a.name) < ascii_lower(b.name); });
+  for (DefinedName& name : scoped) c.c.wb.names.push_back(std::move(name));
+}
+
+void follow_table_formulas(Carry& c) {
+  if (!c.map) return;
+  // The edited sheet's tables moved their formulas with their columns (move_tables).
+  each_sheet(c, &Sheet::tables, true, [&](Table& t, const ExprMap& f, std::string_view) {
+    // A reference without a table name in a table's own formula names that table.
+    const ExprMap own = [&](Expr e) { return drop_lost_columns(std::move(e), c.losses, t.name); };
+    const ExprMap& g = c.kind == EditKind::DeleteTableColumn ? own : f;
+    bool changed = false;
+    for (TableColumn& col : t.columns) {
+      changed |= remap_optional(col.formula, g);
+      if (col.totals == TotalsFn::Custom) changed |= remap_optional(col.totals_label, g);
+    }
+    return changed ? Keep::Changed : Keep::Same;
+  });
+}
+
+void copy_tables(Copying& c) {
+  // Table names are unique in the workbook: the copy's tables take names of their own.
+  if (c.tables.empty()) return;
+  if (auto copy = c.c.sheet_mut(c.copy)) tables::rename_copied_tables(**copy, c.tables, c.c.told);
+}
+
+void follow_charts(Carry& c) {
+  const auto relinked = [&](std::optional<std::string>& link) {
+    if (!link) return false;
+    auto parts = pivot::parse_chart_link(*link);
+    if (!parts) return false;
+    if (c.kind == EditKind::RenameSheet && iequals_ascii(parts->first, c.old_name)) {
+      link = pivot::chart_link(c.new_name, parts->second);
+      return true;
+    }
+    // Its PivotTable went with the sheet: the chart keeps its last series, as when the PivotTable
+    // is deleted.
+    if (c.kind == EditKind::DeleteSheet && iequals_ascii(parts->first, c.old_name)) {
+      link.reset();
+      return true;
+    }
+    for (const PivotMove& m : c.pivot_moves) {
+      if (!pivot::links_to(*link, m.sheet, m.name)) continue;
+      if (m.to) {
+        link = pivot::chart_link(*m.to, m.renamed.value_or(m.name));
+      } else {
+        link.reset();
+      }
+      return true;
+    }
+    return false;
+  };
+  each_sheet(c, &Sheet::charts, false, [&](Chart& chart, const ExprMap& f, std::string_view) {
+    bool changed = false;
+    if (c.map) {
+      // Bubble sizes follow too: a series whose values moved but whose sizes stayed would pair
+      // each point with another row's size.
+      for (Series& s : chart.series) {
+        changed |= remap_in_place(s.values, f);
+        changed |= remap_optional(s.categories, f);
+        changed |= remap_optional(s.name, f);
+        changed |= remap_optional(s.bubble_sizes, f);
+      }
+      changed |= remap_optional(chart.source, f);
+      // The part a chart was read from refers to cells too (its titles, labels and hidden series
+      // as well): they follow alike, and the chart stays as read but for the move.
+      chart.kept = chart.kept.rewritten([&](ChartInPart& snapshot, std::shared_ptr<const ChartAsRead>& read) {
+        if (auto moved = remap_kept(*read, [&](std::string_view t) { return remap_text(t, f); })) {
+          snapshot.chart = moved->chart;
+          read = std::move(moved);
+          changed = true;
+        }
+        return true;
+      });
+    }
+    changed |= relinked(chart.pivot);
+    return changed ? Keep::Changed : Keep::Same;
+  });
+}
+
+void copy_charts(Copying& c) {
+  // A PivotChart of the copied sheet shows the copy's own PivotTable, as the copy's formulas
+  // read the copy's own cells; its series that name a table name the copy's.
+  auto copy = c.c.sheet_mut(c.copy);
+  if (!copy) return;
+  Sheet& sh = **copy;
+  const ExprMap rule = [&](Expr e) { return rename_tables(std::move(e), c.tables); };
+  for (Chart& chart : sh.charts) {
+    if (!c.tables.empty())
+      for (Series& s : chart.series) {
+        remap_in_place(s.values, rule);
+        remap_optional(s.categories, rule);
+        remap_optional(s.name, rule);
+        remap_optional(s.bubble_sizes, rule);
+      }
+    if (!chart.pivot) continue;
+    auto parts = pivot::parse_chart_link(*chart.pivot);
+    if (!parts || !iequals_ascii(parts->first, c.source_name)) continue;
+    const bool held = std::any_of(sh.pivots.begin(), sh.pivots.end(),
+                                  [&](const PivotTable& p) { return iequals_ascii(p.name, parts->second); });
+    if (held) chart.pivot = pivot::chart_link(c.copy_name, parts->second);
+  }
+}
+
+void follow_sparklines(Carry& c) {
+  if (!c.map) return;
+  each_sheet(c, &Sheet::sparklines, false, [](Sparkline& s, const ExprMap& f, std::string_view) {
+    return remap_in_place(s.source, f) ? Keep::Changed : Keep::Same;
+  });
+}
+
+void copy_sparklines(Copying& c) {
+  if (c.tables.empty()) return;
+  auto copy = c.c.sheet_mut(c.copy);
+  if (!copy) return;
+  const ExprMap rule = [&](Expr e) { return rename_tables(std::move(e), c.tables); };
+  for (Sparkline& s : (*copy)->sparklines) remap_in_place(s.source, rule);
+}
+
+void follow_slicers(Carry& c) {
+  if (c.kind != EditKind::RenameTable && c.kind != EditKind::DeleteTableColumn) return;
+  each_sheet(c, &Sheet::slicers, false, [&](Slicer& s, const ExprMap&, std::string_view) {
+    if (c.kind == EditKind::DeleteTableColumn)
+      return tables::column_lost(c.losses, s.table, s.column) ? Keep::Gone : Keep::Same;
+    if (!iequals_ascii(s.table, c.old_name)) return Keep::Same;
+    s.table = c.new_name;
+    return Keep::Changed;
+  });
+}
+
+void copy_slicers(Copying& c) {
+  auto copy = c.c.sheet_mut(c.copy);
+  if (!copy) return;
+  for (Slicer& s : (*copy)->slicers)
+    for (const TableRename& r : c.tables)
+      if (iequals_ascii(s.table, r.first)) {
+        s.table = r.second;
+        break;
+      }
+}
+
+void follow_chartsheets(Carry& c) {
+  if (!c.map) return;
+  for (auto& kept : c.c.wb.chartsheets) {
+    const ExprMap f = [&](Expr e) { return c.map(std::move(e), kept->name); };
+    if (auto moved = chart::remap_chartsheet(*kept, [&](std::string_view t) { return remap_text(t, f); }))
+      kept = std::move(moved);
+  }
+}
+
+}  // namespace quorvane::structure::entry

@@ -1,0 +1,145 @@
+// Reference adjustment for tables: formula trees through columns an edit deleted and tables renamed.
+#include "formula/table_adjust.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+
+#include "core/text.h"
+
+namespace quorvane {
+namespace {
+
+const TableColumnLoss* find_loss(std::span<const TableColumnLoss> losses, std::string_view table) {
+  for (const TableColumnLoss& l : losses)
+    if (iequals_ascii(l.table, table)) return &l;
+  return nullptr;
+}
+
+std::optional<std::size_t> column_position(const TableColumnLoss& l, std::string_view column) {
+  for (std::size_t i = 0; i < l.columns.size(); ++i)
+    if (iequals_ascii(l.columns[i], column)) return i;
+  return std::nullopt;
+}
+
+bool column_gone(const TableColumnLoss& l, std::size_t i) { return i < l.lost.size() && l.lost[i]; }
+
+// What becomes of one structured reference: none when it stays, else the reference it becomes
+// (or, as an empty optional inside, "#REF!").
+struct RefOutcome {
+  bool changed = false;
+  std::optional<StructRef> ref;  // none: "#REF!"
+};
+
+RefOutcome follow_ref(const StructRef& ref, std::span<const TableColumnLoss> losses, std::string_view own_table) {
+  const std::string_view table = ref.table.empty() ? own_table : std::string_view(ref.table);
+  if (table.empty()) return {};
+  const TableColumnLoss* l = find_loss(losses, table);
+  if (!l) return {};
+  if (l->whole()) return {true, std::nullopt};
+  if (!ref.first_column) return {};
+  const auto first = column_position(*l, *ref.first_column);
+  if (!ref.last_column) {
+    if (first && column_gone(*l, *first)) return {true, std::nullopt};
+    return {};
+  }
+  const auto last = column_position(*l, *ref.last_column);
+  // A column the table did not have before the edit names nothing the edit could take.
+  if (!first || !last) return {};
+  if (!column_gone(*l, *first) && !column_gone(*l, *last)) return {};
+  // The columns left between the two ends, in the order the reference names them.
+  const std::size_t lo = std::min(*first, *last);
+  const std::size_t hi = std::max(*first, *last);
+  std::optional<std::size_t> left, right;
+  for (std::size_t i = lo; i <= hi; ++i) {
+    if (column_gone(*l, i)) continue;
+    if (!left) left = i;
+    right = i;
+  }
+  if (!left) return {true, std::nullopt};
+  StructRef out = ref;
+  const bool forward = *first <= *last;
+  out.first_column = l->columns[forward ? *left : *right];
+  if (*left == *right) {
+    out.last_column.reset();
+  } else {
+    out.last_column = l->columns[forward ? *right : *left];
+  }
+  return {true, std::move(out)};
+}
+
+bool bare_name_gone(const Expr& e, std::span<const TableColumnLoss> losses) {
+  const auto* n = e.as<Expr::Name>();
+  if (!n) return false;
+  const TableColumnLoss* l = find_loss(losses, n->name);
+  return l && l->whole() && l->bare_name;
+}
+
+const TableRename* find_rename(std::span<const TableRename> renames, std::string_view table) {
+  for (const TableRename& r : renames)
+    if (iequals_ascii(r.first, table)) return &r;
+  return nullptr;
+}
+
+}  // namespace
+
+bool TableColumnLoss::whole() const {
+  return !lost.empty() && std::all_of(lost.begin(), lost.end(), [](bool b) { return b; });
+}
+
+Expr drop_lost_columns(Expr tree, std::span<const TableColumnLoss> losses, std::string_view own_table) {
+  if (losses.empty()) return tree;
+  return std::move(tree).map([&](Expr e) -> Expr {
+    if (const auto* s = e.as<Expr::StructRef>(); s && s->ref) {
+      RefOutcome o = follow_ref(*s->ref, losses, own_table);
+      if (!o.changed) return e;
+      if (!o.ref) return Expr::error(CellError::Ref);
+      return Expr::struct_ref(std::move(*o.ref));
+    }
+    if (bare_name_gone(e, losses)) return Expr::error(CellError::Ref);
+    return e;
+  });
+}
+
+bool names_lost_columns(const Expr& tree, std::span<const TableColumnLoss> losses, std::string_view own_table) {
+  if (losses.empty()) return false;
+  return tree.any_node([&](const Expr& e) {
+    if (const auto* s = e.as<Expr::StructRef>(); s && s->ref) return follow_ref(*s->ref, losses, own_table).changed;
+    return bare_name_gone(e, losses);
+  });
+}
+
+bool has_unnamed_table_ref(const Expr& tree) {
+  return tree.any_node([](const Expr& e) {
+    const auto* s = e.as<Expr::StructRef>();
+    return s && s->ref && s->ref->table.empty();
+  });
+}
+
+Expr rename_tables(Expr tree, std::span<const TableRename> renames) {
+  if (renames.empty()) return tree;
+  return std::move(tree).map([&](Expr e) -> Expr {
+    if (auto* n = e.as_mut<Expr::Name>()) {
+      if (const TableRename* r = find_rename(renames, n->name)) n->name = r->second;
+    } else if (const auto* s = e.as<Expr::StructRef>(); s && s->ref && !s->ref->table.empty()) {
+      if (const TableRename* r = find_rename(renames, s->ref->table)) {
+        StructRef renamed = *s->ref;
+        renamed.table = r->second;
+        return Expr::struct_ref(std::move(renamed));
+      }
+    }
+    return e;
+  });
+}
+
+bool names_renamed_table(const Expr& tree, std::span<const TableRename> renames) {
+  if (renames.empty()) return false;
+  return tree.any_node([&](const Expr& e) {
+    if (const auto* n = e.as<Expr::Name>()) return find_rename(renames, n->name) != nullptr;
+    if (const auto* s = e.as<Expr::StructRef>(); s && s->ref && !s->ref->table.empty())
+      return find_rename(renames, s->ref->table) != nullptr;
+    return false;
+  });
+}
+
+}  // namespace quorvane

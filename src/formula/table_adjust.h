@@ -1,0 +1,49 @@
+// Reference adjustment for tables: formula trees through columns an edit deleted and tables renamed.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "formula/ast.h"
+
+namespace quorvane {
+
+// The columns of one table that an edit deleted: the table's name, its columns as they stood
+// before the edit, in order, and which of them went. When every column went the table is gone.
+struct TableColumnLoss {
+  std::string table;
+  std::vector<std::string> columns;
+  std::vector<bool> lost;  // beside `columns`
+  // A bare name equal to the table's stands for the gone table (no defined name takes it).
+  bool bare_name = false;
+
+  bool whole() const;
+};
+
+// Every structured reference to a deleted column becomes "#REF!", and so does every reference to
+// a table that is gone (a bare name too, where `bare_name`). A reference to a span of columns that
+// lost one of its ends keeps the columns left between them, as a range reference keeps its cells;
+// one that lost them all becomes "#REF!". A reference without a table name belongs to
+// `own_table` (the table holding the formula's cell; empty: none). Column names compare without
+// regard to ASCII letter case, as tables look them up.
+Expr drop_lost_columns(Expr tree, std::span<const TableColumnLoss> losses, std::string_view own_table);
+// Whether drop_lost_columns would change anything in the tree.
+bool names_lost_columns(const Expr& tree, std::span<const TableColumnLoss> losses, std::string_view own_table);
+
+// Whether the tree holds a structured reference without a table name ("[@Qty]"), which belongs to
+// the table holding the formula's cell.
+bool has_unnamed_table_ref(const Expr& tree);
+
+// A table's old and new name.
+using TableRename = std::pair<std::string, std::string>;
+
+// Structured references naming a renamed table, and bare names equal to its old name, take the
+// new name (ASCII letter case ignored); the items and columns of a reference stay.
+Expr rename_tables(Expr tree, std::span<const TableRename> renames);
+// Whether rename_tables would change anything in the tree.
+bool names_renamed_table(const Expr& tree, std::span<const TableRename> renames);
+
+}  // namespace quorvane

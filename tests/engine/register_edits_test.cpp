@@ -1,0 +1,436 @@
+// Every edit kind against every kind of feature that names cells: one workbook holds them all,
+// read from a saved file; each edit runs on it, and the file saved after it is read back by the
+// program and, where it is installed, by openpyxl. Each feature must name what a formula naming
+// the same cells names after the same edit: the workbook's Oracle sheet holds one such formula per
+// feature, and the rewriting of formulas is the rule every feature follows.
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../formats/test_files.h"
+#include "formats/xlsx/xlsx_read.h"
+#include "formats/xlsx/xlsx_write.h"
+#include "model/preserved.h"
+#include "picture_fixture.h"
+#include "sheet_fixture.h"
+
+namespace quorvane::test {
+namespace QV_UNITY_ID {
+
+using Summary = std::map<std::string, std::string>;
+
+RangeRef range_of(std::string_view a1) { return *RangeRef::parse(a1); }
+CellRef cell_of(std::string_view a1) { return *CellRef::parse(a1); }
+
+// A text without sheet names and "$" signs: where features of the edited sheet stand.
+std::string plain(std::string text) {
+  if (text.starts_with('=')) text.erase(0, 1);
+  for (std::size_t at; (at = text.find("#REF!")) != std::string::npos;) text.replace(at, 5, "#REF");
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '$') continue;
+    if (text[i] == '\'') {
+      const std::size_t end = text.find("'!", i + 1);
+      if (end != std::string::npos) {
+        i = end + 1;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  // Bare sheet names ahead of "!".
+  for (std::size_t bang; (bang = out.find('!')) != std::string::npos;) {
+    std::size_t start = bang;
+    while (start > 0 && (std::isalnum(static_cast<unsigned char>(out[start - 1])) || out[start - 1] == '_')) --start;
+    out.erase(start, bang - start + 1);
+  }
+  return out == "#REF" ? "-" : out;
+}
+
+// Each feature, and the formula that names the same cells (Oracle!A1 down: the key, Oracle!B1
+// down: the formula). Features of Data are compared where they stand; texts of Other as written.
+struct Feature {
+  const char* key;
+  const char* oracle;
+};
+constexpr Feature data_features[] = {
+    {"merge", "=Data!B10:C11"},
+    {"row entry", "=Data!13:13"},
+    {"cf range", "=Data!A8:A12"},
+    {"cf formula", "=Data!$A$9>0"},
+    {"dv range", "=Data!E8:E12"},
+    {"dv formula", "=Data!$A$1:$A$5"},
+    {"edit range", "=Data!E3:E4"},
+    {"table", "=Data!B20:D25"},
+    {"calculated column", "=Data!$A$2*2"},
+    {"autofilter", "=Data!F10:G15"},
+    {"note", "=Data!C5"},
+    {"thread", "=Data!C6"},
+    {"link", "=Data!C7"},
+    {"cell picture", "=Data!B8"},
+    {"chart", "=Data!F2"},
+    {"chart series", "=Data!$A$1:$A$5"},
+    {"picture", "=Data!H2"},
+    {"shape", "=Data!J2"},
+    {"slicer", "=Data!L2"},
+    {"qty slicer", "=Data!N2"},
+    {"sparkline", "=Data!E5"},
+    {"sparkline source", "=Data!A5:D5"},
+    {"print area", "=Data!A1:D30"},
+    {"print titles", "=Data!1:2"},
+    {"row break", "=Data!15:15"},
+    {"column break", "=Data!E:E"},
+    {"pivot report", "=Data!F40:G46"},
+    {"pivot source", "=Data!$A$1:$B$6"},
+    {"name", "=Data!$A$1:$A$10"},
+    {"array", "=Data!H5:H6"},
+    {"kept marks", "=Data!C9"},
+};
+constexpr Feature other_features[] = {
+    {"other cf", "=Data!$A$3>0"},
+    {"other dv", "=Data!$A$1:$A$3"},
+    {"other series", "=Data!$B$1:$B$5"},
+    {"other sparkline", "=Data!A2:D2"},
+    {"other pivot source", "=Data!$A$1:$B$6"},
+    {"table pivot source", "=Sales"},
+    {"table reference", "=SUM(Sales[Qty])"},
+};
+
+// Data: values, and one of each feature; Other: what reads Data from elsewhere.
+Workbook book() {
+  Workbook wb = Workbook::without_sheets();
+  for (const char* name : {"Data", "Other", "Oracle"}) wb.sheets.push_back(Workbook::share(Sheet(name)));
+  Sheet& data = *wb.sheet_mut(0);
+  for (std::uint32_t r = 0; r < 30; ++r)
+    for (std::uint32_t c = 0; c < 4; ++c) data.set_cell(r, c, Cell(Value::number(r * 10 + c + 1)));
+  data.set_cell(0, 0, Cell(Value::text("Item")));
+  data.set_cell(0, 1, Cell(Value::text("Qty")));
+  data.merges = {range_of("B10:C11")};
+  data.rows[12] = LineInfo{.size = 33.0f, .custom = true};
+  data.cond_formats.push_back(CondFormat{.ranges = {range_of("A8:A12")}, .rule = CfRule::Expression{"$A$9>0", {}}, .priority = 1});
+  data.validations.push_back(Validation{.ranges = {range_of("E8:E12")}, .kind = ValidationKind::List, .f1 = "=$A$1:$A$5"});
+  data.edit_ranges.push_back(EditRange{.title = "Open", .ranges = {range_of("E3:E4")}});
+  Table t;
+  t.id = 1;
+  t.name = "Sales";
+  t.range = range_of("B20:D25");
+  for (const char* n : {"Item", "Qty", "Total"}) t.columns.push_back(TableColumn{.name = n});
+  t.columns[2].formula = "$A$2*2";
+  for (std::uint32_t c = 0; c < 3; ++c) data.set_cell(19, 1 + c, Cell(Value::text(t.columns[c].name)));
+  data.tables.push_back(t);
+  data.autofilter = AutoFilter{.range = range_of("F10:G15")};
+  data.set_cell(9, 5, Cell(Value::text("F")));
+  data.set_cell(9, 6, Cell(Value::text("G")));
+  data.comments[cell_of("C5")] = Comment{.author = "A", .text = "note"};
+  data.comments[cell_of("C6")] = Comment{.author = "B", .text = "thread", .threaded = true};
+  data.hyperlinks[cell_of("C7")] = Hyperlink{.target = "https://example.com"};
+  const std::string png = make_png(2, 2);
+  data.set_picture(7, 1, std::make_shared<const CellPicture>(CellPicture{{png.begin(), png.end()}, "image/png", "in cell"}));
+  Chart chart;
+  chart.id = 2;
+  chart.anchor = Anchor{.cell = cell_of("F2"), .width = 200, .height = 100, .mode = AnchorMode::MoveOnly};
+  chart.series.push_back(Series{.values = "Data!$A$1:$A$5"});
+  data.charts.push_back(chart);
+  Image image;
+  image.id = 3;
+  image.anchor = Anchor{.cell = cell_of("H2"), .width = 20, .height = 20, .mode = AnchorMode::MoveOnly};
+  image.data = make_image_bytes({png.begin(), png.end()});
+  image.mime = "image/png";
+  data.images.push_back(image);
+  Shape shape;
+  shape.id = 4;
+  shape.anchor = Anchor{.cell = cell_of("J2"), .width = 30, .height = 20, .mode = AnchorMode::MoveOnly};
+  data.shapes.push_back(shape);
+  data.sparklines.push_back(Sparkline{.cell = cell_of("E5"), .source = "A5:D5"});
+  data.print.print_areas = {range_of("A1:D30")};
+  data.print.title_rows = std::pair<std::uint32_t, std::uint32_t>{0, 1};
+  data.print.row_breaks = {14};
+  data.print.col_breaks = {4};
+  Formula array("A1:A2");
+  array.array = range_of("H5:H6");
+  data.set_cell(4, 7, Cell::with_formula(std::move(array)));
+  Preserved kept;
+  kept.cells.ignored_errors = {"<ignoredErrors><ignoredError sqref=\"C9\" numberStoredAsText=\"1\"/></ignoredErrors>"};
+  data.preserved = std::make_shared<const Preserved>(std::move(kept));
+  wb.names.push_back(DefinedName{.name = "Total", .formula = "Data!$A$1:$A$10"});
+
+  Sheet& other = *wb.sheet_mut(1);
+  other.cond_formats.push_back(CondFormat{.ranges = {range_of("A1:A5")}, .rule = CfRule::Expression{"Data!$A$3>0", {}}, .priority = 1});
+  other.validations.push_back(Validation{.ranges = {range_of("B1")}, .kind = ValidationKind::List, .f1 = "=Data!$A$1:$A$3"});
+  Chart elsewhere;
+  elsewhere.id = 6;
+  elsewhere.anchor = Anchor{.cell = cell_of("D2"), .width = 200, .height = 100};
+  elsewhere.series.push_back(Series{.values = "Data!$B$1:$B$5"});
+  other.charts.push_back(elsewhere);
+  other.sparklines.push_back(Sparkline{.cell = cell_of("C1"), .source = "Data!A2:D2"});
+  other.set_cell(0, 6, Cell::with_formula(Formula("SUM(Sales[Qty])")));
+
+  Sheet& oracle = *wb.sheet_mut(2);
+  std::uint32_t row = 0;
+  for (const std::span<const Feature> list : {std::span<const Feature>(data_features), std::span<const Feature>(other_features)})
+    for (const Feature& f : list) {
+      oracle.set_cell(row, 0, Cell(Value::text(f.key)));
+      oracle.set_cell(row++, 1, Cell::with_formula(Formula(std::string_view(f.oracle).substr(1))));
+    }
+  return wb;
+}
+
+std::string joined(const std::vector<RangeRef>& ranges) {
+  std::string out;
+  for (const RangeRef& r : ranges) out += (out.empty() ? "" : " ") + r.a1();
+  return out;
+}
+
+std::string lines(std::uint32_t first, std::uint32_t last, bool cols) {
+  return cols ? col_to_letters(first) + ":" + col_to_letters(last) : std::to_string(first + 1) + ":" + std::to_string(last + 1);
+}
+
+// What the program reads of each feature: where it stands ("-" when it is gone) or its text.
+Summary summary(const Workbook& wb) {
+  Summary s;
+  for (const Feature& f : data_features) s[f.key] = "-";
+  for (const Feature& f : other_features) s[f.key] = "-";
+  if (auto i = wb.sheet_index("Data"); i || wb.sheet_index("Data Set")) {
+    const Sheet& d = wb.sheet(i ? *i : *wb.sheet_index("Data Set"));
+    if (!d.merges.empty()) s["merge"] = d.merges[0].a1();
+    for (const auto& [row, info] : d.rows)
+      if (info.size == 33.0f) s["row entry"] = lines(row, row, false);
+    for (const CondFormat& cf : d.cond_formats) {
+      s["cf range"] = joined(cf.ranges);
+      s["cf formula"] = plain(std::get<CfRule::Expression>(cf.rule.variant()).formula);
+    }
+    for (const Validation& v : d.validations) {
+      s["dv range"] = joined(v.ranges);
+      s["dv formula"] = plain(v.f1);
+    }
+    for (const EditRange& e : d.edit_ranges) s["edit range"] = joined(e.ranges);
+    for (const Table& t : d.tables) {
+      s["table"] = t.range.a1();
+      for (const TableColumn& c : t.columns)
+        if (c.formula) s["calculated column"] = plain(*c.formula);
+    }
+    if (d.autofilter) s["autofilter"] = d.autofilter->range.a1();
+    for (const auto& [at, c] : d.comments) s[c.threaded ? "thread" : "note"] = at.a1();
+    for (const auto& [at, h] : d.hyperlinks) s["link"] = at.a1();
+    for (const auto& [at, p] : d.cell_pictures) s["cell picture"] = at.a1();
+    for (const Chart& c : d.charts) {
+      s["chart"] = c.anchor.cell.a1();
+      if (!c.series.empty()) s["chart series"] = plain(c.series[0].values);
+    }
+    for (const Image& i : d.images) s["picture"] = i.anchor.cell.a1();
+    for (const Shape& x : d.shapes) s["shape"] = x.anchor.cell.a1();
+    for (const Slicer& x : d.slicers) s[x.column == "Qty" ? "qty slicer" : "slicer"] = x.anchor.cell.a1();
+    for (const Sparkline& x : d.sparklines) {
+      s["sparkline"] = x.cell.a1();
+      s["sparkline source"] = plain(x.source);
+    }
+    if (!d.print.print_areas.empty()) s["print area"] = joined(d.print.print_areas);
+    if (d.print.title_rows) s["print titles"] = lines(d.print.title_rows->first, d.print.title_rows->second, false);
+    for (std::uint32_t b : d.print.row_breaks) s["row break"] = lines(b, b, false);
+    for (std::uint32_t b : d.print.col_breaks) s["column break"] = lines(b, b, true);
+    for (const PivotTable& p : d.pivots) {
+      if (p.last_range) s["pivot report"] = p.last_range->a1();
+      s["pivot source"] = plain(p.source);
+    }
+    d.cells.for_each([&](CellRef, const Cell& c) {
+      if (c.formula && c.formula->array) s["array"] = c.formula->array->a1();
+    });
+    if (d.preserved && !d.preserved->cells.ignored_errors.empty()) {
+      const std::string& x = d.preserved->cells.ignored_errors[0];
+      const std::size_t at = x.find("sqref=\"") + 7;
+      s["kept marks"] = x.substr(at, x.find('"', at) - at);
+    }
+  }
+  for (const DefinedName& n : wb.names)
+    if (n.name == "Total") s["name"] = plain(n.formula);
+  if (auto i = wb.sheet_index("Other")) {
+    const Sheet& o = wb.sheet(*i);
+    for (const CondFormat& cf : o.cond_formats) s["other cf"] = std::get<CfRule::Expression>(cf.rule.variant()).formula;
+    for (const Validation& v : o.validations) s["other dv"] = v.f1.substr(1);
+    for (const Chart& c : o.charts) s["other series"] = c.series.at(0).values;
+    for (const Sparkline& x : o.sparklines) s["other sparkline"] = x.source;
+    for (const PivotTable& p : o.pivots) s[p.anchor.row < 30 ? "other pivot source" : "table pivot source"] = p.source;
+    if (const Cell* c = o.cell(0, 6); c && c->formula) s["table reference"] = c->formula->text();
+  }
+  return s;
+}
+
+// What a formula naming the same cells names after the edit.
+Summary expected(const Workbook& wb) {
+  Summary s;
+  const Sheet& oracle = wb.sheet(*wb.sheet_index("Oracle"));
+  for (std::uint32_t row = 0;; ++row) {
+    const Cell* key = oracle.cell(row, 0);
+    const Cell* f = oracle.cell(row, 1);
+    if (!key || !f || !f->formula) break;
+    const std::string name = key->value.is_text() ? key->value.as_text() : std::string();
+    const bool elsewhere = std::any_of(std::begin(other_features), std::end(other_features),
+                                       [&](const Feature& o) { return name == o.key; });
+    s[name] = elsewhere ? f->formula->text() : plain(f->formula->text());
+    // What stood on a deleted sheet went with it.
+    if (!elsewhere && !wb.sheet_index("Data") && !wb.sheet_index("Data Set")) s[name] = "-";
+  }
+  return s;
+}
+
+// Slicers live in the model alone (a save writes none): they are checked on the session's workbook.
+bool session_only(std::string_view key) { return key == "slicer" || key == "qty slicer"; }
+
+// The same read by openpyxl, for the features it reads.
+constexpr const char* openpyxl_summary = R"(
+import openpyxl, re, sys
+wb = openpyxl.load_workbook(sys.argv[1])
+out = {}
+def plain(t):
+    t = re.sub(r"('[^']*'|[A-Za-z0-9_]+)!", "", (t or "").replace("#REF!", "#REF")).replace("$", "")
+    t = t[1:] if t.startswith("=") else t
+    return "-" if t == "#REF" else t
+data = next((wb[n] for n in ("Data", "Data Set") if n in wb.sheetnames), None)
+if data is not None:
+    for m in data.merged_cells.ranges: out["merge"] = str(m)
+    for r, d in data.row_dimensions.items():
+        if d.height and abs(d.height - 24.75) < 0.5: out["row entry"] = "%d:%d" % (r, r)
+    for cf in data.conditional_formatting:
+        out["cf range"] = str(cf.sqref)
+        out["cf formula"] = plain(cf.rules[0].formula[0])
+    for v in data.data_validations.dataValidation:
+        out["dv range"] = str(v.sqref); out["dv formula"] = plain(v.formula1)
+    for t in data.tables.values(): out["table"] = t.ref
+    if data.auto_filter.ref: out["autofilter"] = data.auto_filter.ref
+    for row in data.iter_rows():
+        for c in row:
+            if c.comment is not None: out["note" if c.comment.text.startswith("note") else "thread"] = c.coordinate
+            if c.hyperlink is not None: out["link"] = c.coordinate
+    for ch in data._charts: out["chart series"] = plain(ch.series[0].val.numRef.f)
+    if data.print_area: out["print area"] = plain(data.print_area if isinstance(data.print_area, str) else ",".join(data.print_area))
+    if data.print_title_rows: out["print titles"] = plain(data.print_title_rows)
+    for b in data.row_breaks.brk: out["row break"] = "%d:%d" % (b.id + 1, b.id + 1)
+    for p in data._pivots:
+        out["pivot report"] = p.location.ref
+        out["pivot source"] = p.cache.cacheSource.worksheetSource.ref
+if "Total" in wb.defined_names: out["name"] = plain(wb.defined_names["Total"].attr_text)
+other = wb["Other"]
+for cf in other.conditional_formatting: out["other cf"] = cf.rules[0].formula[0]
+for v in other.data_validations.dataValidation: out["other dv"] = v.formula1
+for ch in other._charts: out["other series"] = ch.series[0].val.numRef.f
+for k in sorted(out): print(k + "=" + out[k])
+)";
+
+class RegisterEdits : public SheetBook {
+ protected:
+  static std::string python() {
+    for (const char* p : {"python3", "/usr/bin/python3"})
+      if (quorvane::test::run(std::string(p) + " -c 'import openpyxl' 2>/dev/null").status == 0) return p;
+    return {};
+  }
+};
+
+struct EditCase {
+  const char* kind;
+  std::vector<std::pair<const char*, const char*>> steps;
+  // Features whose carrying is not a formula's, with what they name after the edit.
+  std::vector<std::pair<const char*, const char*>> apart = {};
+};
+
+TEST_F(RegisterEdits, EveryEditCarriesEveryFeature) {
+  const EditCase cases[] = {
+      {"insert lines", {{"home.insertRows", R"({"sheet":"Data","rows":"1:1"})"}}},
+      {"insert lines inside", {{"home.insertRows", R"({"sheet":"Data","rows":"9:9"})"}}},
+      {"delete lines", {{"home.deleteRows", R"({"sheet":"Data","rows":"9:9"})"}}},
+      {"insert columns", {{"home.insertColumns", R"({"sheet":"Data","cols":"A:A"})"}}},
+      // The table's Qty column goes with its slicer; the slicer of another column stays.
+      {"delete columns", {{"home.deleteColumns", R"({"sheet":"Data","cols":"C:C"})"}}, {{"qty slicer", "-"}}},
+      {"insert cells", {{"home.insertCells", R"({"sheet":"Data","range":"B1:D1","shift":"down"})"}}},
+      {"insert cells right", {{"home.insertCells", R"({"sheet":"Data","range":"A3:A30","shift":"right"})"}}},
+      {"delete cells", {{"home.deleteCells", R"({"sheet":"Data","range":"B2:D2","shift":"up"})"}}},
+      // The rule's range goes, and its formula with it.
+      {"delete cells left", {{"home.deleteCells", R"({"sheet":"Data","range":"A5:A30","shift":"left"})"}}, {{"cf formula", "-"}}},
+      {"move cells", {{"sheet.moveColumns", R"({"sheet":"Data","cols":"A:A","before":4})"}}},
+      {"insert copied cells",
+       {{"edit.copy", R"({"range":"Data!50:50"})"}, {"home.insertCopiedCells", R"({"sheet":"Data","at":"A1"})"}}},
+      {"rename a sheet", {{"sheet.rename", R"({"sheet":"Data","name":"Data Set"})"}}},
+      // A PivotTable whose source is gone cannot make the cache a file needs: it is saved as the
+      // plain cells of its report. So is the one over the table that went with the sheet.
+      {"delete a sheet", {{"home.deleteSheet", R"({"sheet":"Data"})"}}, {{"other pivot source", "-"}, {"table pivot source", "-"}}},
+      {"copy a sheet", {{"sheet.move", R"({"sheet":"Data","to":3,"copy":true})"}}},
+      {"rename a table", {{"table.rename", R"({"table":"Sales","name":"Stock"})"}}},
+      // A cut block pasted elsewhere: formula texts follow it; what stands on its cells is the
+      // paste's own to carry.
+      {"move cells by a paste",
+       {{"edit.cut", R"({"range":"Data!A1:B6"})"}, {"edit.paste", R"({"sheet":"Data","at":"P1"})"}}},
+  };
+  // The file every case starts from, with its PivotTables made by the program.
+  reload(book());
+  ASSERT_FALSE(outcome("insert.pivotTable", R"({"source":"Data!$A$1:$B$6","rows":["Item"],"values":["Qty"],"destination":"Data!F40"})")
+                   .starts_with("error"));
+  ASSERT_FALSE(outcome("insert.pivotTable", R"({"source":"Data!$A$1:$B$6","rows":["Item"],"values":["Qty"],"destination":"Other!A20"})")
+                   .starts_with("error"));
+  ASSERT_FALSE(outcome("insert.pivotTable", R"({"source":"Sales","rows":["Item"],"values":["Qty"],"destination":"Other!A40"})")
+                   .starts_with("error"));
+  auto file = write_xlsx(wb(), XlsxKind::Workbook);
+  ASSERT_TRUE(file);
+  {
+    auto first = read_xlsx(*file);
+    ASSERT_TRUE(first);
+    const Summary start = summary(first->first);
+    for (const Feature& f : data_features)
+      if (!session_only(f.key)) EXPECT_NE(start.at(f.key), "-") << f.key << " is not in the file";
+    const Summary want = expected(first->first);
+    for (const auto& [key, value] : want)
+      if (!session_only(key)) EXPECT_EQ(start.at(key), value) << key;
+  }
+  const std::string py = python();
+  TempDir dir;
+  for (const EditCase& c : cases) {
+    SCOPED_TRACE(c.kind);
+    auto opened = read_xlsx(*file);
+    ASSERT_TRUE(opened);
+    reload(std::move(opened->first));
+    for (const char* slicer : {R"({"sheet":"Data","table":"Sales","column":"Item","at":"L2"})",
+                               R"({"sheet":"Data","table":"Sales","column":"Qty","at":"N2"})"})
+      ASSERT_FALSE(outcome("table.insertSlicer", slicer).starts_with("error"));
+    for (const auto& [id, params] : c.steps) {
+      const std::string answer = outcome(id, params);
+      ASSERT_FALSE(answer.starts_with("error")) << id << " " << params << ": " << answer;
+    }
+    const Summary session = summary(wb());
+    Summary session_want = expected(wb());
+    auto saved = write_xlsx(wb(), XlsxKind::Workbook);
+    ASSERT_TRUE(saved);
+    auto back = read_xlsx(*saved);
+    ASSERT_TRUE(back);
+    const Summary got = summary(back->first);
+    Summary want = expected(back->first);
+    for (const auto& [key, value] : c.apart) want[key] = session_want[key] = value;
+    for (const auto& [key, value] : want)
+      if (session_only(key)) {
+        EXPECT_EQ(session.at(key), session_want.at(key)) << key;
+      } else {
+        EXPECT_EQ(got.at(key), value) << key;
+      }
+    if (py.empty()) continue;
+    write_file(dir.file("edited.xlsx"), *saved);
+    write_file(dir.file("summary.py"), openpyxl_summary);
+    const quorvane::test::Run r =
+        quorvane::test::run(py + " -W ignore " + dir.file("summary.py") + " " + dir.file("edited.xlsx") + " 2>&1");
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::string from_program;
+    Summary read_by_openpyxl;
+    std::size_t start = 0;
+    for (std::size_t end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1) {
+      const std::string line = r.out.substr(start, end - start);
+      read_by_openpyxl[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
+    }
+    for (const auto& [key, value] : read_by_openpyxl) EXPECT_EQ(value, got.at(key)) << key << " read by openpyxl";
+  }
+  if (py.empty()) GTEST_SKIP() << "no openpyxl";
+}
+
+}  // namespace QV_UNITY_ID
+}  // namespace quorvane::test
