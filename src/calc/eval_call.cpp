@@ -13,6 +13,7 @@
 #include "calc/small_buffer.h"
 #include "core/num.h"
 #include "core/text.h"
+#include "formula/file_prefix.h"
 #include "functions/lift.h"
 #include "functions/registry.h"
 
@@ -332,6 +333,8 @@ std::vector<std::string> unknown_functions(const Expr& tree, const Workbook& wb)
     const auto same = [&](std::string_view other) { return iequals_ascii(other, name); };
     if (std::any_of(names.begin(), names.end(), same)) continue;
     if (std::any_of(wb.names.begin(), wb.names.end(), [&](const DefinedName& d) { return same(d.name); })) continue;
+    // Named as formulas show it: a kept file prefix as the file wrote it ("_xlfn.DISPIMG").
+    name = display_function_name(name);
     if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(std::move(name));
   }
   return out;

@@ -29,7 +29,8 @@ double serial_from_unix(std::int64_t seconds, std::int64_t nanos);
 
 // The functions a formula calls that neither the engine nor the workbook defines (its defined
 // names may hold LAMBDAs; the names a formula binds with LET and LAMBDA count as defined), each
-// once, upper-cased. A cell reaching such a call keeps the value it was saved with.
+// once, upper-cased, a kept file prefix as formulas show it ("_xlfn.DISPIMG"). A cell reaching
+// such a call keeps the value it was saved with.
 std::vector<std::string> unknown_functions(const Expr& tree, const Workbook& wb);
 
 // An array formula's result fitted to the range it was entered over.

@@ -118,8 +118,10 @@ bool refers_to_other_book(const Expr& tree) {
 //  - a cube function, which reads a data connection;
 //  - in a workbook saved by a Macintosh build (a package's app.xml or a legacy file's summary
 //    information names it), a function computed by that platform's own rules: CHAR and CODE
-//    use its character set (its CHAR(128) is "Ä", CHAR(240) its Apple sign), and its East Asian
-//    text functions differ or are missing (PHONETIC is #N/A, JIS #NAME?);
+//    use its character set (its CHAR(128) is "Ä", CHAR(240) its Apple sign), its East Asian
+//    text functions differ or are missing (PHONETIC is #N/A, JIS #NAME?), and its Bessel
+//    functions come from short polynomial approximations, eight digits or so (its BESSELJ(0,0)
+//    is 1.00000000283141, BESSELK(2,3) 0.6473854);
 //  - in a workbook another program saved, a union of constants, which the application's formula
 //    language does not have: it is that program's own spelling (a locale's decimal comma,
 //    "(-4,3)" for -4.3), and the value it saved is its own reading of it.
@@ -131,7 +133,8 @@ bool reads_outside_source(const Expr& tree, const Producer& producer) {
       const std::string n = ascii_upper(f->name);
       if (is_cube_function(n)) found = true;
       if (producer.macintosh)
-        for (std::string_view m : {"CHAR", "CODE", "PHONETIC", "JIS", "ASC", "DBCS"})
+        for (std::string_view m :
+             {"CHAR", "CODE", "PHONETIC", "JIS", "ASC", "DBCS", "BESSELJ", "BESSELY", "BESSELI", "BESSELK"})
           if (n == m) found = true;
     }
     if (producer.other_program) {

@@ -11,6 +11,7 @@
 #include "core/num.h"
 #include "core/text.h"
 #include "core/work_budget.h"
+#include "formula/file_prefix.h"
 #include "formula/printer.h"
 
 namespace quorvane {
@@ -661,7 +662,18 @@ Result<Expr, ParseError> parse_name_formula(std::string_view text) {
 
 std::string normalize_function_name(std::string_view name) {
   std::string up = ascii_upper(name);
-  for (std::string_view prefix : {"_XLFN._XLWS.", "_XLFN.", "_XLWS.", "_XLUDF."}) {
+  constexpr std::string_view later = "_XLFN.";
+  if (up.starts_with(later)) {
+    // A function of a later version than the file's reader: the prefix goes before a function
+    // files write with it, and stays before any other name (one this program does not know,
+    // such as another producer's DISPIMG), so the name reads, shows and saves as written.
+    std::string_view rest = std::string_view(up).substr(later.size());
+    if (rest.starts_with("_XLWS.")) rest.remove_prefix(6);
+    const bool trim_call = rest == "_TRO_ALL" || rest == "_TRO_LEADING" || rest == "_TRO_TRAILING";
+    if (trim_call || file_function_name(rest)) return std::string(rest);
+    return up;
+  }
+  for (std::string_view prefix : {"_XLWS.", "_XLUDF."}) {
     if (up.starts_with(prefix)) return up.substr(prefix.size());
   }
   return up;

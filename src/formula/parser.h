@@ -30,8 +30,9 @@ inline Result<Expr, ParseError> parse(std::string_view text) { return parse_synt
 // parentheses, as the name stands for them.
 Result<Expr, ParseError> parse_name_formula(std::string_view text);
 
-// Upper-cases ASCII letters and drops one of the file prefixes "_XLFN._XLWS.", "_XLFN.",
-// "_XLWS.", "_XLUDF.".
+// Upper-cases ASCII letters and drops one of the file prefixes "_XLWS.", "_XLUDF.", or "_XLFN."
+// (with an "_XLWS." after it) before a function files write with that prefix; before any other
+// name "_XLFN." stays ("_XLFN.DISPIMG").
 std::string normalize_function_name(std::string_view name);
 
 struct RowWord {

@@ -6,6 +6,7 @@
 
 #include "core/cell_ref.h"
 #include "core/text.h"
+#include "formula/file_prefix.h"
 #include "formula/printer_regroup.h"
 
 namespace quorvane {
@@ -514,10 +515,19 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
       }
       case Expr::Kind::Func: {
         const auto& f = *e.as<Expr::Func>();
-        // The file form spells its own prefixes (node_to_file adds them); only the display form
-        // needs one to read back.
-        if (!ctx.file_form && function_name_needs_prefix(f.name)) out += "_XLUDF.";
-        out += f.name;
+        // The file form spells its own prefixes (node_to_file adds them). The display form shows a
+        // kept file prefix as files write it ("_xlfn.DISPIMG"), and puts one that reading removes
+        // before a name that would not read back as itself.
+        if (ctx.file_form) {
+          out += f.name;
+        } else if (function_name_needs_prefix(f.name)) {
+          out += "_XLUDF.";
+          out += f.name;
+        } else if (f.name.starts_with("_XLFN.")) {
+          out += display_function_name(f.name);
+        } else {
+          out += f.name;
+        }
         out += '(';
         push_args(f.args);
         break;

@@ -8,6 +8,7 @@
 #include "core/cell_ref.h"
 #include "core/sheet_name.h"
 #include "core/text.h"
+#include "formula/file_prefix.h"
 #include "formula/lexer.h"
 #include "formula/parser.h"
 #include "formula/printer.h"
@@ -477,10 +478,8 @@ bool joins_range_before(std::string_view out, const RangeMarks& m, const Expr& t
 
 bool function_name_needs_prefix(std::string_view name) {
   if (name.empty() || ascii_digit(name[0]) || (name[0] == '.' && name.size() > 1 && ascii_digit(name[1]))) return true;
-  for (std::string_view prefix : {"_XLFN.", "_XLWS.", "_XLUDF."}) {
-    if (name.size() >= prefix.size() && iequals_ascii(name.substr(0, prefix.size()), prefix)) return true;
-  }
-  return false;
+  if (name.size() < 5 || !iequals_ascii(name.substr(0, 3), "_XL")) return false;  // most names
+  return normalize_function_name(display_function_name(name)) != name;
 }
 
 }  // namespace quorvane::detail

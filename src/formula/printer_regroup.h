@@ -74,9 +74,10 @@ void end_range_rhs(std::string& out, const RangeMarks& m);
 // reads "x.:I" as columns. Reads the written text back to tell.
 bool joins_range_before(std::string_view out, const RangeMarks& m, const Expr& trim);
 
-// A function name that would not read back as itself: reading takes one file prefix off
-// ("_XLFN._XLFN.X" is the function "_XLFN.X"), and a name that is empty or starts like a number
-// does not read as a function at all. Such a name is written behind a prefix reading removes.
+// A function name that would not read back as itself as shown (display_function_name): reading
+// takes a file prefix off ("_XLWS.X" is the function "X", "_XLFN.XLOOKUP" is "XLOOKUP"), and a
+// name that is empty or starts like a number does not read as a function at all. Such a name is
+// written behind a prefix reading removes ("_XLUDF.").
 bool function_name_needs_prefix(std::string_view name);
 
 }  // namespace quorvane::detail

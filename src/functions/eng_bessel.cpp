@@ -2,9 +2,9 @@
 #include <cmath>
 
 #include "core/num.h"
+#include "functions/eng_bessel_kernels.h"
 #include "functions/eng_shared.h"
 #include "functions/num_no_bool.h"
-#include "functions/eng_bessel_poly.h"
 #include "functions/special_functions.h"
 
 namespace quorvane::engineering {
@@ -116,7 +116,7 @@ FnResult besselj(Args args) {
   if (!xn) return Err{xn.error()};
   const auto [x, n] = *xn;
   if (x == 0 && n > 0) return Value::number(0);
-  return finite(bessel_poly::jn(n, x));
+  return finite(bessel::jn(n, x));
 }
 
 FnResult bessely(Args args) {
@@ -124,7 +124,7 @@ FnResult bessely(Args args) {
   if (!xn) return Err{xn.error()};
   const auto [x, n] = *xn;
   if (!(x > 0)) return Err{CellError::Num};
-  return finite(bessel_poly::yn(n, x));
+  return finite(bessel::yn(n, x));
 }
 
 FnResult besseli(Args args) {
@@ -132,7 +132,7 @@ FnResult besseli(Args args) {
   if (!xn) return Err{xn.error()};
   const auto [x, n] = *xn;
   if (x == 0 && n > 0) return Value::number(0);
-  return finite(bessel_poly::in(n, x));
+  return finite(bessel::in(n, x));
 }
 
 FnResult besselk(Args args) {
@@ -140,7 +140,7 @@ FnResult besselk(Args args) {
   if (!xn) return Err{xn.error()};
   const auto [x, n] = *xn;
   if (!(x > 0)) return Err{CellError::Num};
-  return finite(bessel_poly::kn(n, x));
+  return finite(bessel::kn(n, x));
 }
 
 }  // namespace quorvane::engineering

@@ -48,9 +48,10 @@ Result<ReadCx, CellError> cx_arg(Args args, std::size_t pos) {
 
 char suffix_or_i(char s) { return s ? s : 'i'; }
 
-// The result suffix of two operands: different suffixes do not mix.
+// The result suffix of two operands: an "i" beside a "j" is no complex number (#NUM!, as for any
+// text that is none; the sums and products over lists refuse the mix with #VALUE!).
 Result<char, CellError> pair_suffix(char a, char b) {
-  if (a && b && a != b) return Err{CellError::Value};
+  if (a && b && a != b) return Err{CellError::Num};
   return a ? a : suffix_or_i(b);
 }
 
@@ -207,57 +208,49 @@ double clean(double x) {
   return back ? *back : x;
 }
 
-// A part below 1 written in plain decimals, up to 15 significant digits, as long as they all
-// lie within 30 decimals (the most a General text writes); past that with an exponent. COMPLEX
-// and IMCONJUGATE, which compute nothing, write their parts this way: COMPLEX(1E-16, 1) is
-// 0.0000000000000001+i where the other functions write 1E-16, and COMPLEX(1.2E-45, -3) is
-// 1.2E-45-3i.
-std::string plain_text(double x) {
-  constexpr int max_decimals = 30;
-  std::string s = number_to_text(x);
-  if (s.find('E') == std::string::npos || !(std::fabs(x) < 1)) return s;
+// A part of a complex text: its 15 significant digits in plain decimals while they end within
+// 19 decimals (so from 1E-5 up every part is written as General writes it, and a short one
+// further down: COMPLEX(1E-16,1) is 0.0000000000000001+i), otherwise, and from 1E15 up, with an
+// exponent (COMPLEX(1E-20,0) is 1E-20, a computed 1.28233995888454E-06, 1.2E-45-3i). COMPLEX and
+// IMCONJUGATE, which compute nothing, write their parts by the same rule as the rest.
+std::string part_text(double x) {
+  constexpr int max_decimals = 19;
+  if (x == 0 || !(std::fabs(x) < 1)) return number_to_text(x);
   const Decimal15 d = decimal_digits(std::fabs(x));
-  std::size_t used = d.digits.size();
-  while (used > 1 && d.digits[used - 1] == 0) --used;
-  if (-d.exp - 1 + static_cast<int>(used) > max_decimals) return s;
-  s.assign(x < 0 ? "-0." : "0.");
-  s.append(static_cast<std::size_t>(-d.exp - 1), '0');
-  for (std::size_t i = 0; i < used; ++i) s += static_cast<char>('0' + d.digits[i]);
+  int used = static_cast<int>(d.digits.size());
+  while (used > 1 && d.digits[static_cast<std::size_t>(used - 1)] == 0) --used;
+  std::string s(x < 0 ? "-" : "");
+  if (-d.exp - 1 + used <= max_decimals) {
+    s += "0.";
+    s.append(static_cast<std::size_t>(-d.exp - 1), '0');
+    for (int i = 0; i < used; ++i) s += static_cast<char>('0' + d.digits[static_cast<std::size_t>(i)]);
+    return s;
+  }
+  s += static_cast<char>('0' + d.digits[0]);
+  if (used > 1) {
+    s += '.';
+    for (int i = 1; i < used; ++i) s += static_cast<char>('0' + d.digits[static_cast<std::size_t>(i)]);
+  }
+  const int exp = -d.exp;
+  s += exp < 10 ? "E-0" : "E-";
+  s += std::to_string(exp);
   return s;
 }
 
-// A part of a computed result: below 1E-5 in magnitude it is written in scientific form with
-// up to 15 significant digits (1.28233995888454E-06), otherwise as General writes it.
-std::string part_text(double x) {
-  if (x == 0 || !(std::fabs(x) < 1e-5)) return number_to_text(x);
-  const std::string sci = scientific_text(x, 14);  // d.dddddddddddddde-XX
-  const std::size_t e = sci.find_first_of("eE");
-  std::string mantissa = sci.substr(0, e);
-  if (mantissa.find('.') != std::string::npos) {
-    while (mantissa.back() == '0') mantissa.pop_back();
-    if (mantissa.back() == '.') mantissa.pop_back();
-  }
-  const int exp = std::atoi(sci.c_str() + e + 1);
-  std::string digits = std::to_string(exp < 0 ? -exp : exp);
-  if (digits.size() < 2) digits.insert(0, 1, '0');
-  return mantissa + (exp < 0 ? "E-" : "E+") + digits;
-}
-
-FnResult fmt_complex(double re, double im, char suffix, PartText parts) {
+FnResult fmt_complex(double re, double im, char suffix) {
   if (!std::isfinite(re) || !std::isfinite(im)) return Err{CellError::Num};
   re = clean(re);
   im = clean(im);
-  const auto text = [parts](double x) { return parts == PartText::Plain ? plain_text(x) : part_text(x); };
-  if (im == 0) return Value::text(text(re));
+  if (im == 0) return Value::text(part_text(re));
   std::string s;
   if (re != 0) {
-    s = text(re);
+    s = part_text(re);
     if (im > 0) s += '+';
   }
   if (im == -1) {
     s += '-';
   } else if (im != 1) {
-    s += text(im);
+    s += part_text(im);
   }
   s += suffix;
   return Value::text(std::move(s));
@@ -278,7 +271,7 @@ FnResult complex_fn(Args args) {
       return Err{CellError::Value};
     }
   }
-  return fmt_complex(*re, *im, suffix, PartText::Plain);
+  return fmt_complex(*re, *im, suffix);
 }
 
 FnResult imabs(Args args) { return real_result<abs_of>(args); }
@@ -295,7 +288,7 @@ FnResult imargument(Args args) {
 FnResult imconjugate(Args args) {
   auto z = cx_arg(args, 0);
   if (!z) return Err{z.error()};
-  return fmt_complex(z->z.re, -z->z.im, suffix_or_i(z->suffix), PartText::Plain);
+  return fmt_complex(z->z.re, -z->z.im, suffix_or_i(z->suffix));
 }
 FnResult imcos(Args args) {
   return unary(args, [](Cx z) -> Result<Cx, CellError> { return cos_z(z); });

@@ -49,10 +49,8 @@ std::optional<double> parse_real(std::string_view text);
 Result<ReadCx, CellError> cx_of(const Value& v);
 // x rounded to 15 significant digits.
 double clean(double x);
-// How a part of a complex number is written: the usual shortest text, or plain decimals.
-enum class PartText : bool { Shortest, Plain };
 // The text of a complex result; #NUM! when a part is not finite.
-FnResult fmt_complex(double re, double im, char suffix, PartText parts = PartText::Shortest);
+FnResult fmt_complex(double re, double im, char suffix);
 
 FnResult complex_fn(Args args);
 FnResult imabs(Args args);

@@ -19,6 +19,8 @@ double normal_length(Basis basis, double freq, double start, double end) {
   return 360 / freq;
 }
 
+bool is_thirty_360(Basis basis) { return basis == Basis::Us30_360 || basis == Basis::Euro30_360; }
+
 // day_count(a, b) when a < b, else 0.
 Num days_if_after(double a, double b, Basis basis) {
   if (!(a < b)) return 0.0;
@@ -51,20 +53,24 @@ Result<OddFirstTerms, CellError> odd_first(double settlement, double maturity, d
     if (!start) return Err{start.error()};
     const double nl = normal_length(basis, freq, *start, *end);
     if (nl <= 0) return Err{CellError::Num};
+    // A quasi-period the odd period covers whole counts one normal period, under actual/360 and
+    // actual/365 too, where its calendar days may run past or short of it; the part after issue
+    // counts its days by the basis.
+    const bool whole = issue <= *start;
     const double lo = std::max(*start, issue);
-    auto dc = days_if_after(lo, *end, basis);
+    auto dc = whole ? Num(nl) : days_if_after(lo, *end, basis);
     if (!dc) return Err{dc.error()};
-    auto a = days_if_after(lo, std::min(*end, settlement), basis);
+    auto a = whole && settlement >= *end ? Num(nl) : days_if_after(lo, std::min(*end, settlement), basis);
     if (!a) return Err{a.error()};
     t.dc += *dc / nl;
     t.a += *a / nl;
     if (*start <= settlement && settlement < *end) {
-      // Unlike PRICE, which under actual/360 and actual/365 takes what is left of the nominal
-      // period, the odd first period counts the calendar days to the period's end under every
-      // basis, 30/360 included: settled on 1 March 2020 with a first coupon a year later, 365
-      // days of a 360-day period are left.
+      // What is left of the settlement's period: 30-day months under 30/360, calendar days under
+      // the actual bases (not the rest of the nominal period, as PRICE takes it).
+      auto dsc = is_thirty_360(basis) ? day_count(settlement, *end, basis) : Num(*end - settlement);
+      if (!dsc) return Err{dsc.error()};
       t.k = double(k);
-      t.dsc_nl = (*end - settlement) / nl;
+      t.dsc_nl = *dsc / nl;
       found = true;
       if (!(issue < *start)) break;
     } else if (*start <= issue) {
@@ -124,7 +130,9 @@ Result<OddLastTerms, CellError> odd_last(double settlement, double maturity, dou
     if (k > max_quasi_periods) return Err{CellError::Num};
     auto end = shift_months(*anchor, k * step, month_end);
     if (!end) return Err{end.error()};
-    const double nl = normal_length(basis, freq, start, *end);
+    // The odd last period measures every actual basis by the quasi-period's calendar length,
+    // actual/360 and actual/365 included (the odd first period keeps their nominal years).
+    const double nl = is_thirty_360(basis) ? 360 / freq : *end - start;
     if (nl <= 0) return Err{CellError::Num};
     const double e = std::min(*end, maturity);
     auto dc = days_if_after(start, e, basis);

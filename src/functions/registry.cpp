@@ -87,8 +87,8 @@ constexpr TraitRow trait_rows[] = {
     // The functions that came from the old analysis add-in take one cell where they take one
     // value: a range of several cells there is #VALUE! ({=WEEKNUM(C23:J23)}), an array lifts.
     // ERF.PRECISE and ERFC.PRECISE, the add-in's error functions under new names, do the same
-    // ({=ERF.PRECISE(C22:I22)}); the other newer relatives (IMCOSH, the .INTL working days)
-    // lift as every row does.
+    // ({=ERF.PRECISE(C22:I22)}), and so do the complex functions added beside the add-in's
+    // (IMCOSH ... IMTAN: {=IMSINH(B2:B5)}); the .INTL working days lift as every row does.
     {"ACCRINT", one_cell}, {"ACCRINTM", one_cell}, {"AMORDEGRC", one_cell}, {"AMORLINC", one_cell},
     {"BESSELI", one_cell}, {"BESSELJ", one_cell}, {"BESSELK", one_cell}, {"BESSELY", one_cell},
     {"BIN2DEC", one_cell}, {"BIN2HEX", one_cell}, {"BIN2OCT", one_cell}, {"COMPLEX", one_cell},
@@ -101,10 +101,12 @@ constexpr TraitRow trait_rows[] = {
     {"FACTDOUBLE", one_cell}, {"FVSCHEDULE", one_cell},
     {"GCD", one_cell}, {"GESTEP", one_cell}, {"HEX2BIN", one_cell}, {"HEX2DEC", one_cell},
     {"HEX2OCT", one_cell}, {"IMABS", one_cell}, {"IMAGINARY", one_cell}, {"IMARGUMENT", one_cell},
-    {"IMCONJUGATE", one_cell}, {"IMCOS", one_cell}, {"IMDIV", one_cell}, {"IMEXP", one_cell},
+    {"IMCONJUGATE", one_cell}, {"IMCOS", one_cell}, {"IMCOSH", one_cell}, {"IMCOT", one_cell},
+    {"IMCSC", one_cell}, {"IMCSCH", one_cell}, {"IMDIV", one_cell}, {"IMEXP", one_cell},
     {"IMLN", one_cell}, {"IMLOG10", one_cell}, {"IMLOG2", one_cell}, {"IMPOWER", one_cell},
-    {"IMPRODUCT", one_cell}, {"IMREAL", one_cell}, {"IMSIN", one_cell}, {"IMSQRT", one_cell},
-    {"IMSUB", one_cell}, {"IMSUM", one_cell}, {"INTRATE", one_cell}, {"ISEVEN", one_cell},
+    {"IMPRODUCT", one_cell}, {"IMREAL", one_cell}, {"IMSEC", one_cell}, {"IMSECH", one_cell},
+    {"IMSIN", one_cell}, {"IMSINH", one_cell}, {"IMSQRT", one_cell}, {"IMSUB", one_cell},
+    {"IMSUM", one_cell}, {"IMTAN", one_cell}, {"INTRATE", one_cell}, {"ISEVEN", one_cell},
     {"ISODD", one_cell}, {"LCM", one_cell}, {"MDURATION", one_cell}, {"MROUND", one_cell},
     {"MULTINOMIAL", one_cell}, {"NETWORKDAYS", one_cell}, {"NOMINAL", one_cell}, {"OCT2BIN", one_cell},
     {"OCT2DEC", one_cell}, {"OCT2HEX", one_cell}, {"ODDFPRICE", one_cell}, {"ODDFYIELD", one_cell},

@@ -105,8 +105,9 @@ TEST(LegacyFormula, OneCellArrayFormulaShowsItsTopLeftValue) {
 // The functions of the old analysis add-in take one cell where they take one value: a range of
 // several cells there is #VALUE! inside an array formula ({=WEEKNUM(C23:J23,1)}) and in a
 // dynamic formula, while an array computed from it lifts; an ordinary formula of a file still
-// meets its row first. The add-in's error functions under their new names (ERF.PRECISE) do the
-// same; other newer functions beside them lift as every function does.
+// meets its row first. The add-in's error functions under their new names (ERF.PRECISE) and the
+// complex functions added beside its own (IMCOSH ... IMTAN) do the same; IMSUM and IMPRODUCT
+// take whole ranges.
 TEST(LegacyFormula, AddInFunctionsTakeOneCell) {
   enum class Kind { Array, Typed, Ordinary };
   struct Case {
@@ -125,7 +126,16 @@ TEST(LegacyFormula, AddInFunctionsTakeOneCell) {
       {Kind::Array, "D20", "IMABS(B1:B2)", Value::error(CellError::Value)},
       {Kind::Array, "D20", "ERF.PRECISE(B1:B2)", Value::error(CellError::Value)},
       {Kind::Array, "D20", "ERFC.PRECISE(B1:B7)", Value::error(CellError::Value)},
-      {Kind::Array, "D20", "ROWS(IMCOSH(B1:B2))", Value::number(2)},
+      {Kind::Array, "D20", "IMCOSH(B1:B2)", Value::error(CellError::Value)},
+      {Kind::Array, "D20", "IMCOT(B1:B2)", Value::error(CellError::Value)},
+      {Kind::Array, "D20", "IMCSC(B1:B2)", Value::error(CellError::Value)},
+      {Kind::Array, "D20", "IMCSCH(B1:B2)", Value::error(CellError::Value)},
+      {Kind::Array, "D20", "IMSEC(B1:B2)", Value::error(CellError::Value)},
+      {Kind::Array, "D20", "IMSECH(B1:B2)", Value::error(CellError::Value)},
+      {Kind::Array, "D20", "IMSINH(B1:B2)", Value::error(CellError::Value)},
+      {Kind::Array, "D20", "IMTAN(B1:B2)", Value::error(CellError::Value)},
+      {Kind::Array, "D20", "ROWS(IMCOSH(B1:B2+0))", Value::number(2)},
+      {Kind::Array, "D20", "IMSUM(B1:B2)", Value::text("30")},
       {Kind::Array, "D20", "ISEVEN((B1,B2))", Value::error(CellError::Value)},
       {Kind::Typed, "D20", "ISODD(B1:B2)", Value::error(CellError::Value)},
       {Kind::Typed, "D20", "SUMPRODUCT(--ISEVEN(B1:B4))", Value::error(CellError::Value)},

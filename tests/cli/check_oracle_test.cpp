@@ -225,19 +225,21 @@ std::string saved_by(const std::string& application, const std::string& sheet_da
 }
 
 // Values the producer computed by other rules have no oracle, with everything downstream: the
-// Macintosh edition's character codes and East Asian text functions, and another program's own
+// Macintosh edition's character codes, East Asian text functions and short polynomial Bessel
+// functions (its BESSELJ(0,0) is 1.00000000283141), and another program's own
 // spelling of a number as a union of constants ("(-4,3)" for -4.3 in a decimal-comma locale).
 TEST(CheckOracle, ValuesComputedByOtherRulesHaveNoOracle) {
   const std::string mac_cells =
       row(fcell("A1", "CODE(\"x\")", "120") + fcell("B1", "CHAR(240)", "0") + fcell("C1", "B1&\"!\"", "0") +
           "<c r=\"D1\" t=\"e\"><f>PHONETIC(\"a\")</f><v>#N/A</v></c>" +
-          "<c r=\"E1\" t=\"e\"><f>JIS(\"\")</f><v>#NAME?</v></c>" + fcell("F1", "LEN(\"abc\")", "3"));
+          "<c r=\"E1\" t=\"e\"><f>JIS(\"\")</f><v>#NAME?</v></c>" + fcell("F1", "LEN(\"abc\")", "3") +
+          fcell("G1", "BESSELJ(0,0)", "1.00000000283141"));
   struct Case {
     const char* application;
     u64 no_oracle, checked, mismatched;
   } cases[] = {
-      {"Microsoft Macintosh Excel", 5, 1, 0},
-      {"Microsoft Excel", 0, 6, 4},
+      {"Microsoft Macintosh Excel", 6, 1, 0},
+      {"Microsoft Excel", 0, 7, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.application);

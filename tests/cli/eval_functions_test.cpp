@@ -25,6 +25,31 @@ TEST(EvalFunctions, PrintsAnArrayAsTabbedRowsWithNumbersInFull) {
   EXPECT_EQ(o.status, 0);
 }
 
+// Values the desktop application saved, as a person typing them meets them: odd coupons counted
+// by basis, complex texts and Bessel functions.
+TEST(EvalFunctions, SavedValuesOfOddCouponsComplexAndBessel) {
+  if (!find_command("formulas.evaluate")) GTEST_SKIP() << "the engine has no formula evaluation";
+  struct Case {
+    const char* formula;
+    const char* out;
+  } cases[] = {
+      {"ODDFPRICE(43891,47543,43845,44256,0.075,0.05,120,1,0)", "131.53696747314225\n"},
+      {"ODDFPRICE(43891,47543,43845,44256,0.075,0.05,120,1,2)", "131.44721361650284\n"},
+      {"ODDLPRICE(43891,47543,43845,0.075,0.0589,120,2,2)", "122.36705839417525\n"},
+      {"ODDLPRICE(43891,47543,43845,0.08,0.0711,120,2,3)", "116.47102012136368\n"},
+      {"COMPLEX(1E-20,0)", "1E-20\n"},
+      {"IMDIV(\"3.1+2j\",\"-3+2i\")", "#NUM!\n"},
+      {"ROUND(BESSELJ(8,3),15)", "-0.291132207065952\n"},
+      {"ROUND(BESSELI(10,9),12)", "52.319292503563\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formula);
+    auto o = run_program({"eval", c.formula});
+    EXPECT_EQ(o.out, c.out);
+    EXPECT_EQ(o.status, 0);
+  }
+}
+
 // Rules of the function families as a script meets them: a typed minutes-and-seconds time, the
 // error two data sets answer with, SUBTOTAL's count of error cells, INDEX over one row, LARGE
 // below k = 1 and a scientific TEXT code.

@@ -82,9 +82,11 @@ TEST(Fmla, FromFile) {
       {"_xlpm.x+1", "x+1"},
       {"_xlfn.LET(_xlpm.f,_xlfn.LAMBDA(_xlpm.v,_xlpm.v*2),_xlpm.f(3))", "LET(f,LAMBDA(v,v*2),f(3))"},
       {"_xlfn.LET(_xlpm.Fn,_xlfn.LAMBDA(_xlpm.v,_xlpm.v*2),_xlpm.Fn(3))", "LET(Fn,LAMBDA(v,v*2),Fn(3))"},
-      // A function nothing here knows keeps the prefix it was written with; a known one loses it.
-      {"_xlfn.FOO(1)", "_XLUDF._XLFN.FOO(1)"},
-      {"_xlfn.DISPIMG(\"ID_1\",1)+_xlfn.CONCAT(\"_xlfn.X(\",'_xlfn.Y('!A1)", "_XLUDF._XLFN.DISPIMG(\"ID_1\",1)+CONCAT(\"_xlfn.X(\",'_xlfn.Y('!A1)"},
+      // A function nothing here knows keeps the prefix it was written with, shown as the file
+      // wrote it; a known one loses it.
+      {"_xlfn.FOO(1)", "_xlfn.FOO(1)"},
+      {"_xlfn.DISPIMG(\"ID_1\",1)+_xlfn.CONCAT(\"_xlfn.X(\",'_xlfn.Y('!A1)", "_xlfn.DISPIMG(\"ID_1\",1)+CONCAT(\"_xlfn.X(\",'_xlfn.Y('!A1)"},
+      {"_xlfn.WORKDAY.INTL(A1,5)", "WORKDAY.INTL(A1,5)"},
       {"_xludf.FOO(1)", "FOO(1)"},
       {"_xlfn.TRIMRANGE(A1:B9,3,3)", "TRIMRANGE(A1:B9,3,3)"},
       {"SUM(", "SUM("},

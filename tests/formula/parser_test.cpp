@@ -273,7 +273,14 @@ TEST(Parser, FunctionNames) {
   EXPECT_EQ(normalize_function_name("_xlfn.concat"), "CONCAT");
   EXPECT_EQ(normalize_function_name("_xlws.filter"), "FILTER");
   EXPECT_EQ(normalize_function_name("_xludf.mine"), "MINE");
-  EXPECT_EQ(normalize_function_name("_xlfn._xlfn.x"), "_XLFN.X");
+  EXPECT_EQ(normalize_function_name("_xlfn.sort"), "SORT");
+  EXPECT_EQ(normalize_function_name("_xlfn._tro_all"), "_TRO_ALL");
+  // "_xlfn." stays before a name files do not write with it, as the text gave it.
+  EXPECT_EQ(normalize_function_name("_xlfn._xlfn.x"), "_XLFN._XLFN.X");
+  EXPECT_EQ(normalize_function_name("_xlfn.dispimg"), "_XLFN.DISPIMG");
+  EXPECT_EQ(normalize_function_name("_xlfn._xlws.foo"), "_XLFN._XLWS.FOO");
+  EXPECT_EQ(normalize_function_name("_XLFN.SUM"), "_XLFN.SUM");
+  EXPECT_EQ(normalize_function_name("_xlws._xlfn.xlookup"), "_XLFN.XLOOKUP");
   EXPECT_EQ(normalize_function_name("\u00e9t\u00e9"), "\u00e9T\u00e9");
 
   auto funcs = parse("=SUM(A1,SUM(B1))")->functions();

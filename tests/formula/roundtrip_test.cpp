@@ -133,8 +133,11 @@ TEST(RoundTrip, RangesAroundTrimOperatorsAndDottedNamesReadBack) {
       {"=_TRO_TRAILING(x:+y)", "_TRO_TRAILING(x:+y)"},  // ":.+" is no trim operator
       {"=_TRO_ALL(x:#N/A)", "_TRO_ALL(x:#N/A)"},
       {"=j: y! u", "j :y!u"},                   // "j:y!" reads as a sheet span
-      {"=_xlfn._xlfn.x(1)", "_XLUDF._XLFN.X(1)"},
-      {"=_xlfn.(2)", "_XLUDF.(2)"},
+      {"=_xlfn._xlfn.x(1)", "_xlfn._XLFN.X(1)"},    // a kept file prefix shows as files write it
+      {"=_xlfn.dispimg(1)", "_xlfn.DISPIMG(1)"},
+      {"=_xlfn._xlws.foo(1)", "_xlfn._xlws.FOO(1)"},
+      {"=_xlws._xlfn.xlookup(1)", "_XLUDF._XLFN.XLOOKUP(1)"},  // "_xlfn.XLOOKUP" reads as XLOOKUP
+      {"=_xlfn.(2)", "_XLFN.(2)"},
       {"=_xlws._xludf.tdp(3)", "_XLUDF._XLUDF.TDP(3)"},
       {"=Table1['@a]", "Table1[[@a]]"},          // "Table1[@a]" is this row's "a"
       {"=Ta[@' ]", "Ta[@]"},                     // a lone escape names no column

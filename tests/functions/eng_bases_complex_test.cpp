@@ -101,10 +101,12 @@ TEST(EngineeringComplex, BuildingAndReading) {
       {"COMPLEX", {n(3), n(4), t("I")}, "#VALUE!"},
       {"COMPLEX", {n(3), n(4), t("")}, "\"3+4i\""},
       {"COMPLEX", {n(0.1 + 0.2), n(1)}, "\"0.3+i\""},
-      // COMPLEX writes parts below 1 in plain decimals, never with an exponent.
+      // Parts in plain decimals while their digits end within 19 decimals, else with an exponent.
       {"COMPLEX", {n(1e-16), n(1)}, "\"0.0000000000000001+i\""},
       {"COMPLEX", {n(0), n(-1.5e-16), t("j")}, "\"-0.00000000000000015j\""},
-      {"COMPLEX", {n(1.23456789012345678e-12), n(0)}, "\"0.00000000000123456789012346\""},
+      {"COMPLEX", {n(1.23456789012345678e-12), n(0)}, "\"1.23456789012346E-12\""},
+      {"COMPLEX", {n(1e-20), n(0)}, "\"1E-20\""},
+      {"COMPLEX", {n(1.2e-45), n(-3)}, "\"1.2E-45-3i\""},
       {"COMPLEX", {n(1e20), n(1)}, "\"1E+20+i\""},
       {"IMREAL", {t("3+4i")}, "3"},
       {"IMAGINARY", {t("4j")}, "4"},
@@ -141,14 +143,18 @@ TEST(EngineeringComplex, Arithmetic) {
       {"IMSUM", {t("1"), e(CellError::NA), t("x")}, "#N/A"},
       {"IMPRODUCT", {t("1+i"), t("1-i")}, "\"2\""},
       {"IMSUB", {t("5+3j"), t("2+j")}, "\"3+2j\""},
-      {"IMSUB", {t("5+3j"), t("2+i")}, "#VALUE!"},
+      // An "i" beside a "j" is no complex number; lists summed or multiplied refuse the mix.
+      {"IMSUB", {t("5+3j"), t("2+i")}, "#NUM!"},
+      {"IMDIV", {t("3.1+2j"), t("-3+2i")}, "#NUM!"},
+      {"IMDIV", {t("3.1+2j"), n(2)}, "\"1.55+j\""},
+      {"IMPRODUCT", {t("1+i"), t("1-j")}, "#VALUE!"},
       {"IMDIV", {t("1+i"), n(0)}, "#NUM!"},
       {"IMDIV", {t("-238+240i"), t("10+24i")}, "\"5+12i\""},
       // The quotient of two results with 15 digits keeps the tiny imaginary part a saved
       // workbook holds; other functions still write tiny parts with an exponent.
       {"IMDIV", {t("1.85021985907055+1.41787163074572j"), t("0.556971676153418+0.426821890855467j")},
        "\"3.32192809488737-8.28846662730513E-15j\""},
-      {"IMSUB", {t("1+1E-16i"), t("1")}, "\"1E-16i\""},
+      {"IMSUB", {t("1+1E-16i"), t("1")}, "\"0.0000000000000001i\""},
       {"IMLN", {n(0)}, "#NUM!"},
       {"IMPOWER", {n(0), n(0)}, "#NUM!"},
       {"IMPOWER", {n(0), n(2)}, "\"0\""},
@@ -171,6 +177,41 @@ TEST(EngineeringComplex, Arithmetic) {
       {"IMCOS", {t("1+i")}, "\"0.833730025131149-0.988897705762865i\""},
       {"IMTAN", {t("1+i")}, "\"0.271752585319512+1.08392332733869i\""},
   });
+}
+
+// Every function writes the parts of its result by one rule: 15 significant digits in plain
+// decimals while they end within 19 decimals, otherwise (and from 1E15 up) with an exponent.
+// COMPLEX and IMCONJUGATE, which compute nothing, write as the others do.
+TEST(EngineeringComplex, PartsWrittenByOneRule) {
+  struct Case {
+    double x;
+    const char* text;
+  };
+  for (const Case& c : {
+           Case{1e-16, "0.0000000000000001"},
+           Case{-1e-16, "-0.0000000000000001"},
+           Case{1e-19, "0.0000000000000000001"},
+           Case{1e-20, "1E-20"},
+           Case{1.5e-6, "0.0000015"},
+           Case{1.28233995888454e-6, "1.28233995888454E-06"},
+           Case{0.0000123456789012345, "0.0000123456789012345"},
+           Case{1.2e-45, "1.2E-45"},
+           Case{0.1 + 0.2, "0.3"},
+           Case{123456.789, "123456.789"},
+           Case{1e15, "1E+15"},
+       }) {
+    SCOPED_TRACE(c.text);
+    const std::string want = "\"" + std::string(c.text) + "\"";
+    const std::string with_i = "\"" + std::string(c.text) + "+i\"";
+    EXPECT_EQ(run("COMPLEX", {n(c.x), n(0)}), want);
+    EXPECT_EQ(run("COMPLEX", {n(c.x), n(1)}), with_i);
+    EXPECT_EQ(run("IMCONJUGATE", {n(c.x)}), want);
+    EXPECT_EQ(run("IMSUB", {n(c.x), n(0)}), want);
+    EXPECT_EQ(run("IMSUM", {n(c.x), t("i")}), with_i);
+    EXPECT_EQ(run("IMPRODUCT", {n(c.x), n(1)}), want);
+    EXPECT_EQ(run("IMDIV", {n(c.x), n(1)}), want);
+    EXPECT_EQ(run("IMPOWER", {n(c.x), n(1)}), want);
+  }
 }
 
 TEST(EngineeringComplex, ParseRealShapes) {

@@ -97,7 +97,7 @@ TEST(EngineeringSpecial, DeltaGestepErf) {
 
 TEST(EngineeringSpecial, BesselOrdersAndDomains) {
   check_cases({
-      {"BESSELJ", {n(0), n(0)}, "1.00000000283141"},  // as saved files hold it
+      {"BESSELJ", {n(0), n(0)}, "1"},
       {"BESSELJ", {n(1), n(-1)}, "#NUM!"},
       {"BESSELJ", {n(1), n(100001)}, "#NUM!"},
       {"BESSELY", {n(0), n(0)}, "#NUM!"},
@@ -110,28 +110,26 @@ TEST(EngineeringSpecial, BesselOrdersAndDomains) {
       {"BESSELI", {b(true), n(1)}, "#VALUE!"},  // saved files: a boolean x, even from a cell
       {"BESSELK", {cell(boo(true)), n(1)}, "#VALUE!"},
       {"BESSELY", {cell(boo(true)), n(1)}, "#VALUE!"},
-      {"BESSELJ", {n(1), b(true)}, "0.4400505856771301"},  // the order may be a boolean
+      // Overflow on the way up is refused, not returned as infinity.
+      {"BESSELY", {n(1E-300), n(2)}, "#NUM!"},
+      {"BESSELK", {n(1E-10), n(40)}, "#NUM!"},
+      {"BESSELI", {n(800), n(0)}, "#NUM!"},
   });
   EXPECT_NEAR(number_of("BESSELJ", {n(0), n(1)}), 0, 1e-15);
+  EXPECT_NEAR(number_of("BESSELJ", {n(1), b(true)}), 0.44005058574493355, 1e-15);  // the order may be a boolean
   EXPECT_NEAR(number_of("BESSELJ", {n(1.9), n(2.9)}), number_of("BESSELJ", {n(1.9), n(2)}), 0);
-  // Values of the polynomial forms that saved workbooks carry (eight correct digits).
-  EXPECT_NEAR(number_of("BESSELJ", {n(1.9), n(2)}), 0.3299258286697852, 1e-11);
-  EXPECT_NEAR(number_of("BESSELJ", {n(-2.5), n(1)}), -0.49709410250442176, 1e-11);
+  // Past four million points the trapezoidal rule gives way to the asymptotic expansion.
   EXPECT_NEAR(number_of("BESSELJ", {n(3e6), n(0)}), std::sqrt(2 / (M_PI * 3e6)) * std::cos(3e6 - M_PI / 4), 1e-9);
-  EXPECT_NEAR(number_of("BESSELY", {n(2.5), n(1)}), 0.14591813750831284, 1e-10);
-  EXPECT_NEAR(number_of("BESSELY", {n(1), n(3)}), -5.821517632262671, 1e-9);
-  EXPECT_NEAR(number_of("BESSELY", {n(25), n(0)}), -0.12724943231016014, 1e-12);
-  EXPECT_NEAR(number_of("BESSELY", {n(25.0001), n(0)}), -0.12723954869722698, 1e-12);
-  EXPECT_NEAR(number_of("BESSELI", {n(1.5), n(1)}), 0.981666428475166, 1e-12);
+  EXPECT_DOUBLE_EQ(number_of("BESSELJ", {n(-3e6), n(3)}), -number_of("BESSELJ", {n(3e6), n(3)}));
   EXPECT_DOUBLE_EQ(number_of("BESSELI", {n(-1), n(1)}), -number_of("BESSELI", {n(1), n(1)}));
-  EXPECT_NEAR(number_of("BESSELK", {n(1), n(0)}), 0.42102442108341798, 1e-9);
-  EXPECT_NEAR(number_of("BESSELK", {n(1), n(1)}), 0.60190723166690574, 1e-9);
   EXPECT_DOUBLE_EQ(number_of("BESSELK", {n(1), n(2)}),
                    2 * number_of("BESSELK", {n(1), n(1)}) + number_of("BESSELK", {n(1), n(0)}));
 }
 
-// Cells of saved workbooks: the application computes the four functions with the classic
-// polynomial forms and their recurrences, and its results are matched to the last digits.
+// The trapezoidal rule over Bessel's integral (J), the power series (I), Neumann's series over
+// Miller's recurrence or the asymptotic expansion (Y) and the trapezoidal rule over K's integral
+// give the application's values to the last digit or two: its BESSELJ(8,3) and BESSELI(10,9) and
+// the true values, here the series summed with 90 digits and rounded.
 TEST(EngineeringSpecial, BesselAsSavedFilesHoldIt) {
   struct Case {
     const char* fn;
@@ -140,35 +138,39 @@ TEST(EngineeringSpecial, BesselAsSavedFilesHoldIt) {
     double want;
   };
   for (const Case& c : {
-           Case{"BESSELI", 0.2, 0, 1.0100250221205638},
-           Case{"BESSELI", 3.5, 0, 7.378203477571863},
-           Case{"BESSELI", -10, 7, -238.025587847593},
-           Case{"BESSELK", 0.8, 7, 213959.70228792811},
-           Case{"BESSELK", 1.6, 0, 0.18795476146952933},
-           Case{"BESSELK", 2, 10, 162482.40638167999},
-           Case{"BESSELY", 0.2, 0, -1.0811053301048033},
-           Case{"BESSELY", 1, 7, -30588.9571912165},
-           Case{"BESSELJ", 0.2, 7, 1.9816482028036027E-11},
-           Case{"BESSELJ", 0.2, 0, 0.99002497457268746},
-           // From 8 on, J0 and J1 take their own amplitude factors and higher orders follow
-           // by recurrence: upward below x, Miller's from the order up.
-           Case{"BESSELJ", 10, 0, -0.24593576444129961},
-           Case{"BESSELJ", 10, 1, 0.043472249652254151},
-           Case{"BESSELJ", 10, 7, 0.2167104380031489},
-           Case{"BESSELJ", 10, 10, 0.20748610663402065},
-           Case{"BESSELJ", -10, 1, -0.043472249652254151},
-           Case{"BESSELJ", -10, 10, 0.20748610663402065},
-           Case{"BESSELJ", 32, 0, 0.13807900971253675},
-           Case{"BESSELJ", 32, 1, -2.65890283162847E-2},
-           Case{"BESSELJ", -32, 7, 7.6210348791101445E-2},
-           Case{"BESSELJ", 32, 10, -2.8941015632886966E-2},
-           Case{"BESSELJ", 100000, 5, 1.8465512463137249E-3},
-           Case{"BESSELY", 10, 1, 0.24901542405799407},
-           Case{"BESSELY", 32, 0, -2.8742484734471791E-2},
+           Case{"BESSELJ", 8, 3, -0.2911322070659523},  // saved by the application
+           Case{"BESSELI", 10, 9, 52.31929250356304},   // saved by the application
+           Case{"BESSELJ", 1, 0, 0.7651976865579666},
+           Case{"BESSELJ", 10, 10, 0.20748610663335887},
+           Case{"BESSELJ", -2.5, 1, -0.49709410246427405},
+           Case{"BESSELJ", 32, 7, -0.07621034869846405},
+           Case{"BESSELJ", 1.9, 2, 0.32992572769238726},
+           Case{"BESSELY", 0.2, 0, -1.0811053223721152},
+           Case{"BESSELY", 1, 3, -5.821517605964729},
+           Case{"BESSELY", 2.5, 1, 0.1459181379667858},
+           Case{"BESSELY", 10, 1, 0.24901542420695388},
+           Case{"BESSELY", 25, 0, -0.12724943226800614},       // the last by recurrence
+           Case{"BESSELY", 25.0001, 0, -0.1272395486550639},   // the first by the expansion
+           Case{"BESSELY", 32, 0, -0.028742484654433298},
+           Case{"BESSELY", 40, 5, 0.031869448780850365},
+           Case{"BESSELY", 1E-10, 1, -6366197723.675814},
+           Case{"BESSELI", 0.2, 0, 1.010025027795146},
+           Case{"BESSELI", 1.5, 1, 0.9816664285779075},
+           Case{"BESSELI", -10, 7, -238.025584775782},
+           Case{"BESSELI", 32, 0, 5590908381350.873},
+           Case{"BESSELK", 0.8, 7, 213959.703906565},
+           Case{"BESSELK", 1, 0, 0.42102443824070834},
+           Case{"BESSELK", 1, 1, 0.6019072301972346},
+           Case{"BESSELK", 1.6, 0, 0.1879547519693323},
+           Case{"BESSELK", 2, 10, 162482.40397955914},
+           Case{"BESSELK", 1E-10, 1, 10000000000.0},
+           Case{"BESSELK", 30, 2, 2.2769929632558262e-14},
        }) {
     SCOPED_TRACE(std::string(c.fn) + " " + std::to_string(c.x) + " " + std::to_string(c.n));
     EXPECT_NEAR(number_of(c.fn, {n(c.x), n(c.n)}), c.want, 1e-14 * std::fabs(c.want));
   }
+  // The trapezoidal rule's error is absolute: a J far below 1 keeps about 1e-16 of it.
+  EXPECT_NEAR(number_of("BESSELJ", {n(0.2), n(7)}), 1.9816482028036024e-11, 2e-16);
 }
 
 }  // namespace

@@ -230,20 +230,65 @@ TEST(FinOddPeriods, OddFirstPeriod) {
   EXPECT_NEAR(y.as_number(), 0.0625, 1e-12);
 }
 
-// A long odd first period under 30/360, as the desktop application saved it: the days from
-// settlement to the end of its quasi-coupon period are calendar days (365 of a 360-day year,
-// 184 of a 180-day half), while the odd period's own days keep the basis.
+// A long odd first period by basis, as the desktop application saved it: under 30/360 (0 and 4)
+// every day is counted in 30-day months, settlement to the end of its quasi-period included; under
+// actual/360 the days to that end are calendar days (365 of a 360-day year, 184 of a 180-day half)
+// while a quasi-period the odd period covers whole counts one period, not its 365 days.
 TEST(FinOddPeriods, LongOddFirstPeriod) {
-  const Arg s = date(2020, 3, 1), m = date(2030, 3, 1), issue = date(2020, 1, 15), first = date(2021, 3, 1);
-  // To the last digit: the regular coupons are discounted v^r · v^p and summed on their own.
+  const Arg s = n(43891), m = n(47543), issue = n(43845), first = n(44256);  // 1 Mar 2020 ... 1 Mar 2021
   check_cases({
-      {"ODDFPRICE", {s, m, issue, first, n(0.075), n(0.067), n(120), n(1)}, "115.98854775223758"},
-      {"ODDFPRICE", {s, m, issue, first, n(0.075), n(0.067), n(120), n(2)}, "115.84574814124899"},
-      {"ODDFPRICE", {s, m, issue, first, n(0.075), n(0.067), n(120), n(2), n(0)}, "115.84574814124899"},
+      {"ODDFPRICE", {s, m, issue, first, n(0.075), n(0.05), n(120), n(1), n(0)}, "131.53696747314225"},
+      {"ODDFPRICE", {s, m, issue, first, n(0.075), n(0.05), n(120), n(1), n(2)}, "131.44721361650284"},
+      {"ODDFPRICE", {s, m, issue, first, n(0.075), n(0.067), n(120), n(1), n(2)}, "115.98854775223758"},
+      {"ODDFPRICE", {s, m, issue, first, n(0.075), n(0.067), n(120), n(2), n(2)}, "115.84574814124899"},
+      // An omitted basis is 0.
+      {"ODDFPRICE", {s, m, issue, first, n(0.075), n(0.05), n(120), n(1)}, "131.53696747314225"},
+  });
+  // Every basis and frequency: no day here is a 31st, so European 30/360 prices as US 30/360;
+  // the yield search gives back the yield the price was computed at.
+  for (const double freq : {1.0, 2.0, 4.0}) {
+    for (const double basis : {0.0, 1.0, 2.0, 3.0, 4.0}) {
+      SCOPED_TRACE("frequency " + std::to_string(freq) + " basis " + std::to_string(basis));
+      const Value p = eval("ODDFPRICE", {s, m, issue, first, n(0.075), n(0.067), n(120), n(freq), n(basis)});
+      ASSERT_TRUE(p.is_number()) << show(p);
+      const Value us = eval("ODDFPRICE", {s, m, issue, first, n(0.075), n(0.067), n(120), n(freq), n(0)});
+      if (basis == 4) EXPECT_EQ(show(p), show(us));
+      const Value y = eval("ODDFYIELD", {s, m, issue, first, n(0.075), lit(p), n(120), n(freq), n(basis)});
+      ASSERT_TRUE(y.is_number()) << show(y);
+      EXPECT_NEAR(y.as_number(), 0.067, 1e-12);
+    }
+  }
+  // Actual/actual and actual/365 count calendar days over periods of 365 days here.
+  check_near({
+      {"ODDFPRICE", {s, m, issue, first, n(0.075), n(0.067), n(120), n(1), n(1)}, 116.09491669002396, 1e-14},
+      {"ODDFPRICE", {s, m, issue, first, n(0.075), n(0.067), n(120), n(1), n(3)}, 116.09475452562062, 1e-14},
   });
   check_near({
-      {"ODDFYIELD", {s, m, issue, first, n(0.075), n(115.98854775223758), n(120), n(1)}, 0.067, 1e-10},
+      {"ODDFYIELD", {s, m, issue, first, n(0.075), n(115.98854775223758), n(120), n(1), n(2)}, 0.067, 1e-10},
   });
+}
+
+// A short odd first period under each basis: 30/360 counts settlement to the first coupon in
+// 30-day months, the actual bases in calendar days; European and US 30/360 differ on a 31st.
+TEST(FinOddPeriods, ShortOddFirstPeriodByBasis) {
+  const Arg s = date(2008, 11, 11), m = date(2021, 3, 1), issue = date(2008, 10, 15), first = date(2009, 3, 1);
+  check_near({
+      // Saved by the application (basis 1).
+      {"ODDFPRICE", {s, m, issue, first, n(0.0785), n(0.0625), n(100), n(2), n(1)}, 113.59771747407883, 1e-14},
+      {"ODDFPRICE", {s, m, issue, first, n(0.0785), n(0.0625), n(100), n(2), n(0)}, 113.59920582823823, 1e-14},
+      {"ODDFPRICE", {s, m, issue, first, n(0.0785), n(0.0625), n(100), n(2), n(2)}, 113.59879960832528, 1e-14},
+      {"ODDFPRICE", {s, m, issue, first, n(0.0785), n(0.0625), n(100), n(2), n(3)}, 113.59611259520491, 1e-14},
+      {"ODDFPRICE", {s, m, issue, first, n(0.0785), n(0.0625), n(100), n(2), n(4)}, 113.59920582823823, 1e-14},
+      // Saved by the application (basis 0).
+      {"ODDFYIELD", {s, m, issue, first, n(0.0575), n(84.5), n(100), n(2), n(0)}, 0.077245541597298878, 1e-12},
+  });
+  // A first coupon on a 31st: from settlement on the 15th, US 30/360 counts 106 days to it and
+  // European 30/360 105 (the 31st read as the 30th).
+  const Arg s31 = date(2008, 12, 15), i31 = date(2008, 10, 15), f31 = date(2009, 3, 31);
+  const Value us = eval("ODDFPRICE", {s31, m, i31, f31, n(0.0785), n(0.0625), n(100), n(2), n(0)});
+  const Value eu = eval("ODDFPRICE", {s31, m, i31, f31, n(0.0785), n(0.0625), n(100), n(2), n(4)});
+  ASSERT_TRUE(us.is_number() && eu.is_number());
+  EXPECT_NE(us.as_number(), eu.as_number());
 }
 
 TEST(FinOddPeriods, OddLastPeriod) {
@@ -262,6 +307,35 @@ TEST(FinOddPeriods, OddLastPeriod) {
   const double dc = 120.0 / 180, a = 30.0 / 180, dsc = 90.0 / 180;
   check_near({{"ODDLPRICE", {date(2024, 2, 1), date(2024, 5, 1), date(2024, 1, 1), n(0.04), n(0.05), n(100), n(2), n(0)},
                (dc * c + 100) / (1 + 0.05 * dsc / 2) - c * a}});
+}
+
+// A long odd last period by basis, as the desktop application saved it: every actual basis
+// (actual/360 and actual/365 too) measures a quasi-period by its calendar length, so the three
+// give one price; 30/360 counts 30-day months of 360 / frequency days.
+TEST(FinOddPeriods, LongOddLastPeriodByBasis) {
+  const Arg s = n(43891), m = n(47543), last = n(43845);  // 1 Mar 2020, 1 Mar 2030, 15 Jan 2020
+  check_cases({
+      {"ODDLPRICE", {s, m, last, n(0.075), n(0.0589), n(120), n(2), n(2)}, "122.36705839417525"},
+      {"ODDLPRICE", {s, m, last, n(0.08), n(0.0711), n(120), n(2), n(3)}, "116.47102012136368"},
+  });
+  check_near({
+      // Saved by the application (basis 0), a last period of twelve years.
+      {"ODDLPRICE", {n(39763), n(44256), n(39736), n(0.0785), n(0.0625), n(100), n(2), n(0)}, 110.88286909824446, 1e-14},
+      {"ODDLYIELD", {n(39763), n(44256), n(39736), n(0.0575), n(84.5), n(100), n(2), n(0)}, 0.082548086314953334, 1e-12},
+  });
+  for (const double freq : {1.0, 2.0, 4.0}) {
+    const std::string actual = run("ODDLPRICE", {s, m, last, n(0.075), n(0.0589), n(120), n(freq), n(1)});
+    for (const double basis : {0.0, 1.0, 2.0, 3.0, 4.0}) {
+      SCOPED_TRACE("frequency " + std::to_string(freq) + " basis " + std::to_string(basis));
+      const Value p = eval("ODDLPRICE", {s, m, last, n(0.075), n(0.0589), n(120), n(freq), n(basis)});
+      ASSERT_TRUE(p.is_number()) << show(p);
+      if (basis == 2 || basis == 3) EXPECT_EQ(show(p), actual);
+      if (basis == 4) EXPECT_EQ(show(p), run("ODDLPRICE", {s, m, last, n(0.075), n(0.0589), n(120), n(freq), n(0)}));
+      const Value y = eval("ODDLYIELD", {s, m, last, n(0.075), lit(p), n(120), n(freq), n(basis)});
+      ASSERT_TRUE(y.is_number()) << show(y);
+      EXPECT_NEAR(y.as_number(), 0.0589, 1e-12);
+    }
+  }
 }
 
 TEST(FinNotation, FractionalPrices) {

@@ -150,6 +150,34 @@ TEST(McpProgram, ServesStandardInputOnABlankWorkbook) {
   EXPECT_EQ(lines[6], R"({"id":8,"jsonrpc":"2.0","result":{}})");
 }
 
+// A function the program does not know keeps the name it was given, "_xlfn." included, in what
+// the tools read and through the JSON workbook.
+TEST(McpProgram, UnknownFunctionsKeepTheirNames) {
+  const std::string book = temp_path("unknown.json");
+  const std::string read = R"j({"jsonrpc":"2.0","id":9,"method":"tools/call","params":{"name":"read_range","arguments":{"range":"A1:B1","formulas":true}}})j";
+  const std::string input =
+      R"j({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"set_cell","arguments":{"cell":"A1","input":"=_xlfn.FOO(1)"}}})j" "\n"
+      R"j({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"set_cell","arguments":{"cell":"B1","input":"=MYFUNC(2)"}}})j" "\n" +
+      read + "\n" +
+      R"j({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"save_workbook","arguments":{"path":")j" + book + R"j("}}})j" "\n"
+      R"j({"jsonrpc":"2.0","id":4,"method":"tools/call","params":{"name":"open_workbook","arguments":{"path":")j" + book + R"j("}}})j" "\n" +
+      read + "\n";
+  const ProgramRun r = run_cli({"mcp", "--root", ::testing::TempDir()}, input);
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 6u) << r.out;
+  for (const std::size_t i : {3u, 4u}) EXPECT_FALSE(tool_text(lines[i]).second) << lines[i];
+  for (const std::size_t i : {2u, 5u}) {
+    const auto [text, failed] = tool_text(lines[i]);
+    ASSERT_FALSE(failed) << text;
+    EXPECT_NE(text.find(R"j([["=_xlfn.FOO(1)","=MYFUNC(2)"]])j"), std::string::npos) << text;
+  }
+  const std::string saved = slurp(book);
+  EXPECT_NE(saved.find("_xlfn.FOO(1)"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("XLUDF"), std::string::npos) << saved;
+  std::remove(book.c_str());
+}
+
 TEST(McpProgram, EmptyInputPrintsOnlyTheAnnouncement) {
   const ProgramRun r = run_cli({"mcp"}, "");
   EXPECT_EQ(r.status, 0);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/text.h"
+#include "formula/file_prefix.h"
 #include "formula/parser.h"
 #include "formula/printer.h"
 
@@ -54,53 +55,18 @@ bool in_scope(const std::vector<std::string>& scope, std::string_view name) {
   return false;
 }
 
-// Files call a function of a later version than their reader knows behind "_xlfn."; a function
-// this program does not know either (another producer's DISPIMG) keeps the prefix in the model's
-// name, so a save writes the call as read and readers that know it still find it.
+// Files call a function of a later version than their reader knows behind "_xlfn."; reading keeps
+// the prefix before a name no file table lists (another producer's DISPIMG), so a save writes the
+// call as read and readers that know it still find it.
 constexpr std::string_view future_prefix = "_xlfn.";
 
-bool formula_name_byte(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
-         static_cast<unsigned char>(c) >= 0x80;
-}
-
-// The names (upper-cased, prefix left off) a file text calls behind "_xlfn.", texts in quotes and
-// quoted sheet names passed over; the parser drops the prefix, so the text is asked.
-std::vector<std::string> future_calls(std::string_view text) {
-  std::vector<std::string> out;
-  if (text.find('_') == std::string_view::npos) return out;  // most formulas: nothing to scan
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const char c = text[i];
-    if (c == '"' || c == '\'') {
-      for (++i; i < text.size(); ++i) {
-        if (text[i] != c) continue;
-        if (i + 1 < text.size() && text[i + 1] == c) {
-          ++i;
-          continue;
-        }
-        break;
-      }
-      ++i;
-    } else if (formula_name_byte(c)) {
-      const std::size_t start = i;
-      while (i < text.size() && formula_name_byte(text[i])) ++i;
-      const std::string_view token = text.substr(start, i - start);
-      if (i < text.size() && text[i] == '(' && token.size() > future_prefix.size() &&
-          starts_with_ascii_ci(token, future_prefix))
-        out.push_back(ascii_upper(token.substr(future_prefix.size())));
-    } else {
-      ++i;
-    }
-  }
-  return out;
-}
-
-// Whether a call the file wrote behind "_xlfn." keeps the prefix in the model: neither the file
-// format's table of later functions nor the worksheet functions know its name.
-bool keeps_future_prefix(std::string_view name, const std::vector<std::string>& prefixed) {
-  return std::find(prefixed.begin(), prefixed.end(), name) != prefixed.end() && !tables::file_function_name(name) &&
-         !tables::is_function_name(name);
+// A call a file wrote behind "_xlfn." that the worksheet functions know by their plain name (the
+// two working-day .INTL functions, which the application's own files hold bare) is that function.
+void drop_known_prefix(Expr::Func& f) {
+  if (f.name.size() <= future_prefix.size() || !starts_with_ascii_ci(f.name, future_prefix)) return;
+  std::string_view rest = std::string_view(f.name).substr(future_prefix.size());
+  if (starts_with_ascii_ci(rest, "_xlws.")) rest.remove_prefix(6);
+  if (tables::is_function_name(rest)) f.name = std::string(rest);
 }
 
 std::string_view drop_equals(std::string_view text) {
@@ -115,9 +81,10 @@ Expr node_to_file(Expr e) {
     // function position that names a function stands for it.
     if (auto* n = function_argument(*f); n && !starts_with_ascii_ci(n->name, "_xl") && tables::is_function_name(n->name))
       n->name = std::string(eta_prefix) + ascii_upper(n->name);
+    drop_known_prefix(*f);  // typed as "_xlfn.SUM": files know SUM bare
     if (auto name = tables::file_function_name(f->name)) f->name = std::move(*name);
     else if (starts_with_ascii_ci(f->name, future_prefix))
-      f->name = std::string(future_prefix) + f->name.substr(future_prefix.size());
+      f->name = display_function_name(f->name);
     return e;
   }
   auto* u = e.as_mut<Expr::Unary>();
@@ -318,8 +285,7 @@ Result<Expr, ParseError> tree_from_file(std::string_view text) {
   text = drop_equals(text);
   auto tree = parse_syntax(text, false);
   if (!tree) return Err{std::move(tree).error()};
-  const std::vector<std::string> prefixed = future_calls(text);
-  return std::move(*tree).map([&prefixed](Expr e) {
+  return std::move(*tree).map([](Expr e) {
     if (auto* n = e.as_mut<Expr::Name>()) {
       if (starts_with_ascii_ci(n->name, optional_prefix) && n->name.size() > optional_prefix.size()) {
         StructRef opt;
@@ -329,7 +295,7 @@ Result<Expr, ParseError> tree_from_file(std::string_view text) {
       n->name = strip_param_prefix(n->name);
     } else if (auto* f = e.as_mut<Expr::Func>()) {
       f->name = strip_param_prefix(f->name);
-      if (!prefixed.empty() && keeps_future_prefix(f->name, prefixed)) f->name = ascii_upper(future_prefix) + f->name;
+      drop_known_prefix(*f);
       if (auto* n = function_argument(*f); n && starts_with_ascii_ci(n->name, eta_prefix) &&
                                           n->name.size() > eta_prefix.size())
         n->name.erase(0, eta_prefix.size());
