@@ -48,8 +48,8 @@ struct Absent {};
 //
 // Shared between copies of the workbook and never changed once read. A kept item is how the file
 // said what the model holds, never what it holds: it counts in no owner's equality, so owners equal
-// in all else are equal whatever their files wrote (a style record, whose copy is drawn by readers,
-// compares its copy by `same_copy`).
+// in all else are equal whatever their files wrote (a fill, whose element as read is what readers
+// draw, compares the element it still writes: `Fill::operator==`).
 template <class Snapshot, class Markup = std::string>
 class Kept {
  public:
@@ -82,10 +82,6 @@ class Kept {
 
   // Ends the copy: the item is written from the model from now on. Only the model's setters call it.
   void end() { as_read_.reset(); }
-
-  // Whether two items are one copy as read (or both none).
-  bool same_copy(const Kept& o) const { return as_read_ == o.as_read_; }
-  const void* identity() const { return as_read_.get(); }
 
   bool operator==(const Kept&) const { return true; }
 
