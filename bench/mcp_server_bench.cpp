@@ -1,5 +1,6 @@
 // Throughput of the MCP server on tool calls that carry many cell values.
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +22,7 @@ class CountingBackend final : public Backend {
   }
   bool has_ui() const override { return false; }
   std::string describe() const override { return "bench"; }
+  std::vector<std::string> take_warnings() override { return {}; }
   std::size_t total = 0;
 };
 

@@ -2,6 +2,8 @@
 // fuzzed message reaches the file system; the server's own framing, JSON-RPC handling and tool
 // dispatch are what is exercised. Every reply must be one line of JSON.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fuzz/fuzz_target.h"
 #include "json/json_reader.h"
@@ -15,10 +17,16 @@ class EchoBackend final : public quorvane::Backend {
  public:
   quorvane::Result<quorvane::Json, std::string> call(std::string_view method, quorvane::Json params) override {
     if (method.size() % 3 == 0) return quorvane::Err{std::string("refused: ") + std::string(method)};
+    // Some calls tell a warning beside their answer, so the server's road for them is tried too.
+    if (method.size() % 5 == 0) told_.push_back("told: " + std::string(method));
     return params;
   }
   bool has_ui() const override { return false; }
   std::string describe() const override { return "echo"; }
+  std::vector<std::string> take_warnings() override { return std::exchange(told_, {}); }
+
+ private:
+  std::vector<std::string> told_;
 };
 
 }  // namespace

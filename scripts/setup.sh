@@ -5,8 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # wamerican: the word list (/usr/share/dict/american-english) the spelling commands check against.
+# clang: the fuzz build's compiler, and the test that every unit still compiles with it.
 packages=(
-  g++ cmake ninja-build pkg-config
+  g++ clang cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev libssl-dev zlib1g-dev libdeflate-dev libpcre2-dev
   libpng-dev libjpeg62-turbo-dev

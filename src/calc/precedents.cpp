@@ -261,7 +261,13 @@ void walk(const Workbook& wb, std::size_t sheet, const Expr& expr, Precedents& r
   // Lists reused from call to call: a full rebuild calls this once per formula.
   using Open = PrecedentsRoom::Open;
   using Step = PrecedentsRoom::Step;
-  auto& [boxed_found, is_box, ranges, stack, kids] = result.room;
+  // Named one by one: the lambda below uses `stack`, and not every compiler lets a lambda take a
+  // structured binding.
+  std::vector<Area>& boxed_found = result.room.boxed_found;
+  std::vector<bool>& is_box = result.room.is_box;
+  std::vector<Open>& ranges = result.room.ranges;
+  std::vector<Step>& stack = result.room.stack;
+  std::vector<const Expr*>& kids = result.room.kids;
   ranges.clear();
   // The stack is kept at its largest size and counted here, so a step is pushed with a compare
   // and a store: a rebuild pushes a few steps for each of millions of formulas.

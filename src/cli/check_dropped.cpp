@@ -120,7 +120,10 @@ Category diff_dropped(std::string_view source, std::string_view written, u64 max
   Diffs d{"sheetParts", 0, {}, max_report};
   const std::map<std::string, SheetShows> read = shown_by_sheet(source);
   const std::map<std::string, SheetShows> back = shown_by_sheet(written);
-  for (const auto& [name, a] : read) {
+  for (const auto& entry : read) {
+    // Named, not bound: the lambda below takes `name`.
+    const std::string& name = entry.first;
+    const SheetShows& a = entry.second;
     const auto it = back.find(name);
     if (it == back.end()) continue;  // a sheet lost is the "sheets" category's difference
     const SheetShows& b = it->second;

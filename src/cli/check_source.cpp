@@ -174,9 +174,11 @@ void diff_pivots(Diffs& d, const std::map<std::string, std::vector<RawPivot>>& r
     for (std::size_t k = 0; k < saved.size(); ++k)
       if (!paired[k]) d.push_with([&] { return label + ": gained PivotTable " + saved[k].name; });
   }
-  for (const auto& [sheet, pivots] : written) {
+  for (const auto& entry : written) {
+    // Named, not bound: the lambda below takes `sheet`.
+    const auto& sheet = entry.first;
     if (read.count(sheet)) continue;
-    for (const RawPivot& p : pivots) d.push_with([&] { return quote_sheet(sheet) + ": gained PivotTable " + p.name; });
+    for (const RawPivot& p : entry.second) d.push_with([&] { return quote_sheet(sheet) + ": gained PivotTable " + p.name; });
   }
 }
 
@@ -280,7 +282,10 @@ void diff_prefixes(Diffs& d, const std::vector<RawSheet>& read, const std::vecto
     const RawSheet* b = sheet_named(written, a.name);
     if (!b) continue;
     const auto was = stored_texts(a), now = stored_texts(*b);
-    for (const auto& [at, text] : was) {
+    for (const auto& entry : was) {
+      // Named, not bound: the lambda below takes `at`.
+      const CellRef at = entry.first;
+      const auto& text = entry.second;
       const auto it = std::lower_bound(now.begin(), now.end(), at,
                                        [](const auto& e, CellRef x) { return cell_before(e.first, x); });
       if (it == now.end() || it->first != at || text == it->second) continue;

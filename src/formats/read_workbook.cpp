@@ -15,6 +15,7 @@
 #include "formats/xls/xls_read.h"
 #include "formats/xlsb/xlsb.h"
 #include "formats/xlsx/xlsx_read.h"
+#include "model/cell_texts.h"
 #include "model/workbook_json.h"
 
 namespace quorvane {
@@ -193,6 +194,22 @@ Read read_encrypted(std::string_view bytes, std::string_view name, std::optional
   return read;
 }
 
+// Cuts every cell text past the most a cell holds, with a warning per sheet naming the cells.
+void cut_long_texts(WorkbookRead& read) {
+  for (std::size_t i = 0; i < read.wb.sheets.size(); ++i) {
+    // Only a sheet with such a text is copied to be changed.
+    bool any = false;
+    read.wb.sheet(i).cells.for_each([&](CellRef, const Cell& c) {
+      any = c.value.is_text() && cut_cell_text(c.value.as_text()).has_value();
+      return !any;
+    });
+    if (!any) continue;
+    Sheet* sheet = read.wb.sheet_mut(i);
+    const CutTexts cut = cut_sheet_texts(*sheet);
+    if (!cut.empty()) read.warnings.push_back(cut.warning(sheet->name));
+  }
+}
+
 }  // namespace
 
 Result<WorkbookRead, ReadError> read_workbook(std::string_view bytes, std::string_view name,
@@ -207,6 +224,9 @@ Result<WorkbookRead, ReadError> read_workbook(std::string_view bytes, std::strin
     const IoError e = budget_stop();
     read = Err{ReadError{ReadError::Kind::Damaged, e.text(), IoError::Stopped}};
   }
+  // Whatever the reader, no cell keeps a text longer than a cell holds (the delimited-text reader
+  // cuts its fields itself, as it reads them).
+  if (read) cut_long_texts(*read);
   // A reader makes and drops blocks as it goes (rows of a sheet it reads twice, staging of
   // texts); the slabs left empty would otherwise stay beside the first calculation's tables.
   block_pool::trim();

@@ -25,9 +25,9 @@ class Backend {
   // One line naming the backend, for the start-up line and the initialize instructions.
   virtual std::string describe() const = 0;
   // The warnings of the commands run since the last take, in order, handed over once: what a
-  // command took without refusing it stands beside its result, never inside it. A backend
-  // whose engine tells none answers none.
-  virtual std::vector<std::string> take_warnings() { return {}; }
+  // command took without refusing it stands beside its result, never inside it. Every backend
+  // answers it itself, so that a wrapper cannot drop its inner backend's warnings by omission.
+  virtual std::vector<std::string> take_warnings() = 0;
 };
 
 }  // namespace quorvane

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/result.h"
 #include "json/json_value.h"
@@ -33,6 +34,7 @@ class Confined final : public Backend {
   Result<Json, std::string> call(std::string_view method, Json params) override;
   bool has_ui() const override { return inner_.has_ui(); }
   std::string describe() const override { return inner_.describe(); }
+  std::vector<std::string> take_warnings() override { return inner_.take_warnings(); }
 
   // The parameters of one command with their paths confined, or the refusal.
   Result<Json, std::string> confine_params(std::string_view command, Json params) const;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/result.h"
 #include "mcp/backend.h"
@@ -41,6 +42,9 @@ class Remote final : public Backend {
   Result<Json, std::string> call(std::string_view method, Json params) override;
   bool has_ui() const override { return true; }
   std::string describe() const override;
+  // A reply of the control link holds a result or an error and nothing beside them: what the
+  // application tells about a file it opened stands inside the result ("warnings" of "file.open").
+  std::vector<std::string> take_warnings() override { return {}; }
 
   const std::string& addr() const { return addr_; }
   // How long one request may take, its write and its whole reply (control_request_timeout).

@@ -39,7 +39,7 @@ class ChartCommandsRender : public ViewFixture {
       return x && f(*x);
     });
   }
-  const render::TestMeasure measure;
+  const render::TestMeasure measure{};
 };
 
 TEST_F(ChartCommandsRender, ColumnChartOfABlock) {

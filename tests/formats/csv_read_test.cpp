@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/cell_ref.h"
+#include "core/text.h"
 #include "formats/csv/csv.h"
 
 namespace quorvane {
@@ -290,6 +291,52 @@ TEST(CsvRead, FieldsPastTheGridAreDroppedWithAWarning) {
   EXPECT_EQ(book.sheet(0).value(1, 0), Value::number(3));
   EXPECT_EQ(book.sheet(0).cells.len(), Sheet::col_limit + 1);
   EXPECT_EQ(report.warnings(), std::vector<std::string>{"left out 2 columns past column 16,384"});
+}
+
+// A field longer than a cell holds is cut to 32,767 characters (counted as characters, not bytes)
+// and stays text, with a warning naming its cell; one that fits is kept whole. A quote that never
+// closes takes in the rest of the file: that field is cut too.
+TEST(CsvRead, FieldsLongerThanACellHoldsAreCut) {
+  const std::string limit(32'767, '7');
+  std::string two_byte;  // 20,000 characters in 40,000 bytes: it fits
+  for (int i = 0; i < 20'000; ++i) two_byte += "\xC3\xA9";
+  std::string unclosed = "\"head";
+  for (int i = 0; i < 20'000; ++i) unclosed += "\nrow " + std::to_string(i) + ",x";
+  struct Case {
+    const char* label;
+    std::string text;
+    std::vector<std::pair<std::string, std::size_t>> lengths;  // cell, characters kept
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {"at the limit", limit + "," + two_byte, {{"A1", 32'767}, {"B1", 20'000}}, {}},
+      {"one past it", "a\n" + limit + "8", {{"A1", 1}, {"A2", 32'767}},
+       {"the text of A2 (32768 characters) was cut to the 32,767 characters a cell holds"}},
+      {"digits stay text", "1," + std::string(40'000, '9') + "," + std::string(40'000, 'x') + "," + limit + "99\n2",
+       {{"B1", 32'767}, {"C1", 32'767}, {"D1", 32'767}, {"A2", 1}},
+       {"the texts of 3 cells (B1, C1, D1; the longest 40000 characters) were cut to the 32,767 characters a cell "
+        "holds"}},
+      {"an unclosed quote", unclosed, {{"A1", 32'767}},
+       {"a quote opened on line 1 does not close its field, so lines 1 to 20001 were read as one row",
+        "the text of A1 (" + std::to_string(unclosed.size() - 1) + " characters) was cut to the 32,767 characters a "
+        "cell holds"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (const bool typed : {true, false}) {
+      CsvOptions options;
+      options.typed = typed;
+      auto read = read_csv(c.text, options);
+      ASSERT_TRUE(read);
+      const Sheet& sheet = read->first.sheet(0);
+      for (const auto& [cell, chars] : c.lengths) {
+        const Value v = sheet.value(CellRef::parse(cell)->row, CellRef::parse(cell)->col);
+        ASSERT_TRUE(v.is_text() || chars == 1) << cell;
+        if (v.is_text()) EXPECT_EQ(utf8_length(v.as_text()), chars) << cell;
+      }
+      EXPECT_EQ(read->second.warnings(), c.warnings);
+    }
+  }
 }
 
 TEST(CsvRead, TooLargeInputFails) {

@@ -225,6 +225,57 @@ TEST(ImportWarnings, WorkbookAndStylesExtensionsAreKeptOrTold) {
   EXPECT_TRUE(again->second.warnings().empty()) << testing::PrintToString(again->second.warnings());
 }
 
+// Alternate content nothing here keeps is told (but for the folder the workbook was last saved in,
+// which a save elsewhere makes wrong); a boolean cell of another value than 0 or 1 is told; a
+// value naming an entity no reader here knows keeps its other references decoded.
+TEST(ImportWarnings, AlternateContentBooleansAndEntitiesAreToldOrRead) {
+  const std::string mc = "http://schemas.openxmlformats.org/markup-compatibility/2006";
+  const auto alternate = [&](const std::string& choice, bool fallback) {
+    return "<mc:AlternateContent xmlns:mc=\"" + mc + "\"><mc:Choice Requires=\"x15\">" + choice + "</mc:Choice>" +
+           (fallback ? "<mc:Fallback/>" : "") + "</mc:AlternateContent>";
+  };
+  const std::string abs_path = alternate(
+      "<x15ac:absPath xmlns:x15ac=\"http://schemas.microsoft.com/office/spreadsheetml/2010/11/ac\" url=\"C:\\\"/>",
+      false);
+  Parts p = book("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>" + abs_path +
+                     alternate("<q:future xmlns:q=\"urn:q\"/>", false),
+                 {{"rId1", "worksheet", "worksheets/sheet1.xml"}, {"rId2", "styles", "styles.xml"}});
+  p.emplace_back("xl/worksheets/sheet1.xml",
+                 std::string("<worksheet xmlns=\"") + test::ns_main +
+                     "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"b\"><v>1</v></c><c r=\"B1\" t=\"b\"><v>0</v></c>"
+                     "<c r=\"C1\" s=\"1\"><v>5</v></c><c r=\"D1\" s=\"2\"><v>5</v></c></row></sheetData>" +
+                     alternate("<q:later xmlns:q=\"urn:q\"/>", false) + alternate("<q:other xmlns:q=\"urn:q\"/>", true) +
+                     "</worksheet>");
+  // The document type declares an entity one format names beside the usual references.
+  p.emplace_back("xl/styles.xml", std::string("<!DOCTYPE styleSheet [<!ENTITY e \"x\">]><styleSheet xmlns=\"") +
+                                      test::ns_main +
+                                      "\"><numFmts count=\"2\"><numFmt numFmtId=\"164\" formatCode=\"0.0&quot;x&quot;\"/>"
+                                      "<numFmt numFmtId=\"165\" formatCode=\"0.0&quot;y&quot;&e;\"/></numFmts>"
+                                      "<cellXfs count=\"3\"><xf/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/></cellXfs>"
+                                      "</styleSheet>");
+  const auto r = read(p);
+  ASSERT_EQ(r.wb.sheets.size(), 1u);
+  for (const std::string_view w : {
+           "the workbook: alternate content this program does not know was dropped (q:future)",
+           "sheet \"S\": 2 blocks of alternate content this program does not know were dropped (q:later, q:other)",
+       })
+    EXPECT_TRUE(has(r.warnings, w)) << w << "\n" << testing::PrintToString(r.warnings);
+  for (const std::string& w : r.warnings) EXPECT_EQ(w.find("absPath"), std::string::npos) << w;
+  EXPECT_FALSE(has(r.warnings, "some boolean cells hold another value than 0 or 1; read them as FALSE"));
+  EXPECT_EQ(r.wb.styles.get(r.wb.sheet(0).cell(0, 2)->style).num_fmt.text(), "0.0\"x\"");
+  EXPECT_EQ(r.wb.styles.get(r.wb.sheet(0).cell(0, 3)->style).num_fmt.text(), "0.0\"y\"&e;");
+
+  // A boolean cell of another value reads as FALSE, and says so.
+  for (const char* v : {"7", "yes", ""}) {
+    SCOPED_TRACE(v);
+    Parts b = sheets_named({"S"}, std::string("<row r=\"1\"><c r=\"A1\" t=\"b\"><v>") + v + "</v></c></row>");
+    const auto told = read(b);
+    EXPECT_EQ(told.wb.sheet(0).value(0, 0), Value::boolean(false));
+    EXPECT_TRUE(has(told.warnings, "some boolean cells hold another value than 0 or 1; read them as FALSE"))
+        << testing::PrintToString(told.warnings);
+  }
+}
+
 TEST(ImportWarnings, FormulaPastTheParserLimitsKeepsItsTextAndCachedValue) {
   const std::string nested = std::string(300, '(') + "1" + std::string(300, ')');
   std::string chain = "1";

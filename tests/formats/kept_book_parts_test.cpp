@@ -185,7 +185,10 @@ TEST(KeptBookParts, AnUnknownRelationshipIsKeptOnlyWhereItReachesNothingTheModel
       return r.first == (c.rel.type.find("://") == std::string::npos ? office + c.rel.type : c.rel.type);
     });
     EXPECT_EQ(has_rel, c.kept) << saved.parts["xl/_rels/workbook.xml.rels"];
-    for (const auto& [name, bytes] : c.parts) {
+    for (const auto& part : c.parts) {
+      // Named, not bound: the lambda below takes `bytes`.
+      const auto& name = part.first;
+      const auto& bytes = part.second;
       const bool found = std::any_of(saved.parts.begin(), saved.parts.end(), [&](const auto& e) { return e.second == bytes; });
       EXPECT_EQ(found, c.kept) << name;
     }

@@ -5,6 +5,7 @@
 
 #include "cfb_fixture.h"
 #include "crypto_fixture.h"
+#include "ods_fixture.h"
 #include "formats/xlsx/xlsx_write.h"
 #include "model/workbook_json.h"
 
@@ -47,6 +48,50 @@ TEST(ReadWorkbook, ContentThenNameChooseTheReader) {
   ASSERT_TRUE(tsv);
   EXPECT_EQ(tsv->wb.sheet(0).name, "My data");
   EXPECT_EQ(tsv->wb.sheet(0).value(0, 0), Value::text("a,b"));
+}
+
+// No cell text longer than a cell holds comes out of any reader: each is cut to 32,767 characters,
+// with one warning per sheet naming the cells.
+TEST(ReadWorkbook, NoCellTextIsLongerThanACellHolds) {
+  const std::string long_text(40'000, 'L');
+  Workbook book;
+  book.sheet_mut(0)->name = "Data";
+  book.sheet_mut(0)->cells.set(1, 1, Cell(Value::text(long_text)));
+  book.sheet_mut(0)->cells.set(2, 2, Cell(Value::text(long_text + "!")));
+  book.sheet_mut(0)->cells.set(3, 3, Cell(Value::text(std::string(32'767, 'k'))));
+  const std::string both =
+      "sheet \"Data\": the texts of 2 cells (B2, C3; the longest 40001 characters) were cut to the 32,767 characters "
+      "a cell holds";
+  auto xlsx = write_xlsx(book, XlsxKind::Workbook);
+  ASSERT_TRUE(xlsx);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::pair<std::string, std::size_t>> cells;  // sheet!cell, characters
+    std::string warning;
+  };
+  const Case cases[] = {
+      {"book.xlsx", *xlsx, {{"B2", 32'767}, {"C3", 32'767}, {"D4", 32'767}}, both},
+      {"book.json", write_workbook_json(book), {{"B2", 32'767}, {"C3", 32'767}, {"D4", 32'767}}, both},
+      {"book.ods",
+       test::ods_one_row("<table:table-cell office:value-type=\"string\"><text:p>" + long_text +
+                         "</text:p></table:table-cell>"),
+       {{"A1", 32'767}},
+       "sheet \"T\": the text of A1 (40000 characters) was cut to the 32,767 characters a cell holds"},
+      {"long.csv", "a," + long_text + "\n", {{"B1", 32'767}},
+       "the text of B1 (40000 characters) was cut to the 32,767 characters a cell holds"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto read = read_workbook(c.bytes, c.name, std::nullopt);
+    ASSERT_TRUE(read) << read.error().text;
+    for (const auto& [cell, chars] : c.cells) {
+      const CellRef at = *CellRef::parse(cell);
+      EXPECT_EQ(read->wb.sheet(0).value(at.row, at.col).display().size(), chars) << cell;
+    }
+    ASSERT_FALSE(read->warnings.empty());
+    EXPECT_EQ(read->warnings.back(), c.warning);
+  }
 }
 
 // Each refusal carries its kind from where it happened, with the message users see.

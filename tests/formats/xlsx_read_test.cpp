@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "formats/xlsx/xlsx_write.h"
+
 #include "xlsx_fixture.h"
 
 namespace quorvane {
@@ -107,6 +109,47 @@ TEST(XlsxRead, SheetNamesAndSkippedSheets) {
   EXPECT_EQ(wb.calc.max_change, 0.01);
   EXPECT_TRUE(wb.calc.precision_as_displayed);
   EXPECT_EQ(wb.calc.mode, CalcMode::Automatic);
+}
+
+// A print area keeps every area it lists, however many: each is read on its own, so a list too long
+// to read as one formula (4,096 areas and more) is not cut to its first area; a save writes them all.
+TEST(XlsxRead, PrintAreaKeepsEveryArea) {
+  struct Case {
+    std::size_t areas;
+    std::string sheet;  // as the file quotes it
+    bool parenthesised;
+  };
+  const Case cases[] = {{2, "'a,b''c'", false}, {4'095, "S", false}, {4'096, "S", false}, {4'096, "'a,b''c'", true},
+                        {20'000, "S", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.areas) + " areas of " + c.sheet);
+    std::string text;
+    std::vector<RangeRef> want;
+    for (std::size_t i = 0; i < c.areas; ++i) {
+      const std::uint32_t row = static_cast<std::uint32_t>(2 * i);
+      want.push_back(RangeRef{CellRef{row, 0}, CellRef{row, 1 + static_cast<std::uint32_t>(i % 5)}});
+      text += (i == 0 ? "" : ",") + c.sheet + "!" + abs_range(want.back());
+    }
+    if (c.parenthesised) text = "(" + text + ")";
+    const std::string name = c.sheet == "S" ? "S" : "a,b'c";
+    Parts p = book("<sheets><sheet name=\"" + xml::esc_attr(name) + "\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"
+                   "<definedNames><definedName name=\"_xlnm.Print_Area\" localSheetId=\"0\">" + xml::esc(text) +
+                       "</definedName></definedNames>",
+                   {{"rId1", "worksheet", "worksheets/sheet1.xml"}, {"rId2", "styles", "styles.xml"}});
+    p.emplace_back("xl/worksheets/sheet1.xml", sheet_xml(""));
+    p.emplace_back("xl/styles.xml", std::string("<styleSheet xmlns=\"") + test::ns_main + "\"/>");
+    auto read = read_xlsx(zip_parts(p));
+    ASSERT_TRUE(read) << read.error().text();
+    EXPECT_EQ(read->second.warnings(), std::vector<std::string>{});
+    EXPECT_EQ(read->first.sheet(0).print.print_areas, want);
+    auto saved = write_xlsx(read->first, XlsxKind::Workbook);
+    ASSERT_TRUE(saved);
+    auto again = read_xlsx(*saved);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->first.sheet(0).print.print_areas, want);
+  }
+  // A text that is not a list of references still gives its first area.
+  EXPECT_EQ(parse_print_areas("S!$A$1:$B$2,S!(C3)"), std::vector<RangeRef>{*RangeRef::parse("A1:B2")});
 }
 
 TEST(XlsxRead, UniqueNames) {

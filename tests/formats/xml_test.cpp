@@ -128,7 +128,8 @@ TEST(Xml, Attributes) {
   EXPECT_EQ(*a.attr("space"), "preserve");
   EXPECT_EQ(*a.attr("lf"), "a\nb");
   EXPECT_EQ(*a.attr("lit"), "a b c d");
-  EXPECT_EQ(*a.attr("ent"), "&nbsp;&amp;");  // an unknown entity keeps the raw value whole
+  // A reference no reader here knows stays as written; the predefined ones around it decode.
+  EXPECT_EQ(*a.attr("ent"), "&nbsp;&");
   EXPECT_EQ(*a.attr("bad"), "a&b");
   EXPECT_EQ(*a.attr("dup"), "1");
   EXPECT_EQ(*a.attr("ok"), "y");

@@ -29,6 +29,8 @@ class FakeBackend : public Backend {
     return Json();
   }
   bool has_ui() const override { return ui; }
+  // Warnings the next take hands over, as an engine would tell them.
+  std::vector<std::string> take_warnings() override { return std::exchange(warnings, {}); }
   std::string describe() const override {
     return ui ? "connected to the Quorvane app at 127.0.0.1:7979" : "headless (in-process engine, no window)";
   }
@@ -43,6 +45,7 @@ class FakeBackend : public Backend {
   }
 
   std::vector<Call> calls;
+  std::vector<std::string> warnings;
   Answer answer;
   bool ui = false;
 };

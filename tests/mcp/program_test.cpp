@@ -150,6 +150,62 @@ TEST(McpProgram, ServesStandardInputOnABlankWorkbook) {
   EXPECT_EQ(lines[6], R"({"id":8,"jsonrpc":"2.0","result":{}})");
 }
 
+// The server wraps its backend in the folder guard: a command's warning still reaches the client,
+// as a second text item beside the answer, whether one command or a tool made of several told it,
+// and only with the call that told it.
+TEST(McpProgram, WarningsReachTheClientBesideTheAnswer) {
+  const std::string folder = temp_path("root");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  const auto call = [](int id, std::string_view tool, std::string_view arguments) {
+    return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"tools/call","params":{"name":")" +
+           std::string(tool) + R"(","arguments":)" + std::string(arguments) + "}}\n";
+  };
+  struct Told {
+    std::string_view tool;
+    std::string_view arguments;
+    std::string_view answer;   // compact JSON of the first item
+    std::string_view warning;  // empty: a single item
+  };
+  const Told calls[] = {
+      {"execute_command", R"({"command":"pageLayout.margins","params":{"preset":"Wyde"}})", "null",
+       "unknown preset `Wyde`: applied no preset (normal, wide, narrow)"},
+      {"execute_command", R"({"command":"pageLayout.margins","params":{"preset":"wide"}})", "null", ""},
+      {"format_range", R"({"range":"A1","bold":true,"borders":"box"})",
+       R"({"applied":["home.bold","home.borders"],"range":"A1"})",
+       "unknown preset `box`: drew no border (bottom, top, left, right, none, all, outside, thickOutside, thickBottom, "
+       "doubleBottom, topBottom, topThickBottom, topDoubleBottom, insideHorizontal, insideVertical, inside, "
+       "diagonalDown, diagonalUp)"},
+      {"list_functions", R"({"category":"Finacial"})", "[]",
+       "unknown category `Finacial`: listed no function (Financial, Logical, Text, DateTime, Lookup, MathTrig, "
+       "Statistical, Engineering, Information, Database, Compatibility, Web, Cube, AddIn)"},
+      {"list_functions", R"({"category":""})", "[]", ""},
+  };
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"mcp"}, std::vector<std::string>{"mcp", "--root", folder}}) {
+    SCOPED_TRACE(args.back());
+    std::string input;
+    for (std::size_t i = 0; i < std::size(calls); ++i) input += call(static_cast<int>(i + 1), calls[i].tool, calls[i].arguments);
+    const ProgramRun r = run_cli(args, input);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), std::size(calls)) << r.out;
+    for (std::size_t i = 0; i < std::size(calls); ++i) {
+      SCOPED_TRACE(calls[i].arguments);
+      const Json reply = parse(lines[i]);
+      const Json* result = reply.get("result");
+      ASSERT_TRUE(result && result->get("content")) << lines[i];
+      EXPECT_EQ(*result->get("isError"), Json(false));
+      const JsonArray& content = *result->get("content")->as_array();
+      ASSERT_EQ(content.size(), calls[i].warning.empty() ? 1u : 2u) << lines[i];
+      EXPECT_EQ(parse(*content[0].get("text")->as_string()).dump(), calls[i].answer);
+      if (calls[i].warning.empty()) continue;
+      EXPECT_EQ(*content[1].get("type"), Json("text"));
+      EXPECT_EQ(parse(*content[1].get("text")->as_string()).dump(),
+                Json(JsonObject{{"warnings", JsonArray{Json(calls[i].warning)}}}).dump());
+    }
+  }
+  ::rmdir(folder.c_str());
+}
+
 // A function the program does not know keeps the name it was given, "_xlfn." included, in what
 // the tools read and through the JSON workbook.
 TEST(McpProgram, UnknownFunctionsKeepTheirNames) {

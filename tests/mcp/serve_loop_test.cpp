@@ -91,6 +91,7 @@ class SlowBackend final : public Backend {
   }
   bool has_ui() const override { return false; }
   std::string describe() const override { return "slow"; }
+  std::vector<std::string> take_warnings() override { return {}; }
   void wait_started(int count) {
     std::unique_lock lk(m_);
     cv_.wait(lk, [&] { return started_ >= count; });

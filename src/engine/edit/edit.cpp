@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include "calc/profile.h"
 #include "core/text.h"
@@ -14,6 +15,7 @@
 #include "engine/refusals.h"
 #include "engine/state/session_state.h"
 #include "engine/edit/table_headers.h"
+#include "model/cell_texts.h"
 
 namespace quorvane::edit {
 namespace {
@@ -251,6 +253,32 @@ Result<void, EngineError> commit_with(DocState& d, const EditFn& f) {
   return r;
 }
 
+namespace {
+
+// No edit leaves a cell a text longer than a cell holds (a replace or a join that grew one past
+// it): such a text is cut to it, and the caller is told which cells, sheet by sheet.
+void cut_long_texts(Ctx& c) {
+  std::map<std::size_t, CutTexts> cut;
+  const auto look = [&](std::size_t sheet, CellRef at) {
+    if (sheet >= c.wb.sheets.size()) return;
+    const Cell* cell = c.wb.sheet(sheet).cell(at.row, at.col);
+    if (!cell || !cell->value.is_text() || !cut_cell_text(cell->value.as_text())) return;
+    if (auto target = c.sheet_mut(sheet)) cut_cell_text_at(**target, at, cut[sheet]);
+  };
+  for (const ChangedCell& ch : c.changed) look(ch.sheet, ch.cell);
+  for (const ChangedArea& a : c.changed_areas) {
+    if (a.sheet >= c.wb.sheets.size()) continue;
+    std::vector<CellRef> found;
+    c.wb.sheet(a.sheet).cells.for_each_in(a.range, [&](CellRef at, const Cell& cell) {
+      if (cell.value.is_text() && cut_cell_text(cell.value.as_text())) found.push_back(at);
+    });
+    for (const CellRef at : found) look(a.sheet, at);
+  }
+  for (const auto& [sheet, texts] : cut) c.told.push_back(texts.warning(c.wb.sheet(sheet).name));
+}
+
+}  // namespace
+
 Result<void, EngineError> edit_with(SessionState& s, const EditFn& f) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
@@ -258,6 +286,7 @@ Result<void, EngineError> edit_with(SessionState& s, const EditFn& f) {
   auto done = commit_with(**d, [&](Ctx& c) -> Result<void, EngineError> {
     auto r = f(c);
     if (r) tables::sync_headers(c);
+    if (r) cut_long_texts(c);
     told = std::move(c.told);
     return r;
   });

@@ -12,14 +12,13 @@
 #include "formula/ast.h"
 #include "formula/parser.h"
 #include "functions/registry.h"
+#include "model/cell_texts.h"
 
 namespace quorvane::edit {
 namespace {
 
 // More closing parentheses than this are never added to an unfinished formula.
 constexpr int max_closing_parens = 8;
-// The most characters a cell holds.
-constexpr std::size_t max_cell_chars = 32'767;
 
 struct FormulaFormat {
   std::string_view prefix;

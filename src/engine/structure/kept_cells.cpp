@@ -5,6 +5,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <utility>
 
@@ -15,7 +16,9 @@
 #include "engine/structure/entries.h"
 #include "formula/parser.h"
 #include "formula/printer.h"
+#include "formats/package/ooxml_names.h"
 #include "formats/package/xml.h"
+#include "formats/package/xml_reader.h"
 
 namespace quorvane::structure {
 namespace {
@@ -96,6 +99,49 @@ std::optional<std::string> mapped_sqref(std::string_view text, const Edit& edit,
   return out;
 }
 
+// Where a text lies in a piece of markup: from its first byte to the one after its last.
+using Span = std::pair<std::size_t, std::size_t>;
+
+// Where the character data of each element of that namespace and one of those local names lies in
+// a piece of kept markup, in document order: found by namespace, whatever prefix or default
+// declaration named it. The piece goes back into a part whose default namespace is the main one.
+std::vector<Span> texts_of(std::string_view xml, std::string_view ns, std::initializer_list<std::string_view> locals) {
+  std::vector<Span> out;
+  xml::Reader reader(xml);
+  xml::NsScope scope;
+  scope.declare(0, "", names::ns_main);
+  std::size_t depth = 0;
+  constexpr std::size_t none = std::string_view::npos;
+  std::size_t open = none;  // where the text of the element found begins
+  std::size_t open_depth = 0;
+  for (;;) {
+    const xml::Event e = reader.next();
+    if (e.kind == xml::Tok::Error || e.kind == xml::Tok::Eof) return out;
+    if (e.kind == xml::Tok::Start || e.kind == xml::Tok::Empty) {
+      ++depth;
+      xml::AttrScan attrs(e.body);
+      xml::RawAttr a;
+      for (auto step = attrs.next(a); step != xml::AttrScan::Step::Done; step = attrs.next(a))
+        if (step == xml::AttrScan::Step::Attr)
+          if (const auto prefix = xml::NsScope::declared_prefix(a.qname)) scope.declare(depth, *prefix, a.value);
+      const auto [prefix, local] = xml::NsScope::split(e.name);
+      if (e.kind == xml::Tok::Start && open == none && std::find(locals.begin(), locals.end(), local) != locals.end() &&
+          scope.uri(prefix) == ns) {
+        open = e.offset + e.raw.size();
+        open_depth = depth;
+      }
+      if (e.kind == xml::Tok::Start) continue;
+    } else if (e.kind != xml::Tok::End || depth == 0) {
+      continue;
+    } else if (open != none && depth == open_depth) {
+      out.emplace_back(open, e.offset);
+      open = none;
+    }
+    scope.close(depth);
+    --depth;
+  }
+}
+
 struct Rewrite {
   const Edit* edit;  // the edit of the markup's own sheet, whose cells it names; none elsewhere
   const std::function<Expr(Expr)>& map;  // what the formulas go through
@@ -165,22 +211,22 @@ struct Rewrite {
     }
   }
 
-  // The text of every element of that qualified name, passed through `f`.
+  // The text of every element of that namespace and one of those local names, passed through `f`
+  // in document order.
   template <class F>
-  void elements(std::string& xml, std::string_view qname, F f) {
-    const std::string open = "<" + std::string(qname) + ">";
-    const std::string close = "</" + std::string(qname) + ">";
-    for (std::size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1)) {
-      const std::size_t from = at + open.size();
-      const std::size_t to = xml.find(close, from);
-      if (to == std::string::npos) return;
-      auto m = f(std::string_view(xml).substr(from, to - from));
+  void elements(std::string& xml, std::string_view ns, std::initializer_list<std::string_view> locals, F f) {
+    std::vector<std::pair<Span, std::string>> done;
+    for (const Span& at : texts_of(xml, ns, locals)) {
+      auto m = f(std::string_view(xml).substr(at.first, at.second - at.first));
       if (!m) {
         lost = true;
         return;
       }
-      xml.replace(from, to - from, *m);
+      done.emplace_back(at, std::move(*m));
     }
+    // From the last, so that the places before stay where they were found.
+    for (auto it = done.rbegin(); it != done.rend(); ++it)
+      xml.replace(it->first.first, it->first.second - it->first.first, it->second);
   }
 
   std::optional<std::string> formula(std::string_view escaped) {
@@ -202,10 +248,11 @@ struct Rewrite {
       cell_attrs(xml, "topLeftCell");
       breaks(xml, "rowBreaks", true);
       breaks(xml, "colBreaks", false);
-      elements(xml, "xm:sqref", [&](std::string_view t) { return mapped_sqref(t, *edit, first, first_moved_away); });
+      elements(xml, names::ns_xm, {"sqref"}, [&](std::string_view t) { return mapped_sqref(t, *edit, first, first_moved_away); });
     }
-    for (std::string_view f : {"xm:f", "formula", "formula1", "formula2"})
-      elements(xml, f, [&](std::string_view t) { return formula(t); });
+    const auto formula_text = [&](std::string_view t) { return formula(t); };
+    elements(xml, names::ns_xm, {"f"}, formula_text);
+    elements(xml, names::ns_main, {"formula", "formula1", "formula2"}, formula_text);
     if (has_formulas && first_moved_away) lost = true;
     return xml;
   }

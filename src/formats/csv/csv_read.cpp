@@ -7,9 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/text.h"
 #include "core/typed_input.h"
 #include "formats/csv/csv.h"
 #include "formats/xlsx/cells/inline_text_pool.h"
+#include "model/cell_texts.h"
 
 namespace quorvane {
 namespace {
@@ -61,6 +63,13 @@ class Loader {
     // than the typing of most fields.
     CellEntry& entry = row_cells_.emplace_back();
     entry.col = col;
+    // A field longer than a cell holds (a quote that never closed takes in the rest of the file)
+    // is cut to it, and stays text: no number or date is that long.
+    if (const auto kept = cut_cell_text(text)) {
+      cut_.add(CellRef{row_, col}, utf8_length(text));
+      entry.cell.value = Value::text(kept_text(*kept, col));
+      return true;
+    }
     if (!options_.typed) {
       entry.cell.value = Value::text(kept_text(text, col));
       return true;
@@ -118,6 +127,7 @@ class Loader {
       report.warn("left out " + count_text(rows_dropped_, "row", "rows") + " past row 1,048,576");
     if (cols_dropped_ > 0)
       report.warn("left out " + count_text(cols_dropped_, "column", "columns") + " past column 16,384");
+    if (!cut_.empty()) report.warn(cut_.warning(std::nullopt));
   }
 
  private:
@@ -148,6 +158,7 @@ class Loader {
   std::uint64_t rows_dropped_ = 0;
   std::uint64_t cols_dropped_ = 0;
   std::uint64_t stray_quotes_ = 0;
+  CutTexts cut_;  // fields cut to the most a cell holds
   std::pair<std::uint64_t, std::uint64_t> stray_lines_;  // the first stray quote's first and last line
 };
 

@@ -41,9 +41,13 @@ std::string_view prefix_of(std::string_view qname) {
   return colon == std::string_view::npos ? std::string_view() : qname.substr(0, colon);
 }
 
-// Attribute-value normalisation; false when the raw value must be kept instead.
+// Attribute-value normalisation: references undone and white space normalised. A reference no
+// reader here undoes (an entity a document type declares, a "&" without its ";") stays as written
+// while the others around it are undone, as in character data; undecodable bytes are replaced.
+// True when a reference stayed so.
 bool normalise_attr(std::string_view v, std::string& out) {
   out.reserve(v.size());
+  bool kept = false;
   std::size_t i = 0;
   const std::size_t n = v.size();
   while (i < n) {
@@ -51,9 +55,13 @@ bool normalise_attr(std::string_view v, std::string& out) {
     const auto u = static_cast<unsigned char>(c);
     if (c == '&') {
       const std::size_t semi = v.find(';', i + 1);
-      if (semi == std::string_view::npos) return false;
-      if (!resolve_ref(v.substr(i + 1, semi - i - 1), out)) return false;
-      i = semi + 1;
+      if (semi != std::string_view::npos && resolve_ref(v.substr(i + 1, semi - i - 1), out)) {
+        i = semi + 1;
+        continue;
+      }
+      kept = true;
+      out += '&';
+      ++i;
     } else if (c == '\r') {
       out += ' ';
       i += (i + 1 < n && v[i + 1] == '\n') ? 2 : 1;
@@ -65,12 +73,16 @@ bool normalise_attr(std::string_view v, std::string& out) {
       ++i;
     } else {
       const std::size_t len = xlsx_detail::utf8_seq(v, i);
-      if (len == 0) return false;
+      if (len == 0) {
+        out += "\xEF\xBF\xBD";
+        ++i;
+        continue;
+      }
       out.append(v.substr(i, len));
       i += len;
     }
   }
-  return true;
+  return kept;
 }
 
 bool needs_attr_work(std::string_view v) {
@@ -139,14 +151,11 @@ bool next_kept_attr(AttrScan& scan, RawAttr& a) {
 }
 
 // An attribute's value with references undone and white space normalised; undecodable bytes
-// are replaced rather than refused. A value kept raw reuses the room the normalising took, so a
-// long one is held once, not twice.
+// are replaced rather than refused, and a reference to an entity no reader here knows is noted.
 void attr_value(std::string_view raw, std::string& out) {
   if (!needs_attr_work(raw)) {
     out.assign(raw);
-  } else if (!normalise_attr(raw, out)) {
-    out.clear();
-    xlsx_detail::append_lossy(out, raw);
+  } else if (normalise_attr(raw, out)) {
     ForeignRefs::note_in_value(raw);
   }
 }

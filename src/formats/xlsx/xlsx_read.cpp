@@ -582,6 +582,19 @@ void keep_settings(const El& wb, const SheetPlaces& places, Preserved settings, 
   book.preserved = std::move(kept);
 }
 
+// The blocks of alternate content of the workbook part, which nothing here keeps, by what each
+// offered; but for the folder the file was last saved in (absPath), which a save anywhere else
+// would make wrong, and which the saving program writes afresh.
+std::vector<std::string> dropped_alternates(const El& wb) {
+  std::vector<std::string> out;
+  for (const El& alternate : wb.kids("AlternateContent")) {
+    const El* choice = alternate.child("Choice");
+    if (choice && choice->children.size() == 1 && choice->children.front().name == "absPath") continue;
+    out.push_back(kept::alternate_name(alternate));
+  }
+  return out;
+}
+
 // What the import gathered for the whole workbook: the formats, the formatted texts.
 void take_import(read::Import& imp, Workbook& book) {
   book.apply_name_call_case();
@@ -657,6 +670,7 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
   // A part whose read was stopped may have become a warning; the workbook is not whole then.
   if (work::stopped()) return Err{budget_stop()};
   if (auto w = kept::dropped_extensions_warning("the workbook", book_ext.dropped)) ctx.warn(*w);
+  if (auto w = kept::dropped_alternates_warning("the workbook", dropped_alternates(wb))) ctx.warn(*w);
   keep_settings(wb, *places, std::move(settings), book);
   take_import(imp, book);
   note_pivot_sources(book);

@@ -11,7 +11,7 @@
 #include "engine/bus/command.h"
 #include "model/workbook.h"
 
-namespace quorvane::cmd {
+namespace quorvane::edit {
 class Ctx;
 }
 
@@ -49,10 +49,10 @@ std::optional<std::uint32_t> slicer_column(const Sheet& sheet, const Slicer& sli
 // total row, and re-filters them. A table without a header row has no filter of its own: then
 // the sheet's AutoFilter takes the criterion (made over the table when the sheet has none), and
 // the change fails, changing nothing, when that filter does not span the slicer's column.
-Result<void, EngineError> reapply_slicer(Ctx& c, std::size_t sheet, std::uint32_t id);
+Result<void, EngineError> reapply_slicer(edit::Ctx& c, std::size_t sheet, std::uint32_t id);
 // Removes the criterion a slicer wrote, where reapply_slicer put it, and re-filters; nothing when
 // its table or column no longer resolves, or when the sheet's filter does not span its column.
-void drop_slicer_criterion(Ctx& c, std::size_t sheet, const Slicer& slicer);
+void drop_slicer_criterion(edit::Ctx& c, std::size_t sheet, const Slicer& slicer);
 
 // The refusal when the sheet's AutoFilter lies beside the slicer's column.
 inline constexpr std::string_view uncovered_column =

@@ -49,7 +49,10 @@ Reply data_table(Session& s, const Params& p) {
     col_input = *c;
   }
   if (!row_input && !col_input) return Err{p.bad("give `rowInput`, `columnInput` or both")};
-  const auto& [sheet, r] = *table;
+  // Named one by one: lambdas below use them, and not every compiler lets a lambda take a
+  // structured binding.
+  const std::size_t sheet = table->first;
+  const RangeRef& r = table->second;
   if (r.row_count() < 2 || r.col_count() < 2) return Err{p.bad("the table needs at least two rows and two columns")};
   const std::uint64_t body_cells = std::uint64_t{r.row_count() - 1} * (r.col_count() - 1);
   if (body_cells > body_limit)

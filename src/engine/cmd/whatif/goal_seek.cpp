@@ -133,8 +133,12 @@ Reply goal_seek(Session& s, const Params& p) {
 
   DocState& doc = **s.doc();
   const Workbook& wb = *doc.wb;
-  const auto& [set_sheet, set_cell] = *set;
-  const auto& [in_sheet, in_cell] = *changing;
+  // Named one by one: lambdas below use them, and not every compiler lets a lambda take a
+  // structured binding.
+  const std::size_t set_sheet = set->first;
+  const CellRef set_cell = set->second;
+  const std::size_t in_sheet = changing->first;
+  const CellRef in_cell = changing->second;
   const Cell* formula = wb.sheet(set_sheet).cell(set_cell.row, set_cell.col);
   if (!formula || !formula->formula) return Err{EngineError::message("Cell must contain a formula.")};
   const Cell* input = wb.sheet(in_sheet).cell(in_cell.row, in_cell.col);

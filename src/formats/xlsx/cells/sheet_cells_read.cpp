@@ -380,7 +380,12 @@ class SheetReader {
     if (!c.v) return Value();
     if (is(t, "str")) return Value::text(st.texts.get(xml::decode_xstring(*c.v), col));
     const std::string_view text = trim(*c.v);
-    if (is(t, "b")) return Value::boolean(text == "true" || text == "TRUE" || text == "1");
+    if (is(t, "b")) {
+      const bool yes = text == "true" || text == "TRUE" || text == "1";
+      if (!yes && text != "0" && text != "false" && text != "FALSE")
+        imp_.ctx.warn("some boolean cells hold another value than 0 or 1; read them as FALSE");
+      return Value::boolean(yes);
+    }
     if (is(t, "d")) {
       const DateSystem sys = imp_.date1904 ? DateSystem::D1904 : DateSystem::D1900;
       if (const auto serial = parse_iso_datetime(text, sys, imp_.iso_days)) return Value::number(*serial);

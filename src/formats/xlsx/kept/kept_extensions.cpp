@@ -79,6 +79,24 @@ std::optional<std::string> dropped_extensions_warning(std::string_view part, con
          (dropped.size() == 1 ? "was" : "were") + " dropped (" + named + ")";
 }
 
+std::string alternate_name(const El& alternate) {
+  const El* choice = alternate.child("Choice");
+  if (!choice || choice->children.empty()) return "(nothing)";
+  const El& offered = choice->children.front();
+  return offered.prefix.view().empty() ? offered.name : std::string(offered.prefix.view()) + ":" + offered.name;
+}
+
+std::optional<std::string> dropped_alternates_warning(std::string_view where, const std::vector<std::string>& dropped) {
+  if (dropped.empty()) return std::nullopt;
+  std::string named;
+  for (std::size_t i = 0; i < dropped.size() && i < max_named_entries; ++i) named += (i == 0 ? "" : ", ") + dropped[i];
+  if (dropped.size() > max_named_entries) named += ", …";
+  return std::string(where) + ": " +
+         (dropped.size() == 1 ? std::string("alternate content")
+                              : std::to_string(dropped.size()) + " blocks of alternate content") +
+         " this program does not know " + (dropped.size() == 1 ? "was" : "were") + " dropped (" + named + ")";
+}
+
 }  // namespace kept
 
 void take_sheet_text(const SheetText& text, Preserved& dest) {

@@ -77,6 +77,13 @@ PartExtensions part_extensions(std::string_view bytes, std::initializer_list<std
 // The warning naming the entries dropped from a part ("the workbook", "the styles"), or none.
 std::optional<std::string> dropped_extensions_warning(std::string_view part, const std::vector<std::string>& dropped);
 
+// The name of what an mc:AlternateContent element offers: the qualified name of its first
+// Choice's first element ("(nothing)" without one).
+std::string alternate_name(const El& alternate);
+// The warning naming the alternate content a part's reader dropped ("the workbook", "sheet "S""),
+// by what each offered, or none.
+std::optional<std::string> dropped_alternates_warning(std::string_view where, const std::vector<std::string>& dropped);
+
 }  // namespace kept
 
 // What of the elements a worksheet's reader kept as written is kept as text alone, needing no

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "formats/xlsx/drawings/drawing_part.h"
+#include "formats/xlsx/kept/kept_read.h"
 #include "formats/xlsx/page_setup/sheet_print.h"
 #include "formats/xlsx/rules/cf_kept.h"
 #include "formats/xlsx/rules/sheet_rules.h"
@@ -33,6 +34,7 @@ void apply_sheet_elements(SheetIn& in, const El& root) {
   const std::vector<std::string_view> cf_texts = in.text ? in.text->all("conditionalFormatting") : std::vector<std::string_view>{};
   std::size_t cf_seen = 0;
   bool page_setup = false, margins = false, format_pr = false;
+  std::vector<std::string> alternates;  // alternate content nothing here keeps, by what it offered
   for (const El& el : root.children) {
     // An element whose reading the budget stopped ends the sheet's: what follows is not read.
     if (in.fatal) return;
@@ -68,6 +70,15 @@ void apply_sheet_elements(SheetIn& in, const El& root) {
     else if (name == "dataValidations") read_data_validations(in, el, false);
     else if (name == "autoFilter") read_auto_filter(in, el);
     else if (name == "tableParts") read_table_parts(in, el);
+    else if (name == "AlternateContent") {
+      // Controls, embedded objects and the background go back whole with the parts they name
+      // (the kept content's reader); anything else offered this way is told.
+      const El* choice = el.child("Choice");
+      const std::string_view offered =
+          choice && !choice->children.empty() ? std::string_view(choice->children.front().name) : std::string_view();
+      if (offered != "controls" && offered != "oleObjects" && offered != "picture")
+        alternates.push_back(kept::alternate_name(el));
+    }
     else if (name == "extLst") {
       for (const El& ext : el.children) {
         if (ext.name != "ext") continue;
@@ -78,6 +89,7 @@ void apply_sheet_elements(SheetIn& in, const El& root) {
       }
     }
   }
+  if (auto w = kept::dropped_alternates_warning("sheet \"" + in.sheet.name + "\"", alternates)) in.imp.ctx.warn(*w);
   if (!page_setup && !root.children.empty()) read_without_page_setup(in);
   // Elements whose absence readers fill with defaults of their own, unlike the writer's.
   if (!root.children.empty()) {

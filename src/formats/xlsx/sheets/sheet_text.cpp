@@ -136,32 +136,74 @@ std::vector<NsDecl> ns_decls(std::string_view tag) {
   xml::AttrScan scan(tag.substr(name_end(tag)));
   xml::RawAttr a;
   for (auto step = scan.next(a); step != xml::AttrScan::Step::Done; step = scan.next(a)) {
-    if (step != xml::AttrScan::Step::Attr || !a.qname.starts_with("xmlns:")) continue;
+    if (step != xml::AttrScan::Step::Attr || !xml::is_declaration(a.qname)) continue;
     if (a.value.find('"') != std::string_view::npos) continue;
-    out.push_back(NsDecl{std::string(a.qname.substr(6)), std::string(a.value)});
+    out.push_back(NsDecl{std::string(a.qname.substr(a.qname.size() == 5 ? 5 : 6)), std::string(a.value)});
   }
   return out;
 }
 
-std::string self_contained(std::string_view element, std::span<const NsDecl> scope) {
+namespace {
+
+bool is_main(std::string_view uri) { return uri == names::ns_main || uri == names::ns_main_strict; }
+
+// Whether a start tag declares the default namespace itself.
+bool declares_default(std::string_view tag) {
+  for (const NsDecl& d : ns_decls(tag))
+    if (d.prefix.empty()) return true;
+  return false;
+}
+
+// Whether the text names an element without a prefix: such an element is in the default namespace
+// in force where the text stands.
+bool names_unprefixed(std::string_view element) {
+  xml::Reader reader(element);
+  for (;;) {
+    const xml::Event e = reader.next();
+    if (e.kind == xml::Tok::Error || e.kind == xml::Tok::Eof) return false;
+    if ((e.kind == xml::Tok::Start || e.kind == xml::Tok::Empty) && e.name.find(':') == std::string_view::npos)
+      return true;
+  }
+}
+
+// self_contained; `with_default` false leaves the default namespace alone (a list of attributes
+// for a start tag the writer makes itself uses none).
+std::string declared(std::string_view element, std::span<const NsDecl> scope, bool with_default) {
   std::string out(element);
   const std::string_view tag = start_tag(element);
   if (tag.empty()) return out;
   std::string added;
-  for (const NsDecl& d : scope) {
+  const NsDecl* default_ns = nullptr;
+  // Innermost first: of two declarations of one prefix, the inner one is in force.
+  for (auto it = scope.rbegin(); it != scope.rend(); ++it) {
+    const NsDecl& d = *it;
+    if (d.prefix.empty()) {
+      if (!default_ns) default_ns = &d;
+      continue;
+    }
     if (tag.find("xmlns:" + d.prefix + "=") != std::string_view::npos) continue;
     if (added.find(" xmlns:" + d.prefix + "=") != std::string::npos) continue;
     if (!uses_prefix(element, d.prefix)) continue;
     added += " xmlns:" + d.prefix + "=\"" + d.uri + "\"";
   }
+  // The parts this markup goes back into have SpreadsheetML's main namespace as their default: an
+  // element named without a prefix under another default keeps it only when told so here.
+  if (with_default && default_ns && !is_main(default_ns->uri) && !declares_default(tag) && names_unprefixed(element))
+    added += " xmlns=\"" + default_ns->uri + "\"";
   if (!added.empty()) out.insert(static_cast<std::size_t>(tag.data() - element.data()) + name_end(tag), added);
   return out;
+}
+
+}  // namespace
+
+std::string self_contained(std::string_view element, std::span<const NsDecl> scope) {
+  return declared(element, scope, true);
 }
 
 std::vector<NsDecl> ns_decls(const El& el) {
   std::vector<NsDecl> out;
   for (const auto& [name, value] : el.attrs)
-    if (name.starts_with("xmlns:") && xml::is_declaration(name)) out.push_back(NsDecl{name.substr(6), xml::esc_attr(value)});
+    if (xml::is_declaration(name)) out.push_back(NsDecl{name.size() == 5 ? std::string() : name.substr(6), xml::esc_attr(value)});
   return out;
 }
 
@@ -174,12 +216,15 @@ std::optional<std::string_view> uri_of(std::span<const NsDecl> scope, std::strin
   return std::nullopt;
 }
 
-// The namespace a prefix stands for on an element: its own declaration, else the scope's. Looked up
-// in place, since it is asked for every element and attribute written.
+// The namespace a prefix stands for on an element (the empty prefix: the default namespace): its
+// own declaration, else the scope's. Looked up in place, since it is asked for every element and
+// attribute written.
 std::optional<std::string_view> uri_at(const El& el, std::span<const NsDecl> scope, std::string_view prefix) {
-  for (const auto& [name, value] : el.attrs)
-    if (name.size() == 6 + prefix.size() && name.starts_with("xmlns:") && std::string_view(name).substr(6) == prefix)
-      return std::string_view(value);
+  for (const auto& [name, value] : el.attrs) {
+    if (!xml::is_declaration(name)) continue;
+    const std::string_view declared = name.size() == 5 ? std::string_view() : std::string_view(name).substr(6);
+    if (declared == prefix) return std::string_view(value);
+  }
   return uri_of(scope, prefix);
 }
 
@@ -195,7 +240,7 @@ bool placed_at(const El& el, std::span<const NsDecl> scope, std::string_view qna
 
 bool declares(const El& el) {
   for (const auto& [name, value] : el.attrs)
-    if (name.starts_with("xmlns:") && xml::is_declaration(name)) return true;
+    if (xml::is_declaration(name)) return true;
   return false;
 }
 
@@ -209,7 +254,10 @@ std::string TreeText::name(const El& el) const {
   const std::string_view prefix = el.prefix.view();
   if (prefix.empty()) return el.name;
   const auto uri = uri_at(el, scope, prefix);
-  if (!uri || *uri == names::ns_main || *uri == names::ns_main_strict) return el.name;
+  if (!uri) return el.name;
+  // A main-namespace element goes back unprefixed only where the default namespace is the main one.
+  const auto default_uri = uri_at(el, scope, "");
+  if (is_main(*uri) && (!default_uri || is_main(*default_uri))) return el.name;
   return std::string(prefix) + ":" + el.name;
 }
 
@@ -227,17 +275,13 @@ std::string TreeText::attrs(const El& el, const std::function<bool(std::string_v
 }
 
 std::string TreeText::attrs_declared(const El& el, const std::function<bool(std::string_view)>& keep) const {
-  const std::string text = inside(el).self_contained("<x" + attrs(el, keep) + "/>");
+  const std::string text = declared("<x" + attrs(el, keep) + "/>", inside(el).scope, false);
   return text.substr(2, text.size() - 4);
 }
 
 bool TreeText::placed(const El& el, std::string_view qname) const { return placed_at(el, scope, qname); }
 
-std::string TreeText::self_contained(std::string_view text) const {
-  // The innermost declaration of a prefix is the one that counts.
-  const std::vector<NsDecl> innermost_first(scope.rbegin(), scope.rend());
-  return raw::self_contained(text, innermost_first);
-}
+std::string TreeText::self_contained(std::string_view text) const { return raw::self_contained(text, scope); }
 
 std::optional<std::string_view> attr(std::string_view tag, std::string_view local) {
   if (tag.size() < 2) return std::nullopt;

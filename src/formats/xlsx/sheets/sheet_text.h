@@ -31,7 +31,8 @@ struct SheetText {
 
 namespace raw {
 
-// One namespace declaration of a start tag: the prefix and the URI as written.
+// One namespace declaration of a start tag: the prefix and the URI as written; the empty prefix
+// stands for a declaration of the default namespace.
 struct NsDecl {
   std::string prefix;
   std::string uri;
@@ -56,15 +57,19 @@ bool each_child(std::string_view element, const std::function<bool(const Child&)
 std::optional<Child> first_child(std::string_view element);
 // The element's start tag: from its "<" to its ">".
 std::string_view start_tag(std::string_view element);
-// The prefixed namespace declarations of a start tag, in order (values holding a quote are left out).
+// The namespace declarations of a start tag, the default one included, in order (values holding a
+// quote are left out).
 std::vector<NsDecl> ns_decls(std::string_view start_tag);
-// The element with a declaration added to its start tag for every prefix of `scope` that it uses
-// and does not declare itself, so that it reads the same wherever it is written.
+// The element with a declaration added to its start tag for every prefix of `scope` (outermost
+// first: of two declarations of one prefix the later is in force) that it uses and does not declare
+// itself, and for the default namespace in force when that is not SpreadsheetML's main one and the
+// element names elements without a prefix: so that it reads the same wherever it is written in a
+// part whose default namespace is the main one.
 std::string self_contained(std::string_view element, std::span<const NsDecl> scope);
-// The prefixed namespace declarations an element of a tree carries, as ns_decls gives them.
+// The namespace declarations an element of a tree carries, as ns_decls gives them.
 std::vector<NsDecl> ns_decls(const El& el);
 
-// Whether an element of a tree declares a prefix.
+// Whether an element of a tree declares a namespace (a prefix or the default).
 bool declares(const El& el);
 
 // Writes elements of a tree back as markup into a part whose default namespace is the SpreadsheetML
@@ -74,7 +79,9 @@ struct TreeText {
   std::vector<NsDecl> scope;
 
   // The element's name: prefixed as read when its prefix stands for another namespace than the
-  // part's own; the local name when it stands for that one or for none that is declared.
+  // part's own, or for the part's own where another default is in force; the local name when it
+  // stands for that one or for none that is declared, and for an element read without a prefix
+  // (self_contained then declares the default it was read under).
   std::string name(const El& el) const;
   // ` name="value"` for each attribute as read (declarations included) that `keep` accepts by its
   // name as written; one whose prefix is declared nowhere is left out, since no reader could place it.

@@ -42,9 +42,42 @@ std::optional<std::uint32_t> letters(std::string_view s) {
   return v;
 }
 
+// The area a reference text stands for: one range, its sheet prefix (which may name one sheet
+// only) unread.
+std::optional<RangeRef> one_area(std::string_view piece) {
+  const auto tree = parse(trim_xml_space(piece));
+  if (!tree) return std::nullopt;
+  const auto* r = tree->as<Expr::Ref>();
+  if (!r || r->ref.sheet.as_span()) return std::nullopt;
+  return r->ref.range();
+}
+
+// The areas of a list of references joined by commas, each read on its own, so that no count of
+// areas nests a tree too deeply to read; none when a piece is not one reference or the text holds
+// parentheses other than one pair around it all (as a union is written).
+std::optional<std::vector<RangeRef>> listed_areas(std::string_view text) {
+  if (text.size() >= 2 && text.front() == '(' && text.back() == ')') text = text.substr(1, text.size() - 2);
+  std::vector<RangeRef> areas;
+  bool quoted = false;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    const char c = i < text.size() ? text[i] : ',';
+    if (c == '\'') quoted = !quoted;  // a doubled apostrophe inside a name turns it off and on again
+    if (quoted) continue;
+    if (c == '(' || c == ')') return std::nullopt;
+    if (c != ',') continue;
+    const auto area = one_area(text.substr(start, i - start));
+    if (!area) return std::nullopt;
+    areas.push_back(*area);
+    start = i + 1;
+  }
+  return areas;
+}
+
 }  // namespace
 
 std::vector<RangeRef> parse_print_areas(std::string_view text) {
+  if (auto listed = listed_areas(trim_xml_space(text))) return std::move(*listed);
   // Read as the union the areas make, so a quoted sheet name may hold "," or "''".
   std::vector<RangeRef> areas;
   if (auto tree = parse("(" + std::string(trim_xml_space(text)) + ")")) {

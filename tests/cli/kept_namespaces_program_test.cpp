@@ -1,0 +1,161 @@
+// Markup kept from a sheet's extension list goes back in the namespaces it was read in, whatever
+// prefix or default declaration named them: sparkline groups and conditional-format extensions
+// written with the 2009 namespace as the default one, or under prefixes of the file's own choosing,
+// through a plain convert and through a row insert, read back by a namespace-aware parser (and by
+// LibreOffice when it is installed).
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../formats/test_files.h"
+#include "../formats/xlsx_fixture.h"
+#include "program.h"
+
+namespace quorvane {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
+
+using cli::testing::run_program;
+
+constexpr const char* x14_ns = "http://schemas.microsoft.com/office/spreadsheetml/2009/9/main";
+constexpr const char* xm_ns = "http://schemas.microsoft.com/office/excel/2006/main";
+
+// Element names of the sheet's extension list, written as "p:name" with `p` the prefix the case
+// gives the 2009 namespace (none: it is the default namespace where it is used) and `m` the
+// prefix of the formula namespace.
+struct Naming {
+  const char* label;
+  std::string p;  // "" or "q14:"
+  std::string m;  // "xm:" or "qm:"
+  // The declarations the groups carry: the default namespace, or the prefixes.
+  std::string decls() const {
+    const std::string mp = m.substr(0, m.size() - 1);
+    return p.empty() ? std::string(" xmlns=\"") + x14_ns + "\" xmlns:" + mp + "=\"" + xm_ns + "\""
+                     : " xmlns:" + p.substr(0, p.size() - 1) + "=\"" + x14_ns + "\" xmlns:" + mp + "=\"" + xm_ns + "\"";
+  }
+};
+
+std::string fixture(const Naming& n) {
+  const std::string& p = n.p;
+  const std::string& m = n.m;
+  std::string rows;
+  for (int i = 1; i <= 5; ++i) {
+    const std::string r = std::to_string(i);
+    rows += "<row r=\"" + r + "\"><c r=\"A" + r + "\"><v>" + std::to_string(i * 3 - 7) + "</v></c><c r=\"C" + r +
+            "\"><v>" + r + "</v></c></row>";
+  }
+  const std::string id1 = "{00000000-0000-4000-8000-000000000001}";
+  // The rule's link to its extension names the 2009 namespace the same way.
+  const std::string link = p.empty() ? std::string("<id xmlns=\"") + x14_ns + "\">" + id1 + "</id>"
+                                     : "<" + p + "id xmlns:" + p.substr(0, p.size() - 1) + "=\"" + x14_ns + "\">" + id1 +
+                                           "</" + p + "id>";
+  const std::string rules =
+      "<ext uri=\"{78C0D931-6437-407d-A8EE-F0AAD7539E65}\"><" + p + "conditionalFormattings" + n.decls() + ">"
+      "<" + p + "conditionalFormatting><" + p + "cfRule type=\"dataBar\" id=\"" + id1 + "\"><" + p +
+      "dataBar minLength=\"0\" maxLength=\"100\"><" + p + "cfvo type=\"autoMin\"/><" + p + "cfvo type=\"autoMax\"/><" + p +
+      "negativeFillColor rgb=\"FFFF0000\"/><" + p + "axisColor rgb=\"FF000000\"/></" + p + "dataBar></" + p + "cfRule><" +
+      m + "sqref>A1:A5</" + m + "sqref></" + p + "conditionalFormatting>"
+      "<" + p + "conditionalFormatting><" + p + "cfRule type=\"iconSet\" priority=\"2\" id=\"{00000000-0000-4000-8000-000000000002}\"><" +
+      p + "iconSet iconSet=\"3Triangles\"><" + p + "cfvo type=\"percent\"><" + m + "f>0</" + m + "f></" + p + "cfvo><" + p +
+      "cfvo type=\"percent\"><" + m + "f>33</" + m + "f></" + p + "cfvo><" + p + "cfvo type=\"percent\"><" + m + "f>67</" + m +
+      "f></" + p + "cfvo></" + p + "iconSet></" + p + "cfRule><" + m + "sqref>C1:C5</" + m + "sqref></" + p +
+      "conditionalFormatting></" + p + "conditionalFormattings></ext>";
+  const std::string sparklines =
+      "<ext uri=\"{05C60535-1F16-4fd2-B633-F4F36F0B64E0}\"><" + p + "sparklineGroups" + n.decls() + "><" + p +
+      "sparklineGroup displayEmptyCellsAs=\"gap\" markers=\"1\"><" + p + "colorSeries rgb=\"FF376092\"/><" + p +
+      "colorMarkers rgb=\"FFD00000\"/><" + p + "sparklines><" + p + "sparkline><" + m + "f>Sheet1!A1:A5</" + m + "f><" +
+      m + "sqref>B1</" + m + "sqref></" + p + "sparkline></" + p + "sparklines></" + p + "sparklineGroup></" + p +
+      "sparklineGroups></ext>";
+  const std::string sheet =
+      std::string("<worksheet xmlns=\"") + test::ns_main + "\"><sheetData>" + rows +
+      "</sheetData><conditionalFormatting sqref=\"A1:A5\"><cfRule type=\"dataBar\" priority=\"1\"><dataBar><cfvo "
+      "type=\"min\"/><cfvo type=\"max\"/><color rgb=\"FF638EC6\"/></dataBar><extLst><ext "
+      "uri=\"{B025F937-C7B1-47D3-B67F-A62EFF666E3E}\">" + link + "</ext></extLst></cfRule></conditionalFormatting>"
+      "<extLst>" + rules + sparklines + "</extLst></worksheet>";
+  test::Parts parts = test::book("<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets>",
+                                 {{"rId1", "worksheet", "worksheets/sheet1.xml"}});
+  parts.emplace_back("xl/worksheets/sheet1.xml", sheet);
+  return test::zip_parts(parts);
+}
+
+// Reads the sheet part of a package with a namespace-aware parser: every element name of its
+// extension lists as {namespace}name, then the cells of the sparklines and of the 2009 rules.
+constexpr const char* names_script = R"(
+import sys, zipfile, xml.etree.ElementTree as ET
+root = ET.fromstring(zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml'))
+main, x14, xm = '{%s}' % sys.argv[2], '{%s}' % sys.argv[3], '{%s}' % sys.argv[4]
+names = set()
+for lst in root.iter(main + 'extLst'):
+    names.update(e.tag for e in lst.iter())
+print(' '.join(sorted(names)))
+print('sparklines ' + ' '.join(s.find(xm + 'sqref').text for s in root.iter(x14 + 'sparkline')))
+print('rules ' + ' '.join(c.find(xm + 'sqref').text + ':' + c.find(x14 + 'cfRule').get('type')
+                          for c in root.iter(x14 + 'conditionalFormatting')))
+)";
+
+std::string python() {
+  for (const char* p : {"/usr/bin/python3", "python3"})
+    if (test::run(std::string(p) + " -c 'import xml.etree.ElementTree' 2>/dev/null").status == 0) return p;
+  return {};
+}
+
+TEST(KeptNamespacesProgram, ExtensionMarkupKeepsItsNamespacesThroughSaveAndRowInsert) {
+  const std::string py = python();
+  if (py.empty()) GTEST_SKIP() << "no python3";
+  test::TempDir dir;
+  const std::string script = dir.file("names.py");
+  test::write_file(script, names_script);
+  const auto read_back = [&](const std::string& path) {
+    return test::run(py + " " + script + " " + path + " " + test::ns_main + " " + x14_ns + " " + xm_ns + " 2>&1").out;
+  };
+  const Naming namings[] = {{"the 2009 namespace as the default", "", "xm:"}, {"unusual prefixes", "q14:", "qm:"}};
+  struct Step {
+    const char* label;
+    std::vector<std::string> args;  // before the input and output paths are added
+    const char* cells;              // the sparklines' and rules' cells after it
+  };
+  const Step steps[] = {
+      {"convert", {"convert"}, "sparklines B1\nrules A1:A5:dataBar C1:C5:iconSet\n"},
+      {"row insert", {"run", "--quiet", "--cmd", R"(home.insertRows={"rows":"1:1"})"},
+       "sparklines B2\nrules A2:A6:dataBar C2:C6:iconSet\n"},
+  };
+  std::vector<std::string> copies;  // for LibreOffice, in the folder
+  for (const Naming& n : namings) {
+    SCOPED_TRACE(n.label);
+    const std::string in = dir.file("in.xlsx");
+    test::write_file(in, fixture(n));
+    const std::string as_read = read_back(in);
+    // The element names of the original, less its own cells.
+    const std::string names = as_read.substr(0, as_read.find('\n'));
+    ASSERT_NE(names.find(std::string("{") + x14_ns + "}sparklineGroup "), std::string::npos) << as_read;
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.label);
+      const std::string copy = "copy" + std::to_string(copies.size()) + ".xlsx";
+      const std::string out = dir.file(copy);
+      copies.push_back(copy);
+      std::vector<std::string> args = step.args;
+      if (args[0] == "convert") {
+        args.insert(args.end(), {in, out});
+      } else {
+        args.insert(args.begin() + 1, {"--in", in, "--out", out});
+      }
+      const auto o = run_program(args);
+      ASSERT_EQ(o.status, 0) << o.err;
+      // The same element names in the same namespaces: none moved into the main namespace.
+      EXPECT_EQ(read_back(out), names + "\n" + step.cells);
+    }
+  }
+  // LibreOffice opens every copy (it stopped with an error where children had moved), in a
+  // profile of its own so that no other run of it is in the way.
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "LibreOffice is not installed";
+  std::string cmd = "cd " + dir.path() + " && soffice -env:UserInstallation=file://" + dir.file("profile") +
+                    " --headless --convert-to csv";
+  for (const std::string& c : copies) cmd += " " + c;
+  EXPECT_EQ(std::system((cmd + " >/dev/null 2>&1").c_str()), 0);
+  for (const std::string& c : copies) EXPECT_TRUE(std::filesystem::exists(dir.file(c.substr(0, c.size() - 4) + "csv"))) << c;
+}
+
+}  // namespace QV_UNITY_ID
+}  // namespace quorvane
