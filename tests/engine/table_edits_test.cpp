@@ -393,7 +393,8 @@ TEST_F(TableEdits, ACopyTakesTheKeptContentThatNamesOnlyItsSheet) {
   ASSERT_TRUE(copy.preserved);
   EXPECT_EQ(copy.preserved->cells.ignored_errors, wb().sheet(0).preserved->cells.ignored_errors);
   EXPECT_EQ(copy.preserved->outline_pr, wb().sheet(0).preserved->outline_pr);
-  EXPECT_TRUE(copy.kept_background.same_copy(wb().sheet(0).kept_background));
+  EXPECT_EQ(copy.kept_background.against(0).markup, wb().sheet(0).kept_background.against(0).markup);
+  EXPECT_TRUE(copy.kept_background.against(0));
   EXPECT_EQ(copy.preserved->printer_settings, std::optional<std::string>("rId8"));
   EXPECT_FALSE(copy.preserved->ole_objects || copy.preserved->header_footer_drawing);
   std::vector<std::string> rels, parts;

@@ -27,9 +27,9 @@ TEST(KeptRule, MarkupWhileTheModelEqualsItsSnapshotAndNotAfter) {
   EXPECT_EQ(other.holding(), nullptr);
   // Owners holding a copy are equal whatever it holds; a copy of the owner shares it.
   const Kept<Paper> copy = kept;
-  EXPECT_TRUE(copy.same_copy(kept));
+  EXPECT_EQ(copy.against(Paper{"A4"}).markup, kept.against(Paper{"A4"}).markup);
   EXPECT_TRUE(copy == Kept<Paper>());
-  EXPECT_FALSE(copy.same_copy(Kept<Paper>()));
+  EXPECT_FALSE(Kept<Paper>().against(Paper{"A4"}));
   // An edit that carries the item rewrites both sides; one that cannot follow ends it.
   const Kept<Paper> moved = kept.rewritten([](Paper& p, std::string& m) {
     p.name = "A3";

@@ -85,7 +85,7 @@ constexpr Entry rows[] = {
      .move = move_slicers,
      .follow = follow_slicers,
      .copy = copy_slicers},
-    {.feature = "drawing objects kept as read", .fields = "Sheet::preserved_drawing PreservedDrawingObject::anchor", .move = move_kept_drawing},
+    {.feature = "drawing objects kept as read", .fields = "Sheet::preserved_drawing PreservedDrawingObject::anchor", .move = move_preserved_drawing},
     // A sparkline goes with its cell (gone with it, replaced by a block landing on it); its
     // source follows as a formula does.
     {.feature = "sparklines",

@@ -441,7 +441,7 @@ void move_charts(Moving& m) { move_anchors(m, m.sheet.charts); }
 void move_images(Moving& m) { move_anchors(m, m.sheet.images); }
 void move_shapes(Moving& m) { move_anchors(m, m.sheet.shapes); }
 void move_slicers(Moving& m) { move_anchors(m, m.sheet.slicers); }
-void move_kept_drawing(Moving& m) { move_anchors(m, m.sheet.preserved_drawing); }
+void move_preserved_drawing(Moving& m) { move_anchors(m, m.sheet.preserved_drawing); }
 
 void move_sparklines(Moving& m) {
   if (m.lines) {
