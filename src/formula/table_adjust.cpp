@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <optional>
+#include <vector>
 
 #include "core/text.h"
 
@@ -81,6 +82,28 @@ const TableRename* find_rename(std::span<const TableRename> renames, std::string
   return nullptr;
 }
 
+// The new name of a column of the table, when it is renamed.
+const std::string* renamed_column(std::span<const TableColumnRename> renames, std::string_view table,
+                                  std::string_view column) {
+  for (const TableColumnRename& r : renames)
+    if (iequals_ascii(r.table, table) && iequals_ascii(r.old_name, column)) return &r.new_name;
+  return nullptr;
+}
+
+// The reference with its renamed columns, or none when it names none.
+std::optional<StructRef> follow_renames(const StructRef& ref, std::span<const TableColumnRename> renames,
+                                        std::string_view own_table) {
+  const std::string_view table = ref.table.empty() ? own_table : std::string_view(ref.table);
+  if (table.empty() || !ref.first_column) return std::nullopt;
+  const std::string* first = renamed_column(renames, table, *ref.first_column);
+  const std::string* last = ref.last_column ? renamed_column(renames, table, *ref.last_column) : nullptr;
+  if (!first && !last) return std::nullopt;
+  StructRef out = ref;
+  if (first) out.first_column = *first;
+  if (last) out.last_column = *last;
+  return out;
+}
+
 }  // namespace
 
 bool TableColumnLoss::whole() const {
@@ -114,6 +137,49 @@ bool has_unnamed_table_ref(const Expr& tree) {
     const auto* s = e.as<Expr::StructRef>();
     return s && s->ref && s->ref->table.empty();
   });
+}
+
+Expr rename_columns(Expr tree, std::span<const TableColumnRename> renames, std::string_view own_table) {
+  if (renames.empty()) return tree;
+  return std::move(tree).map([&](Expr e) -> Expr {
+    if (const auto* s = e.as<Expr::StructRef>(); s && s->ref)
+      if (auto renamed = follow_renames(*s->ref, renames, own_table)) return Expr::struct_ref(std::move(*renamed));
+    return e;
+  });
+}
+
+bool names_renamed_column(const Expr& tree, std::span<const TableColumnRename> renames, std::string_view own_table) {
+  if (renames.empty()) return false;
+  return tree.any_node([&](const Expr& e) {
+    const auto* s = e.as<Expr::StructRef>();
+    return s && s->ref && follow_renames(*s->ref, renames, own_table).has_value();
+  });
+}
+
+Expr name_unnamed_table_refs(Expr tree, std::string_view table) {
+  if (table.empty()) return tree;
+  // Parents before children, so that a LAMBDA's declarations are passed over; the tree is changed
+  // in place, since a formula can be as deep as its input.
+  std::vector<Expr*> todo{&tree};
+  while (!todo.empty()) {
+    Expr* e = todo.back();
+    todo.pop_back();
+    if (const auto* s = e->as<Expr::StructRef>()) {
+      if (s->ref && s->ref->table.empty()) {
+        StructRef named = *s->ref;
+        named.table = std::string(table);
+        *e = Expr::struct_ref(std::move(named));
+      }
+      continue;
+    }
+    if (auto* f = e->as_mut<Expr::Func>(); f && f->name == "LAMBDA") {
+      for (std::size_t i = 0; i < f->args.size(); ++i)
+        if (i + 1 == f->args.size() || f->args[i].kind() != Expr::Kind::StructRef) todo.push_back(&f->args[i]);
+      continue;
+    }
+    e->children_mut(todo);
+  }
+  return tree;
 }
 
 Expr rename_tables(Expr tree, std::span<const TableRename> renames) {

@@ -36,6 +36,26 @@ bool names_lost_columns(const Expr& tree, std::span<const TableColumnLoss> losse
 // Whether the tree holds a structured reference without a table name ("[@Qty]"), which belongs to
 // the table holding the formula's cell.
 bool has_unnamed_table_ref(const Expr& tree);
+// Structured references without a table name take `table`'s ("[@Qty]" standing in a cell of
+// Table1 is "Table1[@Qty]"). A LAMBDA's optional parameter, which reads as a column of no table
+// ("LAMBDA(a,[b],...)"), is no reference and stays.
+Expr name_unnamed_table_refs(Expr tree, std::string_view table);
+
+// A table column given a new name (its header cell typed over): the table, the column's name
+// before and after.
+struct TableColumnRename {
+  std::string table;
+  std::string old_name;
+  std::string new_name;
+};
+
+// Structured references to a renamed column take its new name: a reference's columns are
+// matched on their names before the edit (ASCII letter case ignored, as tables look them up), so
+// columns that traded names trade references too. A reference without a table name belongs to
+// `own_table` (the table holding the formula's cell; empty: none).
+Expr rename_columns(Expr tree, std::span<const TableColumnRename> renames, std::string_view own_table);
+// Whether rename_columns would change anything in the tree.
+bool names_renamed_column(const Expr& tree, std::span<const TableColumnRename> renames, std::string_view own_table);
 
 // A table's old and new name.
 using TableRename = std::pair<std::string, std::string>;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <set>
 
 #include "core/text.h"
 
@@ -96,6 +97,37 @@ std::optional<std::uint32_t> Workbook::next_object_id() const {
   }
   if (top == std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
   return top + 1;
+}
+
+std::uint32_t Workbook::next_pivot_id() const {
+  constexpr std::uint32_t top = std::numeric_limits<std::uint32_t>::max();
+  std::uint32_t largest = 0;
+  bool any = false;
+  for (const auto& sheet : sheets)
+    for (const PivotTable& p : sheet->pivots) {
+      largest = std::max(largest, p.id);
+      any = true;
+    }
+  const std::optional<std::uint32_t> objects = next_object_id();
+  if ((!any || largest < top) && objects) return std::max(any ? largest + 1 : 1u, *objects);
+  // The ids run to the last one: the smallest id no pivot table or other object holds keeps
+  // every id unique in the workbook.
+  std::set<std::uint32_t> used;
+  for (const auto& sheet : sheets) {
+    for (const PivotTable& p : sheet->pivots) used.insert(p.id);
+    for (const auto& x : sheet->charts) used.insert(x.id);
+    for (const auto& x : sheet->images) used.insert(x.id);
+    for (const auto& x : sheet->shapes) used.insert(x.id);
+    for (const auto& x : sheet->tables) used.insert(x.id);
+    for (const auto& x : sheet->slicers) used.insert(x.id);
+  }
+  std::uint32_t id = 1;
+  for (std::uint32_t u : used) {
+    if (u < id) continue;
+    if (u > id) break;
+    ++id;
+  }
+  return id;
 }
 
 void Workbook::insert_sheet(std::size_t pos, std::shared_ptr<const Sheet> sheet) {

@@ -161,6 +161,10 @@ struct Workbook {
   // One more than the largest chart, image, shape, table or slicer id; none when that would
   // pass the largest 32-bit id, so that no object is ever given an id already in use.
   std::optional<std::uint32_t> next_object_id() const;
+  // An id for a new PivotTable that no PivotTable holds: one more than the largest PivotTable id
+  // and at least next_object_id(); once those run to the last id, the smallest id no PivotTable
+  // or other object holds.
+  std::uint32_t next_pivot_id() const;
   // "Sheet" and the smallest n >= 1 that no sheet is named (ASCII case ignored).
   std::string next_sheet_name() const;
   // None when the name may be used (for the sheet `renaming`, if given), else the refusal.

@@ -1,5 +1,6 @@
 // The edit and commit wrappers: copy on write, protection and array checks, recalculation, profile.
 #include "engine/edit/edit.h"
+#include "engine/structure/edit_wrapper.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -10,6 +11,9 @@
 
 namespace quorvane::edit {
 namespace {
+
+// The edit wrapper the commands run.
+using structure::edit;
 
 // Records what the wrapper asks of the calculation state.
 class SpyCalc final : public CalcPort {
@@ -220,7 +224,7 @@ TEST(EditRecalc, DependentsFollowAnEdit) {
   Session s;
   s.add_document(DocState(std::move(wb), std::nullopt, "Book1"));
   EXPECT_EQ(s.documents[0].wb->sheet(0).value(0, 1), Value::number(20));
-  ASSERT_TRUE(edit::edit(s, [](edit::Ctx& c) -> Result<void, EngineError> {
+  ASSERT_TRUE(structure::edit(s, [](edit::Ctx& c) -> Result<void, EngineError> {
     (*c.sheet_mut(0))->set_value(0, 0, Value::number(5));
     c.touch(0, 0, 0);
     return {};
@@ -239,7 +243,7 @@ TEST(EditRowFit, ManyChangedCellsReFitOnlyTheNamedRows) {
     SCOPED_TRACE(touches);
     Session s;
     s.new_workbook();
-    ASSERT_TRUE(edit::edit(s, [&](edit::Ctx& c) -> Result<void, EngineError> {
+    ASSERT_TRUE(structure::edit(s, [&](edit::Ctx& c) -> Result<void, EngineError> {
       Style big;
       big.font.size = 16;
       (*c.sheet_mut(0))->set_cell(0, 0, Cell(Value::text("x"), c.wb.styles.intern(big)));

@@ -6,6 +6,7 @@
 #include "clip_fixture.h"
 #include "engine/clipboard/paste_block.h"
 #include "engine/edit/edit.h"
+#include "engine/structure/edit_wrapper.h"
 
 namespace quorvane::clip_test {
 namespace {
@@ -364,7 +365,7 @@ TEST_F(Clip, BoundedWalkMatchesTheFullWalk) {
         for (int full = 0; full < 2; ++full) {
           doc().wb = start;
           plan.visit_all = full;
-          auto r = edit::edit(s, [&](edit::Ctx& c) { return clipboard::paste_block(c, *s.clipboard, plan); });
+          auto r = structure::edit(s, [&](edit::Ctx& c) { return clipboard::paste_block(c, *s.clipboard, plan); });
           ASSERT_TRUE(r);
           results[full] = doc().wb;
         }

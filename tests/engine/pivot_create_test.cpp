@@ -416,17 +416,17 @@ TEST(PivotCreate, IdsStayUniqueInTheWorkbook) {
   Chart chart;
   chart.id = 7;
   wb.sheet_mut(0)->charts.push_back(chart);
-  EXPECT_EQ(cmd::pivot::next_pivot_id(wb), 8u);
+  EXPECT_EQ(wb.next_pivot_id(), 8u);
   PivotTable p;
   p.id = 20;
   wb.sheet_mut(0)->pivots.push_back(p);
-  EXPECT_EQ(cmd::pivot::next_pivot_id(wb), 21u);
+  EXPECT_EQ(wb.next_pivot_id(), 21u);
   // Once the last id is taken, the smallest free one.
   p.id = 0xFFFFFFFFu;
   wb.sheet_mut(0)->pivots.push_back(p);
   p.id = 1;
   wb.sheet_mut(0)->pivots.push_back(p);
-  EXPECT_EQ(cmd::pivot::next_pivot_id(wb), 2u);
+  EXPECT_EQ(wb.next_pivot_id(), 2u);
   PivotTable named;
   named.name = "pivottable1";
   wb.sheet_mut(0)->pivots.push_back(named);

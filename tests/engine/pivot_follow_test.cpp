@@ -302,18 +302,21 @@ TEST_F(PivotFollow, InsertedCopiedCellsMoveAReport) {
 }
 
 // A PivotChart follows its PivotTable: it loses its link when the report goes with its cells, and
-// a copied sheet's chart shows the copy's own PivotTable.
+// a copied sheet's chart shows the copy's own PivotTable, under the name and id the copy took.
 TEST_F(PivotFollow, PivotChartsFollowTheirPivotTable) {
   make();
   ASSERT_FALSE(outcome("insert.pivotChart", R"({"pivot":"PivotTable1","at":"E3"})").starts_with("error"));
   const auto link = [&](std::size_t sheet) { return wb().sheet(sheet).charts.at(0).pivot.value_or("none"); };
   EXPECT_EQ(link(1), "Report!PivotTable1");
   ASSERT_EQ(outcome("sheet.move", R"({"sheet":"Report","to":2,"copy":true})"), "null");
-  EXPECT_EQ(link(2), "'Report (2)'!PivotTable1");
+  EXPECT_EQ(link(2), "'Report (2)'!PivotTable2");
   EXPECT_EQ(link(1), "Report!PivotTable1");
+  const PivotTable& copy = wb().sheet(2).pivots.at(0);
+  EXPECT_EQ(copy.name, "PivotTable2");
+  EXPECT_NE(copy.id, wb().sheet(1).pivots.at(0).id);
   ASSERT_EQ(outcome("home.deleteRows", R"({"sheet":"Report","rows":"3:9"})"), "null");
   EXPECT_EQ(link(1), "none");
-  EXPECT_EQ(link(2), "'Report (2)'!PivotTable1");
+  EXPECT_EQ(link(2), "'Report (2)'!PivotTable2");
 }
 
 // A PivotTable the model keeps as read (over a data connection, say) moves with its cells too, and

@@ -360,6 +360,10 @@ TEST_F(RegisterEdits, EveryEditCarriesEveryFeature) {
       {"delete a sheet", {{"home.deleteSheet", R"({"sheet":"Data"})"}}, {{"other pivot source", "-"}, {"table pivot source", "-"}}},
       {"copy a sheet", {{"sheet.move", R"({"sheet":"Data","to":3,"copy":true})"}}},
       {"rename a table", {{"table.rename", R"({"table":"Sales","name":"Stock"})"}}},
+      // Typing over the Qty header renames the column: what names it follows, its slicer too
+      // (no longer the "Qty" one; the summary keeps the last slicer it meets).
+      {"rename a table column", {{"cell.set", R"({"sheet":"Data","cell":"C20","input":"Amount"})"}},
+       {{"qty slicer", "-"}, {"slicer", "N2"}}},
       // A cut block pasted elsewhere: formula texts follow it; what stands on its cells is the
       // paste's own to carry.
       {"move cells by a paste",

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/edit/edit.h"
+#include "engine/structure/edit_wrapper.h"
 #include "engine/bus/session.h"
 
 namespace quorvane {
@@ -32,7 +33,7 @@ class HeaderUpkeep : public testing::Test {
   }
 
   Result<void, EngineError> type(std::vector<std::pair<std::uint32_t, Value>> cells) {
-    return edit::edit(s, [&](edit::Ctx& c) -> Result<void, EngineError> {
+    return structure::edit(s, [&](edit::Ctx& c) -> Result<void, EngineError> {
       auto sheet = c.sheet_mut(0);
       for (auto& [col, v] : cells) {
         if (v.is_empty())

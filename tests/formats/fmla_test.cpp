@@ -54,6 +54,38 @@ TEST(Fmla, ToFile) {
   }
 }
 
+// A reference without a table name, standing in a table's cell, is saved with that table's name
+// wherever it sits in the formula; one naming a table, a LAMBDA's optional parameter and formulas
+// without such a reference are saved as ever.
+TEST(Fmla, ReferencesWithoutATableNameTakeTheTable) {
+  struct Case {
+    const char *model, *file;
+  } cases[] = {
+      {"[@Qty]*2", "Sales[[#This Row],[Qty]]*2"},
+      {"[@[Unit Price]]", "Sales[[#This Row],[Unit Price]]"},
+      {"SUM([Qty])+[#Totals]", "SUM(Sales[Qty])+Sales[#Totals]"},
+      {"[[#This Row],[Qty]:[Price]]", "Sales[[#This Row],[Qty]:[Price]]"},
+      {"IF([@Qty]>0,XLOOKUP([@Item],Other[Item],Other[Qty]),0)",
+       "IF(Sales[[#This Row],[Qty]]>0,_xlfn.XLOOKUP(Sales[[#This Row],[Item]],Other[Item],Other[Qty]),0)"},
+      {"LAMBDA(a,[b],a+[@Qty])(1)", "_xlfn.LAMBDA(_xlpm.a,_xlop.b,_xlpm.a+Sales[[#This Row],[Qty]])(1)"},
+      {"Other[@Qty]", "Other[[#This Row],[Qty]]"},
+      {"A1*2", "A1*2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.model);
+    EXPECT_EQ(fmla::table_text_to_file(c.model, "Sales"), c.file);
+    EXPECT_EQ(fmla::to_file(Formula(c.model), "Sales"), c.file);
+  }
+  // Outside a table there is nothing to name.
+  EXPECT_EQ(fmla::to_file(Formula("[@Qty]*2"), ""), "[[#This Row],[Qty]]*2");
+  // Rules and lists: the model's text, named; none when nothing needs a name.
+  EXPECT_EQ(fmla::with_table_named("=[@Qty]>1", "Sales"), "=Sales[@Qty]>1");
+  EXPECT_EQ(fmla::with_table_named("COUNT([Qty])", "Sales"), "COUNT(Sales[Qty])");
+  EXPECT_EQ(fmla::with_table_named("Sales[Qty]>1", "Sales"), std::nullopt);
+  EXPECT_EQ(fmla::with_table_named("A1>1", "Sales"), std::nullopt);
+  EXPECT_EQ(fmla::with_table_named("[@Qty]>1", ""), std::nullopt);
+}
+
 TEST(Fmla, OperatorsBecomeCalls) {
   // The spill of an error value is the error value alone.
   auto spill_err = Expr::unary(UnaryOp::Spill, Expr::error(CellError::Ref));

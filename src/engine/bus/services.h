@@ -14,16 +14,19 @@
 
 #include "engine/edit/edit.h"
 #include "engine/rewrite/rewrite.h"
+#include "engine/structure/edit_wrapper.h"
 #include "engine/typed/readers.h"
 
 namespace quorvane::cmd {
 
-// The edit and commit wrappers, the context a handler changes, and the protection checks.
+// The edit and commit wrappers, the context a handler changes, and the protection checks. The
+// edit wrapper stands above the register of what names cells, whose renamed table columns it
+// carries after the header upkeep.
 using edit::check_protection;
 using edit::commit;
 using edit::Ctx;
-using edit::edit;
 using edit::locked_cell_error;
+using structure::edit;
 
 // The shared readers of parameters and targets, and the parameter error.
 using typed::anchor_mode_param;

@@ -15,6 +15,7 @@
 #include "engine/fill/shape_copies.h"
 #include "engine/rewrite/rewrite.h"
 #include "engine/structure/carry.h"
+#include "engine/tables/table_columns.h"
 #include "engine/state/session_state.h"
 #include "formula/adjust.h"
 #include "formula/parser.h"
@@ -214,6 +215,10 @@ bool Paster::compose(const Source& s, const Cell* target, const Picture& target_
   auto mapped_source_style = [&] { return s.cell ? map_style(src_style) : StyleId{0}; };
   if (takes_value_and_formula(what)) {
     FormulaHandle f = s.cell && s.cell->formula ? convert(*s.cell->formula, from, to) : nullptr;
+    // A formula taken out of its table keeps reading it.
+    if (f && !src_.tables.empty())
+      if (const Table* t = tables::table_holding(src_, from); t && (plan_.target_sheet != clip_.sheet || !t->range.contains(to)))
+        if (FormulaHandle named = tables::with_table_named(*f, t->name)) f = std::move(named);
     if (f) {
       out.formula = std::move(f);
       out.value = Value();

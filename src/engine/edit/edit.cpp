@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <unordered_set>
 
 #include "calc/profile.h"
 #include "core/text.h"
@@ -14,7 +15,6 @@
 #include "engine/display/row_height.h"
 #include "engine/refusals.h"
 #include "engine/state/session_state.h"
-#include "engine/edit/table_headers.h"
 #include "model/cell_texts.h"
 
 namespace quorvane::edit {
@@ -81,7 +81,15 @@ std::optional<std::string> locked_cell_error(const Sheet& old_sheet, std::uint32
 }
 
 std::optional<std::string> check_protection(const Workbook& old_wb, const Workbook& new_wb,
-                                            const std::vector<std::pair<std::string, std::string>>& unlocked) {
+                                            const std::vector<std::pair<std::string, std::string>>& unlocked,
+                                            std::span<const FormulaHandle> respelled) {
+  std::unordered_set<const Formula*> followed;
+  for (const FormulaHandle& f : respelled) followed.insert(f.get());
+  // A formula respelled to follow a rename or a deletion elsewhere says what it said.
+  const auto only_respelled = [&](const Cell* was, const Cell* now) {
+    return was && now && was->formula && now->formula && followed.contains(now->formula.get()) &&
+           was->formula->array == now->formula->array;
+  };
   for (const auto& old_ptr : old_wb.sheets) {
     const Sheet& old_sheet = *old_ptr;
     if (!old_sheet.protection) continue;
@@ -89,7 +97,8 @@ std::optional<std::string> check_protection(const Workbook& old_wb, const Workbo
     if (!new_sheet || new_sheet == &old_sheet || !new_sheet->protection) continue;
     for (const CellRef& at : old_sheet.cells.diff(new_sheet->cells)) {
       const Cell* was = old_sheet.cells.get(at.row, at.col);
-      if (same_content(was, new_sheet->cells.get(at.row, at.col))) continue;
+      const Cell* now = new_sheet->cells.get(at.row, at.col);
+      if (same_content(was, now) || only_respelled(was, now)) continue;
       const Style& style = old_wb.styles.get(old_sheet.style_id(at.row, at.col));
       if (!style.protection.locked) continue;
       if (auto refusal = locked_cell_error(old_sheet, at.row, at.col, unlocked)) return refusal;
@@ -128,7 +137,8 @@ Result<void, EngineError> Ctx::check_since(const Workbook& base, bool arrays) co
   const bool any_protected =
       std::any_of(base.sheets.begin(), base.sheets.end(), [](const auto& sh) { return sh->protection.has_value(); });
   if (any_protected)
-    if (auto refusal = check_protection(base, wb, unlocked ? *unlocked : none)) return Err{EngineError::message(*refusal)};
+    if (auto refusal = check_protection(base, wb, unlocked ? *unlocked : none, respelled))
+      return Err{EngineError::message(*refusal)};
   if (arrays)
     if (auto refusal = check_arrays(base, wb)) return Err{EngineError::message(*refusal)};
   return {};
@@ -189,7 +199,8 @@ Result<void, EngineError> commit_inner(DocState& d, const EditFn& f) {
   // a budget, or was stopped while it was made, is dropped before anything is recalculated.
   if (!note_cells(changed_count, writing_cells) || work::stopped()) return Err{budget_stopped()};
   if (!ctx.skip_protection) {
-    if (auto refusal = check_protection(*d.wb, ctx.wb, d.unlocked_ranges)) return Err{EngineError::message(*refusal)};
+    if (auto refusal = check_protection(*d.wb, ctx.wb, d.unlocked_ranges, ctx.respelled))
+      return Err{EngineError::message(*refusal)};
   }
   if (!ctx.full_recalc || ctx.array_check) {
     if (auto refusal = check_arrays(*d.wb, ctx.wb)) return Err{EngineError::message(*refusal)};
@@ -253,10 +264,7 @@ Result<void, EngineError> commit_with(DocState& d, const EditFn& f) {
   return r;
 }
 
-namespace {
-
-// No edit leaves a cell a text longer than a cell holds (a replace or a join that grew one past
-// it): such a text is cut to it, and the caller is told which cells, sheet by sheet.
+// Sheet by sheet.
 void cut_long_texts(Ctx& c) {
   std::map<std::size_t, CutTexts> cut;
   const auto look = [&](std::size_t sheet, CellRef at) {
@@ -275,24 +283,6 @@ void cut_long_texts(Ctx& c) {
     for (const CellRef at : found) look(a.sheet, at);
   }
   for (const auto& [sheet, texts] : cut) c.told.push_back(texts.warning(c.wb.sheet(sheet).name));
-}
-
-}  // namespace
-
-Result<void, EngineError> edit_with(SessionState& s, const EditFn& f) {
-  auto d = s.doc();
-  if (!d) return Err{d.error()};
-  std::vector<std::string> told;
-  auto done = commit_with(**d, [&](Ctx& c) -> Result<void, EngineError> {
-    auto r = f(c);
-    if (r) tables::sync_headers(c);
-    if (r) cut_long_texts(c);
-    told = std::move(c.told);
-    return r;
-  });
-  if (done)
-    for (std::string& t : told) s.tell(std::move(t));
-  return done;
 }
 
 }  // namespace quorvane::edit

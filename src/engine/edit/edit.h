@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -59,6 +60,10 @@ class Ctx {
   // Re-fit the rows of the changed cells; off for an edit whose changed cells are only to be
   // recalculated (their formulas respelled, their contents as they were).
   bool refit_changed_rows = true;
+  // Formulas the edit respelled to follow what they name elsewhere (a table column renamed or
+  // deleted): their cells say what they said, so the protection check passes a cell while it holds
+  // the respelled formula. A cell written afresh after the respelling is checked as any other.
+  std::vector<FormulaHandle> respelled;
   // The password-protected edit ranges unlocked in this session, as (sheet, title) pairs; the
   // wrapper points it at its document's list.
   const std::vector<std::pair<std::string, std::string>>* unlocked = nullptr;
@@ -102,10 +107,15 @@ class CellBudget {
   work::Steps steps_{cells_per_look, cells_per_look};
 };
 
-// The commit wrapper without the header upkeep; the untyped core of commit.
+// The commit wrapper without the header upkeep; the untyped core of commit. The edit wrapper,
+// which runs the table header upkeep after the handler, carries renamed columns through the
+// register of what names cells and so stands above it (structure/edit_wrapper.h).
 Result<void, EngineError> commit_with(DocState& d, const EditFn& f);
-// The edit wrapper's core: the active document, with table header upkeep after the handler.
-Result<void, EngineError> edit_with(SessionState& s, const EditFn& f);
+
+// No edit leaves a cell a text longer than a cell holds (a replace or a join that grew one past
+// it): such a text is cut to it, and the caller is told which cells. The edit wrapper runs it
+// after the handler and the header upkeep.
+void cut_long_texts(Ctx& c);
 
 namespace detail {
 template <class R>
@@ -140,19 +150,16 @@ template <class F>
 auto commit(DocState& d, F&& f) {
   return detail::wrap(d, std::forward<F>(f), commit_with);
 }
-// Runs f(Ctx&) -> Result<T, EngineError> on the active document.
-template <class F>
-auto edit(SessionState& s, F&& f) {
-  return detail::wrap(s, std::forward<F>(f), edit_with);
-}
 
 // Whether two optional cells hold the same content (formula or value; styles never count).
 bool same_content(const Cell* a, const Cell* b);
 // None when the cell of a protected sheet may change, else the refusal text.
 std::optional<std::string> locked_cell_error(const Sheet& old_sheet, std::uint32_t row, std::uint32_t col,
                                              const std::vector<std::pair<std::string, std::string>>& unlocked);
+// `respelled`: formulas an edit respelled (Ctx::respelled), whose cells pass while they hold them.
 std::optional<std::string> check_protection(const Workbook& old_wb, const Workbook& new_wb,
-                                            const std::vector<std::pair<std::string, std::string>>& unlocked);
+                                            const std::vector<std::pair<std::string, std::string>>& unlocked,
+                                            std::span<const FormulaHandle> respelled = {});
 // "You can't change part of an array." when a cell inside an array formula's block changed.
 std::optional<std::string> check_arrays(const Workbook& old_wb, const Workbook& new_wb);
 

@@ -15,14 +15,6 @@
 namespace quorvane::tables {
 namespace {
 
-struct Rename {
-  std::size_t sheet;
-  std::string table;
-  RangeRef range;
-  std::string old_name;
-  std::string new_name;
-};
-
 // Per table, for one call: lower-cased column names to positions and a counter per base name.
 struct NameIndex {
   std::map<std::string, std::size_t> names;
@@ -37,41 +29,14 @@ bool has_non_space(std::string_view s) {
   return false;
 }
 
-// Rewrites the structured references of one formula; none when nothing changed.
-std::optional<Expr> rewrite(const Expr& tree, std::size_t sheet, CellRef at, const std::vector<Rename>& renames) {
-  bool changed = false;
-  Expr out = Expr(tree).map([&](Expr e) -> Expr {
-    const auto* s = std::get_if<Expr::StructRef>(&e.node());
-    if (!s || !s->ref) return e;
-    StructRef ref = *s->ref;
-    bool touched = false;
-    for (const Rename& r : renames) {
-      const bool applies = ref.table.empty() ? (sheet == r.sheet && r.range.contains(at))
-                                             : iequals_ascii(ref.table, r.table);
-      if (!applies) continue;
-      for (auto* col : {&ref.first_column, &ref.last_column}) {
-        if (*col && iequals_ascii(**col, r.old_name)) {
-          *col = r.new_name;
-          touched = true;
-        }
-      }
-    }
-    if (!touched) return e;
-    changed = true;
-    return Expr::struct_ref(std::move(ref));
-  });
-  if (!changed) return std::nullopt;
-  return out;
-}
-
 }  // namespace
 
-void sync_headers(edit::Ctx& ctx) {
+std::vector<TableColumnRename> sync_headers(edit::Ctx& ctx) {
   Workbook& wb = ctx.wb;
   bool any_table = false;
   for (const auto& s : wb.sheets)
     if (!s->tables.empty()) any_table = true;
-  if (!any_table) return;
+  if (!any_table) return {};
 
   std::set<std::pair<std::size_t, CellRef>> cells;
   for (std::size_t si = 0; si < wb.sheets.size(); ++si) {
@@ -92,7 +57,7 @@ void sync_headers(edit::Ctx& ctx) {
     }
   }
 
-  std::vector<Rename> renames;
+  std::vector<TableColumnRename> renames;
   std::map<std::pair<std::size_t, std::size_t>, NameIndex> indexes;
   for (const auto& [si, at] : cells) {
     const Sheet& sheet = wb.sheet(si);
@@ -146,39 +111,15 @@ void sync_headers(edit::Ctx& ctx) {
       const StyleId style = target.style_id(at.row, at.col);
       target.set_cell(at.row, at.col, Cell(Value::text(name), style));
     }
-    if (!iequals_ascii(old_name, name))
-      renames.push_back(Rename{si, target.tables[ti].name, target.tables[ti].range, old_name, name});
+    // A name that changed only its letter case names the same column to every formula.
+    if (!iequals_ascii(old_name, name)) renames.push_back(TableColumnRename{target.tables[ti].name, old_name, name});
   }
-  if (renames.empty()) return;
+  if (renames.empty()) return renames;
   ctx.lines_only.reset();
-
-  for (std::size_t si = 0; si < wb.sheets.size(); ++si) {
-    std::vector<std::pair<CellRef, Formula>> updates;
-    wb.sheet(si).cells.for_each([&](CellRef at, const Cell& c) {
-      if (!c.formula) return;
-      // The cached tree, else the text parsed now; text that does not parse is left alone.
-      std::shared_ptr<const Expr> tree = c.formula->tree();
-      if (!tree) {
-        auto parsed = c.formula->expr();
-        if (!parsed) return;
-        tree = std::make_shared<const Expr>(std::move(*parsed));
-      }
-      if (auto out = rewrite(*tree, si, at, renames)) {
-        Formula f = Formula::from_expr(std::move(*out));
-        f.array = c.formula->array;
-        f.legacy = c.formula->legacy;
-        updates.emplace_back(at, std::move(f));
-      }
-    });
-    if (updates.empty()) continue;
-    auto sheet_w = ctx.sheet_mut(si);
-    if (!sheet_w) continue;
-    for (auto& [at, f] : updates) {
-      Cell* c = (*sheet_w)->cells.get_mut(at.row, at.col);
-      if (c) c->formula = FormulaHandle::make(std::move(f));
-    }
-  }
+  // What a reference to a column computes may change with its name (one naming a column that was
+  // not there until now).
   ctx.full_recalc = true;
+  return renames;
 }
 
 }  // namespace quorvane::tables

@@ -1,7 +1,11 @@
 // Table header upkeep, run by the edit wrapper after every handler: header cells and column names
-// kept equal, formulas following renames. It sits beside the wrapper that runs it; making tables
-// (tables/) stands above the edit.
+// kept equal. What names a renamed column follows it through the register of what names cells,
+// which the wrapper runs with the renames (structure/edit_wrapper.h).
 #pragma once
+
+#include <vector>
+
+#include "formula/table_adjust.h"
 
 namespace quorvane::edit {
 class Ctx;
@@ -10,7 +14,8 @@ class Ctx;
 namespace quorvane::tables {
 
 // Whatever an edit wrote into a table's header cell becomes that column's name, made unique
-// within the table, and structured references to the old name follow. Never fails.
-void sync_headers(edit::Ctx& ctx);
+// within the table; the columns whose names changed (not only in letter case), for what names
+// them to follow. Never fails.
+std::vector<TableColumnRename> sync_headers(edit::Ctx& ctx);
 
 }  // namespace quorvane::tables

@@ -10,6 +10,7 @@
 #include "engine/tables/table_columns.h"
 #include "engine/tables/table_copy.h"
 #include "formula/adjust.h"
+#include "formula/table_adjust.h"
 
 namespace quorvane::structure {
 namespace {
@@ -48,9 +49,42 @@ Result<void, EngineError> refuse_cells_edit(const Workbook& wb, std::size_t shee
   return {};
 }
 
+namespace {
+
+// A block of cells moved on its sheet (cells already at their new places, tables not yet moved):
+// formulas taken out of a table that stays keep reading it (a column moved out of its table).
+void name_cells_leaving_tables(edit::Ctx& c, std::size_t sheet, Sheet& sh, const Edit& edit) {
+  const auto* move = std::get_if<Edit::MoveBlock>(&edit.v);
+  if (!move || sh.tables.empty()) return;
+  const RangeRef& from = move->source;
+  const std::int64_t dr = std::int64_t(move->dest.row) - from.start.row;
+  const std::int64_t dc = std::int64_t(move->dest.col) - from.start.col;
+  std::vector<std::pair<CellRef, FormulaHandle>> named;
+  for (const Table& t : sh.tables) {
+    const auto part = t.range.intersection(from);
+    // A table inside the block moves with it.
+    if (!part || from.contains(t.range)) continue;
+    const auto first = part->start.offset(dr, dc), last = part->end.offset(dr, dc);
+    if (!first || !last) continue;
+    sh.cells.for_each_in(RangeRef(*first, *last), [&](CellRef at, const Cell& cell) {
+      if (!cell.formula || t.range.contains(at)) return;
+      if (FormulaHandle f = tables::with_table_named(*cell.formula, t.name)) named.emplace_back(at, std::move(f));
+    });
+  }
+  for (auto& [at, f] : named)
+    if (Cell* cell = sh.cells.get_mut(at.row, at.col)) {
+      c.respelled.push_back(f);
+      cell->formula = std::move(f);
+      c.touch(sheet, at.row, at.col);
+    }
+}
+
+}  // namespace
+
 void cells_moved(edit::Ctx& c, std::size_t sheet, const Edit& edit) {
   auto target = c.sheet_mut(sheet);
   if (!target) return;
+  name_cells_leaving_tables(c, sheet, **target, edit);
   const std::string name = (*target)->name;
   const tables::ColumnsBefore columns(**target);
   {
@@ -63,7 +97,7 @@ void cells_moved(edit::Ctx& c, std::size_t sheet, const Edit& edit) {
   follow_all(carry);
   tell(c, name, carry.dropped);
   if (columns.tables().empty()) return;
-  if (auto moved = c.sheet_mut(sheet)) table_columns_deleted(c, tables::settle_lost_columns(**moved, columns));
+  if (auto moved = c.sheet_mut(sheet)) table_columns_deleted(c, tables::settle_lost_columns(**moved, columns, &edit));
 }
 
 void texts_follow_move(edit::Ctx& c, std::string_view sheet, const Edit& edit) {
@@ -108,25 +142,51 @@ void table_renamed(edit::Ctx& c, std::string_view old_name, std::string_view new
   follow_all(carry);
 }
 
+namespace {
+
+// Table columns deleted or renamed: each formula text through `f` with the table its references
+// without a table name belong to, the one holding its cell; texts with no cell (names, chart
+// series) belong to none. `touches` says whether `f` may change a tree.
+void through_own_tables(Carry& carry, OwnTableMap f, std::function<bool(const Expr&, std::string_view)> touches) {
+  Workbook& wb = carry.c.wb;
+  const auto own_table = [&wb](std::string_view host, CellRef at) -> std::string_view {
+    const auto i = wb.sheet_index(host);
+    const Table* t = i ? tables::table_holding(wb.sheet(*i), at) : nullptr;
+    return t ? std::string_view(t->name) : std::string_view();
+  };
+  carry.own_map = std::move(f);
+  const OwnTableMap& own = carry.own_map;
+  carry.cell_touches = [own_table, touches](const Expr& tree, std::string_view host, CellRef at) {
+    if (touches(tree, {})) return true;
+    return has_unnamed_table_ref(tree) && touches(tree, own_table(host, at));
+  };
+  carry.cell_map = [own_table, &own](Expr e, std::string_view host, CellRef at) { return own(std::move(e), own_table(host, at)); };
+  carry.map = [&own](Expr e, std::string_view) { return own(std::move(e), {}); };
+  carry.name_map = [&own](Expr e, const DefinedName&) { return own(std::move(e), {}); };
+}
+
+}  // namespace
+
 void table_columns_deleted(edit::Ctx& c, std::vector<TableColumnLoss> losses) {
   if (losses.empty()) return;
   Carry carry{.c = c, .kind = EditKind::DeleteTableColumn};
   tables::mark_bare_names(c.wb, losses);
   carry.losses = std::move(losses);
   const std::span<const TableColumnLoss> lost = carry.losses;
-  // A reference without a table name belongs to the table that holds its cell.
-  const auto own_table = [&](std::string_view host, CellRef at) -> std::string_view {
-    const auto i = c.wb.sheet_index(host);
-    const Table* t = i ? tables::table_holding(c.wb.sheet(*i), at) : nullptr;
-    return t ? std::string_view(t->name) : std::string_view();
-  };
-  carry.cell_touches = [&](const Expr& tree, std::string_view host, CellRef at) {
-    if (names_lost_columns(tree, lost, {})) return true;
-    return has_unnamed_table_ref(tree) && names_lost_columns(tree, lost, own_table(host, at));
-  };
-  carry.cell_map = [&](Expr e, std::string_view host, CellRef at) { return drop_lost_columns(std::move(e), lost, own_table(host, at)); };
-  carry.map = [&](Expr e, std::string_view) { return drop_lost_columns(std::move(e), lost, {}); };
-  carry.name_map = [&](Expr e, const DefinedName&) { return drop_lost_columns(std::move(e), lost, {}); };
+  through_own_tables(
+      carry, [lost](Expr e, std::string_view own) { return drop_lost_columns(std::move(e), lost, own); },
+      [lost](const Expr& tree, std::string_view own) { return names_lost_columns(tree, lost, own); });
+  follow_all(carry);
+}
+
+void table_columns_renamed(edit::Ctx& c, std::vector<TableColumnRename> renames) {
+  if (renames.empty()) return;
+  Carry carry{.c = c, .kind = EditKind::RenameTableColumn};
+  carry.column_renames = std::move(renames);
+  const std::span<const TableColumnRename> renamed = carry.column_renames;
+  through_own_tables(
+      carry, [renamed](Expr e, std::string_view own) { return rename_columns(std::move(e), renamed, own); },
+      [renamed](const Expr& tree, std::string_view own) { return names_renamed_column(tree, renamed, own); });
   follow_all(carry);
 }
 

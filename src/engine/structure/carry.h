@@ -52,8 +52,15 @@ void table_renamed(edit::Ctx& c, std::string_view old_name, std::string_view new
 // After table columns were deleted (with the sheet's cells, by resizing a table, or with a whole
 // table or its sheet): every reference to them becomes "#REF!", a reference without a table name
 // belonging to the table that holds its cell, and slicers of them go. A bare name of a gone table
-// is lost where no defined name takes it. Respelled cells are recorded as changed.
+// is lost where no defined name takes it. Respelled cells are recorded as changed, and as
+// respelled for the protection check.
 void table_columns_deleted(edit::Ctx& c, std::vector<TableColumnLoss> losses);
+
+// After table columns were renamed (their header cells typed over): every reference to them, in
+// every feature that names cells, takes the new name, a reference without a table name belonging
+// to the table that holds its cell; slicers of them follow. Respelled cells are recorded as
+// changed, and as respelled for the protection check.
+void table_columns_renamed(edit::Ctx& c, std::vector<TableColumnRename> renames);
 
 // After a table became a plain range: every formula text that named it through the maps.
 void table_converted(edit::Ctx& c, const CellMap& cells, const CellTest& touches, const HostedMap& features,

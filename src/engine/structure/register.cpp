@@ -230,6 +230,7 @@ std::string_view edit_kind_name(EditKind kind) {
     case EditKind::CopySheet: return "copy a sheet";
     case EditKind::RenameTable: return "rename a table";
     case EditKind::DeleteTableColumn: return "delete a table column";
+    case EditKind::RenameTableColumn: return "rename a table column";
     case EditKind::ConvertTable: return "convert a table to a range";
   }
   return "";

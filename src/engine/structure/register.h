@@ -42,6 +42,7 @@ enum class EditKind : std::uint8_t {
   CopySheet,
   RenameTable,
   DeleteTableColumn,  // a table column deleted with the sheet's cells
+  RenameTableColumn,  // a table column renamed by typing over its header cell
   ConvertTable,       // a table turned into a plain range: what named it names its cells
 };
 
@@ -85,6 +86,9 @@ using CellMap = std::function<Expr(Expr, std::string_view host, CellRef at)>;
 using CellTest = std::function<bool(const Expr&, std::string_view host, CellRef at)>;
 // What a defined name's formula becomes.
 using NameMap = std::function<Expr(Expr, const DefinedName& name)>;
+// What a formula text becomes given the table its structured references without a table name
+// belong to (the table holding its cell; empty: none).
+using OwnTableMap = std::function<Expr(Expr, std::string_view own_table)>;
 
 // The host a defined name's formula stands on: no sheet, so only references that name a sheet
 // follow an edit of that sheet.
@@ -117,6 +121,12 @@ struct Carry {
   std::string new_name;
   // Table columns deleted: the columns each table lost (every column of a table that went).
   std::vector<TableColumnLoss> losses;
+  // Table columns renamed.
+  std::vector<TableColumnRename> column_renames;
+  // Table columns deleted or renamed: a formula text through the edit given its own table, for
+  // the features written for a cell (cells, a table's own formulas, rules and validations); set
+  // with `cell_map`, `cell_touches`, `map` and `name_map` made from it.
+  OwnTableMap own_map;
   // A table converted to a range: a cell's formula and a defined name's through maps of their own,
   // since what a name of the table gives depends on where it stands.
   CellMap cell_map;

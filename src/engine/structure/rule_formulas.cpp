@@ -14,6 +14,7 @@
 #include "engine/rewrite/rewrite.h"
 #include "engine/structure/entries.h"
 #include "engine/structure/sheet_refs.h"
+#include "engine/tables/table_columns.h"
 
 namespace quorvane::structure {
 namespace {
@@ -126,7 +127,17 @@ void follow_each(Carry& c, std::vector<Item> Sheet::*list, Remap remap) {
     const ExprMap f = [&](Expr e) { return c.map(std::move(e), now.name); };
     std::vector<Item> items = now.*list;
     bool changed = false;
-    for (Item& item : items) changed |= remap(item, f);
+    for (Item& item : items) {
+      // Table columns deleted or renamed: a reference without a table name in a formula written
+      // for a cell of a table belongs to that table.
+      const Table* own = c.own_map && !item.ranges.empty() ? tables::table_holding(now, item.ranges.front().start) : nullptr;
+      if (!own) {
+        changed |= remap(item, f);
+        continue;
+      }
+      const ExprMap g = [&](Expr e) { return c.own_map(std::move(e), own->name); };
+      changed |= remap(item, g);
+    }
     if (!changed) continue;
     if (auto sh = c.c.sheet_mut(i)) (**sh).*list = std::move(items);
   }

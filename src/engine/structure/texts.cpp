@@ -77,8 +77,12 @@ void follow_cell_formulas(Carry& c) {
     if (!target) continue;
     // What such a formula computes may change with its text (a span of columns that lost an
     // end): it is recalculated whatever the edit's shortcut.
+    // A respelled formula says what it said: it is no change of a locked cell.
     for (auto& [at, f] : found) {
-      if (Cell* cell = (*target)->cells.get_mut(at.row, at.col)) cell->formula = std::move(f);
+      if (Cell* cell = (*target)->cells.get_mut(at.row, at.col)) {
+        c.c.respelled.push_back(f);
+        cell->formula = std::move(f);
+      }
       c.c.touch(i, at.row, at.col);
     }
   }
@@ -129,8 +133,8 @@ void follow_table_formulas(Carry& c) {
   // The edited sheet's tables moved their formulas with their columns (move_tables).
   each_sheet(c, &Sheet::tables, true, [&](Table& t, const ExprMap& f, std::string_view) {
     // A reference without a table name in a table's own formula names that table.
-    const ExprMap own = [&](Expr e) { return drop_lost_columns(std::move(e), c.losses, t.name); };
-    const ExprMap& g = c.kind == EditKind::DeleteTableColumn ? own : f;
+    const ExprMap own = [&](Expr e) { return c.own_map(std::move(e), t.name); };
+    const ExprMap& g = c.own_map ? own : f;
     bool changed = false;
     for (TableColumn& col : t.columns) {
       changed |= remap_optional(col.formula, g);
@@ -240,10 +244,19 @@ void copy_sparklines(Copying& c) {
 }
 
 void follow_slicers(Carry& c) {
-  if (c.kind != EditKind::RenameTable && c.kind != EditKind::DeleteTableColumn) return;
+  if (c.kind != EditKind::RenameTable && c.kind != EditKind::DeleteTableColumn && c.kind != EditKind::RenameTableColumn)
+    return;
   each_sheet(c, &Sheet::slicers, false, [&](Slicer& s, const ExprMap&, std::string_view) {
     if (c.kind == EditKind::DeleteTableColumn)
       return tables::column_lost(c.losses, s.table, s.column) ? Keep::Gone : Keep::Same;
+    if (c.kind == EditKind::RenameTableColumn) {
+      for (const TableColumnRename& r : c.column_renames)
+        if (iequals_ascii(s.table, r.table) && iequals_ascii(s.column, r.old_name)) {
+          s.column = r.new_name;
+          return Keep::Changed;
+        }
+      return Keep::Same;
+    }
     if (!iequals_ascii(s.table, c.old_name)) return Keep::Same;
     s.table = c.new_name;
     return Keep::Changed;

@@ -13,6 +13,7 @@
 #include "engine/edit/edit.h"
 #include "formula/adjust.h"
 #include "formula/parser.h"
+#include "formula/printer.h"
 
 namespace quorvane::tables {
 namespace {
@@ -51,6 +52,22 @@ std::unordered_map<std::string, std::size_t> renamed_headers(const Table& t, con
   return out;
 }
 
+// A moved column's record taken over from the column the deletion removed: its formulas, written
+// for the table's first data row and its total cell, follow the deletion as the cells it moved to
+// did (the insertion and the move of the cells moved them already).
+TableColumn followed(TableColumn column, const Sheet& sheet, const Edit* edit) {
+  if (!edit) return column;
+  const auto follow = [&](std::optional<std::string>& text) {
+    if (!text) return;
+    auto tree = parse(*text);
+    if (!tree) return;
+    text = print(adjust(std::move(*tree), sheet.name, sheet.name, *edit));
+  };
+  follow(column.formula);
+  if (column.totals == TotalsFn::Custom) follow(column.totals_label);
+  return column;
+}
+
 TableColumnLoss nothing_lost(const std::string& table, const std::vector<TableColumn>& columns) {
   TableColumnLoss l;
   l.table = table;
@@ -66,7 +83,7 @@ ColumnsBefore::ColumnsBefore(const Sheet& sheet) {
   for (const Table& t : sheet.tables) tables_.push_back(Entry{t.id, t.name, t.columns});
 }
 
-std::vector<TableColumnLoss> settle_lost_columns(Sheet& sheet, const ColumnsBefore& before) {
+std::vector<TableColumnLoss> settle_lost_columns(Sheet& sheet, const ColumnsBefore& before, const Edit* edit) {
   std::vector<TableColumnLoss> out;
   for (const ColumnsBefore::Entry& was : before.tables()) {
     auto now = std::find_if(sheet.tables.begin(), sheet.tables.end(), [&](const Table& t) { return t.id == was.id; });
@@ -84,7 +101,7 @@ std::vector<TableColumnLoss> settle_lost_columns(Sheet& sheet, const ColumnsBefo
     for (std::size_t i = 0; i < was.columns.size(); ++i) {
       if (l.lost[i])
         if (auto to = moved.find(was.columns[i].name); to != moved.end()) {
-          now->columns[to->second] = was.columns[i];
+          now->columns[to->second] = followed(was.columns[i], sheet, edit);
           moved.erase(to);
           l.lost[i] = false;
         }
@@ -125,6 +142,15 @@ const Table* table_holding(const Sheet& sheet, CellRef at) {
   for (const Table& t : sheet.tables)
     if (t.range.contains(at)) return &t;
   return nullptr;
+}
+
+FormulaHandle with_table_named(const Formula& f, std::string_view table) {
+  std::optional<Expr> tree = f.expr();
+  if (!tree || !has_unnamed_table_ref(*tree)) return nullptr;
+  Formula out = Formula::from_expr(name_unnamed_table_refs(std::move(*tree), table));
+  out.array = f.array;
+  out.legacy = f.legacy;
+  return FormulaHandle::make(std::move(out));
 }
 
 Result<void, EngineError> fill_calculated_columns(edit::Ctx& c, std::size_t index, const RangeRef& added) {

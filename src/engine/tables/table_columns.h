@@ -12,6 +12,7 @@
 #include "core/cell_ref.h"
 #include "core/result.h"
 #include "engine/engine_error.h"
+#include "formula/adjust.h"
 #include "formula/table_adjust.h"
 #include "model/workbook.h"
 
@@ -43,8 +44,9 @@ class ColumnsBefore {
 // id); a table no longer on the sheet lost every column. A column whose name a header cell of
 // another column of its table now shows was moved there, not deleted (moving columns, or inserting
 // cut columns, runs as an insertion, a move of the cells and a deletion): that column takes the
-// deleted one's record (name, totals, formula) and nothing is lost.
-std::vector<TableColumnLoss> settle_lost_columns(Sheet& sheet, const ColumnsBefore& before);
+// deleted one's record (name, totals, formula) and nothing is lost. `edit`, when cells moved: the
+// deletion, through which the record's formulas follow as the moved column's cells did.
+std::vector<TableColumnLoss> settle_lost_columns(Sheet& sheet, const ColumnsBefore& before, const Edit* edit = nullptr);
 
 // Every column of every table of the sheet, lost with the sheet.
 std::vector<TableColumnLoss> tables_lost_with(const Sheet& sheet);
@@ -58,6 +60,12 @@ bool column_lost(std::span<const TableColumnLoss> losses, std::string_view table
 
 // The table of the sheet holding the cell, or none.
 const Table* table_holding(const Sheet& sheet, CellRef at);
+
+// A formula leaving the table that holds its cell (a resize leaving it out, its cells moved or
+// pasted elsewhere) keeps reading that table: its references without a table name ("[@Qty]")
+// take the table's name, as files always hold them. None when it holds no such reference (or
+// does not parse).
+FormulaHandle with_table_named(const Formula& f, std::string_view table);
 
 // The calculated columns of every table whose data rows take in rows of `added` (cells the edit
 // inserted, or rows a table grew over), where `added` spans every column of the table: each

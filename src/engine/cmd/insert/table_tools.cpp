@@ -36,6 +36,25 @@ std::vector<TableColumn> resized_columns(const Sheet& sheet, const Table& table,
   return out;
 }
 
+// Formulas in the cells a resize leaves out of the table keep reading it: their references
+// without a table name ("[@Qty]") take its name, as its files hold them anyway. Outside the table
+// they would name none, and a column the resize drops would not turn them into "#REF!".
+void name_left_out_cells(Ctx& c, Sheet& sh, std::size_t index, const Table& table, const RangeRef& now) {
+  std::vector<std::pair<CellRef, FormulaHandle>> named;
+  sh.cells.for_each_in(table.range, [&](CellRef at, const Cell& cell) {
+    if (!cell.formula || now.contains(at)) return;
+    if (FormulaHandle f = tables::with_table_named(*cell.formula, table.name)) named.emplace_back(at, std::move(f));
+  });
+  for (auto& [at, f] : named) {
+    Cell* cell = sh.cells.get_mut(at.row, at.col);
+    if (!cell) continue;
+    // The same reference, spelled in full: no change of the cell's content.
+    c.respelled.push_back(f);
+    cell->formula = std::move(f);
+    c.touch(index, at.row, at.col);
+  }
+}
+
 }  // namespace
 
 // The header row stays where it is and the new range must meet the old one; nothing but the
@@ -67,6 +86,7 @@ Reply table_resize(Session& s, const Params& p) {
     if (auto refused = tables::table_block_refusal(sh, *range, *found)) return Err{EngineError::message(*refused)};
     const tables::ColumnsBefore columns(sh);
     const std::uint32_t old_end = table.range.end.row;
+    name_left_out_cells(c, sh, index, table, *range);
     table.columns = resized_columns(sh, table, *range);
     table.range = *range;
     // Columns left out are deleted from the table; rows taken in get its calculated columns.

@@ -2,8 +2,6 @@
 #include "engine/cmd/pivot/common.h"
 
 #include <algorithm>
-#include <limits>
-#include <set>
 
 #include "core/text.h"
 #include "engine/bus/services.h"
@@ -194,37 +192,6 @@ std::string next_pivot_name(const Workbook& wb) {
       for (const PivotTable& p : sheet->pivots) taken = taken || iequals_ascii(p.name, candidate);
     if (!taken) return candidate;
   }
-}
-
-std::uint32_t next_pivot_id(const Workbook& wb) {
-  constexpr std::uint32_t top = std::numeric_limits<std::uint32_t>::max();
-  std::uint32_t largest = 0;
-  bool any = false;
-  for (const auto& sheet : wb.sheets)
-    for (const PivotTable& p : sheet->pivots) {
-      largest = std::max(largest, p.id);
-      any = true;
-    }
-  const std::optional<std::uint32_t> objects = wb.next_object_id();
-  if ((!any || largest < top) && objects) return std::max(any ? largest + 1 : 1u, *objects);
-  // The ids run to the last one: the smallest id no pivot table or other object holds keeps
-  // every id unique in the workbook.
-  std::set<std::uint32_t> used;
-  for (const auto& sheet : wb.sheets) {
-    for (const PivotTable& p : sheet->pivots) used.insert(p.id);
-    for (const auto& x : sheet->charts) used.insert(x.id);
-    for (const auto& x : sheet->images) used.insert(x.id);
-    for (const auto& x : sheet->shapes) used.insert(x.id);
-    for (const auto& x : sheet->tables) used.insert(x.id);
-    for (const auto& x : sheet->slicers) used.insert(x.id);
-  }
-  std::uint32_t id = 1;
-  for (std::uint32_t u : used) {
-    if (u < id) continue;
-    if (u > id) break;
-    ++id;
-  }
-  return id;
 }
 
 }  // namespace quorvane::cmd::pivot

@@ -122,9 +122,8 @@ using Change = std::function<Result<Json, EngineError>(PivotTable&, const ::quor
 Reply update(Session& s, PivotAt at, bool replace, const Change& change,
              std::optional<std::string> source_text = std::nullopt);
 
-// A free name "PivotTable{n}" and a free id for a new pivot table.
+// A free name "PivotTable{n}" for a new pivot table (its id: Workbook::next_pivot_id).
 std::string next_pivot_name(const Workbook& wb);
-std::uint32_t next_pivot_id(const Workbook& wb);
 
 // Places one field on one area of a definition (the command id labels parameter faults).
 Result<void, EngineError> add_to_area(std::string_view id, PivotTable& def, const ::quorvane::pivot::Source& src,

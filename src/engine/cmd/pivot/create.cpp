@@ -152,7 +152,7 @@ Reply create(Session& s, const CreateSpec& spec) {
   std::size_t made_at = 0;
   auto created = cmd::edit(s, [&](Ctx& c) -> Result<Json, EngineError> {
     PivotTable def = PivotTable::defaults();
-    def.id = next_pivot_id(c.wb);
+    def.id = c.wb.next_pivot_id();
     std::size_t sheet = dest->sheet;
     if (dest->new_sheet) {
       sheet = std::min(c.wb.active_sheet, c.wb.sheets.size());

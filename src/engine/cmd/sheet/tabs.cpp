@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "core/text.h"
 #include "engine/bus/services.h"
 #include "engine/names/name_uses.h"
+#include "engine/pivot/chart_links.h"
 #include "engine/bus/session.h"
 #include "engine/structure/carry.h"
 #include "engine/typed/params.h"
@@ -53,7 +55,8 @@ std::string copy_name(const Workbook& wb, std::string_view source) {
 }
 
 // Charts, pictures, shapes, slicers and tables carry ids unique in the workbook, so the copy's
-// own get fresh ones from the workbook's sequence.
+// own get fresh ones from the workbook's sequence; so do PivotTables, which the pivot commands
+// find by their ids.
 Result<void, EngineError> renumber_objects(const Workbook& wb, Sheet& copy) {
   auto next = wb.next_object_id();
   auto take = [&](std::uint32_t& id) -> bool {
@@ -68,8 +71,52 @@ Result<void, EngineError> renumber_objects(const Workbook& wb, Sheet& copy) {
   for (auto& o : copy.shapes) ok = ok && take(o.id);
   for (auto& o : copy.slicers) ok = ok && take(o.id);
   for (auto& o : copy.tables) ok = ok && take(o.id);
+  if (!copy.pivots.empty()) {
+    // After the workbook's PivotTables and the copy's other objects.
+    next = std::max(wb.next_pivot_id(), next.value_or(0));
+    for (PivotTable& p : copy.pivots) {
+      ok = ok && take(p.id);
+      // The parts it was read from still say what it is, so that a save writes it as read.
+      if (!ok) continue;
+      p.kept = p.kept.rewritten([&](PivotTable& as_read, PivotMarkup&) {
+        as_read.id = p.id;
+        return true;
+      });
+    }
+  }
   if (!ok) return Err{EngineError::message("The workbook holds too many objects to copy this sheet.")};
   return {};
+}
+
+// PivotTable names are unique in the workbook, since the pivot commands find a table by its name
+// from any sheet: a copied table whose name another bears takes the first free "PivotTable{n}",
+// and the copy's PivotCharts that showed it show it under that name.
+void rename_pivots(const Workbook& wb, Sheet& copy, std::string_view source) {
+  const auto taken = [&](std::string_view name, const PivotTable* self) {
+    for (const auto& sheet : wb.sheets)
+      for (const PivotTable& p : sheet->pivots)
+        if (iequals_ascii(p.name, name)) return true;
+    return std::any_of(copy.pivots.begin(), copy.pivots.end(),
+                       [&](const PivotTable& p) { return &p != self && iequals_ascii(p.name, name); });
+  };
+  for (PivotTable& p : copy.pivots) {
+    if (!taken(p.name, &p)) continue;
+    std::string name;
+    for (std::uint64_t n = 1;; ++n)
+      if (name = "PivotTable" + std::to_string(n); !taken(name, &p)) break;
+    for (Chart& chart : copy.charts) {
+      if (!chart.pivot) continue;
+      auto link = pivot::parse_chart_link(*chart.pivot);
+      if (link && iequals_ascii(link->first, source) && iequals_ascii(link->second, p.name))
+        chart.pivot = pivot::chart_link(source, name);
+    }
+    p.name = std::move(name);
+    // Saved as read all the same, under the new name.
+    p.kept = p.kept.rewritten([&](PivotTable& as_read, PivotMarkup&) {
+      as_read.name = p.name;
+      return true;
+    });
+  }
 }
 
 Result<void, EngineError> copy_sheet(Ctx& c, std::size_t src, std::uint32_t to) {
@@ -78,6 +125,7 @@ Result<void, EngineError> copy_sheet(Ctx& c, std::size_t src, std::uint32_t to) 
   Sheet copy = source;
   copy.name = copy_name(c.wb, source.name);
   if (auto r = renumber_objects(c.wb, copy); !r) return r;
+  rename_pivots(c.wb, copy, source.name);
   const std::size_t pos = std::min<std::size_t>(to, n);
 
   // The sheet goes in; names scoped to the sheets after it follow them.

@@ -7,6 +7,7 @@
 #include "formula/file_prefix.h"
 #include "formula/parser.h"
 #include "formula/printer.h"
+#include "formula/table_adjust.h"
 
 namespace quorvane {
 namespace fmla {
@@ -252,21 +253,30 @@ std::string table_text_to_file(std::string_view text, std::string_view table) {
   text = drop_equals(text);
   auto tree = parse_syntax(text, false);
   if (!tree) return std::string(text);
-  Expr named = std::move(*tree).map([table](Expr e) {
-    if (const auto* s = e.as<Expr::StructRef>(); s && s->ref && s->ref->table.empty()) {
-      StructRef ref = *s->ref;
-      ref.table = std::string(table);
-      return Expr::struct_ref(std::move(ref));
-    }
-    return e;
-  });
-  return print_file_form(std::move(prefix_params(std::move(named), {})).map(node_to_file));
+  return expr_to_file(name_unnamed_table_refs(std::move(*tree), table));
+}
+
+std::optional<std::string> with_table_named(std::string_view text, std::string_view table) {
+  // Most texts hold no structured reference at all.
+  if (table.empty() || text.find('[') == std::string_view::npos) return std::nullopt;
+  const bool equals = !text.empty() && text.front() == '=';
+  auto tree = parse_syntax(drop_equals(text), false);
+  if (!tree || !has_unnamed_table_ref(*tree)) return std::nullopt;
+  std::string named = print(name_unnamed_table_refs(std::move(*tree), table));
+  return equals ? "=" + named : named;
 }
 
 std::string to_file(const Formula& formula) {
   if (formula.is_moved()) return expr_to_file(*formula.expr());
   if (formula.has_tree()) return expr_to_file(*formula.shape_tree);
   return text_to_file(formula.text());
+}
+
+std::string to_file(const Formula& formula, std::string_view table) {
+  if (table.empty()) return to_file(formula);
+  if (formula.is_moved()) return expr_to_file(name_unnamed_table_refs(*formula.expr(), table));
+  if (formula.has_tree()) return expr_to_file(name_unnamed_table_refs(Expr(*formula.shape_tree), table));
+  return table_text_to_file(formula.text(), table);
 }
 
 std::string from_file(std::string_view text) {

@@ -17,11 +17,17 @@ namespace fmla {
 
 // Cell formulas: the formula's own tree when it has one, else its text parsed now.
 std::string to_file(const Formula& formula);
+// A formula standing in a table's cell: its structured references without a table name get that
+// table's name, as files always name the table ("[@Qty]" is "Table1[[#This Row],[Qty]]").
+std::string to_file(const Formula& formula, std::string_view table);
 // Any other formula text (defined names, validations, conditional formats, chart series).
 std::string text_to_file(std::string_view text);
 // A formula of a table's own columns: references without a table name get that table's name,
 // as saved files always name the table.
 std::string table_text_to_file(std::string_view text, std::string_view table);
+// Model text whose structured references without a table name get that table's name, for a rule
+// or a list written for a cell of the table; none when the text names every table it reads.
+std::optional<std::string> with_table_named(std::string_view text, std::string_view table);
 // File text (one leading "=" dropped) to model text; text that does not parse passes unchanged.
 std::string from_file(std::string_view text);
 // The same, or the parser's refusal of the text (whose model text is then the text, one leading

@@ -12,6 +12,7 @@
 #include "formats/xlsx/cells/array_formula.h"
 #include "formats/xlsx/cells/fmla.h"
 #include "formats/xlsx/sheets/sheet_io.h"
+#include "formula/table_adjust.h"
 
 namespace quorvane {
 namespace {
@@ -284,7 +285,7 @@ class SheetWriter {
       s += f->array ? f->array->a1() : array_ref->a1();
       s += '"';
     }
-    append_formula(s, *f);
+    append_formula(s, *f, at);
     n = 0;
     put("</f>");
     switch (v.kind()) {
@@ -317,7 +318,7 @@ class SheetWriter {
   // the shape is that cell's text, since moving a tree changes only its addresses: the shape is
   // converted once instead of once per cell. Appends the rest of the element's start tag, then
   // the text.
-  void append_formula(std::string& s, const Formula& f) {
+  void append_formula(std::string& s, const Formula& f, CellRef at) {
     if (f.has_tree() && f.shape_tree.use_count() > 1) {
       const auto it = shapes_.find(f.shape_tree.get());
       if (it != shapes_.end() && it->second.plain) {
@@ -326,7 +327,7 @@ class SheetWriter {
         return;
       }
       if (it == shapes_.end() && !f.is_moved()) {
-        const std::string file = fmla::to_file(f);
+        const std::string file = fmla::to_file(f, own_table(f, at));
         const Shape shape{file == f.text_in(text_), fmla::always_calculated(*f.shape_tree)};
         shapes_.emplace(f.shape_tree.get(), shape);
         s += shape.calc ? " ca=\"1\">" : ">";
@@ -335,13 +336,26 @@ class SheetWriter {
       }
       if (it != shapes_.end()) {
         s += it->second.calc ? " ca=\"1\">" : ">";
-        xml::append_esc(s, fmla::to_file(f));
+        xml::append_esc(s, fmla::to_file(f, own_table(f, at)));
         return;
       }
     }
     const bool calc = f.has_tree() ? fmla::always_calculated(*f.shape_tree) : false;
     s += calc ? " ca=\"1\">" : ">";
-    xml::append_esc(s, fmla::to_file(f));
+    xml::append_esc(s, fmla::to_file(f, own_table(f, at)));
+  }
+
+  // The table a formula's structured references without a table name belong to: the one holding
+  // its cell, which files name in every cell but those of the total row, whose functions they hold
+  // as written ("SUBTOTAL(109,[Amount])"). Empty when it holds none, or the sheet no table.
+  std::string_view own_table(const Formula& f, CellRef at) {
+    if (sheet_.tables.empty()) return {};
+    const bool unnamed = f.has_tree() ? has_unnamed_table_ref(*f.shape_tree)
+                                      : f.text_in(text_).find('[') != std::string_view::npos;
+    if (!unnamed) return {};
+    const Table* t = sheet_.table_at(at.row, at.col);
+    if (!t || (t->totals_row && at.row == t->range.end.row)) return {};
+    return t->name;
   }
 
   // What a shared tree's cells have in common when written.

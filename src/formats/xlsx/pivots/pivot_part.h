@@ -121,8 +121,10 @@ class PivotWriter {
     const PivotParts* origin = nullptr;
     std::map<std::uint32_t, std::uint32_t> dxfs;
   };
-  // Saves the table as read; false when its parts cannot be related as they were.
-  bool add_as_read(const PivotParts& parts, write::Out& out, write::Rels& sheet_rels, std::vector<Style>* dxfs);
+  // Saves the table as read, under its model name when it has one (a copied sheet's table takes a
+  // name of its own); false when its parts cannot be related as they were.
+  bool add_as_read(const PivotParts& parts, std::optional<std::string_view> name, write::Out& out,
+                   write::Rels& sheet_rels, std::vector<Style>* dxfs);
   // The parts' differential formats taken into the save's list: file index -> this save's.
   static std::map<std::uint32_t, std::uint32_t> dxf_ids(const PivotParts& parts, std::vector<Style>* dxfs);
 

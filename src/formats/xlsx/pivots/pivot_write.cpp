@@ -230,8 +230,8 @@ std::map<std::uint32_t, std::uint32_t> PivotWriter::dxf_ids(const PivotParts& pa
   return out;
 }
 
-bool PivotWriter::add_as_read(const PivotParts& parts, write::Out& out, write::Rels& sheet_rels,
-                              std::vector<Style>* dxfs) {
+bool PivotWriter::add_as_read(const PivotParts& parts, std::optional<std::string_view> name, write::Out& out,
+                              write::Rels& sheet_rels, std::vector<Style>* dxfs) {
   if ((!parts.dxfs.empty() && !dxfs) || !parts.cache) return false;
   std::string definition = parts.definition;
   const PivotCacheParts& cache = *parts.cache;
@@ -239,7 +239,9 @@ bool PivotWriter::add_as_read(const PivotParts& parts, write::Out& out, write::R
   const auto shared = shared_.find(&cache);
   const std::uint32_t n = shared != shared_.end() ? shared->second : static_cast<std::uint32_t>(caches_.size() + 1);
   const std::string ns = q(n);
-  if (!set_root_attr(definition, [](std::string_view name) { return name == "cacheId"; }, ns)) return false;
+  if (!set_root_attr(definition, [](std::string_view attr) { return attr == "cacheId"; }, ns)) return false;
+  if (name && !set_root_attr(definition, [](std::string_view attr) { return attr == "name"; }, xml::esc_attr(*name)))
+    return false;
   const auto dxf_map = dxf_ids(parts, dxfs);
   if (shared == shared_.end()) {
     if (!cache.rels.empty()) {
@@ -283,7 +285,7 @@ void PivotWriter::add_sheet(const Workbook& book, std::size_t s, write::Out& out
       built = true;
       return cache;
     };
-    if (kept_as_read(book, table, build) && add_as_read(origin->parts, out, sheet_rels, dxfs)) continue;
+    if (kept_as_read(book, table, build) && add_as_read(origin->parts, table.name, out, sheet_rels, dxfs)) continue;
     build();
     if (!cache) {
       // Without a cache there is nothing the table part could point to; the report cells stay.
@@ -320,7 +322,7 @@ void PivotWriter::add_sheet(const Workbook& book, std::size_t s, write::Out& out
                                origin ? dxf_ids(origin->parts, dxfs) : std::map<std::uint32_t, std::uint32_t>{}});
   }
   for (const auto& kept : sheet.preserved_pivots)
-    if (!add_as_read(*kept, out, sheet_rels, dxfs))
+    if (!add_as_read(*kept, std::nullopt, out, sheet_rels, dxfs))
       left_out_.push_back("a PivotTable on sheet \"" + sheet.name + "\" that was kept as read could not be saved");
 }
 

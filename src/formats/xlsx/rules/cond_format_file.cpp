@@ -377,9 +377,67 @@ void keep_extension_rules(SheetIn& in, const cf_kept::ExtensionRules& ext) {
 }  // namespace read
 
 namespace write {
+namespace {
+
+// A rule's formula texts, each through `name` (none: the text stays); whether one changed.
+template <class Name>
+bool name_rule_texts(CfRule& rule, Name&& name) {
+  bool changed = false;
+  const auto one = [&](std::string& text) {
+    if (auto named = name(text)) {
+      text = std::move(*named);
+      changed = true;
+    }
+  };
+  const auto threshold = [&](CfValueKind& k) {
+    if (auto* f = std::get_if<CfValueKind::Formula>(&k.variant())) one(f->text);
+  };
+  std::visit(
+      [&](auto& r) {
+        using T = std::decay_t<decltype(r)>;
+        if constexpr (std::is_same_v<T, CfRule::CellIs>) {
+          one(r.a);
+          if (r.b) one(*r.b);
+        } else if constexpr (std::is_same_v<T, CfRule::Expression>) {
+          one(r.formula);
+        } else if constexpr (std::is_same_v<T, CfRule::ColorScale>) {
+          for (auto& stop : r.stops) threshold(stop.first);
+        } else if constexpr (std::is_same_v<T, CfRule::DataBar>) {
+          threshold(r.min);
+          threshold(r.max);
+        } else if constexpr (std::is_same_v<T, CfRule::IconSet>) {
+          for (auto& t : r.thresholds) threshold(t);
+        }
+      },
+      rule.variant());
+  return changed;
+}
+
+// The rules as a file holds them: a rule written for a cell of a table reads its columns by
+// structured references that files always give the table's name. `named` holds the copies when
+// one changed.
+std::span<const CondFormat> with_tables_named(const Sheet& sheet, std::vector<CondFormat>& named) {
+  if (sheet.tables.empty()) return sheet.cond_formats;
+  for (std::size_t i = 0; i < sheet.cond_formats.size(); ++i) {
+    const CondFormat& cond = sheet.cond_formats[i];
+    if (cond.ranges.empty()) continue;
+    const Table* t = sheet.table_at(cond.ranges.front().start.row, cond.ranges.front().start.col);
+    if (!t) continue;
+    CondFormat copy = cond;
+    if (!name_rule_texts(copy.rule, [&](std::string_view text) { return fmla::with_table_named(text, t->name); }))
+      continue;
+    if (named.empty()) named = sheet.cond_formats;
+    named[i] = std::move(copy);
+  }
+  if (named.empty()) return sheet.cond_formats;
+  return named;
+}
+
+}  // namespace
 
 void cond_formats_xml(SheetOut& so, std::string& s) {
-  cf_kept::Written w = cf_kept::write(so.sheet.cond_formats, so.sheet.preserved.get(), so.out.dxfs, &cf_file::cf_rule_xml);
+  std::vector<CondFormat> named;
+  cf_kept::Written w = cf_kept::write(with_tables_named(so.sheet, named), so.sheet.preserved.get(), so.out.dxfs, &cf_file::cf_rule_xml);
   s += w.main;
   so.cf_extension = std::move(w.extension);
 }

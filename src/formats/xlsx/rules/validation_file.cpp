@@ -195,11 +195,46 @@ void read_data_validations(SheetIn& in, const El& el, bool extension) {
 }  // namespace read
 
 namespace write {
+namespace {
+
+// The validations as a file holds them: a formula written for a cell of a table reads its columns
+// by structured references that files always give the table's name. `named` holds the copies when
+// one changed.
+std::span<const Validation> with_tables_named(const Sheet& sheet, std::vector<Validation>& named) {
+  if (sheet.tables.empty()) return sheet.validations;
+  for (std::size_t i = 0; i < sheet.validations.size(); ++i) {
+    const Validation& v = sheet.validations[i];
+    if (v.ranges.empty()) continue;
+    const Table* t = sheet.table_at(v.ranges.front().start.row, v.ranges.front().start.col);
+    if (!t) continue;
+    Validation copy = v;
+    bool changed = false;
+    // A list's items written out ("Yes,No") are text, not a formula.
+    if (!(v.kind == ValidationKind::List && !v.f1.starts_with('=')))
+      if (auto f1 = fmla::with_table_named(v.f1, t->name)) {
+        copy.f1 = std::move(*f1);
+        changed = true;
+      }
+    if (v.f2)
+      if (auto f2 = fmla::with_table_named(*v.f2, t->name)) {
+        copy.f2 = std::move(*f2);
+        changed = true;
+      }
+    if (!changed) continue;
+    if (named.empty()) named = sheet.validations;
+    named[i] = std::move(copy);
+  }
+  if (named.empty()) return sheet.validations;
+  return named;
+}
+
+}  // namespace
 
 void validations_xml(SheetOut& so, std::string& s) {
   std::size_t count = 0;
   const std::string kept = validation_file::kept_joined(so.sheet, &PreservedCells::validations, count);
-  s += validation_file::validations_xml(so.sheet.validations, kept, count);
+  std::vector<Validation> named;
+  s += validation_file::validations_xml(with_tables_named(so.sheet, named), kept, count);
 }
 
 void validations_extension_xml(const SheetOut& so, std::string& s) {
