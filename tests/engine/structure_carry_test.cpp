@@ -18,7 +18,7 @@
 #include "sheet_fixture.h"
 
 namespace quorvane::test {
-namespace {
+namespace QV_UNITY_ID {
 
 RangeRef range_of(std::string_view a1) { return *RangeRef::parse(a1); }
 CellRef cell_of(std::string_view a1) { return *CellRef::parse(a1); }
@@ -367,8 +367,8 @@ TEST_F(StructureCarry, KeptMarkupOnOtherSheetsFollowsTheSheetItReads) {
     // Read again, the file holds the same rule.
     auto again = read_xlsx(*saved);
     ASSERT_TRUE(again);
-    ASSERT_TRUE(again->first.sheet(at).kept);
-    const std::vector<std::string>& rules = again->first.sheet(at).kept->cells.extension_rules;
+    ASSERT_TRUE(again->first.sheet(at).preserved);
+    const std::vector<std::string>& rules = again->first.sheet(at).preserved->cells.extension_rules;
     ASSERT_EQ(rules.size(), 1u);
     EXPECT_NE(rules[0].find(std::string("<xm:f>") + c.formula + "</xm:f>"), std::string::npos) << rules[0];
   }
@@ -439,5 +439,5 @@ TEST_F(StructureCarry, AColumnMoveCarriesItsTitleColumnsAndBreaks) {
   }
 }
 
-}  // namespace
+}  // namespace QV_UNITY_ID
 }  // namespace quorvane::test

@@ -171,7 +171,7 @@ std::optional<std::string> picture_as_read(std::string_view element, std::uint32
   return splice.result();
 }
 
-std::string reanchored(const Sheet& sheet, const KeptDrawingObject& kept) {
+std::string reanchored(const Sheet& sheet, const PreservedDrawingObject& kept) {
   const std::string& text = *kept.element.xml;
   if (kept.anchor == kept.placed) return text;
   const auto t = xml::Spans::parse(text);

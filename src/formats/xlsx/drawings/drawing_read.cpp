@@ -150,7 +150,7 @@ Result<void, IoError> read_picture(DrawingIn& in, const El& pic, const Anchor& a
   if (in.src) {
     const std::string_view embed[] = {*rid};
     if (auto element = drawn(in.imp, *in.src, pic, embed)) {
-      img.origin = Kept<Image, PictureMarkup>(img, PictureMarkup{std::move(*element), std::string(*rid)});
+      img.kept = Kept<Image, PictureMarkup>(img, PictureMarkup{std::move(*element), std::string(*rid)});
     }
   }
   in.sheet.images.push_back(std::move(img));
@@ -165,7 +165,7 @@ void read_shape(DrawingIn& in, const El& sp, const Anchor& anchor) {
   // stays as read.
   if (in.src)
     if (auto element = drawn(in.imp, *in.src, sp)) {
-      s.origin = Kept<Shape, DrawnAsRead>(s, std::move(*element));
+      s.kept = Kept<ShapeInElement, DrawnAsRead>(ShapeInElement{s}, std::move(*element));
     }
   s.id = take_id(in.imp);
   in.sheet.shapes.push_back(std::move(s));
@@ -211,7 +211,7 @@ void keep_object(DrawingIn& in, const El& a) {
   });
   if (!holds) return;
   if (auto element = drawn(in.imp, *in.src, a))
-    in.sheet.kept_drawing.push_back(KeptDrawingObject{*anchor, *anchor, std::move(*element), in.next_place()});
+    in.sheet.preserved_drawing.push_back(PreservedDrawingObject{*anchor, *anchor, std::move(*element), in.next_place()});
 }
 
 Result<void, IoError> read_frame(DrawingIn& in, const El& frame, const Anchor& anchor) {
@@ -267,7 +267,8 @@ Result<void, IoError> read_frame(DrawingIn& in, const El& frame, const Anchor& a
   read->chart.name = chart->name;
   read->chart.hidden = chart->hidden;
   read->chart.stack = chart->stack;
-  chart->origin.parts = std::move(read);
+  ChartInPart snapshot{read->chart};
+  chart->kept = Kept<ChartInPart, std::shared_ptr<const ChartAsRead>>(std::move(snapshot), std::move(read));
   chart->anchor = anchor;
   chart->id = take_id(in.imp);
   in.sheet.charts.push_back(std::move(*chart));
@@ -317,9 +318,9 @@ Result<void, IoError> read_drawing(read::Import& imp, std::string_view part, She
       }
     }
     if (objects_of(sheet) == before) {
-      const std::size_t kept = sheet.kept_drawing.size();
+      const std::size_t kept = sheet.preserved_drawing.size();
       keep_object(in, a);
-      (sheet.kept_drawing.size() > kept ? groups_kept : groups_dropped) += groups;
+      (sheet.preserved_drawing.size() > kept ? groups_kept : groups_dropped) += groups;
     } else {
       groups_dropped += groups;
     }

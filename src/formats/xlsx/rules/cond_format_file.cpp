@@ -360,7 +360,7 @@ void read_conditional_formatting(SheetIn& in, const El& el, std::string_view tex
   std::vector<std::string> rules = cf_kept::rule_texts(text, in.text);
   for (std::size_t i = 0; i < rule_of.size(); ++i) {
     CondFormat& cond = in.sheet.cond_formats[first + i];
-    if (rule_of[i] < rules.size()) cond.origin = cf_kept::origin_of(cond, std::move(rules[rule_of[i]]), ext);
+    if (rule_of[i] < rules.size()) cond.kept = cf_kept::kept_rule(cond, std::move(rules[rule_of[i]]), ext);
   }
 }
 
@@ -437,7 +437,7 @@ std::span<const CondFormat> with_tables_named(const Sheet& sheet, std::vector<Co
 
 void cond_formats_xml(SheetOut& so, std::string& s) {
   std::vector<CondFormat> named;
-  cf_kept::Written w = cf_kept::write(with_tables_named(so.sheet, named), so.sheet.kept.get(), so.out.dxfs, &cf_file::cf_rule_xml);
+  cf_kept::Written w = cf_kept::write(with_tables_named(so.sheet, named), so.sheet.preserved.get(), so.out.dxfs, &cf_file::cf_rule_xml);
   s += w.main;
   so.cf_extension = std::move(w.extension);
 }

@@ -198,15 +198,18 @@ void read_defined_names(const El& root, std::span<const std::optional<std::size_
       resolve_series(chart);
       // An extended chart kept as read: its copy as read resolved alike, and the names its part
       // uses kept with their formulas, to be given again under this save's names.
-      const ChartAsRead* read = chart.origin.parts.get();
-      if (!read || !read->part || !read->part->bytes) continue;
-      const std::string text = ascii_lower(*read->part->bytes);
-      if (text.find("_xlchart.") == std::string::npos) continue;
-      auto resolved = std::make_shared<ChartAsRead>(*read);
-      resolve_series(resolved->chart);
-      for (const auto& [n, f] : chart_names)
-        if (text.find(n) != std::string::npos) resolved->names.emplace_back(n, f);
-      chart.origin.parts = std::move(resolved);
+      chart.kept = chart.kept.rewritten([&](ChartInPart& snapshot, std::shared_ptr<const ChartAsRead>& read) {
+        if (!read->part || !read->part->bytes) return true;
+        const std::string text = ascii_lower(*read->part->bytes);
+        if (text.find("_xlchart.") == std::string::npos) return true;
+        auto resolved = std::make_shared<ChartAsRead>(*read);
+        resolve_series(resolved->chart);
+        for (const auto& [n, f] : chart_names)
+          if (text.find(n) != std::string::npos) resolved->names.emplace_back(n, f);
+        snapshot.chart = resolved->chart;
+        read = std::move(resolved);
+        return true;
+      });
     }
   }
 }
