@@ -9,7 +9,7 @@
 
 #include "formats/package/xml.h"
 #include "formats/xlsx/charts/chart_detail.h"
-#include "formats/xlsx/drawings/dml_color.h"
+#include "formats/xlsx/styles/dml_color.h"
 #include "model/features/chart.h"
 #include "model/workbook.h"
 #include "xml_fixture.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "formats/xlsx/kept/kept_rule.h"
+#include "formats/xlsx/sheets/kept_rule.h"
 #include "model/kept.h"
 
 namespace quorvane {

@@ -6,7 +6,7 @@
 #include "formats/package/xml.h"
 #include "formats/xlsx/comments/kept_vml.h"
 #include "formats/xlsx/kept/kept_sheet.h"
-#include "formats/xlsx/kept/kept_write.h"
+#include "formats/xlsx/sheets/kept_write.h"
 #include "formats/xlsx/xlsx_read.h"
 #include "formats/xlsx/xlsx_write.h"
 #include "kept_fixture.h"

@@ -10,10 +10,11 @@
 #include "formats/package/xml_entities.h"
 #include "formats/xlsx/cells/phonetic.h"
 #include "formats/xlsx/charts/chart_detail.h"
-#include "formats/xlsx/kept/kept_read.h"
+#include "formats/xlsx/layout/sheet_layout.h"
 #include "formats/xlsx/pivots/pivot_part.h"
 #include "formats/xlsx/richdata/richdata.h"
-#include "formats/xlsx/sheets/sheet_layout.h"
+#include "formats/xlsx/sheets/kept_read.h"
+#include "formats/xlsx/sheets/sheet_io.h"
 #include "formats/xlsx/sheets/sheet_text.h"
 #include "formats/xlsx/slicers/slicer_kept.h"
 #include "formats/xlsx/styles/feature_bags.h"
@@ -21,6 +22,7 @@
 #include "formats/xlsx/styles/styles_write.h"
 #include "formats/xlsx/styles/theme_part.h"
 #include "formats/xlsx/workbook/book_views.h"
+#include "formats/xlsx/workbook/workbook_names.h"
 #include "formats/xlsx/xlsx_write.h"
 
 namespace quorvane {

@@ -7,12 +7,14 @@
 #include "formats/package/package.h"
 #include "formats/package/xml.h"
 #include "formats/package/zip.h"
+#include "formats/xlsx/charts/chartsheet.h"
 #include "formats/xlsx/pivots/pivot_part.h"
 #include "formats/xlsx/styles/feature_bags.h"
 #include "formats/xlsx/styles/styles_read.h"
 #include "formats/xlsx/styles/styles_write.h"
 #include "formats/xlsx/styles/theme_part.h"
 #include "formats/xlsx/workbook/book_views.h"
+#include "formats/xlsx/workbook/workbook_part.h"
 
 namespace quorvane {
 namespace {

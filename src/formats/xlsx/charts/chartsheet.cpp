@@ -1,5 +1,7 @@
 // Chart sheets: the model holds no sheet of that kind, so each is kept as read with its drawing
 // and chart, its charts' formulas following edits, and written back among the worksheets.
+#include "formats/xlsx/charts/chartsheet.h"
+
 #include <algorithm>
 
 #include "core/text.h"
@@ -7,10 +9,9 @@
 #include "formats/package/package.h"
 #include "formats/xlsx/charts/chart_detail.h"
 #include "formats/xlsx/charts/chart_part.h"
-#include "formats/xlsx/kept/kept_read.h"
+#include "formats/xlsx/sheets/book_io.h"
+#include "formats/xlsx/sheets/kept_read.h"
 #include "formats/xlsx/sheets/sheet_text.h"
-#include "formats/xlsx/xlsx_read.h"
-#include "formats/xlsx/xlsx_write.h"
 
 namespace quorvane {
 namespace chart {

@@ -7,10 +7,9 @@
 #include "formats/package/ooxml_names.h"
 #include "formats/xlsx/charts/chart_detail.h"
 #include "formats/xlsx/drawings/drawing_part.h"
-#include "formats/xlsx/kept/kept_read.h"
-#include "formats/xlsx/kept/kept_write.h"
-#include "formats/xlsx/xlsx_read.h"
-#include "formats/xlsx/xlsx_write.h"
+#include "formats/xlsx/sheets/book_io.h"
+#include "formats/xlsx/sheets/kept_read.h"
+#include "formats/xlsx/sheets/kept_write.h"
 
 namespace quorvane::drawing {
 namespace {

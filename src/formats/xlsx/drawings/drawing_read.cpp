@@ -9,7 +9,7 @@
 #include "formats/xlsx/charts/chart_detail.h"
 #include "formats/xlsx/charts/chart_part.h"
 #include "formats/xlsx/drawings/drawing_elements.h"
-#include "formats/xlsx/xlsx_read.h"
+#include "formats/xlsx/sheets/book_io.h"
 
 namespace quorvane::drawing {
 namespace {

@@ -6,7 +6,7 @@
 #include "formats/package/xml.h"
 #include "formats/package/xml_entities.h"
 #include "formats/xlsx/comments/kept_vml.h"
-#include "formats/xlsx/kept/kept_read.h"
+#include "formats/xlsx/sheets/kept_read.h"
 
 namespace quorvane {
 namespace {

@@ -9,7 +9,7 @@
 #include "formats/package/package.h"
 #include "formats/package/utf8.h"
 #include "formats/xlsx/comments/kept_vml.h"
-#include "formats/xlsx/kept/kept_read.h"
+#include "formats/xlsx/sheets/kept_read.h"
 
 namespace quorvane::write {
 namespace {

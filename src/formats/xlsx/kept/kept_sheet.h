@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/xlsx/kept/kept_write.h"
+#include "formats/xlsx/sheets/kept_write.h"
 #include "formats/xlsx/sheets/sheet_io.h"
 #include "model/preserved.h"
 

@@ -2,7 +2,7 @@
 // paper and scaling, headers and footers, manual page breaks.
 #include "formats/xlsx/page_setup/sheet_print.h"
 
-#include "formats/xlsx/sheets/sheet_layout.h"
+#include "formats/xlsx/layout/sheet_layout.h"
 
 #include <algorithm>
 #include <cmath>

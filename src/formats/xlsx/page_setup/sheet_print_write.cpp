@@ -2,10 +2,10 @@
 // paper and scaling, headers and footers, manual page breaks.
 #include "formats/xlsx/page_setup/sheet_print.h"
 
-#include "formats/xlsx/sheets/sheet_layout.h"
+#include "formats/xlsx/layout/sheet_layout.h"
 
 #include "formats/package/xml.h"
-#include "formats/xlsx/kept/kept_rule.h"
+#include "formats/xlsx/sheets/kept_rule.h"
 
 namespace quorvane::write {
 

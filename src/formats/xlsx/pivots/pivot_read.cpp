@@ -8,10 +8,10 @@
 
 #include "core/text.h"
 #include "formats/xlsx/cells/iso_datetime.h"
-#include "formats/xlsx/kept/kept_read.h"
+#include "formats/xlsx/sheets/book_io.h"
+#include "formats/xlsx/sheets/kept_read.h"
 #include "formats/xlsx/styles/styles_read.h"
-#include "formats/xlsx/xlsx_read.h"
-#include "formats/xlsx/xlsx_write.h"
+#include "formats/xlsx/workbook/workbook_part.h"
 #include "formula/printer.h"
 
 namespace quorvane {

@@ -7,8 +7,8 @@
 
 #include "core/text.h"
 #include "formats/package/ooxml_names.h"
-#include "formats/xlsx/kept/kept_write.h"
 #include "formats/xlsx/pivots/pivot_merge.h"
+#include "formats/xlsx/sheets/kept_write.h"
 #include "formats/xlsx/styles/styles_write.h"
 
 namespace quorvane {

@@ -8,7 +8,7 @@
 
 #include "formats/package/ooxml_names.h"
 #include "formats/package/xml.h"
-#include "formats/xlsx/sheets/sheet_layout.h"
+#include "formats/xlsx/layout/sheet_layout.h"
 #include "formats/xlsx/styles/styles_write.h"
 
 namespace quorvane::cf_kept {

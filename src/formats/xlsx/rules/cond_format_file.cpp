@@ -9,10 +9,10 @@
 #include "core/work_budget.h"
 #include "formats/package/read_budget.h"
 #include "formats/xlsx/cells/fmla.h"
+#include "formats/xlsx/layout/sheet_layout.h"
 #include "formats/xlsx/rules/cf_kept.h"
 #include "formats/xlsx/rules/rule_text.h"
 #include "formats/xlsx/rules/sheet_rules.h"
-#include "formats/xlsx/sheets/sheet_layout.h"
 #include "formats/xlsx/styles/styles_read.h"
 #include "formats/xlsx/styles/styles_write.h"
 

@@ -8,10 +8,10 @@
 #include "formats/package/ooxml_names.h"
 #include "formats/package/read_budget.h"
 #include "formats/xlsx/cells/fmla.h"
+#include "formats/xlsx/layout/sheet_layout.h"
 #include "formats/xlsx/rules/cond_format_file.h"
 #include "formats/xlsx/rules/rule_text.h"
 #include "formats/xlsx/rules/sheet_rules.h"
-#include "formats/xlsx/sheets/sheet_layout.h"
 
 // The extension form (ranges and formulas in child elements) is read like the main one and written
 // only for a validation over no cell, kept as the file wrote it.

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "formats/package/write_out.h"
+#include "formats/xlsx/sheets/read_ctx.h"
 #include "formats/xlsx/sheets/sheet_text.h"
-#include "formats/xlsx/workbook/read_ctx.h"
 #include "model/preserved.h"
 #include "model/workbook.h"
 

@@ -5,7 +5,7 @@
 
 #include "core/text.h"
 #include "formats/package/utf8.h"
-#include "formats/xlsx/kept/kept_read.h"
+#include "formats/xlsx/sheets/kept_read.h"
 #include "formats/xlsx/slicers/slicer_kept.h"
 
 namespace quorvane::slicer_kept {

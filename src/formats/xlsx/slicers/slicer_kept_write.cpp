@@ -5,10 +5,10 @@
 #include "core/text.h"
 #include "formats/package/ooxml_names.h"
 #include "formats/xlsx/pivots/pivot_part.h"
+#include "formats/xlsx/sheets/book_io.h"
 #include "formats/xlsx/sheets/sheet_io.h"
 #include "formats/xlsx/slicers/slicer_kept.h"
 #include "formats/xlsx/tables/table_part.h"
-#include "formats/xlsx/xlsx_write.h"
 
 namespace quorvane::slicer_kept {
 namespace {

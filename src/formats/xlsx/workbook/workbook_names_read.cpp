@@ -1,10 +1,11 @@
 // Defined names of the workbook part: ordinary names, print areas and titles, chart data names.
+#include "formats/xlsx/workbook/workbook_names.h"
+
 #include <string>
 
 #include "core/sheet_name.h"
 #include "core/text.h"
 #include "formats/xlsx/cells/fmla.h"
-#include "formats/xlsx/xlsx_read.h"
 #include "formula/parser.h"
 
 namespace quorvane {

@@ -1,4 +1,6 @@
 // The workbook part's text: sheets, active tab, defined names with print names, protection, calc settings.
+#include "formats/xlsx/workbook/workbook_part.h"
+
 #include <algorithm>
 #include <set>
 
@@ -6,10 +8,9 @@
 #include "formats/package/ooxml_names.h"
 #include "formats/package/xml.h"
 #include "formats/xlsx/cells/fmla.h"
-#include "formats/xlsx/kept/kept_rule.h"
-#include "formats/xlsx/sheets/sheet_layout.h"
+#include "formats/xlsx/layout/sheet_layout.h"
+#include "formats/xlsx/sheets/kept_rule.h"
 #include "formats/xlsx/workbook/book_views.h"
-#include "formats/xlsx/xlsx_write.h"
 #include "formula/printer.h"
 
 namespace quorvane {

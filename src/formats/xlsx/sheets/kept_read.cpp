@@ -1,5 +1,5 @@
 // Choosing and copying the package content that the model does not hold, while a package is read.
-#include "formats/xlsx/kept/kept_read.h"
+#include "formats/xlsx/sheets/kept_read.h"
 
 #include <algorithm>
 #include <deque>

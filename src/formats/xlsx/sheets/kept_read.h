@@ -16,8 +16,8 @@
 
 #include "core/result.h"
 #include "formats/package/package.h"
+#include "formats/xlsx/sheets/read_ctx.h"
 #include "formats/xlsx/sheets/sheet_text.h"
-#include "formats/xlsx/workbook/read_ctx.h"
 #include "model/preserved.h"
 #include "model/sheet.h"
 

@@ -1,6 +1,6 @@
 // Writing a worksheet's layout and view elements: sheet properties, dimension, views and panes,
 // format defaults, column entries, merges, hyperlinks and the sparkline extension.
-#include "formats/xlsx/sheets/sheet_layout.h"
+#include "formats/xlsx/layout/sheet_layout.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,12 +2,12 @@
 #include <algorithm>
 
 #include "formats/xlsx/drawings/drawing_part.h"
-#include "formats/xlsx/kept/kept_read.h"
+#include "formats/xlsx/layout/sheet_layout.h"
 #include "formats/xlsx/page_setup/sheet_print.h"
 #include "formats/xlsx/rules/cf_kept.h"
 #include "formats/xlsx/rules/sheet_rules.h"
+#include "formats/xlsx/sheets/kept_read.h"
 #include "formats/xlsx/sheets/sheet_io.h"
-#include "formats/xlsx/sheets/sheet_layout.h"
 
 namespace quorvane::read {
 namespace {

@@ -1,6 +1,6 @@
 // Reading a worksheet's layout and view elements: sheet properties, views and panes, format
 // defaults, column entries, merges, hyperlinks and sparkline groups.
-#include "formats/xlsx/sheets/sheet_layout.h"
+#include "formats/xlsx/layout/sheet_layout.h"
 
 #include <algorithm>
 #include <cmath>
