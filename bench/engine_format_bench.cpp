@@ -85,7 +85,7 @@ void cell_style_block(benchmark::State& state) {
   const WorkbookSnapshot out = run_on(state, start, "home.cellStyle", R"({"name":"Good","range":"A1:J100000"})",
                                       std::uint64_t{block_rows} * block_cols);
   if (out->styles.size() != styles + 3) state.SkipWithError("wrong number of styles");
-  if (out->styles.get(out->sheet(0).style_id(99'999, 9)).fill.pattern != PatternType::Solid)
+  if (out->styles.get(out->sheet(0).style_id(99'999, 9)).fill.pattern() != PatternType::Solid)
     state.SkipWithError("J100000 has no fill");
 }
 BENCHMARK(cell_style_block)->Unit(benchmark::kMillisecond);

@@ -103,7 +103,7 @@ void BM_RenderTallTable(benchmark::State& state) {
     const std::string line = "<left style=\"thin\"><color rgb=\"FF000000\"/></left><right style=\"thin\"><color "
                              "rgb=\"FF000000\"/></right><top style=\"thin\"><color rgb=\"FF000000\"/></top><bottom "
                              "style=\"thin\"><color rgb=\"FF000000\"/></bottom>";
-    KeptTableStyles styles;
+    PreservedTableStyles styles;
     styles.element = "<tableStyles count=\"1\"><tableStyle name=\"Lined\" count=\"4\"><tableStyleElement "
                      "type=\"wholeTable\" dxfId=\"0\"/><tableStyleElement type=\"headerRow\" dxfId=\"1\"/>"
                      "<tableStyleElement type=\"firstRowStripe\" dxfId=\"2\"/><tableStyleElement "
@@ -113,7 +113,7 @@ void BM_RenderTallTable(benchmark::State& state) {
                    "</patternFill></fill></dxf>",
                    "<dxf><fill><patternFill patternType=\"solid\"><bgColor rgb=\"FFFFFFCC\"/></patternFill></fill></dxf>"};
     kept->table_styles = std::move(styles);
-    wb.kept = kept;
+    wb.preserved = kept;
   }
   wb.sheet_mut(0)->tables.push_back(t);
   const auto [pages, bytes] = render_each_step(state, wb);

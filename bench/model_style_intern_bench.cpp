@@ -19,7 +19,7 @@ std::vector<Style> sample_styles(std::size_t n, std::size_t distinct, unsigned s
     Style s;
     s.font.size = 8.0f + float(k % 40);
     s.font.bold = (k / 40) % 2 == 1;
-    s.fill.fg = Color::rgb(std::uint32_t(k * 2654435761u) & 0xFFFFFF);
+    s.fill.set_fg(Color::rgb(std::uint32_t(k * 2654435761u) & 0xFFFFFF));
     s.num_fmt = NumFmt(k % 3 == 0 ? "0.00" : "General");
     out.push_back(std::move(s));
   }

@@ -89,7 +89,8 @@ void title_step(Ctx& ctx, const Chart& chart, const CleanData& data, float chart
                 float margin, Box& area) {
   std::string text;
   // A part that deleted its automatic title gets none from its one series' name.
-  const bool auto_title = !chart.origin.parts || !chart.origin.parts->look.auto_title_deleted;
+  const auto read = chart.kept.against(chart);
+  const bool auto_title = !read || !(*read.markup)->look.auto_title_deleted;
   if (chart.title)
     text = trim(*chart.title);
   else if (auto_title && data.series.size() == 1 && !data.series.front().name().empty())

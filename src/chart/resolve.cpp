@@ -314,7 +314,8 @@ ChartData resolve(const Workbook& wb, std::size_t sheet, const Chart& chart) {
     d.name = series_name(wb, sheet, s.name, n);
     d.color = resolve_color(s.color, wb.theme, series_color(wb.theme.colors, n));
     // The file's colours of single points, while the series shows the data it was read with.
-    if (const ChartAsRead* read = chart.origin.parts.get();
+    const auto kept = chart.kept.against(chart);
+    if (const ChartAsRead* read = kept ? kept.markup->get() : nullptr;
         read && n < read->look.point_colors.size() && n < read->chart.series.size() &&
         read->chart.series[n].values == s.values) {
       d.point_colors.reserve(read->look.point_colors[n].size());

@@ -19,8 +19,11 @@ JsonStatus read_json(JsonReader& r, Font& out) {
 }
 
 JsonStatus read_json(JsonReader& r, Fill& out) {
-  return read_record(r, "Fill", json::required("pattern", out.pattern), json::required("fg", out.fg),
-                     json::required("bg", out.bg));
+  FillFields f;
+  const JsonStatus st =
+      read_record(r, "Fill", json::required("pattern", f.pattern), json::required("fg", f.fg), json::required("bg", f.bg));
+  out = Fill(f.pattern, f.fg, f.bg);
+  return st;
 }
 
 void write_json(JsonWriter& w, const Font& f) {
@@ -38,9 +41,9 @@ void write_json(JsonWriter& w, const Font& f) {
 
 void write_json(JsonWriter& w, const Fill& f) {
   w.begin_object();
-  w.field("pattern", f.pattern);
-  w.field("fg", f.fg);
-  w.field("bg", f.bg);
+  w.field("pattern", f.pattern());
+  w.field("fg", f.fg());
+  w.field("bg", f.bg());
   w.end_object();
 }
 
@@ -59,9 +62,9 @@ Json to_json(const Font& f) {
 
 Json to_json(const Fill& f) {
   return JsonObject{
-      {"pattern", Json(pattern_type_names[static_cast<std::size_t>(f.pattern)])},
-      {"fg", to_json(f.fg)},
-      {"bg", to_json(f.bg)},
+      {"pattern", Json(pattern_type_names[static_cast<std::size_t>(f.pattern())])},
+      {"fg", to_json(f.fg())},
+      {"bg", to_json(f.bg())},
   };
 }
 

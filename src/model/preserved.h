@@ -9,13 +9,14 @@
 #include <utility>
 #include <vector>
 
+#include "model/font.h"
 #include "model/kept.h"
 #include "model/theme.h"
 
 namespace quorvane {
 
 // Slicers and timelines as a file held them: defined by the file-format layer.
-struct KeptSlicers;
+struct PreservedSlicers;
 
 // One relationship as the file stated it. `target` is a resolved part name for an internal
 // relationship and the target exactly as written for an external one.
@@ -37,7 +38,7 @@ struct PreservedPart {
 
 // Worksheet markup kept as written that names the sheet's cells: a row, column or cell edit
 // rewrites it where it names cells, and drops an element that can no longer follow.
-struct KeptCellMarkup {
+struct PreservedCells {
   std::vector<std::string> ignored_errors;         // `ignoredErrors` elements
   std::vector<std::string> extensions;             // extension-list entries the model does not hold (`ext`)
   std::vector<std::string> extension_rules;        // rules only the extension list holds (`x14:conditionalFormatting`)
@@ -53,7 +54,7 @@ struct KeptCellMarkup {
 
 // The workbook's custom views (`customWorkbookViews`) as written, beside the sheet each view shows
 // first: a view names it by the file's sheet id, which a save gives anew.
-struct KeptBookViews {
+struct PreservedBookViews {
   std::string element;
   std::vector<std::pair<std::string, std::string>> sheets;  // the file's sheet ids, each with its sheet's name
 };
@@ -66,7 +67,7 @@ struct ThemeFonts {
 };
 
 // A file's custom table styles: the `tableStyles` element, its `dxfId`s numbering `dxfs`.
-struct KeptTableStyles {
+struct PreservedTableStyles {
   std::string element;
   std::vector<std::string> dxfs;  // each a `dxf` element
 };
@@ -80,7 +81,7 @@ struct ActiveSheetAsRead {
 };
 
 // The workbook's first window as its file set it.
-struct KeptWindow {
+struct PreservedWindow {
   std::string attrs;  // the settings the model does not hold (scroll bars, tab bar, place, size), as written
   std::optional<std::uint32_t> first_sheet;  // the first tab the tab bar shows
   // The tab shown where the model cannot show it, while the model's active sheet is still the one
@@ -95,14 +96,15 @@ struct Preserved {
   std::vector<PreservedRel> package_rels;  // workbook only: added to the package's relationships
   std::vector<PreservedRel> rels;          // added to the owner part's relationships
   std::vector<PreservedPart> parts;        // in the order copied
-  std::shared_ptr<const KeptSlicers> slicers;  // the workbook's caches, or a sheet's parts and shapes
+  std::shared_ptr<const PreservedSlicers> slicers;  // the workbook's caches, or a sheet's parts and shapes
 
   // Worksheets only.
-  KeptCellMarkup cells;
-  std::optional<std::string> header_footer_drawing;  // `legacyDrawingHF`
-  std::optional<std::string> background;             // `picture`
-  std::optional<std::string> ole_objects;            // `oleObjects`, or an `mc:AlternateContent` holding it
-  std::optional<std::string> controls;               // `controls`, or an `mc:AlternateContent` holding it
+  PreservedCells cells;
+  // The header and footer pictures' drawing (`legacyDrawingHF`), beside whether the header and
+  // footer texts named a picture (`&G`) when read: it goes while none names one.
+  Kept<bool, std::string> header_footer_drawing;
+  std::optional<std::string> ole_objects;  // `oleObjects`, or an `mc:AlternateContent` holding it
+  std::optional<std::string> controls;     // `controls`, or an `mc:AlternateContent` holding it
   std::optional<std::string> outline_pr;             // `outlinePr`: where summary rows and columns stand
   // Rows hidden by default: the model's default row height when read (0) beside the height the
   // file stated, which goes back with `zeroHeight` while the rows still take no room.
@@ -114,14 +116,16 @@ struct Preserved {
   // Workbook only.
   std::optional<std::string> external_references;  // `externalReferences`, rebuilt with the ids as read
   bool r1c1 = false;                               // formulas are shown in R1C1 reference style
-  std::optional<KeptWindow> window;
+  std::optional<PreservedWindow> window;
   std::vector<std::string> book_extensions;    // the workbook part's extension-list entries
   std::vector<std::string> styles_extensions;  // the styles part's extension-list entries
   std::vector<PreservedRel> styles_rels;       // the styles part's relationships its entries name
-  std::optional<std::string> normal_font;      // the Normal style's `font` where it differs from the first format's
-  std::optional<KeptTableStyles> table_styles;
-  // Written while a sheet keeps the views they show (`KeptCellMarkup::custom_views`).
-  std::optional<KeptBookViews> custom_views;
+  // The Normal style's `font` where it differs from the first format's, beside the font of the
+  // workbook's default format then: it goes while that font is as read.
+  Kept<Font, std::string> normal_font;
+  std::optional<PreservedTableStyles> table_styles;
+  // Written while a sheet keeps the views they show (`PreservedCells::custom_views`).
+  std::optional<PreservedBookViews> custom_views;
   // The theme part as read while the model's theme is still the one read from it; else the font
   // scheme as read (it names the faces of other scripts) while its Latin faces are the theme's.
   Kept<Theme, std::string> theme;
@@ -129,7 +133,7 @@ struct Preserved {
 
   bool empty() const {
     return package_rels.empty() && rels.empty() && parts.empty() && !slicers && cells.empty() &&
-           !header_footer_drawing && !background && !ole_objects && !controls && !outline_pr && !zero_height &&
+           !header_footer_drawing && !ole_objects && !controls && !outline_pr && !zero_height &&
            !printer_settings && !vml && !external_references && !r1c1 && !window &&
            book_extensions.empty() && styles_extensions.empty() && styles_rels.empty() && !normal_font && !table_styles && !custom_views && !theme &&
            !theme_fonts;

@@ -21,6 +21,37 @@ std::string_view view_mode_text(SheetViewMode v) { return view_mode_names[static
 std::span<const std::string_view> json_variant_names(Visibility) { return visibility_names; }
 std::span<const std::string_view> json_variant_names(SheetViewMode) { return view_mode_names; }
 
+void Sheet::set_panes(std::optional<std::pair<std::uint32_t, std::uint32_t>> freeze) {
+  view.freeze = freeze;
+  // The panes are the command's now: a split the file showed goes with the view as read.
+  kept_view.end();
+}
+
+void Sheet::set_default_col_width(float width) {
+  default_col_width = width;
+  absent_format_defaults.end();
+}
+
+void Sheet::set_default_row_height(float height) {
+  default_row_height = height;
+  absent_format_defaults.end();
+}
+
+std::size_t Sheet::background_pictures() const {
+  return static_cast<std::size_t>(std::count_if(images.begin(), images.end(), [](const Image& i) { return i.is_background(); }));
+}
+
+void Sheet::clear_background() {
+  std::erase_if(images, [](const Image& i) { return i.is_background(); });
+  kept_background.end();
+}
+
+void Sheet::add_background(Image picture) {
+  picture.alt = std::string(Image::background_alt);
+  images.push_back(std::move(picture));
+  kept_background.end();
+}
+
 const Cell* Sheet::cell(std::uint32_t row, std::uint32_t col) const { return cells.get(row, col); }
 
 const Value* Sheet::value_ref(std::uint32_t row, std::uint32_t col) const {

@@ -78,6 +78,13 @@ struct SheetView {
   bool operator==(const SheetView&) const = default;
 };
 
+// What a file's format defaults element gave a sheet: its default sizes.
+struct FormatDefaults {
+  float col_width = 64.0f;
+  float row_height = 20.0f;
+  bool operator==(const FormatDefaults&) const = default;
+};
+
 // A sheet's first view as its file wrote it: the element, made self-contained, and the plain split
 // pane in it that the model cannot hold ("" when there is none).
 struct SheetViewMarkup {
@@ -97,9 +104,6 @@ struct Sheet {
   LineMap rows;
   float default_col_width = 64.0f;
   float default_row_height = 20.0f;
-  // Read from a file that stated no format defaults: readers size its rows and columns by their
-  // own rules, so a save states none either while the defaults above are unchanged.
-  bool without_format_defaults = false;
   std::vector<RangeRef> merges;
   std::optional<Color> tab_color;
   Visibility visibility = Visibility::Visible;
@@ -123,16 +127,25 @@ struct Sheet {
   // Run-time state of the calculation engine and the XLSX round trip; never saved.
   std::map<CellRef, RangeRef> spill_ranges;  // anchor cell -> whole spilled area
   std::map<CellRef, Value> spilled_values;   // shown where a cell holds nothing of its own
-  std::shared_ptr<const Preserved> kept;
-  // The first view as read (the parts of it the model does not hold: where a frozen sheet's top
-  // rows are scrolled to, the zoom of the other view modes, several selected ranges, a split).
-  // The commands that change the panes end it.
+  std::shared_ptr<const Preserved> preserved;
+  // What the file wrote of the sheet beside the model, each a kept item (model/kept.h). The first
+  // view as read (the parts of it the model does not hold: where a frozen sheet's top rows are
+  // scrolled to, the zoom of the other view modes, several selected ranges, a split); changing the
+  // panes (`set_panes`) ends it.
   Kept<SheetView, SheetViewMarkup> kept_view;
+  // Read from a file that stated no format defaults: readers size its rows and columns by their
+  // own rules, so a save states none either while the defaults are as read and no command set them.
+  Kept<FormatDefaults, Absent> absent_format_defaults;
+  // The background picture the file gave the sheet (its `picture` element, relationship ids as
+  // read; the picture is among the preserved parts), beside the number of background pictures the
+  // sheet had then (none): it goes back while the sheet has no background of its own and no command
+  // cleared it.
+  Kept<std::size_t, std::string> kept_background;
   // PivotTables the model cannot hold (over an OLAP cube or a data connection, say), written back
   // as they were read.
-  std::vector<std::shared_ptr<const PivotParts>> kept_pivots;
+  std::vector<std::shared_ptr<const PivotParts>> preserved_pivots;
   // Drawing objects the model cannot hold, written back into the sheet's drawing as read.
-  std::vector<KeptDrawingObject> kept_drawing;
+  std::vector<PreservedDrawingObject> preserved_drawing;
 
   // A sheet with no name, as the JSON reader starts from.
   Sheet() = default;
@@ -144,6 +157,17 @@ struct Sheet {
   // The JSON object form (sheet_json.h has the same as write_json / read_json).
   void serialize(JsonWriter& w) const;
   static Result<Sheet, JsonError> deserialize(JsonReader& r);
+
+  // The setters of kept topics, which the commands write through: each ends the file's copy of
+  // what it sets (model/kept.h).
+  void set_panes(std::optional<std::pair<std::uint32_t, std::uint32_t>> freeze);
+  void set_default_col_width(float width);
+  void set_default_row_height(float height);
+  FormatDefaults format_defaults() const { return FormatDefaults{default_col_width, default_row_height}; }
+  // The background: pictures marked as one (`Image::is_background`), and the one the file gave.
+  std::size_t background_pictures() const;
+  void clear_background();
+  void add_background(Image picture);
 
   // Cells: reading.
   const Cell* cell(std::uint32_t row, std::uint32_t col) const;

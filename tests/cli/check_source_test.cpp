@@ -108,7 +108,7 @@ TEST(CheckSource, PivotTableKeptAsReadOrRewritten) {
   // A save that no longer knows how the table was read rewrites it: the model has no items order,
   // drop zones or row items.
   Workbook forgotten = wb;
-  forgotten.sheet_mut(0)->pivots[0].origin.parts.reset();
+  forgotten.sheet_mut(0)->pivots[0].kept = {};
   const RoundTrip rewritten = round_trip(forgotten, 20, source);
   const Category& c = category(rewritten.categories, "pivotParts");
   ASSERT_EQ(c.diffs, 1u);

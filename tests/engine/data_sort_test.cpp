@@ -117,8 +117,8 @@ TEST_F(Sort, ByCellColour) {
   prepare([](Workbook& wb) {
     auto filled = [&](std::uint32_t rgb) {
       Style st;
-      st.fill.pattern = PatternType::Solid;
-      st.fill.fg = Color::rgb(rgb);
+      st.fill.set_pattern(PatternType::Solid);
+      st.fill.set_fg(Color::rgb(rgb));
       return wb.styles.intern(st);
     };
     Sheet* sh = wb.sheet_mut(0);
@@ -249,14 +249,13 @@ TEST_F(Sort, ASortOfTheFilteredRowsDropsTheRecordedSort) {
   values("C1", R"([[3],[1],[2]])");
   prepare([&](Workbook& wb) {
     AutoFilter f{*RangeRef::parse("A1:A4"), {}, {}};
-    f.origin.as_read = std::make_shared<const AutoFilterAsRead>(
-        AutoFilterAsRead{f.range, {}, "<sortState ref=\"A2:A4\"/>", {}});
+    f.kept = Kept<AutoFilterSnapshot, AutoFilterMarkup>(f.snapshot(), AutoFilterMarkup{"<sortState ref=\"A2:A4\"/>", {}, {}});
     wb.sheet_mut(0)->autofilter = f;
   });
   ASSERT_EQ(run("data.sort", R"({"range":"C1:C3","header":false,"keys":[{"column":"C"}]})"), R"({"sorted":"C1:C3"})");
-  EXPECT_TRUE(sheet().autofilter->origin.as_read);
+  EXPECT_TRUE(sheet().autofilter->kept);
   ASSERT_EQ(run("data.sort", R"({"range":"A1:A4","header":true,"keys":[{"column":"A"}]})"), R"({"sorted":"A2:A4"})");
-  EXPECT_FALSE(sheet().autofilter->origin.as_read);
+  EXPECT_FALSE(sheet().autofilter->kept);
 }
 
 // Columns put in order by a key row, against a plain stable sort of the columns: numbers, texts,

@@ -98,20 +98,20 @@ TEST_F(FormatApply, BoldOffLeavesNoStoredCellAndUnchangedCellsAreNotCreated) {
 
 TEST_F(FormatApply, AnUnstoredCellOfAStyledRowStartsFromTheRowStyle) {
   Style red;
-  red.fill.pattern = PatternType::Solid;
-  red.fill.fg = Color::rgb(0xFF0000);
+  red.fill.set_pattern(PatternType::Solid);
+  red.fill.set_fg(Color::rgb(0xFF0000));
   const StyleId row_style = add_style(red);
   on_sheet([&](Sheet& sh) { sh.rows[4].style = row_style; });
   EXPECT_EQ(run("home.bold", R"({"on":true,"range":"B5:C5"})"), R"({"on":true})");
   EXPECT_TRUE(stored("B5"));
   EXPECT_TRUE(style_at("B5").font.bold);
-  EXPECT_EQ(style_at("B5").fill.fg, Color::rgb(0xFF0000));
+  EXPECT_EQ(style_at("B5").fill.fg(), Color::rgb(0xFF0000));
 }
 
 TEST_F(FormatApply, WholeColumnsReachCellsOfStyledRowsAndWholeRowsCellsOfStyledColumns) {
   Style red;
-  red.fill.pattern = PatternType::Solid;
-  red.fill.fg = Color::rgb(0xFF0000);
+  red.fill.set_pattern(PatternType::Solid);
+  red.fill.set_fg(Color::rgb(0xFF0000));
   const StyleId fill = add_style(red);
   on_sheet([&](Sheet& sh) {
     sh.rows[4].style = fill;  // row 5
@@ -119,20 +119,20 @@ TEST_F(FormatApply, WholeColumnsReachCellsOfStyledRowsAndWholeRowsCellsOfStyledC
   });
   ASSERT_EQ(run("home.bold", R"({"on":true,"range":"B:B"})"), R"({"on":true})");
   EXPECT_TRUE(style_at("B5").font.bold);
-  EXPECT_EQ(style_at("B5").fill.fg, Color::rgb(0xFF0000));
+  EXPECT_EQ(style_at("B5").fill.fg(), Color::rgb(0xFF0000));
   EXPECT_FALSE(style_at("A5").font.bold);
   EXPECT_EQ(sheet().cells.len(), 1u);
 
   ASSERT_EQ(run("home.italic", R"({"on":true,"range":"2:2"})"), R"({"on":true})");
   EXPECT_TRUE(style_at("D2").font.italic);
-  EXPECT_EQ(style_at("D2").fill.fg, Color::rgb(0xFF0000));
+  EXPECT_EQ(style_at("D2").fill.fg(), Color::rgb(0xFF0000));
   EXPECT_TRUE(style_at("B2").font.bold);  // column B's style under the row's
   EXPECT_FALSE(style_at("D3").font.italic);
 
   // Across the whole width the styled row's entry carries the change.
   ASSERT_EQ(run("home.strikethrough", R"({"on":true,"range":"A:XFD"})"), R"({"on":true})");
   EXPECT_TRUE(style_at("Z5").font.strike);
-  EXPECT_EQ(style_at("Z5").fill.fg, Color::rgb(0xFF0000));
+  EXPECT_EQ(style_at("Z5").fill.fg(), Color::rgb(0xFF0000));
   EXPECT_FALSE(stored("Z5"));
 }
 

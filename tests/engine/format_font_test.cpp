@@ -172,8 +172,8 @@ TEST_F(FormatFont, Colours) {
   EXPECT_TRUE(style_at("A1").font.color.is_auto());
 
   EXPECT_EQ(run("home.fillColor", R"({"range":"B1","color":"FFFF00"})"), "null");
-  EXPECT_EQ(style_at("B1").fill.pattern, PatternType::Solid);
-  EXPECT_EQ(style_at("B1").fill.fg, Color::rgb(0xFFFF00));
+  EXPECT_EQ(style_at("B1").fill.pattern(), PatternType::Solid);
+  EXPECT_EQ(style_at("B1").fill.fg(), Color::rgb(0xFFFF00));
   for (std::string_view word : {"none", "AUTO", "Automatic"}) {
     SCOPED_TRACE(word);
     ASSERT_EQ(run("home.fillColor", R"({"range":"B1","color":"#FFFF00"})"), "null");

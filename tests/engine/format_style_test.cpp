@@ -14,8 +14,8 @@ using FormatStyle = FormatCommands;
 
 Style solid(Color fg) {
   Style st;
-  st.fill.pattern = PatternType::Solid;
-  st.fill.fg = fg;
+  st.fill.set_pattern(PatternType::Solid);
+  st.fill.set_fg(fg);
   return st;
 }
 
@@ -145,7 +145,7 @@ TEST_F(FormatStyle, FormatCellsMergesThePatchIntoEachTargetStyle) {
   ASSERT_EQ(run("home.formatCells", R"({"range":"C1","style":{"numFmt":"0.000"}})"), "null");
   EXPECT_EQ(style_at("C1").num_fmt.text(), "0.000");
   ASSERT_EQ(run("home.formatCells", R"({"range":"D1","style":{"fill":{"pattern":"Solid","fg":{"Rgb":255}},"align":{"h":"Right"}}})"), "null");
-  EXPECT_EQ(style_at("D1").fill.fg, Color::rgb(255));
+  EXPECT_EQ(style_at("D1").fill.fg(), Color::rgb(255));
   EXPECT_EQ(style_at("D1").align.h, HAlign::Right);
 }
 

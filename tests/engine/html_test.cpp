@@ -38,8 +38,8 @@ TEST(HtmlPage, MergedCellsHiddenRowsAndStyles) {
   Style st;
   st.font.bold = true;
   st.font.color = Color::rgb(0xFF0000);
-  st.fill.pattern = PatternType::Solid;
-  st.fill.fg = Color::rgb(0xFFFF00);
+  st.fill.set_pattern(PatternType::Solid);
+  st.fill.set_fg(Color::rgb(0xFFFF00));
   s.set_cell(3, 0, Cell(Value::text("x"), wb.styles.intern(st)));
   EXPECT_EQ(html_cell_css(wb, s, 3, 0), "font-weight:bold;color:#FF0000;background:#FFFF00;text-align:left;");
   EXPECT_EQ(html_cell_css(wb, s, 1, 1), "text-align:right;");

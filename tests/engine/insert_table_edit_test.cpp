@@ -197,7 +197,7 @@ TEST_F(TableEdit, ConversionKeepsValuesAndLooks) {
       EXPECT_EQ(wb().styles.get(wb().sheet(0).style_id(row, col)), looks[k]) << row << "," << col;
   // The empty banded cell C2 holds the band fill as its own style.
   ASSERT_NE(wb().sheet(0).cell(1, 2), nullptr);
-  EXPECT_EQ(wb().styles.get(wb().sheet(0).cell(1, 2)->style).fill.pattern, PatternType::Solid);
+  EXPECT_EQ(wb().styles.get(wb().sheet(0).cell(1, 2)->style).fill.pattern(), PatternType::Solid);
   // The empty total cell B4 keeps the total row's look as a stored style of its own.
   ASSERT_NE(wb().sheet(0).cell(3, 1), nullptr);
   EXPECT_TRUE(wb().styles.get(wb().sheet(0).cell(3, 1)->style).font.bold);

@@ -168,7 +168,7 @@ TEST_F(KeptTopics, EachCommandReachesTheFileAndTheOtherTopicsStayAsRead) {
        "xl/worksheets/sheet1.xml",
        {"<sheetView"},
        {"<pane"},
-       [](const Workbook& back, Package&) { EXPECT_FALSE(back.sheet(0).kept_view.as_read()->markup.split_pane.size()); }},
+       [](const Workbook& back, Package&) { EXPECT_FALSE(back.sheet(0).kept_view.against(back.sheet(0).view).markup->split_pane.size()); }},
       {"panes: split twice",
        {{"view.split", "{}"}, {"view.split", "{}"}},
        "xl/worksheets/sheet1.xml",

@@ -170,12 +170,12 @@ TEST_F(PageLayout, CommandsThatSetThePageSetupEndWhatAFileLeftOut) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.id) + " " + c.params);
     auto copy = std::make_shared<Workbook>(*doc().wb);
-    PrintOrigin& origin = copy->sheet_mut(0)->print.origin;
-    origin.without_page_setup = true;
+    PrintSettings& ps = copy->sheet_mut(0)->print;
+    ps.absent_page_setup = Kept<PageFields, Absent>(ps.page_fields(), {});
     copy->sheet_mut(0)->print.print_areas = {RangeRef(0, 0, 1, 1), RangeRef(4, 0, 5, 1)};
     doc().wb = copy;
     run(c.id, view_testing::json(c.params));
-    EXPECT_EQ(print().origin.without_page_setup, !c.page_setup_set);
+    EXPECT_EQ(static_cast<bool>(print().absent_page_setup), !c.page_setup_set);
     EXPECT_EQ(print().print_areas.size() == 1, c.print_area_set);
   }
 }

@@ -152,7 +152,7 @@ TEST_F(Clip, KindsTakeTheirParts) {
     bold.borders.left.style = BorderStyle::Thin;
     const StyleId b = w.styles.intern(bold);
     Style red;
-    red.fill.fg = Color::from_hex("#FF0000").value();
+    red.fill.set_fg(Color::from_hex("#FF0000").value());
     red.borders.top.style = BorderStyle::Thick;
     const StyleId r = w.styles.intern(red);
     Sheet& sh = writable(w);
@@ -280,7 +280,7 @@ TEST_F(Clip, ValidationRulesArePastedOverTheArea) {
 TEST_F(Clip, StylesAndColumnEntriesTravelBetweenDocuments) {
   prepare([&](Workbook& w) {
     Style fill;
-    fill.fill.fg = Color::from_hex("#00FF00").value();
+    fill.fill.set_fg(Color::from_hex("#00FF00").value());
     for (int i = 0; i < 5; ++i) {
       Style filler;
       filler.font.size = 20.0f + i;

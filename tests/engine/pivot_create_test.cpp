@@ -248,7 +248,7 @@ TEST(PivotWrite, CellsCarryTheirRowsStyles) {
   };
   const Style header = style("B4");  // the last header row
   EXPECT_TRUE(header.font.bold);
-  EXPECT_EQ(header.fill.fg, Color::theme(4, 0));
+  EXPECT_EQ(header.fill.fg(), Color::theme(4, 0));
   EXPECT_EQ(header.font.color, Color::theme(0, 0));
   EXPECT_EQ(header.borders.bottom, (BorderLine{BorderStyle::Thin, Color::theme(4, 0)}));
   EXPECT_EQ(style("A3").borders.bottom.style, BorderStyle::None);

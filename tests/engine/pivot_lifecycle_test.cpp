@@ -39,19 +39,18 @@ TEST(PivotRefresh, KeepsTheFilesItemOrder) {
   t.ok("range.setValues", R"({"range":"Sheet1!A6:C6","values":[["North",2024,1]]})");
   t.change([](Workbook& wb) {
     PivotTable& p = wb.sheet_mut(*wb.sheet_index("Sheet2"))->pivots[0];
-    p.origin.refreshed = false;
     p.source = "Sheet1!A1:C6";
     p.rows[0].sort = PivotSort::None;
     p.columns[0].sort = PivotSort::None;
     auto read = std::make_shared<PivotAsRead>();
     read->item_order = {{"region", {"West", "East"}}, {"Year", {"2024", "2023"}}};
-    p.origin.parts = std::move(read);
+    p.kept = Kept<PivotTable, PivotMarkup>(PivotTable{}, PivotMarkup{std::move(read), std::nullopt, false});
   });
-  EXPECT_FALSE(t.pivot().origin.refreshed);
+  EXPECT_FALSE(t.pivot().kept.against(t.pivot()).markup->refreshed);
   t.ok("pivot.refresh");
   EXPECT_EQ(t.csv("Sheet2", "A4:D8"),
             "Row Labels,2024,2023,Grand Total / West,7,20,27 / East,5,10,15 / North,1,,1 / Grand Total,13,30,43");
-  EXPECT_TRUE(t.pivot().origin.refreshed);
+  EXPECT_TRUE(t.pivot().kept.against(t.pivot()).markup->refreshed);
   t.change([](Workbook& wb) { wb.sheet_mut(*wb.sheet_index("Sheet2"))->pivots[0].rows[0].sort = PivotSort::Asc; });
   t.ok("pivot.refresh");
   EXPECT_EQ(t.csv("Sheet2", "A5:A7"), "East / North / West");

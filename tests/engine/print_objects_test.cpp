@@ -362,11 +362,11 @@ TEST(PrintObjects, ACustomTableStylePrintsInItsOwnFormats) {
   ASSERT_TRUE(own);
   const tables::PartFormat& head = (*own)[tables::TablePart::HeaderRow];
   ASSERT_TRUE(head.fill);
-  EXPECT_EQ(head.fill->fg, Color::rgb(0x800000));
+  EXPECT_EQ(head.fill->fg(), Color::rgb(0x800000));
   EXPECT_EQ(head.font_color, Color::rgb(0xFFFFFF));
   EXPECT_EQ(head.bold, true);
   ASSERT_TRUE((*own)[tables::TablePart::FirstRowStripe].fill);
-  EXPECT_EQ((*own)[tables::TablePart::FirstRowStripe].fill->fg, Color::rgb(0xFFFFCC));
+  EXPECT_EQ((*own)[tables::TablePart::FirstRowStripe].fill->fg(), Color::rgb(0xFFFFCC));
   EXPECT_FALSE((*own)[tables::TablePart::SecondRowStripe].fill);
   EXPECT_FALSE(tables::custom_style(wb, "TableStyleMedium2"));
 
@@ -377,7 +377,7 @@ TEST(PrintObjects, ACustomTableStylePrintsInItsOwnFormats) {
   EXPECT_TRUE(header.font.bold);
   EXPECT_EQ(header.font.color, Color::rgb(0xFFFFFF));
   const Style second = tables::table_cell_style(wb, 0, wb.sheet(0).tables[0], 2, 0);
-  EXPECT_EQ(second.fill.pattern, PatternType::None);  // the second stripe has no format of its own
+  EXPECT_EQ(second.fill.pattern(), PatternType::None);  // the second stripe has no format of its own
 }
 
 // A group kept as read prints its children at their places in the group's box, at the group's

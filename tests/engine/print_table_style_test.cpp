@@ -34,8 +34,8 @@ std::string line_of(const BorderLine& l) {
 }
 
 std::string fill_of(const Style& s) {
-  if (s.fill.pattern == PatternType::None) return "-";
-  const auto rgb = s.fill.fg.resolve(Theme());
+  if (s.fill.pattern() == PatternType::None) return "-";
+  const auto rgb = s.fill.fg().resolve(Theme());
   char hex[8];
   std::snprintf(hex, sizeof hex, "%02X%02X%02X", rgb ? rgb->r : 0, rgb ? rgb->g : 0, rgb ? rgb->b : 0);
   return hex;

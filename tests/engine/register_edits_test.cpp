@@ -21,7 +21,7 @@
 #include "sheet_fixture.h"
 
 namespace quorvane::test {
-namespace {
+namespace QV_UNITY_ID {
 
 using Summary = std::map<std::string, std::string>;
 
@@ -157,7 +157,7 @@ Workbook book() {
   data.set_cell(4, 7, Cell::with_formula(std::move(array)));
   Preserved kept;
   kept.cells.ignored_errors = {"<ignoredErrors><ignoredError sqref=\"C9\" numberStoredAsText=\"1\"/></ignoredErrors>"};
-  data.kept = std::make_shared<const Preserved>(std::move(kept));
+  data.preserved = std::make_shared<const Preserved>(std::move(kept));
   wb.names.push_back(DefinedName{.name = "Total", .formula = "Data!$A$1:$A$10"});
 
   Sheet& other = *wb.sheet_mut(1);
@@ -241,8 +241,8 @@ Summary summary(const Workbook& wb) {
     d.cells.for_each([&](CellRef, const Cell& c) {
       if (c.formula && c.formula->array) s["array"] = c.formula->array->a1();
     });
-    if (d.kept && !d.kept->cells.ignored_errors.empty()) {
-      const std::string& x = d.kept->cells.ignored_errors[0];
+    if (d.preserved && !d.preserved->cells.ignored_errors.empty()) {
+      const std::string& x = d.preserved->cells.ignored_errors[0];
       const std::size_t at = x.find("sqref=\"") + 7;
       s["kept marks"] = x.substr(at, x.find('"', at) - at);
     }
@@ -436,5 +436,5 @@ TEST_F(RegisterEdits, EveryEditCarriesEveryFeature) {
   if (py.empty()) GTEST_SKIP() << "no openpyxl";
 }
 
-}  // namespace
+}  // namespace QV_UNITY_ID
 }  // namespace quorvane::test

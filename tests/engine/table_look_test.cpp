@@ -40,21 +40,21 @@ TEST(TableCellStyle, BandsHeaderAndOwnFormatting) {
   t.banded_cols = true;
   const Style header = table_cell_style(wb, 0, t, 0, 0);
   EXPECT_TRUE(header.font.bold);
-  EXPECT_EQ(header.fill.fg, Color::theme(4, 0));
+  EXPECT_EQ(header.fill.fg(), Color::theme(4, 0));
   EXPECT_EQ(header.font.color, Color::theme(0, 0));
-  EXPECT_EQ(table_cell_style(wb, 0, t, 1, 1).fill.fg, Color::theme(4, 800));  // first data row
-  EXPECT_EQ(table_cell_style(wb, 0, t, 2, 0).fill.fg, Color::theme(4, 800));  // even column
-  EXPECT_EQ(table_cell_style(wb, 0, t, 2, 1).fill.pattern, PatternType::None);  // no second band
+  EXPECT_EQ(table_cell_style(wb, 0, t, 1, 1).fill.fg(), Color::theme(4, 800));  // first data row
+  EXPECT_EQ(table_cell_style(wb, 0, t, 2, 0).fill.fg(), Color::theme(4, 800));  // even column
+  EXPECT_EQ(table_cell_style(wb, 0, t, 2, 1).fill.pattern(), PatternType::None);  // no second band
 
   Style own;
-  own.fill.pattern = PatternType::Solid;
-  own.fill.fg = Color::rgb(0x123456);
+  own.fill.set_pattern(PatternType::Solid);
+  own.fill.set_fg(Color::rgb(0x123456));
   own.font.color = Color::rgb(0xFF0000);
   auto sheet = std::make_shared<Sheet>(wb.sheet(0));
   sheet->set_cell(0, 1, Cell(Value::text("h"), wb.styles.intern(own)));
   sheet->set_cell(1, 1, Cell(Value::number(1), wb.styles.get(0) == own ? 0 : wb.styles.intern(own)));
   wb.sheets[0] = sheet;
-  EXPECT_EQ(table_cell_style(wb, 0, t, 0, 1).fill.fg, Color::rgb(0x123456));
+  EXPECT_EQ(table_cell_style(wb, 0, t, 0, 1).fill.fg(), Color::rgb(0x123456));
   EXPECT_EQ(table_cell_style(wb, 0, t, 0, 1).font.color, Color::rgb(0xFF0000));
   t.style = "TableStyleDark1";
   EXPECT_EQ(table_cell_style(wb, 0, t, 1, 1).font.color, Color::rgb(0xFF0000));

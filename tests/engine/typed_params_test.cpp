@@ -61,7 +61,7 @@ Reply style_probe(Session&, const Params& p) {
   Style st;
   if (const StylePatch* patch = p.style("style")) patch->apply(st);
   return Json(JsonObject{{"bold", st.font.bold}, {"num_fmt", st.num_fmt.text()},
-                         {"fill", st.fill.fg == Color::rgb(0xFF0000)}, {"theme", st.font.color == Color::theme(4, 400)}});
+                         {"fill", st.fill.fg() == Color::rgb(0xFF0000)}, {"theme", st.font.color == Color::theme(4, 400)}});
 }
 
 // A signed step and a cell whose sheet prefix picks the command's sheet.

@@ -18,8 +18,8 @@ using Custom = FilterCriterion::Custom;
 TEST(AutoFilterFile, ReadsEveryCriterion) {
   ReadEnv env;
   Style fill;
-  fill.fill.pattern = PatternType::Solid;
-  fill.fill.fg = Color::rgb(0x00FF00);
+  fill.fill.set_pattern(PatternType::Solid);
+  fill.fill.set_fg(Color::rgb(0x00FF00));
   fill.font.color = Color::rgb(0x0000FF);
   env.imp.dxfs = {fill};
   const auto f = read_autofilter(
@@ -201,8 +201,8 @@ TEST(AutoFilterFile, WritesEveryCriterion) {
                 col + "12\"><top10 val=\"10\"/></filterColumn>" +
                 col + "13\"><dynamicFilter type=\"belowAverage\"/></filterColumn></autoFilter>");
   ASSERT_EQ(dxfs.size(), 2u);
-  EXPECT_EQ(dxfs[0].fill.pattern, PatternType::Solid);
-  EXPECT_EQ(dxfs[0].fill.fg, Color::rgb(0x123456));
+  EXPECT_EQ(dxfs[0].fill.pattern(), PatternType::Solid);
+  EXPECT_EQ(dxfs[0].fill.fg(), Color::rgb(0x123456));
   EXPECT_EQ(dxfs[1].font.color, Color::rgb(0x123456));
   EXPECT_EQ(dxfs[1].fill, Style{}.fill);
 }
@@ -326,7 +326,7 @@ TEST(AutoFilterFile, SortStateKeptWhileTheFilterIsAsRead) {
   const Case changed[] = {
       {"criteria", [](Workbook& w) { w.sheet_mut(0)->autofilter->criteria.clear(); }},
       {"range", [](Workbook& w) { w.sheet_mut(0)->autofilter->range = *RangeRef::parse("A1:C10"); }},
-      {"sorted", [](Workbook& w) { w.sheet_mut(0)->autofilter->origin = {}; }},
+      {"sorted", [](Workbook& w) { w.sheet_mut(0)->autofilter->sorted(); }},
   };
   for (const Case& c : changed) {
     SCOPED_TRACE(c.what);

@@ -50,7 +50,7 @@ TEST(ChartBookCorpus, ChartsSurviveSaveAndOpen) {
         back.anchor = x;
         back.id = a[k].id;  // ids come from the reading workbook's object sequence
         // A plot the model cannot express is saved as read, so it reads back as it was.
-        if (a[k].origin.parts && a[k].origin.parts->part) EXPECT_EQ(back, a[k]);
+        if (const auto read = a[k].kept.against(a[k]); read && (*read.markup)->part) EXPECT_EQ(back, a[k]);
         else test::expect_written_as(a[k], back, book.theme);
       }
     }

@@ -9,7 +9,7 @@
 
 #include "formats/package/xml.h"
 #include "formats/xlsx/charts/chart_detail.h"
-#include "formats/xlsx/drawings/dml_color.h"
+#include "formats/xlsx/styles/dml_color.h"
 #include "model/features/chart.h"
 #include "model/workbook.h"
 #include "xml_fixture.h"
@@ -58,7 +58,7 @@ inline bool colours_read() {
 // slices, get the colour they are drawn in), theme colours become RGB, styles outside the file
 // range become 2, bubble sizes default to the values, and some kinds fold into others.
 inline Chart as_written(Chart c, const Theme& theme) {
-  if (!(c.origin.parts && c.origin.parts->chart.style == c.style)) {
+  if (const auto read = c.kept.against(c); !(read && (*read.markup)->chart.style == c.style)) {
     if (c.style == 1) c.style = 2;
     if (c.kind != ChartKind::Pie && c.kind != ChartKind::Doughnut)
       for (std::size_t n = 0; n < c.series.size(); ++n)

@@ -62,7 +62,7 @@ TEST(ChartLook, AStyleReadFromAFileIsKept) {
   Chart read = two_series(ChartKind::ColumnClustered, 1);
   auto origin = std::make_shared<ChartAsRead>();
   origin->chart = read;
-  read.origin.parts = origin;
+  read.kept = Kept<ChartInPart, std::shared_ptr<const ChartAsRead>>(ChartInPart{read}, origin);
   const std::string kept = write_chart(b, 0, read);
   EXPECT_NE(kept.find("<c:style val=\"1\"/>"), std::string::npos);
   EXPECT_EQ(kept.find("<a:srgbClr"), std::string::npos);

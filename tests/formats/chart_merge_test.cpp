@@ -204,14 +204,13 @@ TEST(ChartMerge, KeptFormulasFollowAMove) {
     if (!s.starts_with("Sheet1!")) return std::nullopt;
     return "Data!" + s.substr(7);
   };
-  const auto moved = remap_kept(*c.origin.parts, to_data);
+  const auto moved = remap_kept(**c.kept.against(c).markup, to_data);
   ASSERT_TRUE(moved);
   for (Series& s : c.series) {
     s.values = *to_data(s.values);
     s.categories = to_data(*s.categories);
     s.name = to_data(*s.name);
   }
-  c.origin.parts = moved;
   EXPECT_TRUE(moved->chart.same_part(c));
   std::string expected = test::formatted_chart;
   for (std::size_t at = expected.find("Sheet1!"); at != std::string::npos; at = expected.find("Sheet1!", at))
@@ -259,7 +258,7 @@ TEST(ChartMerge, AnExtendedChartComesBackAsRead) {
     if (!f.starts_with("Sheet1!")) return std::nullopt;
     return "Data!" + std::string(f.substr(7));
   };
-  const auto moved = remap_kept(*wb.sheet(0).charts[0].origin.parts, to_data);
+  const auto moved = remap_kept(**wb.sheet(0).charts[0].kept.against(wb.sheet(0).charts[0]).markup, to_data);
   ASSERT_TRUE(moved);
   EXPECT_EQ(moved->names.at(1).second, "Data!$B$2:$B$4");
   EXPECT_EQ(moved->chart.series[0].values, "Data!$B$2:$B$4");

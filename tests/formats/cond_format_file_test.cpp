@@ -13,8 +13,8 @@ using test::ReadEnv;
 
 Style red_fill() {
   Style s;
-  s.fill.pattern = PatternType::Solid;
-  s.fill.fg = Color::rgb(0xFF0000);
+  s.fill.set_pattern(PatternType::Solid);
+  s.fill.set_fg(Color::rgb(0xFF0000));
   return s;
 }
 

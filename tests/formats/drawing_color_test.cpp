@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/package/xml.h"
-#include "formats/xlsx/drawings/dml_color.h"
+#include "formats/xlsx/styles/dml_color.h"
 
 namespace quorvane {
 namespace {

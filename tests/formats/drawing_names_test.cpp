@@ -91,8 +91,8 @@ TEST(DrawingNames, SavedAsReadAndFromTheModel) {
 
   // Written from the model alone (no element as read), the same comes back.
   Workbook fresh = wb;
-  for (Image& img : fresh.sheet_mut(0)->images) img.origin = {};
-  for (Shape& sh : fresh.sheet_mut(0)->shapes) sh.origin = {};
+  for (Image& img : fresh.sheet_mut(0)->images) img.kept = {};
+  for (Shape& sh : fresh.sheet_mut(0)->shapes) sh.kept = {};
   expect_as_in_the_file(test::open_book(test::save_book(fresh)).sheet(0));
 }
 

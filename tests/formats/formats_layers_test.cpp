@@ -4,7 +4,11 @@
 // the module's entry points (read_workbook, sniff, file_kind) stand at the top, and nothing else
 // does. A folder includes its own files and folders of a lower level; the readers borrow the few
 // pieces of one another the README names, each listed here; the readers' probes are declared in
-// sniff.h. Includes are read however they are spelled (common/include_lines.h).
+// sniff.h. Inside xlsx/ each topic folder has a level of its own in the same way: the sheet I/O
+// floor (sheets/) at the bottom, the topics above it, the workbook reader and writer with the
+// orchestrators that call every topic (the files directly in xlsx/) at the top; a folder borrows
+// only the few headers listed with their reasons. Includes are read however they are spelled
+// (common/include_lines.h).
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -41,6 +45,28 @@ constexpr int top_level = 5;
 // The top holds the module's entry points only.
 constexpr std::string_view entry_points[] = {"read_workbook", "sniff", "file_kind"};
 
+// The folders of xlsx/, bottom up (src/formats/README.md, Floor plan).
+constexpr FormatsLevel xlsx_levels[] = {
+    // The floor: the state of one import and one save, elements as written and the tree writer,
+    // the import's context, the kept rule and the copying of parts kept as read.
+    {"sheets", 1},
+    // Rows and cells with the shared strings and formulas; the styles and theme; cell pictures.
+    {"cells", 2}, {"styles", 2}, {"richdata", 2},
+    // A worksheet's layout and views with the services its neighbours share; charts.
+    {"layout", 3}, {"charts", 3},
+    // Drawings (their chart frames), printing and protection, rules, the workbook part.
+    {"drawings", 4}, {"page_setup", 4}, {"rules", 4}, {"workbook", 4},
+    // PivotTables (the workbook's range texts), tables (the rules' range lists), comments.
+    {"pivots", 5}, {"tables", 5}, {"comments", 5},
+    // Slicers and timelines, over the PivotTables and tables they filter.
+    {"slicers", 6},
+    // What a sheet and the workbook keep as read, with the VML and the slicers it reaches.
+    {"kept", 7},
+};
+// The files directly in xlsx/: the reader and writer of the workbook and the orchestrators of a
+// worksheet part, which call every topic.
+constexpr int xlsx_top_level = 8;
+
 // A piece one format's folder borrows from another's on the same level (src/formats/README.md).
 struct Borrowed {
   std::string_view folder, header;
@@ -48,7 +74,7 @@ struct Borrowed {
 constexpr Borrowed borrowed[] = {
     // The XLSX reader's sheet naming and print-area texts, built-in number formats, phonetic
     // readings and text pool.
-    {"xls", "xlsx/xlsx_read.h"},
+    {"xls", "xlsx/workbook/workbook_names.h"},
     {"ods", "xlsx/xlsx_read.h"},
     {"xls", "xlsx/styles/styles_read.h"},
     {"xls", "xlsx/cells/phonetic.h"},
@@ -56,6 +82,18 @@ constexpr Borrowed borrowed[] = {
     // The legacy function table, which names the functions the XLSX formulas know.
     {"xlsx", "xls/formula.h"},
 };
+// A header of a higher xlsx/ folder one below borrows. The state of one import and one save
+// (sheets/book_io.h) holds the book-wide tables in the types of the topics that fill them: the
+// shared strings and the day count of ISO dates, the pictures and errors of rich values, and the
+// slicers a save keeps; splitting those types from their topics would part each from the code
+// that alone fills it.
+constexpr Borrowed xlsx_borrowed[] = {
+    {"sheets", "cells/shared_strings.h"},
+    {"sheets", "cells/iso_datetime.h"},
+    {"sheets", "richdata/richdata.h"},
+    {"sheets", "slicers/slicer_kept.h"},
+};
+
 // Declares each reader's probe (and XlsxKind, which the XLSX writer takes).
 constexpr std::string_view probes_header = "sniff.h";
 
@@ -71,6 +109,29 @@ std::string folder_of(std::string_view below_formats) {
   return std::string(slash == std::string_view::npos ? std::string_view() : below_formats.substr(0, slash));
 }
 
+std::optional<int> xlsx_level_of(std::string_view folder) {
+  if (folder.empty()) return xlsx_top_level;
+  for (const FormatsLevel& l : xlsx_levels)
+    if (l.folder == folder) return l.level;
+  return std::nullopt;
+}
+
+// Why a file of xlsx/ (its path below xlsx/) may not include a header of xlsx/; none when it may.
+std::optional<std::string> xlsx_fault(std::string_view includer, std::string_view target) {
+  const std::string folder = folder_of(includer);
+  const std::string theirs_folder = folder_of(target);
+  if (theirs_folder == folder) return std::nullopt;
+  const auto own = xlsx_level_of(folder);
+  const auto theirs = xlsx_level_of(theirs_folder);
+  if (!own) return "`xlsx/" + folder + "` has no level in xlsx_levels";
+  if (!theirs) return "`xlsx/" + theirs_folder + "` has no level in xlsx_levels";
+  if (*theirs < *own) return std::nullopt;
+  for (const Borrowed& b : xlsx_borrowed)
+    if (b.folder == folder && b.header == target) return std::nullopt;
+  return "level " + std::to_string(*own) + " `xlsx/" + folder + "` includes level " + std::to_string(*theirs) +
+         " `xlsx/" + std::string(target) + "`";
+}
+
 // Why a file of src/formats (its path from the checkout's root) may not include the line; none
 // when it may.
 std::optional<std::string> formats_fault(std::string_view includer, std::string_view line) {
@@ -79,7 +140,11 @@ std::optional<std::string> formats_fault(std::string_view includer, std::string_
   if (!target) return std::nullopt;
   const std::string folder = folder_of(includer.substr(formats.size()));
   const std::string theirs_folder = folder_of(*target);
-  if (theirs_folder == folder) return std::nullopt;
+  if (theirs_folder == folder) {
+    constexpr std::string_view xlsx = "xlsx/";
+    if (folder == "xlsx") return xlsx_fault(includer.substr(formats.size() + xlsx.size()), target->substr(xlsx.size()));
+    return std::nullopt;
+  }
   const auto own = level_of(folder);
   const auto theirs = level_of(theirs_folder);
   if (!own) return "`" + folder + "` has no level in formats_levels";
@@ -99,7 +164,7 @@ TEST(FormatsLayers, FaultJudgesOneInclude) {
   };
   const Case cases[] = {
       {"src/formats/xlsx/cells/x.cpp", "#include \"formats/package/xml.h\"", false},     // down to the package
-      {"src/formats/xlsx/cells/x.cpp", "#include \"formats/xlsx/styles/styles_read.h\"", false},  // its own format
+      {"src/formats/xlsx/rules/x.cpp", "#include \"formats/xlsx/styles/styles_read.h\"", false},  // its own format
       {"src/formats/package/x.cpp", "#include \"formats/xlsx/cells/fmla.h\"", true},     // the package knows no part
       {"src/formats/package/x.cpp", "#include \"formats/cfb/compound.h\"", true},
       {"src/formats/package/x.cpp", "#include \"formats/read_workbook.h\"", true},
@@ -123,6 +188,30 @@ TEST(FormatsLayers, FaultJudgesOneInclude) {
       {"src/formats/package/x.cpp", "#include \"xml.h\"", false},                        // beside it
       {"src/formats/xlsx/cells/x.cpp", "#include \"../../package/xml.h\"", false},
       {"src/formats/xlsx/cells/x.cpp", "#include \"../../read_workbook.h\"", true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(formats_fault(c.includer, c.line).has_value(), c.fault) << c.includer << ": " << c.line;
+}
+
+TEST(FormatsLayers, FaultJudgesOneIncludeInsideXlsx) {
+  struct Case {
+    std::string_view includer, line;
+    bool fault;
+  };
+  const Case cases[] = {
+      {"src/formats/xlsx/rules/x.cpp", "#include \"formats/xlsx/sheets/sheet_io.h\"", false},   // down to the floor
+      {"src/formats/xlsx/rules/x.cpp", "#include \"formats/xlsx/rules/rule_text.h\"", false},   // its own folder
+      {"src/formats/xlsx/tables/x.cpp", "#include \"formats/xlsx/rules/rule_text.h\"", false},  // a lower topic
+      {"src/formats/xlsx/rules/x.cpp", "#include \"formats/xlsx/tables/table_part.h\"", true},  // a higher topic
+      {"src/formats/xlsx/rules/x.cpp", "#include \"formats/xlsx/page_setup/sheet_print.h\"", true},  // sideways
+      {"src/formats/xlsx/sheets/x.cpp", "#include \"formats/xlsx/layout/sheet_layout.h\"", true},  // the floor up
+      {"src/formats/xlsx/sheets/x.cpp", "#include \"formats/xlsx/cells/shared_strings.h\"", false},  // borrowed
+      {"src/formats/xlsx/sheets/x.cpp", "#include \"formats/xlsx/cells/fmla.h\"", true},        // not borrowed
+      {"src/formats/xlsx/charts/x.cpp", "#include \"formats/xlsx/xlsx_write.h\"", true},        // up to the top
+      {"src/formats/xlsx/x.cpp", "#include \"formats/xlsx/kept/kept_sheet.h\"", false},         // the top calls all
+      {"src/formats/xlsx/newtopic/x.cpp", "#include \"formats/xlsx/sheets/sheet_io.h\"", true}, // without a level
+      {"src/formats/xlsx/charts/x.cpp", "#include \"../sheets/book_io.h\"", false},             // spelled relatively
+      {"src/formats/xlsx/sheets/x.cpp", "#include \"../xlsx_read.h\"", true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(formats_fault(c.includer, c.line).has_value(), c.fault) << c.includer << ": " << c.line;
@@ -168,6 +257,23 @@ TEST(FormatsLayers, EveryFolderHasALevelAndTheTopOnlyEntryPoints) {
   for (std::string_view e : entry_points) EXPECT_TRUE(fs::exists(root / "src/formats" / (std::string(e) + ".h"))) << e;
   for (const Borrowed& b : borrowed)
     EXPECT_TRUE(fs::exists(root / "src/formats" / b.header)) << b.header << " is gone: take it off borrowed";
+}
+
+// Every folder of xlsx/ has its level and every level names a folder that is there; each
+// borrowed header is still there.
+TEST(FormatsLayers, EveryXlsxFolderHasALevel) {
+  const fs::path root = fs::path(QV_SOURCE_DIR) / "src/formats/xlsx";
+  std::set<std::string> folders;
+  for (const auto& entry : fs::directory_iterator(root)) {
+    if (!entry.is_directory()) continue;
+    const std::string name = entry.path().filename().string();
+    folders.insert(name);
+    EXPECT_TRUE(xlsx_level_of(name)) << "src/formats/xlsx/" << name << "/ has no level in xlsx_levels";
+  }
+  for (const FormatsLevel& l : xlsx_levels)
+    EXPECT_TRUE(folders.contains(std::string(l.folder))) << l.folder << " is gone: take it off xlsx_levels";
+  for (const Borrowed& b : xlsx_borrowed)
+    EXPECT_TRUE(fs::exists(root / b.header)) << b.header << " is gone: take it off xlsx_borrowed";
 }
 
 // The format's namespace URIs and relationship types are named once, in package/ooxml_names.h.

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/xlsx/comments/kept_vml.h"
-#include "formats/xlsx/kept/kept_read.h"
+#include "formats/xlsx/sheets/kept_read.h"
 #include "formats/xlsx/xlsx_read.h"
 #include "formats/xlsx/xlsx_write.h"
 #include "kept_fixture.h"
@@ -32,15 +32,15 @@ TEST(KeptRead, ClosureDepthSixteenKeptSeventeenDropped) {
     auto r = read_xlsx(chain(16).zip());
     ASSERT_TRUE(r);
     EXPECT_TRUE(r->second.warnings().empty());
-    ASSERT_TRUE(r->first.kept);
-    EXPECT_EQ(r->first.kept->parts.size(), 17u);
-    EXPECT_EQ(r->first.kept->parts.back().name, "customXml/item16.xml");
+    ASSERT_TRUE(r->first.preserved);
+    EXPECT_EQ(r->first.preserved->parts.size(), 17u);
+    EXPECT_EQ(r->first.preserved->parts.back().name, "customXml/item16.xml");
   }
   auto r = read_xlsx(chain(17).zip());
   ASSERT_TRUE(r);
   EXPECT_EQ(r->second.warnings(), (std::vector<std::string>{
                                       "customXml part customXml/item0.xml was dropped: its relationships are nested too deeply"}));
-  EXPECT_FALSE(r->first.kept);
+  EXPECT_FALSE(r->first.preserved);
 }
 
 TEST(KeptRead, StrictPackageKeepsNothingWithOneWarning) {
@@ -56,8 +56,8 @@ TEST(KeptRead, StrictPackageKeepsNothingWithOneWarning) {
   EXPECT_EQ(r->second.warnings(),
             (std::vector<std::string>{
                 "unmodelled content of a Strict Open XML workbook (custom XML, links, controls…) is not kept on save"}));
-  EXPECT_FALSE(r->first.kept);
-  EXPECT_FALSE(r->first.sheet(0).kept);
+  EXPECT_FALSE(r->first.preserved);
+  EXPECT_FALSE(r->first.sheet(0).preserved);
 }
 
 TEST(KeptRead, QueryTableReachingATableIsDropped) {
@@ -69,7 +69,7 @@ TEST(KeptRead, QueryTableReachingATableIsDropped) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->second.warnings(),
             (std::vector<std::string>{"sheet \"S\": queryTable was dropped: it refers to table"}));
-  EXPECT_FALSE(r->first.sheet(0).kept);
+  EXPECT_FALSE(r->first.sheet(0).preserved);
 }
 
 TEST(KeptRead, TenThousandAndOneRelationshipsMakeTheSheetsUnreadable) {
@@ -87,7 +87,7 @@ TEST(KeptRead, TenThousandAndOneRelationshipsMakeTheSheetsUnreadable) {
                                    "too many relationships); unmodelled content was dropped";
     // The last relationship is the query table: kept at 10,000, lost with the rest at 10,001.
     EXPECT_EQ(std::count(w.begin(), w.end(), unreadable), count == 10'000 ? 0 : 1);
-    EXPECT_EQ(static_cast<bool>(r->first.sheet(0).kept), count == 10'000);
+    EXPECT_EQ(static_cast<bool>(r->first.sheet(0).preserved), count == 10'000);
   }
 }
 
@@ -103,7 +103,7 @@ TEST(KeptRead, ControlsWithAMissingRelationshipLoseTheirDrawingToo) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->second.warnings(), (std::vector<std::string>{
                                       "sheet \"S\": controls were dropped: it refers to a missing relationship"}));
-  EXPECT_FALSE(r->first.sheet(0).kept);
+  EXPECT_FALSE(r->first.sheet(0).preserved);
 }
 
 TEST(KeptRead, ControlsWithoutDrawingDroppedBackgroundKept) {
@@ -117,9 +117,9 @@ TEST(KeptRead, ControlsWithoutDrawingDroppedBackgroundKept) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->second.warnings(), (std::vector<std::string>{
                                       "sheet \"S\": controls and embedded objects were dropped: the sheet has no VML drawing"}));
-  ASSERT_TRUE(r->first.sheet(0).kept);
-  const Preserved& k = *r->first.sheet(0).kept;
-  EXPECT_TRUE(k.background);
+  ASSERT_TRUE(r->first.sheet(0).preserved);
+  const Preserved& k = *r->first.sheet(0).preserved;
+  EXPECT_TRUE(r->first.sheet(0).kept_background);
   EXPECT_FALSE(k.ole_objects || k.controls);
   EXPECT_FALSE(k.vml);
   ASSERT_EQ(k.parts.size(), 1u);
@@ -143,9 +143,9 @@ TEST(KeptRead, FirstFragmentWinsLargeOnesAreLeftOut) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->second.warnings(), (std::vector<std::string>{
                                       "sheet \"S\": embedded objects and form controls are not shown; they are kept for saving"}));
-  ASSERT_TRUE(r->first.sheet(0).kept);
-  const Preserved& k = *r->first.sheet(0).kept;
-  EXPECT_FALSE(k.controls || k.background);
+  ASSERT_TRUE(r->first.sheet(0).preserved);
+  const Preserved& k = *r->first.sheet(0).preserved;
+  EXPECT_FALSE(k.controls || r->first.sheet(0).kept_background);
   ASSERT_TRUE(k.ole_objects);
   EXPECT_EQ(*k.ole_objects, "<mc:AlternateContent xmlns:r=\"" + ns_r + "\" xmlns:mc=\"" + mc + "\"" +
                             first.substr(std::string("<mc:AlternateContent").size()));
@@ -167,10 +167,10 @@ TEST(KeptRead, DrawingShapesOfTheirOwnAreKeptNotesAlone) {
     const auto& w = r->second.warnings();
     const std::string shown = "sheet \"S\": embedded objects and form controls are not shown; they are kept for saving";
     EXPECT_EQ(std::count(w.begin(), w.end(), shown), with_button ? 1 : 0);
-    ASSERT_EQ(static_cast<bool>(r->first.sheet(0).kept), with_button);
+    ASSERT_EQ(static_cast<bool>(r->first.sheet(0).preserved), with_button);
     if (!with_button) continue;
-    ASSERT_TRUE(r->first.sheet(0).kept->vml);
-    EXPECT_EQ(*r->first.sheet(0).kept->vml->bytes, "<xml>" + button + "</xml>");
+    ASSERT_TRUE(r->first.sheet(0).preserved->vml);
+    EXPECT_EQ(*r->first.sheet(0).preserved->vml->bytes, "<xml>" + button + "</xml>");
     auto saved = write_xlsx(r->first, XlsxKind::Workbook);
     ASSERT_TRUE(saved);
     const Opened o = open(*saved);
@@ -193,9 +193,9 @@ TEST(KeptRead, NotesDrawnWithOtherShapesAreLeftToTheNoteWriterToo) {
                                         button + "</xml>");
   auto r = read_xlsx(p.zip());
   ASSERT_TRUE(r);
-  ASSERT_TRUE(r->first.sheet(0).kept);
-  ASSERT_TRUE(r->first.sheet(0).kept->vml);
-  EXPECT_EQ(*r->first.sheet(0).kept->vml->bytes, "<xml>" + button + "</xml>");
+  ASSERT_TRUE(r->first.sheet(0).preserved);
+  ASSERT_TRUE(r->first.sheet(0).preserved->vml);
+  EXPECT_EQ(*r->first.sheet(0).preserved->vml->bytes, "<xml>" + button + "</xml>");
   EXPECT_EQ(r->second.warnings(), (std::vector<std::string>{
                                       "sheet \"S\": embedded objects and form controls are not shown; they are kept for saving"}));
 }
@@ -209,7 +209,7 @@ TEST(KeptRead, PartNamesWithColonsOrControlCharactersAreDropped) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->second.warnings(), (std::vector<std::string>{"customXml part " + target.substr(3) +
                                                               " was dropped: a part has an unusable name"}));
-    EXPECT_FALSE(r->first.kept);
+    EXPECT_FALSE(r->first.preserved);
   }
 }
 
@@ -243,7 +243,7 @@ TEST(KeptRead, PartsDeclaringEntitiesAreNotKept) {
     p.add("customXml/itemProps1.xml", c.props);
     auto r = read_xlsx(p.zip());
     ASSERT_TRUE(r);
-    ASSERT_EQ(static_cast<bool>(r->first.kept), c.kept);
+    ASSERT_EQ(static_cast<bool>(r->first.preserved), c.kept);
     auto saved = write_xlsx(r->first, XlsxKind::Workbook);
     ASSERT_TRUE(saved);
     const Opened o = open(*saved);
@@ -310,9 +310,9 @@ TEST(KeptRead, ExternalReferenceToAnotherKindDropsAllLinks) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->second.warnings(),
             (std::vector<std::string>{"links to external workbooks were dropped: a link has no part"}));
-  ASSERT_TRUE(r->first.kept);
-  EXPECT_FALSE(r->first.kept->external_references);
-  ASSERT_EQ(r->first.kept->parts.size(), 1u);  // the custom XML item still stays
+  ASSERT_TRUE(r->first.preserved);
+  EXPECT_FALSE(r->first.preserved->external_references);
+  ASSERT_EQ(r->first.preserved->parts.size(), 1u);  // the custom XML item still stays
 }
 
 // The closure copier on its own, with budgets lowered to reach them.

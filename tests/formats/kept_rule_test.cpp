@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "formats/xlsx/kept/kept_rule.h"
+#include "formats/xlsx/sheets/kept_rule.h"
 #include "model/kept.h"
 
 namespace quorvane {
@@ -16,18 +16,34 @@ TEST(KeptRule, MarkupWhileTheModelEqualsItsSnapshotAndNotAfter) {
     bool operator==(const Paper&) const = default;
   };
   Kept<Paper> kept(Paper{"A4"}, R"(<pageSetup paperSize="9" paperHeight="297mm"/>)");
-  ASSERT_TRUE(kept.holds(Paper{"A4"}));
-  EXPECT_EQ(*kept.markup_if(Paper{"A4"}), R"(<pageSetup paperSize="9" paperHeight="297mm"/>)");
-  EXPECT_EQ(kept.markup_if(Paper{"Legal"}), nullptr);
+  const auto same = kept.against(Paper{"A4"});
+  ASSERT_TRUE(same.holds);
+  EXPECT_EQ(*same.holding(), R"(<pageSetup paperSize="9" paperHeight="297mm"/>)");
+  EXPECT_EQ(same.snapshot->name, "A4");
+  // Another paper: the markup is still there to merge over, but it no longer holds.
+  const auto other = kept.against(Paper{"Legal"});
+  ASSERT_TRUE(other);
+  EXPECT_FALSE(other.holds);
+  EXPECT_EQ(other.holding(), nullptr);
   // Owners holding a copy are equal whatever it holds; a copy of the owner shares it.
   const Kept<Paper> copy = kept;
-  EXPECT_EQ(copy.as_read(), kept.as_read());
+  EXPECT_EQ(copy.against(Paper{"A4"}).markup, kept.against(Paper{"A4"}).markup);
   EXPECT_TRUE(copy == Kept<Paper>());
-  // A command that changes the topic ends it, even when the model gives back the value read.
+  EXPECT_FALSE(Kept<Paper>().against(Paper{"A4"}));
+  // An edit that carries the item rewrites both sides; one that cannot follow ends it.
+  const Kept<Paper> moved = kept.rewritten([](Paper& p, std::string& m) {
+    p.name = "A3";
+    m = R"(<pageSetup paperSize="8"/>)";
+    return true;
+  });
+  EXPECT_TRUE(moved.against(Paper{"A3"}).holds);
+  EXPECT_TRUE(kept.against(Paper{"A4"}).holds);
+  EXPECT_FALSE(kept.rewritten([](Paper&, std::string&) { return false; }));
+  // A setter that writes the topic ends it, even when the model gives back the value read.
   kept.end();
   EXPECT_FALSE(kept);
-  EXPECT_FALSE(kept.holds(Paper{"A4"}));
-  EXPECT_TRUE(copy.holds(Paper{"A4"}));
+  EXPECT_FALSE(kept.against(Paper{"A4"}));
+  EXPECT_TRUE(copy.against(Paper{"A4"}).holds);
 }
 
 TEST(KeptRule, TheModelsAttributesMergeOverTheOnesAsRead) {

@@ -6,7 +6,7 @@
 #include "formats/package/xml.h"
 #include "formats/xlsx/comments/kept_vml.h"
 #include "formats/xlsx/kept/kept_sheet.h"
-#include "formats/xlsx/kept/kept_write.h"
+#include "formats/xlsx/sheets/kept_write.h"
 #include "formats/xlsx/xlsx_read.h"
 #include "formats/xlsx/xlsx_write.h"
 #include "kept_fixture.h"
@@ -104,7 +104,7 @@ TEST(NoteDrawing, MergedIntoKeptDrawingWithIdmapOneTwo) {
     Sheet s("S");
     s.comments[CellRef{1, 1}] = note(false);
     s.comments[CellRef{4, 3}] = note(true);
-    s.kept = kept_vml(head + body + "</xml>\n");
+    s.preserved = kept_vml(head + body + "</xml>\n");
     const Opened o = save(book_of({std::move(s)}));
     ASSERT_TRUE(o.parts.contains("xl/drawings/vmlDrawing1.vml"));
     EXPECT_EQ(o.parts.at("xl/drawings/vmlDrawing1.vml"),
@@ -122,7 +122,7 @@ TEST(NoteDrawing, LoneKeptDrawingGetsANewName) {
                         std::make_shared<const std::string>("<xml>kept</xml>")};
   p.ole_objects = "<oleObjects/>";
   Sheet s("S");
-  s.kept = std::make_shared<const Preserved>(std::move(p));
+  s.preserved = std::make_shared<const Preserved>(std::move(p));
   const Opened o = save(book_of({std::move(s)}));
   ASSERT_TRUE(o.parts.contains("xl/drawings/kept2.vml"));
   EXPECT_EQ(o.parts.at("xl/drawings/kept2.vml"), "<xml>kept</xml>");
@@ -176,11 +176,11 @@ TEST(KeptWrite, PrinterSettingsIdAndElementsInSchemaOrder) {
   p.rels.push_back(PreservedRel{"rId7", office + "printerSettings", "xl/printerSettings/p1.bin", false});
   p.rels.push_back(PreservedRel{"rId8", office + "image", "xl/media/missing.png", false});  // never written
   p.controls = "<controls xmlns:r=\"" + ns_r + "\"><control r:id=\"rId9\"/></controls>";
-  p.background = "<picture xmlns:r=\"" + ns_r + "\" r:id=\"rId8\"/>";
   p.ole_objects = "<oleObjects/>";
   p.printer_settings = "rId7";
   Sheet s("S");
-  s.kept = std::make_shared<const Preserved>(std::move(p));
+  s.kept_background = Kept<std::size_t, std::string>(0, "<picture xmlns:r=\"" + ns_r + "\" r:id=\"rId8\"/>");
+  s.preserved = std::make_shared<const Preserved>(std::move(p));
   Workbook b = book_of({std::move(s)});
   BookOut out;
   write::Rels rels;

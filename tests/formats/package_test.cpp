@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "formats/package/zip.h"
-#include "formats/xlsx/workbook/read_ctx.h"
+#include "formats/xlsx/sheets/read_ctx.h"
 #include "formats/xlsx/xlsx_read.h"
 #include "formats/xlsx/xlsx_write.h"
 #include "model/workbook.h"

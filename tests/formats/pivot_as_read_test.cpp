@@ -130,13 +130,13 @@ TEST(PivotAsRead, RefreshedChangesRewriteAndAMissingSourceKeepsThePart) {
   Workbook edited = wb;
   edited.sheet_mut(1)->cells.set(2, 1, Cell(Value::number(5)));
   EXPECT_NE(save(edited).part("xl/pivotTables/pivotTable1.xml").find("<rowItems count=\"3\">"), std::string::npos);
-  edited.sheet_mut(0)->pivots[0].origin.refreshed = true;
+  edited.sheet_mut(0)->pivots[0].refreshed();
   const std::string from_source = save(edited).part("xl/pivotTables/pivotTable1.xml");
   EXPECT_EQ(from_source.find("<rowItems"), std::string::npos) << from_source;
   EXPECT_NE(from_source.find("gridDropZones=\"1\""), std::string::npos) << from_source;
   // A refresh that met the data the cache was made from keeps the parts.
   Workbook refreshed = wb;
-  refreshed.sheet_mut(0)->pivots[0].origin.refreshed = true;
+  refreshed.sheet_mut(0)->pivots[0].refreshed();
   EXPECT_NE(save(refreshed).part("xl/pivotTables/pivotTable1.xml").find("<rowItems count=\"3\">"), std::string::npos);
   Workbook renamed = wb;
   renamed.sheet_mut(0)->pivots[0].name = "Other";

@@ -103,7 +103,7 @@ TEST(PivotShare, TablesSharingACacheShareItThroughSaves) {
 
 TEST(PivotShare, ARefreshOverTheSameSourceKeepsTheCacheShared) {
   Workbook wb = test::open_book(package());
-  for (PivotTable& t : wb.sheet_mut(0)->pivots) t.origin.refreshed = true;
+  for (PivotTable& t : wb.sheet_mut(0)->pivots) t.refreshed();
   const std::string bytes = test::save_book(wb);
   EXPECT_EQ(caches_of_tables(bytes),
             (std::vector<std::string>{"../pivotCache/pivotCacheDefinition1.xml", "../pivotCache/pivotCacheDefinition1.xml"}));
@@ -114,7 +114,7 @@ TEST(PivotShare, ATableOverOtherSourceDataSplitsOffWithANumberOfItsOwn) {
   Workbook wb = test::open_book(package());
   PivotTable& second = wb.sheet_mut(0)->pivots[1];
   second.source = "Data!$A$1:$B$2";
-  second.origin.refreshed = true;
+  second.refreshed();
   const std::string bytes = test::save_book(wb);
   const std::vector<std::string> caches = caches_of_tables(bytes);
   ASSERT_EQ(caches.size(), 2u);

@@ -83,7 +83,7 @@ TEST(PlainSave, AFormatWithoutFillOrBorderIdTakesTheFirst) {
   const Workbook wb = opened(b.bytes());
   const Style& st = wb.styles.get(cell_at(wb, "A1")->style);
   EXPECT_EQ(st.borders.left.style, BorderStyle::Thin);
-  EXPECT_EQ(st.fill.fg, Color::rgb(0xFFFF00));
+  EXPECT_EQ(st.fill.fg(), Color::rgb(0xFFFF00));
   const Workbook back = opened(saved(wb));
   EXPECT_EQ(back.styles.get(cell_at(back, "A1")->style).borders.left.style, BorderStyle::Thin);
 }

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "formats/xlsx/workbook/read_ctx.h"
+#include "formats/xlsx/sheets/read_ctx.h"
 #include "formats/xlsx/xlsx_read.h"
 #include "formats/xlsx/xlsx_write.h"
 #include "xlsx_fixture.h"

@@ -47,7 +47,7 @@ std::vector<Table> tables_as_written(const std::vector<Table>& tables, std::uint
     w.id = next_id++;
     w.name = table_part::written_name(t.name, w.id, names);
     // A table as read goes back as its part was written.
-    if (t.origin.holds(t)) {
+    if (t.kept.against(t).holds) {
       out.push_back(std::move(w));
       continue;
     }
@@ -105,7 +105,7 @@ TEST(RulesCorpus, FeaturesSurviveASave) {
       const Sheet& a = book.sheet(i);
       const Sheet& b = back.sheet(i);
       SCOPED_TRACE(a.name);
-      EXPECT_EQ(b.cond_formats, conds_as_written(a.cond_formats, a.kept.get()));
+      EXPECT_EQ(b.cond_formats, conds_as_written(a.cond_formats, a.preserved.get()));
       EXPECT_EQ(b.validations, a.validations);
       std::optional<AutoFilter> filter = a.autofilter;
       for (const Table& t : a.tables)

@@ -1,7 +1,7 @@
 // The worksheet reader's layout, view, hyperlink, sparkline, protection and page-setup elements.
 #include <gtest/gtest.h>
 
-#include "formats/xlsx/sheets/sheet_layout.h"
+#include "formats/xlsx/layout/sheet_layout.h"
 #include "sheet_layout_fixture.h"
 
 namespace quorvane {

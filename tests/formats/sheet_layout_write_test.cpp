@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/package/xml.h"
-#include "formats/xlsx/sheets/sheet_layout.h"
+#include "formats/xlsx/layout/sheet_layout.h"
 #include "sheet_layout_fixture.h"
 
 namespace quorvane {

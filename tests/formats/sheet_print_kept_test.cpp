@@ -4,6 +4,7 @@
 // ranges; and the sheet a lost reference named.
 #include <gtest/gtest.h>
 
+#include "formats/xlsx/workbook/workbook_names.h"
 #include "rules_fixture.h"
 #include "sheet_layout_fixture.h"
 #include "test_files.h"

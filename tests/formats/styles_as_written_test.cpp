@@ -32,8 +32,8 @@ TEST(FillsAsWritten, AGradientIsShownByItsFirstStopAndSavedAsWritten) {
                                "<stop position=\"1\"><color theme=\"4\" tint=\"0.5\"/></stop></gradientFill></fill>")
                                .bytes());
   const Fill& fill = wb.styles.get(cell_at(wb, "A1")->style).fill;
-  EXPECT_EQ(fill.pattern, PatternType::Solid);
-  EXPECT_EQ(fill.fg, Color::rgb(0xFF0000));
+  EXPECT_EQ(fill.pattern(), PatternType::Solid);
+  EXPECT_EQ(fill.fg(), Color::rgb(0xFF0000));
   // The palette is not written, so its colour is written out.
   const std::string gradient = "<fill><gradientFill degree=\"90\"><stop position=\"0\"><color rgb=\"FFFF0000\"/></stop>"
                                "<stop position=\"1\"><color theme=\"4\" tint=\"0.5\"/></stop></gradientFill></fill>";
@@ -44,7 +44,7 @@ TEST(FillsAsWritten, AGradientIsShownByItsFirstStopAndSavedAsWritten) {
   // A fill set on the cell replaces the gradient; a change elsewhere in the format keeps it.
   Workbook changed = wb;
   const StyleId bold = changed.styles.derive(cell_at(wb, "A1")->style, [](Style& s) { s.font.bold = true; });
-  const StyleId blue = changed.styles.derive(cell_at(wb, "A1")->style, [](Style& s) { s.fill.fg = Color::rgb(0x0000FF); });
+  const StyleId blue = changed.styles.derive(cell_at(wb, "A1")->style, [](Style& s) { s.fill.set_fg(Color::rgb(0x0000FF)); });
   changed.sheet_mut(0)->set_style(0, 1, bold);
   changed.sheet_mut(0)->set_style(0, 0, blue);
   const std::string styles = part(saved(changed), "xl/styles.xml");

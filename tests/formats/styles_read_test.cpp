@@ -64,9 +64,9 @@ TEST(StylesRead, FontsAlignmentAndFills) {
   const Fill gradient = read_fill(
       parse("<fill><gradientFill><stop position=\"0\"><color rgb=\"FF0000FF\"/></stop></gradientFill></fill>"),
       default_palette(), false);
-  EXPECT_EQ(gradient.pattern, PatternType::Solid);
-  EXPECT_EQ(gradient.fg, Color::rgb(0x0000FF));
-  EXPECT_EQ(gradient.bg, Color());
+  EXPECT_EQ(gradient.pattern(), PatternType::Solid);
+  EXPECT_EQ(gradient.fg(), Color::rgb(0x0000FF));
+  EXPECT_EQ(gradient.bg(), Color());
   const Borders b = read_border(parse("<border diagonalUp=\"1\"><diagonal style=\"thin\"/></border>"), default_palette());
   EXPECT_EQ(b.diag_up.style, BorderStyle::Thin);
   EXPECT_EQ(b.diag_down.style, BorderStyle::None);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "formats/xlsx/workbook/workbook_names.h"
+#include "formats/xlsx/workbook/workbook_part.h"
 #include "formats/xlsx/xlsx_write.h"
 
 #include "xlsx_fixture.h"

@@ -8,6 +8,7 @@
 #include "formats/package/package.h"
 #include "formats/xlsx/styles/styles_write.h"
 #include "formats/xlsx/styles/theme_part.h"
+#include "formats/xlsx/workbook/workbook_part.h"
 #include "formats/xlsx/xlsx_read.h"
 
 namespace quorvane {

@@ -45,7 +45,7 @@ TEST(Style, DefaultStyle) {
   EXPECT_EQ(s.font.name, "Calibri");
   EXPECT_EQ(s.font.size, 11.0f);
   EXPECT_TRUE(s.font.color.is_auto());
-  EXPECT_EQ(s.fill.pattern, PatternType::None);
+  EXPECT_EQ(s.fill.pattern(), PatternType::None);
   EXPECT_EQ(s.borders.diag_up.style, BorderStyle::None);
   EXPECT_EQ(s.align.v, VAlign::Bottom);
   EXPECT_EQ(s.num_fmt.text(), "General");
@@ -70,7 +70,7 @@ TEST(Style, EqualityAndHashAgree) {
       {"black as rgb vs theme", [](Style& s) { s.font.color = Color::rgb(0); }, false},
       {"colour of an absent border line", [](Style& s) { s.borders.left.color = Color::rgb(0xFF); }, false},
       {"diagonal", [](Style& s) { s.borders.diag_down.style = BorderStyle::Thick; }, false},
-      {"fill bg", [](Style& s) { s.fill.bg = Color::theme(1); }, false},
+      {"fill bg", [](Style& s) { s.fill.set_bg(Color::theme(1)); }, false},
       {"rotation", [](Style& s) { s.align.rotation = 255; }, false},
       {"hidden", [](Style& s) { s.protection.hidden = true; }, false},
   };

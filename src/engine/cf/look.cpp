@@ -99,7 +99,7 @@ std::size_t text_count(const RuleStats& st, const std::string& lower) {
 
 // Fills in what the combined style still leaves unset.
 void combine(Style& into, const Style& later) {
-  if (into.fill.pattern == PatternType::None) into.fill = later.fill;
+  if (into.fill.pattern() == PatternType::None) into.fill = later.fill;
   if (into.font.color.is_auto()) into.font.color = later.font.color;
   into.font.bold = into.font.bold || later.font.bold;
   into.font.italic = into.font.italic || later.font.italic;

@@ -108,8 +108,8 @@ std::string html_cell_css(const Workbook& wb, const Sheet& sheet, std::uint32_t 
   if (st.font.bold) out += "font-weight:bold;";
   if (st.font.italic) out += "font-style:italic;";
   if (auto hex = st.font.color.hex(wb.theme)) out += "color:" + *hex + ";";
-  if (st.fill.pattern != PatternType::None) {
-    if (auto hex = st.fill.fg.hex(wb.theme)) out += "background:" + *hex + ";";
+  if (st.fill.pattern() != PatternType::None) {
+    if (auto hex = st.fill.fg().hex(wb.theme)) out += "background:" + *hex + ";";
   }
   std::string_view align;
   switch (st.align.h) {

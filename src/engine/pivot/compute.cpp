@@ -218,7 +218,8 @@ Result<Output, std::string> compute_within(const Workbook& wb, const PivotTable&
   if (auto ok = accumulate(m, limits); !ok) return Err{std::string(ok.error())};
   // A table read from a file keeps the order it listed a field's items in, where the field has
   // no sort of its own.
-  if (const PivotAsRead* read = pivot.origin.parts.get()) {
+  if (const auto kept = pivot.kept.against(pivot)) {
+    const PivotAsRead* read = kept.markup->parts.get();
     const auto follow = [&](const std::vector<AxisField>& fields, std::vector<FieldItems>& items) {
       for (std::size_t i = 0; i < fields.size() && i < items.size(); ++i)
         if (fields[i].def->sort == PivotSort::None)

@@ -49,12 +49,7 @@ Style base_style() {
   return s;
 }
 
-Fill solid(const Color& c) {
-  Fill f;
-  f.pattern = PatternType::Solid;
-  f.fg = c;
-  return f;
-}
+Fill solid(const Color& c) { return Fill(PatternType::Solid, c, Color()); }
 
 BorderLine thin(const Color& c) { return BorderLine{BorderStyle::Thin, c}; }
 
@@ -268,7 +263,7 @@ Result<RangeRef, std::string> refresh(edit::Ctx& c, std::size_t sheet_index, std
   sheet.pivots[pivot_index].last_range = range;
   // The cache the file held no longer stands for what the report now shows unless the source
   // still gives the same; the save decides.
-  sheet.pivots[pivot_index].origin.refreshed = true;
+  sheet.pivots[pivot_index].refreshed();
   const std::string sheet_name = sheet.name;
   rebind_charts(c, sheet_name, def.name, top, left, out);
   return range;

@@ -24,7 +24,7 @@ namespace {
 // A conditional look's overrides on top of the cell's style. Each border side the look draws
 // replaces the cell's side on its own, so a rule that sets only the bottom line still prints it.
 void apply_conditional(Style& style, const Style& over) {
-  if (over.fill.pattern != PatternType::None) style.fill = over.fill;
+  if (over.fill.pattern() != PatternType::None) style.fill = over.fill;
   if (!over.font.color.is_auto()) style.font.color = over.font.color;
   style.font.bold = style.font.bold || over.font.bold;
   style.font.italic = style.font.italic || over.font.italic;
@@ -37,14 +37,14 @@ void apply_conditional(Style& style, const Style& over) {
 }
 
 std::optional<RgbTriple> fill_of(const Fill& fill, const Theme& theme) {
-  switch (fill.pattern) {
+  switch (fill.pattern()) {
     case PatternType::None: return std::nullopt;
-    case PatternType::Solid: return rgb_of(fill.fg, theme);
+    case PatternType::Solid: return rgb_of(fill.fg(), theme);
     default: break;
   }
   // A pattern prints as one flat colour: a quarter foreground, three quarters background.
-  const RgbTriple fg = rgb_of(fill.fg, theme).value_or(RgbTriple{0, 0, 0});
-  const RgbTriple bg = rgb_of(fill.bg, theme).value_or(RgbTriple{255, 255, 255});
+  const RgbTriple fg = rgb_of(fill.fg(), theme).value_or(RgbTriple{0, 0, 0});
+  const RgbTriple bg = rgb_of(fill.bg(), theme).value_or(RgbTriple{255, 255, 255});
   const auto mix = [](std::uint8_t f, std::uint8_t b) { return static_cast<std::uint8_t>((f + 3 * b) / 4); };
   return RgbTriple{mix(fg.r, bg.r), mix(fg.g, bg.g), mix(fg.b, bg.b)};
 }

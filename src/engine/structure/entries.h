@@ -24,7 +24,7 @@ void move_charts(Moving& m);
 void move_images(Moving& m);
 void move_shapes(Moving& m);
 void move_slicers(Moving& m);
-void move_kept_drawing(Moving& m);
+void move_preserved_drawing(Moving& m);
 void move_sparklines(Moving& m);
 void move_print(Moving& m);
 

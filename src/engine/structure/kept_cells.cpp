@@ -30,7 +30,7 @@ struct NamedList {
   std::vector<std::string>* list;
   std::string_view name;
 };
-std::array<NamedList, 6> named_lists(KeptCellMarkup& m) {
+std::array<NamedList, 6> named_lists(PreservedCells& m) {
   return {NamedList{&m.ignored_errors, "ignoredErrors"},
           NamedList{&m.extensions, "ext"},
           NamedList{&m.extension_rules, "x14:conditionalFormatting"},
@@ -294,8 +294,8 @@ bool replace_element(std::string& xml, std::string_view qname, F f) {
 }  // namespace
 
 void follow_kept_markup(Sheet& sheet, const Edit& edit, std::vector<std::string>& dropped) {
-  if (!sheet.kept || sheet.kept->cells.empty()) return;
-  Preserved next = *sheet.kept;
+  if (!sheet.preserved || sheet.preserved->cells.empty()) return;
+  Preserved next = *sheet.preserved;
   const std::function<Expr(Expr)> map = [&](Expr e) { return adjust(std::move(e), sheet.name, sheet.name, edit); };
   for (const NamedList& named : named_lists(next.cells))
     std::erase_if(*named.list, [&](std::string& x) {
@@ -309,10 +309,10 @@ void follow_kept_markup(Sheet& sheet, const Edit& edit, std::vector<std::string>
       x = std::move(moved);
       return false;
     });
-  sheet.kept = std::make_shared<const Preserved>(std::move(next));
+  sheet.preserved = std::make_shared<const Preserved>(std::move(next));
 }
 
-bool remap_kept_formulas(KeptCellMarkup& cells, const std::function<Expr(Expr)>& f) {
+bool remap_kept_formulas(PreservedCells& cells, const std::function<Expr(Expr)>& f) {
   bool changed = false;
   for (const NamedList& named : named_lists(cells))
     for (std::string& x : *named.list) {
@@ -326,34 +326,33 @@ bool remap_kept_formulas(KeptCellMarkup& cells, const std::function<Expr(Expr)>&
 }
 
 Kept<NotePlace, NoteShape> note_moved(const Kept<NotePlace, NoteShape>& shape, CellRef to) {
-  const auto* read = shape.as_read();
-  if (!read) return shape;
-  NotePlace place = read->snapshot;
-  NoteShape out = read->markup;
-  const std::int64_t dr = std::int64_t(to.row) - place.cell.row;
-  const std::int64_t dc = std::int64_t(to.col) - place.cell.col;
-  place.cell = to;
-  if (out.shape.empty()) return Kept<NotePlace, NoteShape>(place, std::move(out));
-  bool whole = replace_element(out.shape, "x:Row", [&](std::string_view) { return std::optional(std::to_string(to.row)); }) &&
-               replace_element(out.shape, "x:Column", [&](std::string_view) { return std::optional(std::to_string(to.col)); });
-  // The box's corners: left column, its offset, top row, its offset, then the same for the
-  // bottom-right corner.
-  replace_element(out.shape, "x:Anchor", [&](std::string_view text) -> std::optional<std::string> {
-    auto n = numbers(text);
-    if (!n || n->size() != 8) return std::nullopt;
-    std::string s;
-    for (std::size_t i = 0; i < n->size(); ++i) {
-      std::int64_t v = (*n)[i];
-      if (i == 0 || i == 4) v = std::max<std::int64_t>(0, v + dc);
-      if (i == 2 || i == 6) v = std::max<std::int64_t>(0, v + dr);
-      if (i > 0) s += ", ";
-      s += std::to_string(v);
-    }
-    return s;
+  return shape.rewritten([&](NotePlace& place, NoteShape& out) {
+    if (place.cell == to) return true;
+    const std::int64_t dr = std::int64_t(to.row) - place.cell.row;
+    const std::int64_t dc = std::int64_t(to.col) - place.cell.col;
+    place.cell = to;
+    if (out.shape.empty()) return true;
+    bool whole = replace_element(out.shape, "x:Row", [&](std::string_view) { return std::optional(std::to_string(to.row)); }) &&
+                 replace_element(out.shape, "x:Column", [&](std::string_view) { return std::optional(std::to_string(to.col)); });
+    // The box's corners: left column, its offset, top row, its offset, then the same for the
+    // bottom-right corner.
+    replace_element(out.shape, "x:Anchor", [&](std::string_view text) -> std::optional<std::string> {
+      auto n = numbers(text);
+      if (!n || n->size() != 8) return std::nullopt;
+      std::string s;
+      for (std::size_t i = 0; i < n->size(); ++i) {
+        std::int64_t v = (*n)[i];
+        if (i == 0 || i == 4) v = std::max<std::int64_t>(0, v + dc);
+        if (i == 2 || i == 6) v = std::max<std::int64_t>(0, v + dr);
+        if (i > 0) s += ", ";
+        s += std::to_string(v);
+      }
+      return s;
+    });
+    // A shape that does not say its cell is drawn anew.
+    if (!whole) out.shape.clear();
+    return true;
   });
-  // A shape that does not say its cell is drawn anew.
-  if (!whole) out.shape.clear();
-  return Kept<NotePlace, NoteShape>(place, std::move(out));
 }
 
 namespace entry {
@@ -365,14 +364,14 @@ void follow_kept_markup(Carry& c) {
   for (std::size_t i = 0; i < c.c.wb.sheets.size(); ++i) {
     const Sheet& now = c.c.wb.sheet(i);
     // The edited sheet's own markup followed with its cells.
-    if (!now.kept || now.kept->cells.empty() || c.moved_own(now.name)) continue;
-    KeptCellMarkup cells = now.kept->cells;
+    if (!now.preserved || now.preserved->cells.empty() || c.moved_own(now.name)) continue;
+    PreservedCells cells = now.preserved->cells;
     if (!remap_kept_formulas(cells, [&](Expr e) { return c.map(std::move(e), now.name); })) continue;
     auto sh = c.c.sheet_mut(i);
     if (!sh) continue;
-    Preserved next = *(*sh)->kept;
+    Preserved next = *(*sh)->preserved;
     next.cells = std::move(cells);
-    (*sh)->kept = std::make_shared<const Preserved>(std::move(next));
+    (*sh)->preserved = std::make_shared<const Preserved>(std::move(next));
   }
 }
 
@@ -380,14 +379,14 @@ void copy_kept(Copying& c) {
   auto copy = c.c.sheet_mut(c.copy);
   if (!copy) return;
   Sheet& sh = **copy;
-  sh.kept = kept_for_copy(c.c.wb.sheet(c.source), sh.name, c.c.told);
-  if (!sh.kept || c.tables.empty()) return;
+  sh.preserved = kept_for_copy(c.c.wb.sheet(c.source), sh.name, c.c.told);
+  if (!sh.preserved || c.tables.empty()) return;
   // Its formulas that name a table name the copy's.
-  KeptCellMarkup cells = sh.kept->cells;
+  PreservedCells cells = sh.preserved->cells;
   if (!remap_kept_formulas(cells, [&](Expr e) { return rename_tables(std::move(e), c.tables); })) return;
-  Preserved next = *sh.kept;
+  Preserved next = *sh.preserved;
   next.cells = std::move(cells);
-  sh.kept = std::make_shared<const Preserved>(std::move(next));
+  sh.preserved = std::make_shared<const Preserved>(std::move(next));
 }
 
 }  // namespace entry

@@ -25,7 +25,7 @@ void follow_kept_markup(Sheet& sheet, const Edit& edit, std::vector<std::string>
 
 // The formulas of kept markup through `f` (a sheet renamed or deleted, another sheet's edit),
 // its ranges left as they are; whether any changed.
-bool remap_kept_formulas(KeptCellMarkup& cells, const std::function<Expr(Expr)>& f);
+bool remap_kept_formulas(PreservedCells& cells, const std::function<Expr(Expr)>& f);
 
 // A note's shape as read, bound to another cell: its row, column and anchor move by the same
 // offset, so the note keeps its box, its look and its picture fill.

@@ -54,7 +54,7 @@ constexpr Entry rows[] = {
      .fields = "Sheet::autofilter AutoFilter::range AutoFilter::criteria AutoFilter::buttons",
      .move = move_autofilter},
     // Re-keyed with their cells (gone with them); a note's shape as read is bound to its new cell.
-    {.feature = "notes and threaded comments", .fields = "Sheet::comments Comment::origin", .move = move_comments},
+    {.feature = "notes and threaded comments", .fields = "Sheet::comments Comment::kept_shape", .move = move_comments},
     {.feature = "hyperlinks", .fields = "Sheet::hyperlinks", .move = move_hyperlinks},
     // An edit that would cut through a report is refused; a report moves whole with its cells, or
     // goes whole with them (its charts lose their link); the source follows as a formula does.
@@ -64,14 +64,14 @@ constexpr Entry rows[] = {
      .refuse = refuse_pivots,
      .follow = follow_pivots},
     {.feature = "PivotTables kept as read",
-     .fields = "Sheet::kept_pivots",
+     .fields = "Sheet::preserved_pivots",
      .refuse = refuse_kept_pivots,
      .follow = follow_kept_pivots},
     // Anchors follow whole lines by their mode (a column move takes those anchored in its
     // columns); series, the source block and the part as read follow as formulas; a PivotChart's
     // link follows its PivotTable's sheet, and a copied sheet's links its own PivotTables.
     {.feature = "charts",
-     .fields = "Sheet::charts Chart::anchor Chart::series Chart::source Chart::pivot Chart::origin Series::name "
+     .fields = "Sheet::charts Chart::anchor Chart::series Chart::source Chart::pivot Chart::kept Series::name "
                "Series::categories Series::values Series::bubble_sizes",
      .move = move_charts,
      .follow = follow_charts,
@@ -85,7 +85,7 @@ constexpr Entry rows[] = {
      .move = move_slicers,
      .follow = follow_slicers,
      .copy = copy_slicers},
-    {.feature = "drawing objects kept as read", .fields = "Sheet::kept_drawing KeptDrawingObject::anchor", .move = move_kept_drawing},
+    {.feature = "drawing objects kept as read", .fields = "Sheet::preserved_drawing PreservedDrawingObject::anchor", .move = move_preserved_drawing},
     // A sparkline goes with its cell (gone with it, replaced by a block landing on it); its
     // source follows as a formula does.
     {.feature = "sparklines",
@@ -102,23 +102,25 @@ constexpr Entry rows[] = {
     // says so; on other sheets their formulas follow. A copy keeps what names only the sheet
     // (kept_for_copy) and says what it cannot keep.
     {.feature = "markup kept as written",
-     .fields = "Sheet::kept Preserved::cells KeptCellMarkup::ignored_errors KeptCellMarkup::extensions "
-               "KeptCellMarkup::extension_rules KeptCellMarkup::validations KeptCellMarkup::extension_validations "
-               "KeptCellMarkup::custom_views",
+     .fields = "Sheet::preserved Preserved::cells PreservedCells::ignored_errors PreservedCells::extensions "
+               "PreservedCells::extension_rules PreservedCells::validations PreservedCells::extension_validations "
+               "PreservedCells::custom_views",
      .move = move_kept_markup,
      .follow = follow_kept_markup,
      .copy = copy_kept},
     // Formulas follow as they have no cell; a copied sheet's own names are copied, naming the copy.
     {.feature = "defined names", .fields = "Workbook::names DefinedName::formula", .follow = follow_names, .copy = copy_names},
     {.feature = "chart sheets kept as read",
-     .fields = "Workbook::chartsheets KeptChartsheet::part KeptChartsheet::reached",
+     .fields = "Workbook::chartsheets PreservedChartsheet::part PreservedChartsheet::reached",
      .follow = follow_chartsheets},
 };
 
 constexpr Unconcerned quiet[] = {
     {"Sheet", "name", "the sheet's own name: what names it follows through the rows above"},
-    {"Sheet", "default_col_width default_row_height without_format_defaults tab_color visibility protection",
+    {"Sheet", "default_col_width default_row_height absent_format_defaults tab_color visibility protection",
      "settings of the whole sheet"},
+    {"Sheet", "kept_background",
+     "the background picture as read: it names no cell; a copied sheet keeps it with its picture"},
     {"Sheet", "view",
      "where the window stands, its frozen panes and its active cell: the desktop application leaves them "
      "through row and column edits"},
@@ -132,9 +134,9 @@ constexpr Unconcerned quiet[] = {
      "styles theme date_system calc active_sheet props protected_structure structure_password kept_protection "
      "custom_lists cell_styles vba_project csv_delimiter phonetic_texts text_runs dxf_fonts unformatted_blank",
      "settings and tables of the whole workbook"},
-    {"Workbook", "kept", "kept as read: its fields are guarded as Preserved's"},
+    {"Workbook", "preserved", "kept as read: its fields are guarded as Preserved's"},
     {"Preserved",
-     "package_rels rels parts slicers header_footer_drawing background outline_pr zero_height printer_settings "
+     "package_rels rels parts slicers header_footer_drawing outline_pr zero_height printer_settings "
      "external_references r1c1 window book_extensions styles_extensions styles_rels normal_font table_styles theme "
      "theme_fonts",
      "kept as read and written back as read; what they name goes back as the file said it"},
@@ -146,50 +148,50 @@ constexpr Unconcerned quiet[] = {
      "where the file put them"},
     {"PivotTable",
      "id name rows columns values filters layout grand_totals_rows grand_totals_cols subtotals subtotals_top style "
-     "show_headers calculated_fields origin",
+     "show_headers calculated_fields kept",
      "the report's fields and look, by source column names; the parts as read go back only while the "
      "PivotTable is the one read"},
     {"Chart", "id kind title legend data_labels gridlines style x_title y_title by_rows name hidden stack",
      "what the chart shows and how; titles are texts"},
     {"Series", "color secondary kind smooth trendlines", "how a series is drawn"},
     {"Table",
-     "id name header_row totals_row style banded_rows banded_cols first_col last_col filter_button query origin",
+     "id name header_row totals_row style banded_rows banded_cols first_col last_col filter_button query kept",
      "the table's options and look; the part as read goes back only while the table is the one read"},
     {"TableColumn", "name totals", "a column's name and total function"},
-    {"Sparkline", "kind color markers origin",
+    {"Sparkline", "kind color markers kept",
      "how it is drawn; the group as read goes back only while its sparklines are the ones read"},
     {"Slicer", "id caption selected columns", "its buttons and what they select"},
     {"PrintSettings",
      "orientation paper margins scale fit_to gridlines headings center_h center_v header footer different_first "
      "different_odd_even first_header first_footer even_header even_footer hf_scale_with_doc hf_align_with_margins "
-     "origin",
+     "kept_page_setup absent_page_setup absent_margins",
      "the page's setup, and header and footer codes"},
-    {"AutoFilter", "origin", "the filter as read goes back only while the filter is the one read"},
-    {"CondFormat", "priority stop_if_true origin",
+    {"AutoFilter", "kept", "the filter as read goes back only while the filter is the one read"},
+    {"CondFormat", "priority stop_if_true kept",
      "the rule's order; the rule as read goes back only while the rule is the one read"},
     {"Validation",
      "kind op allow_blank in_cell_dropdown input_title input_message show_input error_title error_message "
      "error_style show_error",
      "what the rule allows and says"},
     {"EditRange", "title password security_descriptor", "who may edit the ranges"},
-    {"Comment", "author text replies threaded resolved visible dates", "what a note or a thread says"},
+    {"Comment", "author text replies threaded resolved visible dates kept_text", "what a note or a thread says"},
     {"Hyperlink", "target tooltip",
      "a link's place is the text it was given: the desktop application does not rewrite it either"},
     {"DefinedName", "name scope comment hidden", "a name's scope is a sheet's index, kept in step as sheets come and go"},
-    {"Image", "id data mime alt name title hidden crop stack origin", "the picture and its frame"},
-    {"Shape", "id kind fill line text format name hidden stack origin", "the shape and its frame"},
-    {"KeptDrawingObject", "placed element stack",
+    {"Image", "id data mime alt name title hidden crop stack kept", "the picture and its frame"},
+    {"Shape", "id kind fill line text format name hidden stack kept", "the shape and its frame"},
+    {"PreservedDrawingObject", "placed element stack",
      "where the element as read says it stands: the writer moves the element by its anchor's difference"},
-    {"KeptChartsheet", "name after visibility", "the chart sheet's tab"},
+    {"PreservedChartsheet", "name after visibility", "the chart sheet's tab"},
 };
 
 constexpr Guarded guarded[] = {
     {"Sheet", "model/sheet.h"},
     {"Workbook", "model/workbook.h"},
     {"DefinedName", "model/workbook.h"},
-    {"KeptChartsheet", "model/workbook.h"},
+    {"PreservedChartsheet", "model/workbook.h"},
     {"Preserved", "model/preserved.h"},
-    {"KeptCellMarkup", "model/preserved.h"},
+    {"PreservedCells", "model/preserved.h"},
     {"PivotTable", "model/features/pivot_table.h"},
     {"Chart", "model/features/chart.h"},
     {"Series", "model/features/series.h"},
@@ -206,7 +208,7 @@ constexpr Guarded guarded[] = {
     {"Hyperlink", "model/features/comment.h"},
     {"Image", "model/features/picture.h"},
     {"Shape", "model/features/picture.h"},
-    {"KeptDrawingObject", "model/features/picture.h"},
+    {"PreservedDrawingObject", "model/features/picture.h"},
 };
 
 }  // namespace

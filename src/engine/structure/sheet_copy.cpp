@@ -48,17 +48,19 @@ std::vector<PreservedPart> parts_reached(const std::vector<PreservedRel>& rels, 
 }  // namespace
 
 std::shared_ptr<const Preserved> kept_for_copy(const Sheet& source, std::string_view copy, std::vector<std::string>& told) {
-  if (!source.kept) return nullptr;
-  const Preserved& from = *source.kept;
+  if (!source.preserved) return nullptr;
+  const Preserved& from = *source.preserved;
   Preserved out;
   out.cells = from.cells;
   out.outline_pr = from.outline_pr;
   out.zero_height = from.zero_height;
-  out.background = from.background;
   out.printer_settings = from.printer_settings;
 
   std::set<std::string> ids;
-  if (out.background) rel_ids_in(*out.background, ids);
+  // The background the copy takes along (`Sheet::kept_background`, copied with the sheet) names
+  // its picture here.
+  if (const auto background = source.kept_background.against(source.background_pictures()))
+    rel_ids_in(*background.markup, ids);
   if (out.printer_settings) ids.insert(*out.printer_settings);
   for (const auto* list : {&out.cells.ignored_errors, &out.cells.extensions, &out.cells.extension_rules,
                            &out.cells.validations, &out.cells.extension_validations})
@@ -75,7 +77,7 @@ std::shared_ptr<const Preserved> kept_for_copy(const Sheet& source, std::string_
   tell(from.slicers != nullptr, "slicers and timelines");
   tell(from.ole_objects.has_value(), "embedded objects");
   tell(from.controls.has_value(), "form controls");
-  tell(from.header_footer_drawing.has_value(), "header and footer pictures");
+  tell(static_cast<bool>(from.header_footer_drawing), "header and footer pictures");
   tell(from.vml.has_value(), "legacy drawing shapes");
   if (out.empty()) return nullptr;
   return std::make_shared<const Preserved>(std::move(out));

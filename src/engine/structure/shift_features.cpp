@@ -184,8 +184,8 @@ void move_print_lines(PrintSettings& print, const Edit::MoveBlock& b) {
 // Notes moved to other cells keep the shapes they were read with, bound to their new cells.
 void rebind_notes(std::map<CellRef, Comment>& comments) {
   for (auto& [at, c] : comments) {
-    const auto* read = c.origin.shape.as_read();
-    if (read && read->snapshot.cell != at) c.origin.shape = note_moved(c.origin.shape, at);
+    if (const auto read = c.kept_shape.against(NotePlace{at, c.visible}); read && !read.holds)
+      c.kept_shape = note_moved(c.kept_shape, at);
   }
 }
 
@@ -252,7 +252,7 @@ Layouts::Layouts(const Sheet& s)
 Moving::Moving(Sheet& sheet, const Edit& edit) : sheet(sheet), edit(edit), lines(LineEdit::of(edit)) {
   // Corners are measured over the lines as they were, before their entries move.
   const bool floating = !sheet.charts.empty() || !sheet.images.empty() || !sheet.shapes.empty() ||
-                        !sheet.slicers.empty() || !sheet.kept_drawing.empty();
+                        !sheet.slicers.empty() || !sheet.preserved_drawing.empty();
   if (lines && floating) before_.emplace(sheet);
 }
 
@@ -446,7 +446,7 @@ void move_charts(Moving& m) { move_anchors(m, m.sheet.charts); }
 void move_images(Moving& m) { move_anchors(m, m.sheet.images); }
 void move_shapes(Moving& m) { move_anchors(m, m.sheet.shapes); }
 void move_slicers(Moving& m) { move_anchors(m, m.sheet.slicers); }
-void move_kept_drawing(Moving& m) { move_anchors(m, m.sheet.kept_drawing); }
+void move_preserved_drawing(Moving& m) { move_anchors(m, m.sheet.preserved_drawing); }
 
 void move_sparklines(Moving& m) {
   if (m.lines) {

@@ -193,11 +193,14 @@ void follow_charts(Carry& c) {
       changed |= remap_optional(chart.source, f);
       // The part a chart was read from refers to cells too (its titles, labels and hidden series
       // as well): they follow alike, and the chart stays as read but for the move.
-      if (chart.origin.parts)
-        if (auto moved = remap_kept(*chart.origin.parts, [&](std::string_view t) { return remap_text(t, f); })) {
-          chart.origin.parts = std::move(moved);
+      chart.kept = chart.kept.rewritten([&](ChartInPart& snapshot, std::shared_ptr<const ChartAsRead>& read) {
+        if (auto moved = remap_kept(*read, [&](std::string_view t) { return remap_text(t, f); })) {
+          snapshot.chart = moved->chart;
+          read = std::move(moved);
           changed = true;
         }
+        return true;
+      });
     }
     changed |= relinked(chart.pivot);
     return changed ? Keep::Changed : Keep::Same;

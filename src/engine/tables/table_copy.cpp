@@ -78,7 +78,7 @@ void rename_copied_tables(Sheet& copy, std::span<const TableRename> renames, std
                      "' that fills it");
     }
     t.name = r->second;
-    t.origin = {};
+    t.kept = {};  // a copy is a table of its own: its part is written from the model
     for (TableColumn& col : t.columns) {
       if (col.formula)
         if (auto text = renamed_text(*col.formula, renames)) col.formula = std::move(*text);

@@ -42,7 +42,7 @@ void read_format(std::string_view dxf, PartFormat& out) {
   const auto& palette = default_palette();
   if (const El* fill = el->child("fill")) {
     const Fill f = read_fill(*fill, palette, true);
-    const bool says = f.pattern != PatternType::None && !(f.pattern == PatternType::Solid && f.fg.is_auto());
+    const bool says = f.pattern() != PatternType::None && !(f.pattern() == PatternType::Solid && f.fg().is_auto());
     if (says) out.fill = f;
   }
   if (const El* font = el->child("font")) {
@@ -156,9 +156,9 @@ Layer layer_at(const CustomStyle& cs, const Table& t, std::uint32_t row, std::ui
 }  // namespace
 
 std::optional<CustomStyle> custom_style(const Workbook& wb, std::string_view style_name) {
-  if (!wb.kept || !wb.kept->table_styles || style_name.empty()) return std::nullopt;
-  const std::vector<std::string>& dxfs = wb.kept->table_styles->dxfs;
-  auto root = xml::parse(wb.kept->table_styles->element);
+  if (!wb.preserved || !wb.preserved->table_styles || style_name.empty()) return std::nullopt;
+  const std::vector<std::string>& dxfs = wb.preserved->table_styles->dxfs;
+  auto root = xml::parse(wb.preserved->table_styles->element);
   if (!root) return std::nullopt;
   const El* style = nullptr;
   for (const El& s : root->kids("tableStyle"))
@@ -221,7 +221,7 @@ Style TableStyler::custom_cell(const Workbook& wb, const Sheet* sheet, Style st,
 
   // The cell's own fill, font colour and lines win over the table's; flags the table turns on
   // are added to the cell's.
-  if (layer.fill && st.fill.pattern == PatternType::None) st.fill = *layer.fill;
+  if (layer.fill && st.fill.pattern() == PatternType::None) st.fill = *layer.fill;
   if (layer.font_color && !own_text_colour(st)) st.font.color = *layer.font_color;
   st.font.bold = st.font.bold || layer.bold.value_or(false);
   st.font.italic = st.font.italic || layer.italic.value_or(false);

@@ -119,14 +119,10 @@ std::uint64_t TableStyler::place_key(const Workbook& wb, std::size_t sheet_index
 
 Style TableStyler::builtin_cell(Style st, std::uint32_t row, std::uint32_t col) const {
   const Table& table = table_;
-  const bool own_fill = st.fill.pattern != PatternType::None;
+  const bool own_fill = st.fill.pattern() != PatternType::None;
   const bool auto_font = !own_text_colour(st);
   const TableLook& lk = builtin_;
-  auto solid = [&](const Color& c) {
-    st.fill.pattern = PatternType::Solid;
-    st.fill.fg = c;
-    st.fill.bg = Color::auto_();
-  };
+  auto solid = [&](const Color& c) { st.fill.set(PatternType::Solid, c, Color::auto_()); };
   const RangeRef& r = table.range;
   const bool header = table.header_row && row == r.start.row;
   if (header) {

@@ -255,9 +255,9 @@ void StylePatch::apply(Style& st) const {
   put(font.underline, st.font.underline);
   put(font.color, st.font.color);
   put(font.vert, st.font.vert);
-  put(fill.pattern, st.fill.pattern);
-  put(fill.fg, st.fill.fg);
-  put(fill.bg, st.fill.bg);
+  // Any part of the fill given sets the whole fill: the file's copy of it ends.
+  if (fill.pattern || fill.fg || fill.bg)
+    st.fill.set(fill.pattern.value_or(st.fill.pattern()), fill.fg.value_or(st.fill.fg()), fill.bg.value_or(st.fill.bg()));
   put_line(borders.left, st.borders.left);
   put_line(borders.right, st.borders.right);
   put_line(borders.top, st.borders.top);

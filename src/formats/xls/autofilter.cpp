@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "formats/xls/formula.h"
-#include "formats/xlsx/xlsx_read.h"
+#include "formats/xlsx/workbook/workbook_names.h"
 #include "formula/printer.h"
 
 namespace quorvane::xls {

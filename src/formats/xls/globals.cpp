@@ -13,7 +13,7 @@
 #include "formats/xls/formula.h"
 #include "formats/xls/reader.h"
 #include "formats/xlsx/styles/styles_read.h"
-#include "formats/xlsx/xlsx_read.h"
+#include "formats/xlsx/workbook/workbook_names.h"
 #include "formula/printer.h"
 
 namespace quorvane {

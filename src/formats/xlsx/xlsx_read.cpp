@@ -10,10 +10,11 @@
 #include "formats/package/xml_entities.h"
 #include "formats/xlsx/cells/phonetic.h"
 #include "formats/xlsx/charts/chart_detail.h"
-#include "formats/xlsx/kept/kept_read.h"
+#include "formats/xlsx/layout/sheet_layout.h"
 #include "formats/xlsx/pivots/pivot_part.h"
 #include "formats/xlsx/richdata/richdata.h"
-#include "formats/xlsx/sheets/sheet_layout.h"
+#include "formats/xlsx/sheets/kept_read.h"
+#include "formats/xlsx/sheets/sheet_io.h"
 #include "formats/xlsx/sheets/sheet_text.h"
 #include "formats/xlsx/slicers/slicer_kept.h"
 #include "formats/xlsx/styles/feature_bags.h"
@@ -21,6 +22,7 @@
 #include "formats/xlsx/styles/styles_write.h"
 #include "formats/xlsx/styles/theme_part.h"
 #include "formats/xlsx/workbook/book_views.h"
+#include "formats/xlsx/workbook/workbook_names.h"
 #include "formats/xlsx/xlsx_write.h"
 
 namespace quorvane {
@@ -304,7 +306,7 @@ Result<void, IoError> read_styles_part(read::Import& imp, std::span<const Rel> r
   if (in.normal_font && !in.xfs.empty() && !(*in.normal_font == in.xfs[0].font)) {
     Font normal = *in.normal_font;
     if (normal.name.empty()) normal.name = Style::default_ref().font.name;
-    settings.normal_font = font_xml(normal, false);
+    settings.normal_font = Kept<Font, std::string>(in.xfs[0].font, font_xml(normal, false));
   }
   // The first cell format is the file's default format: unstyled cells show it, so it is the
   // workbook's style 0, and any later format equal to it shares that id.
@@ -317,7 +319,7 @@ Result<void, IoError> read_styles_part(read::Import& imp, std::span<const Rel> r
   imp.palette = std::move(in.palette);
   imp.num_fmts = std::move(in.num_fmts);
   book.cell_styles = std::move(in.cell_styles);
-  if (!in.table_styles.empty()) settings.table_styles = KeptTableStyles{std::move(in.table_styles), std::move(in.table_dxfs)};
+  if (!in.table_styles.empty()) settings.table_styles = PreservedTableStyles{std::move(in.table_styles), std::move(in.table_dxfs)};
   // Slicer and timeline styles with their own formats stand apart from the model's formats.
   if (auto bytes = ctx.pkg.read(styles->target); bytes && *bytes) {
     extensions.styles_part = styles->target;
@@ -472,12 +474,12 @@ Result<Sheet, IoError> read_worksheet(read::Import& imp, CachesIn& pivot_caches,
   }
   if (auto pivots = read_pivots(imp, pivot_caches, part, name)) {
     result.pivots = std::move(pivots->tables);
-    result.kept_pivots = std::move(pivots->kept);
+    result.preserved_pivots = std::move(pivots->kept);
   } else {
     if (pivots.error().ends_import()) return Err{std::move(pivots).error()};
     ctx.warn("PivotTables on sheet \"" + name + "\" could not be read: " + pivots.error().text());
   }
-  result.kept = keeper.sheet(ctx, part, name, text);
+  result.preserved = keeper.sheet(ctx, part, result, text);
   return result;
 }
 
@@ -507,7 +509,7 @@ Result<SheetPlaces, IoError> read_sheets(read::Import& imp, const El& wb, std::s
           kept->after = book.sheets.size();
           kept->visibility = visibility_of(s);
           places.chartsheet_positions[i] = book.chartsheets.size();
-          book.chartsheets.push_back(std::make_shared<const KeptChartsheet>(std::move(*kept)));
+          book.chartsheets.push_back(std::make_shared<const PreservedChartsheet>(std::move(*kept)));
           continue;
         }
       }
@@ -520,11 +522,11 @@ Result<SheetPlaces, IoError> read_sheets(read::Import& imp, const El& wb, std::s
       if (!sheet) return Err{std::move(sheet).error()};
       sheet->visibility = visibility_of(s);
       // The workbook's custom views name the sheet they show first by the file's id of it.
-      if (sheet->kept && !sheet->kept->cells.custom_views.empty())
+      if (sheet->preserved && !sheet->preserved->cells.custom_views.empty())
         if (const auto id = s.attr("sheetId")) {
-          auto kept = std::make_shared<Preserved>(*sheet->kept);
+          auto kept = std::make_shared<Preserved>(*sheet->preserved);
           kept->sheet_id = std::string(*id);
-          sheet->kept = std::move(kept);
+          sheet->preserved = std::move(kept);
         }
       places.positions[i] = book.sheets.size();
       places.sheet_parts.push_back(rel->target);
@@ -571,7 +573,7 @@ void keep_settings(const El& wb, const SheetPlaces& places, Preserved settings, 
   settings.window = read::keep_book_view(wb, places.positions, places.chartsheet_positions, book);
   settings.custom_views = read::keep_custom_views(wb);
   if (settings.empty()) return;
-  auto kept = book.kept ? std::make_shared<Preserved>(*book.kept) : std::make_shared<Preserved>();
+  auto kept = book.preserved ? std::make_shared<Preserved>(*book.preserved) : std::make_shared<Preserved>();
   kept->r1c1 = settings.r1c1;
   kept->window = std::move(settings.window);
   kept->normal_font = std::move(settings.normal_font);
@@ -579,7 +581,7 @@ void keep_settings(const El& wb, const SheetPlaces& places, Preserved settings, 
   kept->custom_views = std::move(settings.custom_views);
   kept->theme = std::move(settings.theme);
   kept->theme_fonts = std::move(settings.theme_fonts);
-  book.kept = std::move(kept);
+  book.preserved = std::move(kept);
 }
 
 // The blocks of alternate content of the workbook part, which nothing here keeps, by what each
@@ -610,17 +612,15 @@ void note_pivot_sources(Workbook& book) {
     if (book.sheets[i]->pivots.empty()) continue;
     Sheet* sheet = book.sheet_mut(i);
     for (PivotTable& t : sheet->pivots) {
-      if (!t.origin.parts) continue;
-      // The parts were made by this import and nothing else holds them yet: they are completed
-      // where they are rather than copied, which would hold a large definition twice.
-      std::shared_ptr<PivotAsRead> parts = t.origin.parts.use_count() == 1
-                                               ? std::const_pointer_cast<PivotAsRead>(std::move(t.origin.parts))
-                                               : std::make_shared<PivotAsRead>(*t.origin.parts);
-      t.origin.parts.reset();
-      parts->table = t;
-      parts->table.origin = {};
-      parts->source_digest = pivot_source_digest(book, t, i);
-      t.origin.parts = std::move(parts);
+      if (!t.kept) continue;
+      PivotTable read = t;
+      read.kept = {};
+      const auto digest = pivot_source_digest(book, t, i);
+      t.kept = t.kept.rewritten([&](PivotTable& snapshot, PivotMarkup& m) {
+        snapshot = std::move(read);
+        m.source_digest = digest;
+        return true;
+      });
     }
   }
 }
@@ -667,7 +667,7 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
   if (auto wb_bytes = ctx.pkg.read(part->name); wb_bytes && *wb_bytes)
     book_ext = kept::part_extensions(**wb_bytes, {"workbookPr", "calcFeatures", "version", "extCalcPr", "ArchID"});
   extensions.workbook = std::move(book_ext.kept);
-  book.kept = keeper.workbook(ctx, part->name, wb, std::move(extensions));
+  book.preserved = keeper.workbook(ctx, part->name, wb, std::move(extensions));
   if (keeper.enabled()) slicer_kept::read_workbook(ctx, part->name, wb, places->positions, places->sheet_parts, book);
   // A part whose read was stopped may have become a warning; the workbook is not whole then.
   if (work::stopped()) return Err{budget_stop()};

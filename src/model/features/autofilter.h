@@ -15,6 +15,7 @@
 #include "core/cell_ref.h"
 #include "json/json.h"
 #include "model/color.h"
+#include "model/kept.h"
 #include "model/style.h"
 
 namespace quorvane {
@@ -113,35 +114,43 @@ struct FilterButton {
   bool operator==(const FilterButton&) const = default;
 };
 
-struct AutoFilterAsRead;
-
-// Where a sheet's AutoFilter came from. It is no part of what the filter is.
-struct AutoFilterOrigin {
-  std::shared_ptr<const AutoFilterAsRead> as_read;
-  bool operator==(const AutoFilterOrigin&) const { return true; }
-};
-
-struct AutoFilter {
-  RangeRef range;  // header row first
-  std::vector<FilterEntry> criteria;
-  AutoFilterOrigin origin;
-  std::vector<FilterButton> buttons;  // by column; JSON key "buttons", left out when empty
-
-  bool operator==(const AutoFilter&) const = default;
-};
-
-// An AutoFilter as a file wrote it, with what the model does not hold: the sort its rows were
-// last put in. A save writes that sort back while the filter stays as read and no sort has moved
-// the rows since (a sort drops the origin).
-struct AutoFilterAsRead {
+// What an AutoFilter's markup as read stands for: its range and criteria.
+struct AutoFilterSnapshot {
   RangeRef range;
   std::vector<FilterEntry> criteria;
-  std::string sort_state;  // the sortState element, its differential formats numbered from 0 in `sort_dxfs`
+  bool operator==(const AutoFilterSnapshot&) const = default;
+};
+
+// What a file wrote of an AutoFilter beyond the model: the sort its rows were last put in, and
+// attributes of the criteria.
+struct AutoFilterMarkup {
+  std::string sort_state;  // the sortState element, its differential formats numbered from 0 in `sort_dxfs`; or ""
   std::vector<Style> sort_dxfs;
   // Per filter column (colId), attributes of its criterion's element the model does not hold, as
   // written: the average an average filter last compared with (val), a top-10 filter's cut-off
   // (filterVal). Readers show them as the filter's state.
   std::vector<std::pair<std::uint32_t, std::string>> criterion_attrs;
+};
+
+struct AutoFilter {
+  RangeRef range;  // header row first
+  std::vector<FilterEntry> criteria;
+  // The filter as its file wrote it (model/kept.h): written back while the filter stays as read; a
+  // sort of its rows (`sorted`) leaves the sort out.
+  Kept<AutoFilterSnapshot, AutoFilterMarkup> kept;
+  std::vector<FilterButton> buttons;  // by column; JSON key "buttons", left out when empty
+
+  AutoFilterSnapshot snapshot() const { return AutoFilterSnapshot{range, criteria}; }
+  // The rows were sorted: the file's sort state no longer says how they lie.
+  void sorted() {
+    kept = kept.rewritten([](AutoFilterSnapshot&, AutoFilterMarkup& m) {
+      m.sort_state.clear();
+      m.sort_dxfs.clear();
+      return !m.criterion_attrs.empty();
+    });
+  }
+
+  bool operator==(const AutoFilter&) const = default;
 };
 
 JsonStatus read_json(JsonReader& r, FilterCriterion& out);

@@ -18,13 +18,7 @@
 namespace quorvane {
 
 struct ChartAsRead;
-
-// The chart part a chart was read from, if any. It is no part of what the chart is: charts equal
-// in all else are equal whatever their origins.
-struct ChartOrigin {
-  std::shared_ptr<const ChartAsRead> parts;
-  bool operator==(const ChartOrigin&) const { return true; }
-};
+struct ChartInPart;
 
 struct Chart {
   std::uint32_t id = 0;  // from the workbook's one object sequence
@@ -46,11 +40,21 @@ struct Chart {
   std::string name;
   bool hidden = false;
   std::uint32_t stack = 0;
-  ChartOrigin origin;
+  // The chart part it was read from, if any, beside the chart read from it (model/kept.h): while
+  // the chart stays equal to it in all the part holds, the part is saved as read; a changed chart
+  // is written over it.
+  Kept<ChartInPart, std::shared_ptr<const ChartAsRead>> kept;
 
   bool operator==(const Chart&) const = default;
   // Equal in all a chart part holds: the id, the anchor and the frame live elsewhere.
   bool same_part(const Chart& other) const;
+};
+
+// What a chart part holds of a chart: all of it but its id, anchor and frame.
+struct ChartInPart {
+  Chart chart;
+  bool operator==(const Chart& now) const { return chart.same_part(now); }
+  bool operator==(const ChartInPart& o) const { return chart.same_part(o.chart); }
 };
 
 // What a chart part says of the chart's look beyond the model, read so that the chart is drawn as
@@ -67,7 +71,7 @@ struct ChartLook {
 // is saved as read; a changed chart is written over it, so that what the model does not hold
 // (formatting, layouts, hidden axes, plots it cannot express) stays.
 struct ChartAsRead {
-  Chart chart;  // as read, without an origin
+  Chart chart;  // as read, without its kept item: what the part says, to merge a changed chart over it
   std::optional<PreservedPart> part;
   std::vector<PreservedPart> reached;
   // The attributes of the frame the drawing showed it in, but its id: its name, alternative text

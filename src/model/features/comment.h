@@ -38,13 +38,6 @@ struct NoteShape {
   std::vector<PreservedPart> parts;
 };
 
-// Where a note came from. It is no part of what the comment is.
-struct CommentOrigin {
-  Kept<NoteText> text;  // the note's text element as written, made self-contained
-  Kept<NotePlace, NoteShape> shape;
-  bool operator==(const CommentOrigin&) const { return true; }
-};
-
 struct Comment {
   std::string author;
   std::string text;
@@ -55,7 +48,10 @@ struct Comment {
   // ISO 8601 date-time texts as a file gave them: the first entry's, then the replies'. Kept as
   // text; may be shorter than the thread.
   std::vector<std::string> dates;
-  CommentOrigin origin;
+  // The note as its file wrote it (model/kept.h): its text element, made self-contained, and its
+  // shape in the note drawing.
+  Kept<NoteText> kept_text;
+  Kept<NotePlace, NoteShape> kept_shape;
 
   bool operator==(const Comment&) const = default;
 };

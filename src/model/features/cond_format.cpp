@@ -2,6 +2,8 @@
 #include "model/features/cond_format.h"
 
 #include <tuple>
+#include <type_traits>
+#include <variant>
 
 #include "core/value_json.h"
 #include "model/features/feature_json.h"
@@ -111,5 +113,22 @@ JsonStatus read_json(JsonReader& r, CondFormat& out) {
 void write_json(JsonWriter& w, const CondFormat& cf) { feature_json::write_fields(w, fields(table_of(cf))); }
 
 Json to_json(const CondFormat& cf) { return feature_json::value_fields(fields(table_of(cf))); }
+
+CfSnapshot CondFormat::snapshot() const {
+  // The file form of these kinds holds formulas written for the first cell of the ranges (the
+  // kinds of other programs too), so the markup stands for the rule only while that cell is first.
+  const bool anchored = std::visit(
+      [](const auto& r) {
+        using T = std::decay_t<decltype(r)>;
+        return !std::is_same_v<T, CfRule::Duplicate> && !std::is_same_v<T, CfRule::Unique> &&
+               !std::is_same_v<T, CfRule::Top10> && !std::is_same_v<T, CfRule::AboveAverage> &&
+               !std::is_same_v<T, CfRule::ColorScale> && !std::is_same_v<T, CfRule::DataBar> &&
+               !std::is_same_v<T, CfRule::IconSet>;
+      },
+      rule.variant());
+  std::optional<CellRef> anchor;
+  if (anchored && !ranges.empty()) anchor = ranges.front().start;
+  return CfSnapshot{rule, anchor};
+}
 
 }  // namespace quorvane

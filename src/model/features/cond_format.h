@@ -15,6 +15,7 @@
 #include "json/json.h"
 #include "model/color.h"
 #include "model/features/cf_values.h"
+#include "model/kept.h"
 #include "model/style.h"
 
 namespace quorvane {
@@ -162,22 +163,20 @@ class CfRule {
   Variant v_;
 };
 
-// A rule as a file wrote it, beside the rule the model read from it: while the rule stays equal
-// to it, a save writes the file's text, with what the model does not hold (a threshold's "greater
-// than" instead of "at least", the extension a data bar or icon set carries beside the rule).
-struct CfAsRead {
+// What a rule's markup as read stands for: the rule, and for a rule whose file form holds formulas
+// (written for the first cell of its ranges), that cell.
+struct CfSnapshot {
   CfRule rule;
-  CellRef anchor;         // the start of the first range as read: the file's formulas are written for it
-  std::string xml;        // the rule element as written, made self-contained
-  std::string extension;  // the extension's rule element as written, linked to `xml` by its id; or ""
-  bool has_formulas = false;  // `xml` holds formulas written for `anchor`
+  std::optional<CellRef> anchor;
+  bool operator==(const CfSnapshot&) const = default;
 };
 
-// Where a rule came from. It is no part of what the rule is: rules equal in all else are equal
-// whatever their origins.
-struct CfOrigin {
-  std::shared_ptr<const CfAsRead> as_read;
-  bool operator==(const CfOrigin&) const { return true; }
+// A rule as a file wrote it: while the rule stays as read, a save writes the file's text, with what
+// the model does not hold (a threshold's "greater than" instead of "at least", the extension a data
+// bar or icon set carries beside the rule).
+struct CfMarkup {
+  std::string xml;        // the rule element as written, made self-contained
+  std::string extension;  // the extension's rule element as written, linked to `xml` by its id; or ""
 };
 
 struct CondFormat {
@@ -185,7 +184,10 @@ struct CondFormat {
   CfRule rule;
   std::uint32_t priority = 0;  // ascending; equal priorities in list order
   bool stop_if_true = false;
-  CfOrigin origin;
+  Kept<CfSnapshot, CfMarkup> kept;  // the rule as its file wrote it (model/kept.h)
+
+  // What the rule's kept markup is compared with.
+  CfSnapshot snapshot() const;
 
   bool operator==(const CondFormat&) const = default;
 };

@@ -65,11 +65,15 @@ struct Image {
   bool hidden = false;  // neither shown nor printed
   std::optional<Crop> crop;
   std::uint32_t stack = 0;  // its place in the sheet's stacking order (model/features/stacking.h)
-  // The picture as read with its element. A save writes the element as read with what the model
-  // holds of the picture (the bytes, the alternative text, name, title, hidden flag, crop, the
-  // size) set into it where it no longer equals the snapshot; its effects, locks and the parts
-  // they name stay whatever becomes of the picture.
-  Kept<Image, PictureMarkup> origin;
+  // The picture as read with its element (model/kept.h). A save writes the element as read with
+  // what the model holds of the picture (the bytes, the alternative text, name, title, hidden flag,
+  // crop, the size) set into it where it no longer equals the snapshot; its effects, locks and the
+  // parts they name stay whatever becomes of the picture.
+  Kept<Image, PictureMarkup> kept;
+
+  // What marks a picture as the sheet's background: its alternative text, and nothing else.
+  static constexpr std::string_view background_alt = "Sheet background";
+  bool is_background() const { return alt == background_alt; }
 
   std::span<const std::uint8_t> bytes() const;
   // Equal content, whether or not the bytes are shared.
@@ -110,6 +114,8 @@ struct ShapeFormat {
   bool operator==(const ShapeFormat&) const = default;
 };
 
+struct ShapeInElement;
+
 struct Shape {
   std::uint32_t id = 0;
   ShapeKind kind = ShapeKind::Rectangle;
@@ -121,17 +127,31 @@ struct Shape {
   std::string name;  // empty: shown as its kind's name and its id
   bool hidden = false;
   std::uint32_t stack = 0;  // its place in the sheet's stacking order
-  // The shape as read with its element, which a save writes as read (text runs, effects, alt text
-  // and all) while the shape still equals the snapshot in all its element holds.
-  Kept<Shape, DrawnAsRead> origin;
+  // The shape as read with its element (model/kept.h), which a save writes as read (text runs,
+  // effects, alt text and all) while the shape still equals the snapshot in all its element holds.
+  Kept<ShapeInElement, DrawnAsRead> kept;
 
   bool operator==(const Shape&) const = default;
+};
+
+// What a shape's element holds of it: all but its id, its anchor and its place in the stacking
+// order, which are written beside the element.
+struct ShapeInElement {
+  Shape shape;
+  bool operator==(const Shape& now) const {
+    Shape then = shape;
+    then.id = now.id;
+    then.anchor = now.anchor;
+    then.stack = now.stack;
+    return then == now;
+  }
+  bool operator==(const ShapeInElement& o) const { return *this == o.shape; }
 };
 
 // A drawing object the model holds no record for (a group, a picture linked rather than embedded,
 // a diagram, the shape of a control): its anchor element as read, written back into the sheet's
 // drawing and moved with the cells it hangs from.
-struct KeptDrawingObject {
+struct PreservedDrawingObject {
   Anchor anchor;  // where it stands now
   Anchor placed;  // where its element says it stands
   DrawnAsRead element;

@@ -23,12 +23,12 @@ std::span<const std::string_view> json_variant_names(PivotLayout);
 
 struct PivotAsRead;
 
-// The parts a PivotTable was read from, if any, and whether it was refreshed since. It is no part
-// of what the table is: tables equal in all else are equal whatever their origins.
-struct PivotOrigin {
+// What a file held of a PivotTable beside the model: its parts, the digest of the cache its
+// source gave when read (none when it could not be read), and whether a refresh ran since.
+struct PivotMarkup {
   std::shared_ptr<const PivotAsRead> parts;
+  std::optional<std::uint64_t> source_digest;
   bool refreshed = false;
-  bool operator==(const PivotOrigin&) const { return true; }
 };
 
 // Default-constructed, a definition holds the values every new pivot table starts from, which
@@ -51,9 +51,21 @@ struct PivotTable {
   bool show_headers = true;
   std::optional<RangeRef> last_range;  // where the report was last written
   std::vector<PivotCalcField> calculated_fields;
-  PivotOrigin origin;
+  // The parts the table was read from, if any, beside the table read from them (model/kept.h): a
+  // table still equal to it is saved as read unless a refresh met other source data, so that other
+  // readers lay it out as its author saw it; a changed one keeps what of the parts its change does
+  // not concern.
+  Kept<PivotTable, PivotMarkup> kept;
 
   static PivotTable defaults() { return PivotTable{}; }
+  // The report was written again from the source: the file's cache stands for it only while the
+  // source still gives what it gave when read.
+  void refreshed() {
+    kept = kept.rewritten([](PivotTable&, PivotMarkup& m) {
+      m.refreshed = true;
+      return true;
+    });
+  }
 
   bool operator==(const PivotTable&) const = default;
 };
@@ -81,14 +93,9 @@ struct PivotParts {
   std::vector<std::pair<std::uint32_t, Style>> dxfs;
 };
 
-// A PivotTable's parts with the table as read from them: a table still equal to it is saved as it
-// was read unless a refresh met other source data, so that other readers lay it out as its
-// author saw it; a changed one keeps what of the parts its change does not concern.
+// A PivotTable's parts as read, and what the model takes of them whatever becomes of the table.
 struct PivotAsRead {
-  PivotTable table;  // as read, without an origin
   PivotParts parts;
-  // The digest of the cache the source data gave when read; none when it could not be read.
-  std::optional<std::uint64_t> source_digest;
   // Per field on an axis, by its source column name: its item labels in the file's order, which
   // a refresh keeps for a field without a sort of its own.
   std::vector<std::pair<std::string, std::vector<std::string>>> item_order;

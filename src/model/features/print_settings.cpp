@@ -82,6 +82,13 @@ bool PrintSettings::has_header_footer() const {
          !even_header.empty() || !even_footer.empty();
 }
 
+bool PrintSettings::has_picture_code() const {
+  for (const std::string* t : {&header, &footer, &first_header, &first_footer, &even_header, &even_footer})
+    for (std::size_t at = t->find('&'); at != std::string::npos; at = t->find('&', at + 2))
+      if (at + 1 < t->size() && (*t)[at + 1] == 'G') return true;
+  return false;
+}
+
 JsonStatus read_json(JsonReader& r, PrintSettings& out) {
   AreasForm areas;
   auto st = feature_json::read_whole(r, "PrintSettings", out, [&](PrintSettings& p) { return fields(p, areas); });

@@ -29,18 +29,13 @@ struct PageSetupMarkup {
   std::string attrs;  // attribute text, escaped, each with a leading space
 };
 
-// Where a page setup came from. It is no part of what the settings are.
-struct PrintOrigin {
-  // The page setup as read, beside the paper it was read as: the paper code and the dimensions go
-  // with that paper, the other attributes stay whatever the paper.
-  Kept<std::string, PageSetupMarkup> page_setup;
-  // The file gave the sheet no page setup element, so readers print it on their own default
-  // paper; the commands that set the paper, orientation or scaling clear it.
-  bool without_page_setup = false;
-  // Likewise without margins: readers lay the pages out with their own while the margins are
-  // still the defaults.
-  bool without_margins = false;
-  bool operator==(const PrintOrigin&) const { return true; }
+// What a page setup element says of the page: the fields a sheet read without one is compared by.
+struct PageFields {
+  Orientation orientation = Orientation::Portrait;
+  std::string paper = "Letter";
+  std::uint16_t scale = 100;
+  std::optional<std::pair<std::uint16_t, std::uint16_t>> fit_to;
+  bool operator==(const PageFields&) const = default;
 };
 
 // Default-constructed, the page setup of a new sheet. The record keeps any numbers it is given;
@@ -72,11 +67,52 @@ struct PrintSettings {
   std::string even_footer;
   bool hf_scale_with_doc = true;
   bool hf_align_with_margins = true;
-  PrintOrigin origin;
+
+  // What the file wrote beside the record, each a kept item (model/kept.h). The page setup as
+  // read, beside the paper it was read as: the paper code and the dimensions go with that paper,
+  // the other attributes stay whatever the paper.
+  Kept<std::string, PageSetupMarkup> kept_page_setup;
+  // The file gave the sheet no page setup element, so readers print it on their own default paper:
+  // left out again while orientation, paper and scaling are as read and no command set them.
+  Kept<PageFields, Absent> absent_page_setup;
+  // Likewise no margins: readers lay the pages out with their own while the margins are as read.
+  Kept<std::array<float, 6>, Absent> absent_margins;
 
   static PrintSettings defaults() { return PrintSettings{}; }
+
+  PageFields page_fields() const { return PageFields{orientation, paper, scale, fit_to}; }
+  // The setters of the page and the margins, which the commands write through: each ends what the
+  // file's missing element said, so the sheet is saved with the element the command set.
+  void set_orientation(Orientation o) {
+    orientation = o;
+    absent_page_setup.end();
+  }
+  void set_paper(std::string name) {
+    paper = std::move(name);
+    absent_page_setup.end();
+  }
+  // A scale in percent; it replaces any fitting to pages.
+  void set_scale(std::uint16_t percent) {
+    scale = percent;
+    fit_to.reset();
+    absent_page_setup.end();
+  }
+  void set_fit_to(std::optional<std::pair<std::uint16_t, std::uint16_t>> pages) {
+    fit_to = pages;
+    absent_page_setup.end();
+  }
+  void set_margin(std::size_t i, float inches) {
+    margins[i] = inches;
+    absent_margins.end();
+  }
+  void set_margins(const std::array<float, 6>& m) {
+    margins = m;
+    absent_margins.end();
+  }
   // Whether any of the six header and footer texts is set; the two flags do not count.
   bool has_header_footer() const;
+  // Whether a header or footer text shows a picture (the code "&G").
+  bool has_picture_code() const;
 
   bool operator==(const PrintSettings&) const = default;
 };

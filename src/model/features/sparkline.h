@@ -11,6 +11,7 @@
 #include "core/cell_ref.h"
 #include "json/json.h"
 #include "model/color.h"
+#include "model/kept.h"
 
 namespace quorvane {
 
@@ -20,11 +21,12 @@ std::span<const std::string_view> json_variant_names(SparklineKind);
 
 struct SparklineGroupAsRead;
 
-// The group a sparkline was read in. It is no part of what the sparkline is: sparklines equal in
-// all else are equal whatever their groups.
-struct SparklineOrigin {
-  std::shared_ptr<const SparklineGroupAsRead> group;
-  bool operator==(const SparklineOrigin&) const { return true; }
+// What a sparkline group's element says of each of its sparklines.
+struct SparklineLook {
+  SparklineKind kind = SparklineKind::Line;
+  Color color;
+  bool markers = false;
+  bool operator==(const SparklineLook&) const = default;
 };
 
 struct Sparkline {
@@ -33,7 +35,11 @@ struct Sparkline {
   SparklineKind kind = SparklineKind::Line;
   Color color;  // Auto: the writers' and printer's own series colour
   bool markers = false;
-  SparklineOrigin origin;
+  // The group it was read in, beside its look then (model/kept.h): it stays in the group while its
+  // look is the group's.
+  Kept<SparklineLook, std::shared_ptr<const SparklineGroupAsRead>> kept;
+
+  SparklineLook look() const { return SparklineLook{kind, color, markers}; }
 
   bool operator==(const Sparkline&) const = default;
 };
@@ -43,7 +49,7 @@ struct Sparkline {
 // group's sparklines stay as read, a save writes the group as the file did.
 struct SparklineGroupAsRead {
   std::string xml;                 // the group element as written, made self-contained
-  std::vector<Sparkline> members;  // the sparklines read from it, in order, without origins
+  std::vector<Sparkline> members;  // the sparklines read from it, in order
 };
 
 JsonStatus read_json(JsonReader& r, Sparkline& out);

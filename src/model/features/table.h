@@ -62,11 +62,6 @@ struct TableQueryRef {
 struct Table;
 struct TableMarkup;
 
-// The part a table was read from, if any, beside the table read from it: while the table stays
-// equal to it, a save writes the part (id and name this save's, differential formats renumbered)
-// with what the model does not hold: a totals label with no totals row, a sort, filters it cannot
-// hold, the insert row, the formats of new rows. It is no part of what the table is.
-using TableOrigin = Kept<Table, TableMarkup>;
 
 struct Table {
   std::uint32_t id = 0;
@@ -84,7 +79,11 @@ struct Table {
   std::vector<FilterEntry> filter;  // column offsets count from the table's first column
   std::vector<FilterButton> filter_buttons;  // JSON key "filter_buttons", left out when empty
   TableQueryRef query;
-  TableOrigin origin;
+  // The part the table was read from, if any, beside the table read from it (model/kept.h): while
+  // the table stays equal to it, a save writes the part (id and name this save's, differential
+  // formats renumbered) with what the model does not hold: a totals label with no totals row, a
+  // sort, filters it cannot hold, the insert row, the formats of new rows.
+  Kept<Table, TableMarkup> kept;
 
   // The data rows over the table's columns (start column the smaller); none without data rows.
   // Works on the stored numbers as they are, so a range read unnormalised gives none or its
@@ -92,6 +91,8 @@ struct Table {
   std::optional<RangeRef> data_range() const;
   // The first column whose name equals `name` with ASCII letters compared without case.
   std::optional<std::size_t> column_index(std::string_view name) const;
+  // The rows were sorted: the part's sort state no longer says how they lie and is left out.
+  void sorted();
 
   bool operator==(const Table&) const = default;
 };
@@ -104,13 +105,12 @@ struct TableMarkup {
   bool sorted = false;
 };
 
-// The origin of a table whose rows a command sorted: the part as read without its sort state.
-inline TableOrigin sorted_since(const TableOrigin& origin) {
-  const TableOrigin::AsRead* read = origin.as_read();
-  if (!read || read->markup.sorted) return origin;
-  TableMarkup markup = read->markup;
-  markup.sorted = true;
-  return TableOrigin(read->snapshot, std::move(markup));
+inline void Table::sorted() {
+  if (const auto read = kept.against(*this); !read || read.markup->sorted) return;
+  kept = kept.rewritten([](Table&, TableMarkup& m) {
+    m.sorted = true;
+    return true;
+  });
 }
 
 JsonStatus read_json(JsonReader& r, TableColumn& out);

@@ -171,7 +171,7 @@ bool passes(const Workbook& wb, const Sheet& sheet, const Prepared& p, std::uint
           if (!is_number) return false;
           return c.above ? number > p.average : number < p.average;
         } else if constexpr (std::is_same_v<T, FilterCriterion::FillColor>) {
-          return same_colour(wb.styles.get(sheet.style_id(row, p.col)).fill.fg, c.color);
+          return same_colour(wb.styles.get(sheet.style_id(row, p.col)).fill.fg(), c.color);
         } else if constexpr (std::is_same_v<T, FilterCriterion::FontColor>) {
           return same_colour(wb.styles.get(sheet.style_id(row, p.col)).font.color, c.color);
         } else {

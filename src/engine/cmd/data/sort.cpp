@@ -309,6 +309,25 @@ Result<std::vector<std::uint32_t>, EngineError> plan(const Workbook& wb, const S
   return sorted_lines(wb, before, block, keys, columns, match_case);
 }
 
+// The sort a file recorded for a filter or a table over the block no longer says how its rows lie
+// (nor which keys put them so): it goes.
+void sorted_blocks(Sheet& sh, const RangeRef& block) {
+  if (sh.autofilter && sh.autofilter->range.intersection(block)) sh.autofilter->sorted();
+  for (Table& t : sh.tables)
+    if (t.range.intersection(block)) t.sorted();
+}
+
+// Whether the sheet holds a sort a file recorded over the block.
+bool recorded_sort(const Sheet& sh, const RangeRef& block) {
+  if (const auto& f = sh.autofilter; f && f->range.intersection(block))
+    if (const auto read = f->kept.against(f->snapshot()); read && !read.markup->sort_state.empty()) return true;
+  return std::any_of(sh.tables.begin(), sh.tables.end(), [&](const Table& t) {
+    const auto read = t.kept.against(t);
+    return read && !read.markup->sorted && read.markup->xml.find("sortState") != std::string::npos &&
+           t.range.intersection(block);
+  });
+}
+
 Result<void, EngineError> reorder(Ctx& c, std::size_t index, const RangeRef& block, std::span<const std::uint32_t> order,
                                   bool columns) {
   if (index >= c.wb.sheets.size()) return Err{EngineError::message("no such sheet")};
@@ -330,10 +349,7 @@ Result<void, EngineError> reorder(Ctx& c, std::size_t index, const RangeRef& blo
   if (work::stopped()) return Err{edit::budget_stopped()};
   m.pictures();
   if (!columns) m.row_entries();
-  // The sort a file recorded for the filter no longer says how its rows lie.
-  if (m.sh.autofilter && m.sh.autofilter->range.intersection(block)) m.sh.autofilter->origin = {};
-  for (Table& t : m.sh.tables)
-    if (t.range.intersection(block)) t.origin = sorted_since(t.origin);
+  sorted_blocks(m.sh, block);
   for (Image& img : m.sh.images) m.place(img.anchor);
   for (Chart& chart : m.sh.charts) m.place(chart.anchor);
   for (Shape& shape : m.sh.shapes) m.place(shape.anchor);
@@ -406,9 +422,18 @@ Result<Json, EngineError> do_sort(Session& s, RangeRef block, bool header, std::
   if (work::stopped()) return Err{edit::budget_stopped()};
   bool identity = true;
   for (std::uint32_t k = 0; k < order->size() && identity; ++k) identity = (*order)[k] == k;
-  // Lines already in order: no edit at all, so no undo step and no recalculation.
+  // Lines already in order: no edit at all, so no undo step and no recalculation, unless a sort the
+  // file recorded over them must go (this sort is the one they were last put in now).
   if (!identity) {
     auto done = edit(s, [&](Ctx& c) { return reorder(c, index, block, *order, columns); });
+    if (!done) return Err{std::move(done).error()};
+  } else if (recorded_sort(wb.sheet(index), block)) {
+    auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
+      auto sheet = c.sheet_mut(index);
+      if (!sheet) return Err{std::move(sheet).error()};
+      sorted_blocks(**sheet, block);
+      return {};
+    });
     if (!done) return Err{std::move(done).error()};
   }
   JsonObject out;

@@ -394,7 +394,7 @@ class Keys {
           if (by == By::FontColor)
             order = colour_number(st.font.color, wb.theme);
           else
-            order = st.fill.pattern == PatternType::None ? no_colour : colour_number(st.fill.fg, wb.theme);
+            order = st.fill.pattern() == PatternType::None ? no_colour : colour_number(st.fill.fg(), wb.theme);
         }
       }
       // Under a descending key blank key cells go last, so the order stays consistent where

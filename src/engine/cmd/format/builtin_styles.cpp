@@ -78,12 +78,7 @@ constexpr Builtin builtins[] = {
 
 constexpr std::string_view number_format_styles[] = {"Comma", "Comma [0]", "Currency", "Currency [0]", "Percent"};
 
-void solid_fill(Style& st, Color c) {
-  st.fill.pattern = PatternType::Solid;
-  st.fill.fg = c;
-  st.fill.bg = Color::auto_();
-  st.fill.kept.end();
-}
+void solid_fill(Style& st, Color c) { st.fill.set(PatternType::Solid, c, Color::auto_()); }
 
 Style build(const Builtin& b, const Theme& theme, const Style& base) {
   Style st = base;

@@ -146,12 +146,7 @@ Reply font_color(Session& s, const Params& p) {
 
 Reply fill_color(Session& s, const Params& p) {
   const Color c = *p.colour("color");
-  return apply_style(s, p, [c](Style& st) {
-    st.fill.pattern = c.is_auto() ? PatternType::None : PatternType::Solid;
-    st.fill.fg = c;
-    st.fill.bg = Color::auto_();
-    st.fill.kept.end();
-  });
+  return apply_style(s, p, [c](Style& st) { st.fill.set(c.is_auto() ? PatternType::None : PatternType::Solid, c, Color::auto_()); });
 }
 
 }  // namespace quorvane::cmd::format

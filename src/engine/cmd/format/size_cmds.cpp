@@ -118,7 +118,7 @@ Reply col_width(Session& s, const Params& p) {
 // The row clamps the width into 0..1,800 pixels.
 Reply default_width(Session& s, const Params& p) {
   const double width = *p.number("width");
-  return on_lines(s, p.sheet(), [&](Ctx&, Sheet& sh) { sh.default_col_width = static_cast<float>(width); });
+  return on_lines(s, p.sheet(), [&](Ctx&, Sheet& sh) { sh.set_default_col_width(static_cast<float>(width)); });
 }
 
 Reply autofit_rows(Session& s, const Params& p) {

@@ -164,30 +164,20 @@ Result<Setup, EngineError> read_setup(const Params& args) {
 }
 
 void apply(const Setup& u, PrintSettings& ps) {
-  // A sheet read without a page setup element gets one once its paper or scaling is set here.
-  if (u.orientation || u.paper || u.scale || u.fit_width || u.fit_height || u.fit_to_page)
-    ps.origin.without_page_setup = false;
-  if (u.orientation) ps.orientation = *u.orientation;
-  if (u.paper) ps.paper = *u.paper;
+  // Through the setters: a sheet read without a page setup element or margins gets them once
+  // they are set here.
+  if (u.orientation) ps.set_orientation(*u.orientation);
+  if (u.paper) ps.set_paper(*u.paper);
   for (std::size_t i = 0; i < u.margins.size(); ++i)
-    if (u.margins[i]) ps.margins[i] = *u.margins[i];
-  if (u.scale) {
-    ps.scale = *u.scale;
-    ps.fit_to.reset();
-  }
+    if (u.margins[i]) ps.set_margin(i, *u.margins[i]);
+  if (u.scale) ps.set_scale(*u.scale);
   if (u.fit_width || u.fit_height) {
     auto pages = ps.fit_to.value_or(std::pair<std::uint16_t, std::uint16_t>{1, 1});
     if (u.fit_width) pages.first = *u.fit_width;
     if (u.fit_height) pages.second = *u.fit_height;
-    ps.fit_to = pages;
+    ps.set_fit_to(pages);
   }
-  if (u.fit_to_page) {
-    if (*u.fit_to_page) {
-      ps.fit_to = std::pair<std::uint16_t, std::uint16_t>{1, 1};
-    } else {
-      ps.fit_to.reset();
-    }
-  }
+  if (u.fit_to_page) ps.set_fit_to(*u.fit_to_page ? std::optional(std::pair<std::uint16_t, std::uint16_t>{1, 1}) : std::nullopt);
   if (u.center_h) ps.center_h = *u.center_h;
   if (u.center_v) ps.center_v = *u.center_v;
   if (u.gridlines) ps.gridlines = *u.gridlines;

@@ -66,20 +66,14 @@ void insert_sorted(std::vector<std::uint32_t>& list, std::uint32_t at) {
 
 Reply orientation(Session& s, const Params& p) {
   const Orientation o = *p.choice<Orientation>("orientation");
-  return with_print(s, [&](PrintSettings& ps) {
-    ps.orientation = o;
-    ps.origin.without_page_setup = false;
-  });
+  return with_print(s, [&](PrintSettings& ps) { ps.set_orientation(o); });
 }
 
 Reply paper(Session& s, const Params& p) {
   // Stored as given: the printer resolves the name, and an unknown one prints as Letter, which
   // the caller is told.
   const std::string name(*p.text("paper"));
-  auto done = with_print(s, [&](PrintSettings& ps) {
-    ps.paper = name;
-    ps.origin.without_page_setup = false;
-  });
+  auto done = with_print(s, [&](PrintSettings& ps) { ps.set_paper(name); });
   if (!done || ::quorvane::print::known_paper(name)) return done;
   s.tell(taken_text("paper", name, ::quorvane::print::paper_names, "stored as given, printed as Letter"));
   return done;
@@ -88,9 +82,9 @@ Reply paper(Session& s, const Params& p) {
 Reply margins(Session& s, const Params& p) {
   const std::optional<MarginPreset> preset = p.choice<MarginPreset>("preset");
   return with_print(s, [&](PrintSettings& ps) {
-    if (preset) ps.margins = preset_margins(*preset);
+    if (preset) ps.set_margins(preset_margins(*preset));
     for (std::size_t i = 0; i < std::size(margin_keys); ++i)
-      if (const auto inches = p.number(margin_keys[i])) ps.margins[i] = static_cast<float>(*inches);
+      if (const auto inches = p.number(margin_keys[i])) ps.set_margin(i, static_cast<float>(*inches));
   });
 }
 
@@ -119,13 +113,9 @@ Reply print_titles(Session& s, const Params& p) {
 // `width` and `height` count by their presence, a null one too.
 Reply scale_fit(Session& s, const Params& p) {
   return with_print(s, [&](PrintSettings& ps) {
-    if (p.number("scale") || p.written("width") || p.written("height")) ps.origin.without_page_setup = false;
-    if (const auto scale = p.number("scale")) {
-      ps.scale = saturating_cast<std::uint16_t>(std::trunc(*scale));
-      ps.fit_to.reset();
-    }
+    if (const auto scale = p.number("scale")) ps.set_scale(saturating_cast<std::uint16_t>(std::trunc(*scale)));
     if (p.written("width") || p.written("height"))
-      ps.fit_to = std::pair{pages_param(p, "width"), pages_param(p, "height")};
+      ps.set_fit_to(std::pair{pages_param(p, "width"), pages_param(p, "height")});
   });
 }
 

@@ -17,9 +17,6 @@
 namespace quorvane::cmd::page_layout {
 namespace {
 
-// What marks a picture as a sheet background; nothing else sets it apart.
-constexpr std::string_view background_alt = "Sheet background";
-
 using Colours = std::array<std::uint32_t, 12>;
 
 std::optional<Colours> named_colours(std::string_view name) {
@@ -70,12 +67,13 @@ Reply theme_fonts(Session& s, const Params& p) {
 }
 
 // Each call adds one more background picture; `clear` removes them all and keeps other pictures.
+// Either way the background the file gave the sheet goes.
 Reply background(Session& s, const Params& p) {
   if (p.flag("clear").value_or(false)) {
     auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
       auto sh = c.sheet_mut(c.wb.active_sheet);
       if (!sh) return Err{std::move(sh).error()};
-      std::erase_if((*sh)->images, [](const Image& i) { return i.alt == background_alt; });
+      (*sh)->clear_background();
       return {};
     });
     if (!done) return Err{std::move(done).error()};
@@ -97,7 +95,7 @@ Reply background(Session& s, const Params& p) {
   if (auto h = p.number("height")) place.height = static_cast<float>(*h);
   if (auto mode = p.choice<AnchorMode>("anchorMode")) place.mode = *mode;
   if (auto mime = p.text("mime")) place.mime = std::string(*mime);
-  place.alt = std::string(background_alt);
+  place.alt = std::string(Image::background_alt);
   Image picture = image::floating_image(std::move(*bytes), std::move(place));
 
   std::uint32_t id = 0;
@@ -107,7 +105,7 @@ Reply background(Session& s, const Params& p) {
     id = picture.id = *next;
     auto sh = c.sheet_mut(c.wb.active_sheet);
     if (!sh) return Err{std::move(sh).error()};
-    (*sh)->images.push_back(std::move(picture));
+    (*sh)->add_background(std::move(picture));
     return {};
   });
   if (!done) return Err{std::move(done).error()};

@@ -77,10 +77,11 @@ Result<void, EngineError> renumber_objects(const Workbook& wb, Sheet& copy) {
     for (PivotTable& p : copy.pivots) {
       ok = ok && take(p.id);
       // The parts it was read from still say what it is, so that a save writes it as read.
-      if (!ok || !p.origin.parts) continue;
-      auto parts = std::make_shared<PivotAsRead>(*p.origin.parts);
-      parts->table.id = p.id;
-      p.origin.parts = std::move(parts);
+      if (!ok) continue;
+      p.kept = p.kept.rewritten([&](PivotTable& as_read, PivotMarkup&) {
+        as_read.id = p.id;
+        return true;
+      });
     }
   }
   if (!ok) return Err{EngineError::message("The workbook holds too many objects to copy this sheet.")};
@@ -111,11 +112,10 @@ void rename_pivots(const Workbook& wb, Sheet& copy, std::string_view source) {
     }
     p.name = std::move(name);
     // Saved as read all the same, under the new name.
-    if (p.origin.parts) {
-      auto parts = std::make_shared<PivotAsRead>(*p.origin.parts);
-      parts->table.name = p.name;
-      p.origin.parts = std::move(parts);
-    }
+    p.kept = p.kept.rewritten([&](PivotTable& as_read, PivotMarkup&) {
+      as_read.name = p.name;
+      return true;
+    });
   }
 }
 

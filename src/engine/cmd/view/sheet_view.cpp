@@ -47,9 +47,7 @@ Reply set_freeze(Session& s, Freeze freeze) {
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
     auto sheet = c.sheet_mut(c.wb.active_sheet);
     if (!sheet) return Err{sheet.error()};
-    (*sheet)->view.freeze = freeze;
-    // The panes are the command's now: a split the file showed goes with the view as read.
-    (*sheet)->kept_view.end();
+    (*sheet)->set_panes(freeze);
     return {};
   });
   if (!done) return Err{done.error()};

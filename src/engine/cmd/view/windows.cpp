@@ -57,8 +57,7 @@ Reply split(Session& s, const Params&) {
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
     auto sh = c.sheet_mut(c.wb.active_sheet);
     if (!sh) return Err{std::move(sh).error()};
-    (*sh)->view.freeze = freeze;
-    (*sh)->kept_view.end();
+    (*sh)->set_panes(freeze);
     return {};
   });
   if (!done) return Err{std::move(done).error()};

@@ -152,23 +152,23 @@ std::optional<std::vector<PreservedPart>> keep_reached(read::Import& imp, std::s
                                                        std::span<const std::string_view> regenerated);
 // A chart sheet with its drawing and chart, kept as read; none when it cannot be kept (an
 // extended chart on it, whose data lives in workbook names, included).
-std::optional<KeptChartsheet> keep_chartsheet(read::Import& imp, std::string_view name);
+std::optional<PreservedChartsheet> keep_chartsheet(read::Import& imp, std::string_view name);
 // A chart sheet with every formula of its charts mapped; null when none changes.
-std::shared_ptr<const KeptChartsheet> remap_chartsheet(const KeptChartsheet& sheet, const FormulaMap& map);
+std::shared_ptr<const PreservedChartsheet> remap_chartsheet(const PreservedChartsheet& sheet, const FormulaMap& map);
 // What to write for a chart whose part was kept: the part as read, its caches brought to the
-// cells, while the chart equals its copy as read; else the chart merged over the part; none when
-// the part cannot be taken apart (null), and the chart is then written from the model alone.
+// cells, while the chart equals its copy as read (`as_read`, the kept item holds); else the chart
+// merged over the part; none when the part cannot be taken apart (null), and the chart is then
+// written from the model alone.
 std::shared_ptr<const std::string> kept_text(const Workbook& book, std::size_t sheet, const Chart& chart,
-                                             const ChartAsRead& read);
+                                             const ChartAsRead& read, bool as_read);
 // The text of a changed chart over its part as read (chart_merge.cpp): what the chart holds is
 // written where it changed, the rest stays as written; none when the part cannot be merged.
 std::optional<std::string> merged_chart(const Workbook& book, std::size_t sheet, const Chart& now,
                                         const ChartAsRead& read);
-// An extended chart's part as read while the chart is as read, each name it refers to its data by
-// given again as the next of this save's names (`names` receives the formulas); null when the
-// chart changed or its part names data it has no formula for.
-std::shared_ptr<const std::string> kept_chartex(const Chart& chart, const ChartAsRead& read,
-                                                std::vector<std::string>& names);
+// An extended chart's part as read, for a chart still as read, each name it refers to its data by
+// given again as the next of this save's names (`names` receives the formulas); null when its
+// part names data it has no formula for.
+std::shared_ptr<const std::string> kept_chartex(const ChartAsRead& read, std::vector<std::string>& names);
 // A part's text with the formula of every "f" element mapped; none when none changes.
 std::optional<std::string> remapped_formulas(std::string_view text, const FormulaMap& map);
 // Stores `text` under `name` as a kept chart part, the parts it reaches under names of this save,

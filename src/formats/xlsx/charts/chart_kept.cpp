@@ -9,10 +9,9 @@
 #include "formats/xlsx/cells/fmla.h"
 #include "formats/xlsx/charts/chart_detail.h"
 #include "formats/xlsx/charts/chart_part.h"
-#include "formats/xlsx/kept/kept_read.h"
-#include "formats/xlsx/kept/kept_write.h"
-#include "formats/xlsx/xlsx_read.h"
-#include "formats/xlsx/xlsx_write.h"
+#include "formats/xlsx/sheets/book_io.h"
+#include "formats/xlsx/sheets/kept_read.h"
+#include "formats/xlsx/sheets/kept_write.h"
 
 namespace quorvane {
 namespace chart {
@@ -111,18 +110,16 @@ std::optional<std::pair<PreservedPart, std::vector<PreservedPart>>> keep_part(
 }
 
 std::shared_ptr<const std::string> kept_text(const Workbook& book, std::size_t sheet, const Chart& chart,
-                                             const ChartAsRead& read) {
+                                             const ChartAsRead& read, bool as_read) {
   if (!read.part || !read.part->bytes) return nullptr;
-  const bool as_read = read.chart.same_part(chart);
   std::optional<std::string> made =
       as_read ? refreshed_caches(book, sheet, *read.part->bytes) : merged_chart(book, sheet, chart, read);
   if (made) return std::make_shared<const std::string>(std::move(*made));
   return as_read ? read.part->bytes : nullptr;
 }
 
-std::shared_ptr<const std::string> kept_chartex(const Chart& chart, const ChartAsRead& read,
-                                                std::vector<std::string>& names) {
-  if (!read.part || !read.part->bytes || !read.chart.same_part(chart)) return nullptr;
+std::shared_ptr<const std::string> kept_chartex(const ChartAsRead& read, std::vector<std::string>& names) {
+  if (!read.part || !read.part->bytes) return nullptr;
   const auto t = xml::Spans::parse(*read.part->bytes);
   if (!t) return nullptr;
   xml::Splice splice(*t);

@@ -6,7 +6,7 @@
 #include "core/text.h"
 #include "formats/xlsx/charts/chart_detail.h"
 #include "formats/xlsx/charts/chart_part.h"
-#include "formats/xlsx/drawings/dml_color.h"
+#include "formats/xlsx/styles/dml_color.h"
 
 namespace quorvane {
 namespace chart {

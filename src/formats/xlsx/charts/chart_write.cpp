@@ -487,7 +487,8 @@ std::string write_chart(const Workbook& book, std::size_t sheet, const Chart& ch
   // default, and the others of its gallery) draws the theme's accents: in the file format style 1
   // is the grey one, so the default is written as the colourful style 2, and each series without a
   // colour of its own gets the one drawn for it. Pie and doughnut slices take theirs from the style.
-  const bool from_file = chart_in.origin.parts && chart_in.origin.parts->chart.style == chart_in.style;
+  const auto read = chart_in.kept.against(chart_in);
+  const bool from_file = read && (*read.markup)->chart.style == chart_in.style;
   Chart own = chart_in;
   if (!from_file) {
     if (own.style == 1) own.style = 2;

@@ -8,7 +8,7 @@
 #include "formats/xlsx/cells/fmla.h"
 #include "formats/xlsx/charts/chart_detail.h"
 #include "formats/xlsx/charts/chart_part.h"
-#include "formats/xlsx/drawings/dml_color.h"
+#include "formats/xlsx/styles/dml_color.h"
 
 namespace quorvane {
 namespace chart {

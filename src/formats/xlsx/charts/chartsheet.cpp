@@ -1,5 +1,7 @@
 // Chart sheets: the model holds no sheet of that kind, so each is kept as read with its drawing
 // and chart, its charts' formulas following edits, and written back among the worksheets.
+#include "formats/xlsx/charts/chartsheet.h"
+
 #include <algorithm>
 
 #include "core/text.h"
@@ -7,10 +9,9 @@
 #include "formats/package/package.h"
 #include "formats/xlsx/charts/chart_detail.h"
 #include "formats/xlsx/charts/chart_part.h"
-#include "formats/xlsx/kept/kept_read.h"
+#include "formats/xlsx/sheets/book_io.h"
+#include "formats/xlsx/sheets/kept_read.h"
 #include "formats/xlsx/sheets/sheet_text.h"
-#include "formats/xlsx/xlsx_read.h"
-#include "formats/xlsx/xlsx_write.h"
 
 namespace quorvane {
 namespace chart {
@@ -76,14 +77,14 @@ std::optional<std::pair<PreservedPart, std::vector<PreservedPart>>> without_pict
 
 }  // namespace
 
-std::optional<KeptChartsheet> keep_chartsheet(read::Import& imp, std::string_view name) {
+std::optional<PreservedChartsheet> keep_chartsheet(read::Import& imp, std::string_view name) {
   // The sheet's header and footer pictures are a VML drawing of its own, with their images.
   static constexpr std::string_view own[] = {"drawing",         "chart",           "chartStyle",
                                              "chartColorStyle", "chartUserShapes", "vmlDrawing"};
   auto kept = keep_part(imp, name, own);
   if (!kept) kept = without_pictures(imp, name, own);
   if (!kept) return std::nullopt;
-  KeptChartsheet out;
+  PreservedChartsheet out;
   out.part = std::move(kept->first);
   out.part.content_type = std::string(ct_chartsheet);
   out.reached = std::move(kept->second);
@@ -121,8 +122,8 @@ std::vector<ChartsheetOut> write_chartsheets(const Workbook& book, BookOut& out,
 
 namespace chart {
 
-std::shared_ptr<const KeptChartsheet> remap_chartsheet(const KeptChartsheet& sheet, const FormulaMap& map) {
-  auto out = std::make_shared<KeptChartsheet>(sheet);
+std::shared_ptr<const PreservedChartsheet> remap_chartsheet(const PreservedChartsheet& sheet, const FormulaMap& map) {
+  auto out = std::make_shared<PreservedChartsheet>(sheet);
   bool changed = false;
   for (PreservedPart& p : out->reached) {
     if (p.content_type != ct_chart || !p.bytes) continue;

@@ -13,10 +13,10 @@
 #include "formats/package/utf8.h"
 #include "formats/xlsx/charts/chart_detail.h"
 #include "formats/xlsx/comments/kept_vml.h"
-#include "formats/xlsx/kept/kept_read.h"
 #include "formats/xlsx/rules/sheet_rules.h"
+#include "formats/xlsx/sheets/book_io.h"
+#include "formats/xlsx/sheets/kept_read.h"
 #include "formats/xlsx/sheets/sheet_text.h"
-#include "formats/xlsx/xlsx_write.h"
 
 // A thread is also written as a placeholder note for readers that know only notes; note
 // visibility is read from the note drawing, whose writing lives with the kept drawings.
@@ -162,7 +162,7 @@ void read_notes(const El& root, Sheet& sheet, std::string_view text) {
       if (!c.text.empty() && c.text.front() == '\n') c.text.erase(0, 1);
     }
     if (at < written.size() && !written[at].empty())
-      c.origin.text = Kept<NoteText>(NoteText{c.author, c.text}, std::move(written[at]));
+      c.kept_text = Kept<NoteText>(NoteText{c.author, c.text}, std::move(written[at]));
     sheet.comments[*cell] = std::move(c);
   }
 }
@@ -255,7 +255,7 @@ void read_note_shapes(std::string_view vml, Sheet& sheet, const KeepNoteRels& ke
     const auto it = sheet.comments.find(CellRef{at->row, at->col});
     if (it == sheet.comments.end() || !seen.insert(it->first).second) continue;
     Comment& c = it->second;
-    if (c.origin.shape) continue;
+    if (c.kept_shape) continue;
     NoteShape read;
     // A picture filling the box comes with it, or the box is drawn anew: a shape naming a
     // relationship its drawing no longer has would show nothing.
@@ -266,7 +266,7 @@ void read_note_shapes(std::string_view vml, Sheet& sheet, const KeepNoteRels& ke
       read.parts = std::move(named->parts);
     }
     read.shape.assign(shape);
-    c.origin.shape = Kept<NotePlace, NoteShape>(NotePlace{it->first, c.visible}, std::move(read));
+    c.kept_shape = Kept<NotePlace, NoteShape>(NotePlace{it->first, c.visible}, std::move(read));
   }
 }
 
@@ -323,7 +323,7 @@ std::string comments_xml(const Sheet& sheet, const ThreadIds& ids) {
       const auto it = ids.find(cell);
       s += " shapeId=\"0\" xr:uid=\"" + (it != ids.end() && !it->second.empty() ? it->second.front() : std::string()) + "\"";
     }
-    const std::string* read = c.origin.text.markup_if(NoteText{c.author, c.text});
+    const std::string* read = c.kept_text.against(NoteText{c.author, c.text}).holding();
     if (read && !c.threaded && c.replies.empty()) {
       s += ">" + *read + "</comment>";
       continue;

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "formats/xlsx/drawings/dml_color.h"
 #include "formats/xlsx/drawings/drawing_part.h"
+#include "formats/xlsx/styles/dml_color.h"
 
 namespace quorvane::drawing {
 namespace {

@@ -7,10 +7,9 @@
 #include "formats/package/ooxml_names.h"
 #include "formats/xlsx/charts/chart_detail.h"
 #include "formats/xlsx/drawings/drawing_part.h"
-#include "formats/xlsx/kept/kept_read.h"
-#include "formats/xlsx/kept/kept_write.h"
-#include "formats/xlsx/xlsx_read.h"
-#include "formats/xlsx/xlsx_write.h"
+#include "formats/xlsx/sheets/book_io.h"
+#include "formats/xlsx/sheets/kept_read.h"
+#include "formats/xlsx/sheets/kept_write.h"
 
 namespace quorvane::drawing {
 namespace {
@@ -172,7 +171,7 @@ std::optional<std::string> picture_as_read(std::string_view element, std::uint32
   return splice.result();
 }
 
-std::string reanchored(const Sheet& sheet, const KeptDrawingObject& kept) {
+std::string reanchored(const Sheet& sheet, const PreservedDrawingObject& kept) {
   const std::string& text = *kept.element.xml;
   if (kept.anchor == kept.placed) return text;
   const auto t = xml::Spans::parse(text);

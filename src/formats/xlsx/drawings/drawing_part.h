@@ -127,7 +127,7 @@ std::string src_rect(const std::string& prefix, const Crop& crop);
 std::optional<std::uint32_t> element_id(std::string_view element);
 
 // A kept object's element with its anchor's corners where the object stands now.
-std::string reanchored(const Sheet& sheet, const KeptDrawingObject& kept);
+std::string reanchored(const Sheet& sheet, const PreservedDrawingObject& kept);
 
 // True for the chart kinds stored as extended chart parts.
 bool is_extended(ChartKind kind);

@@ -134,7 +134,7 @@ class Walk {
 
 }  // namespace
 
-std::vector<DrawnPiece> drawn_pieces(const KeptDrawingObject& kept) {
+std::vector<DrawnPiece> drawn_pieces(const PreservedDrawingObject& kept) {
   const DrawnAsRead& d = kept.element;
   if (!d.xml) return {};
   // The element names its prefixes by the declarations of the drawing's root.

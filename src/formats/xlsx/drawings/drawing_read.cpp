@@ -11,7 +11,7 @@
 #include "formats/xlsx/charts/chart_detail.h"
 #include "formats/xlsx/charts/chart_part.h"
 #include "formats/xlsx/drawings/drawing_elements.h"
-#include "formats/xlsx/xlsx_read.h"
+#include "formats/xlsx/sheets/book_io.h"
 
 namespace quorvane::drawing {
 namespace {
@@ -152,7 +152,7 @@ Result<void, IoError> read_picture(DrawingIn& in, const El& pic, const Anchor& a
   if (in.src) {
     const std::string_view embed[] = {*rid};
     if (auto element = drawn(in.imp, *in.src, pic, embed)) {
-      img.origin = Kept<Image, PictureMarkup>(img, PictureMarkup{std::move(*element), std::string(*rid)});
+      img.kept = Kept<Image, PictureMarkup>(img, PictureMarkup{std::move(*element), std::string(*rid)});
     }
   }
   in.sheet.images.push_back(std::move(img));
@@ -167,7 +167,7 @@ void read_shape(DrawingIn& in, const El& sp, const Anchor& anchor) {
   // stays as read.
   if (in.src)
     if (auto element = drawn(in.imp, *in.src, sp)) {
-      s.origin = Kept<Shape, DrawnAsRead>(s, std::move(*element));
+      s.kept = Kept<ShapeInElement, DrawnAsRead>(ShapeInElement{s}, std::move(*element));
     }
   s.id = take_id(in.imp);
   in.sheet.shapes.push_back(std::move(s));
@@ -213,7 +213,7 @@ void keep_object(DrawingIn& in, const El& a) {
   });
   if (!holds) return;
   if (auto element = drawn(in.imp, *in.src, a))
-    in.sheet.kept_drawing.push_back(KeptDrawingObject{*anchor, *anchor, std::move(*element), in.next_place()});
+    in.sheet.preserved_drawing.push_back(PreservedDrawingObject{*anchor, *anchor, std::move(*element), in.next_place()});
 }
 
 Result<void, IoError> read_frame(DrawingIn& in, const El& frame, const Anchor& anchor) {
@@ -269,7 +269,8 @@ Result<void, IoError> read_frame(DrawingIn& in, const El& frame, const Anchor& a
   read->chart.name = chart->name;
   read->chart.hidden = chart->hidden;
   read->chart.stack = chart->stack;
-  chart->origin.parts = std::move(read);
+  ChartInPart snapshot{read->chart};
+  chart->kept = Kept<ChartInPart, std::shared_ptr<const ChartAsRead>>(std::move(snapshot), std::move(read));
   chart->anchor = anchor;
   chart->id = take_id(in.imp);
   in.sheet.charts.push_back(std::move(*chart));
@@ -320,9 +321,9 @@ Result<void, IoError> read_drawing(read::Import& imp, std::string_view part, She
       }
     }
     if (objects_of(sheet) == before) {
-      const std::size_t kept = sheet.kept_drawing.size();
+      const std::size_t kept = sheet.preserved_drawing.size();
       keep_object(in, a);
-      (sheet.kept_drawing.size() > kept ? groups_kept : groups_dropped) += groups;
+      (sheet.preserved_drawing.size() > kept ? groups_kept : groups_dropped) += groups;
     } else {
       groups_dropped += groups;
     }

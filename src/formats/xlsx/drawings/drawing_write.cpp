@@ -66,13 +66,15 @@ std::string frame_head(const Chart& c, std::uint32_t id, std::size_t i) {
   // flag are the chart's.
   // A frame read without a name keeps the name it was written with (an empty one, say).
   std::string name = c.name.empty() ? "Chart " + std::to_string(i + 1) : c.name;
-  if (c.name.empty() && c.origin.parts)
-    for (const auto& [attr, value] : c.origin.parts->frame)
+  const auto read = c.kept.against(c);
+  const ChartAsRead* frame = read ? read.markup->get() : nullptr;
+  if (c.name.empty() && frame)
+    for (const auto& [attr, value] : frame->frame)
       if (attr == "name") name = value;
   std::string props = " name=\"" + xml::esc_attr(name) + "\"";
   bool hidden_written = false;
-  if (c.origin.parts)
-    for (const auto& [attr, value] : c.origin.parts->frame) {
+  if (frame)
+    for (const auto& [attr, value] : frame->frame) {
       if (attr == "name") continue;
       if (attr == "hidden") {
         hidden_written = c.hidden;
@@ -335,8 +337,8 @@ std::string write_drawing(const Sheet& sheet, const Theme& theme, std::span<cons
     auto [open, close] = anchor_open(sheet, anchor_of(o));
     s += open;
     if (const auto* p = std::get_if<Obj::Picture>(&o.v)) {
-      const auto* read = p->image->origin.as_read();
-      const auto element = p->element && read ? picture_as_read(*p->element, id, *p->image, read->snapshot) : std::nullopt;
+      const auto read = p->image->kept.against(*p->image);
+      const auto element = p->element && read ? picture_as_read(*p->element, id, *p->image, *read.snapshot) : std::nullopt;
       if (element) s += *element;
       else picture_xml(*p, id, i, s);
     } else if (const auto* c = std::get_if<Obj::ChartFrame>(&o.v)) {
@@ -400,16 +402,18 @@ std::string chart_parts(write::SheetOut& so, const Chart& chart, write::Rels& dr
   const std::string c = std::to_string(++so.out.charts);
   if (!is_extended(chart.kind)) {
     // A chart read from a part goes back as that part, changed where the chart changed.
-    const ChartAsRead* read = chart.origin.parts.get();
-    auto kept = read ? chart::kept_text(so.book, so.index, chart, *read) : nullptr;
+    const auto found = chart.kept.against(chart);
+    const ChartAsRead* read = found ? found.markup->get() : nullptr;
+    auto kept = read ? chart::kept_text(so.book, so.index, chart, *read, found.holds) : nullptr;
     if (kept)
       chart::write_kept(so.out, *read, "xl/charts/chart" + c + ".xml", ct_chart, std::move(kept));
     else
       so.out.part("xl/charts/chart" + c + ".xml", ct_chart, write_chart(so.book, so.index, chart));
     return drawing_rels.add("chart", "../charts/chart" + c + ".xml");
   }
-  const ChartAsRead* read = chart.origin.parts.get();
-  if (auto kept = read ? chart::kept_chartex(chart, *read, so.out.chartex_names) : nullptr) {
+  const auto found = chart.kept.against(chart);
+  const ChartAsRead* read = found.holds ? found.markup->get() : nullptr;
+  if (auto kept = read ? chart::kept_chartex(*read, so.out.chartex_names) : nullptr) {
     chart::write_kept(so.out, *read, "xl/charts/chartEx" + c + ".xml", ct_chartex, std::move(kept));
     return drawing_rels.add_uri(names::rel_chartex, "../charts/chartEx" + c + ".xml");
   }
@@ -428,7 +432,7 @@ std::string chart_parts(write::SheetOut& so, const Chart& chart, write::Rels& dr
 
 void write_sheet_drawing(write::SheetOut& so, std::string& s) {
   const Sheet& sheet = so.sheet;
-  if (sheet.images.empty() && sheet.charts.empty() && sheet.shapes.empty() && sheet.kept_drawing.empty() &&
+  if (sheet.images.empty() && sheet.charts.empty() && sheet.shapes.empty() && sheet.preserved_drawing.empty() &&
       so.kept_anchors.empty())
     return;
   const std::string n = std::to_string(++so.out.drawings);
@@ -469,8 +473,8 @@ void write_sheet_drawing(write::SheetOut& so, std::string& s) {
     std::string rid = known->second;
     // A picture read goes back as its element was written, naming the bytes just stored.
     std::optional<std::string> element;
-    if (const auto* read = img.origin.as_read(); read && read->markup.element.xml) {
-      const PictureMarkup& m = read->markup;
+    if (const auto read = img.kept.against(img); read && read.markup->element.xml) {
+      const PictureMarkup& m = *read.markup;
       element = place_drawn(so.out, rels, m.element, *m.element.xml, {{m.embed, rid}});
       if (element) declare(m.element);
     }
@@ -482,21 +486,13 @@ void write_sheet_drawing(write::SheetOut& so, std::string& s) {
   }
   for (const Shape& shape : sheet.shapes) {
     std::optional<std::string> element;
-    // Whether the shape still equals the snapshot is asked of what its element holds: the id, the
-    // anchor and the place in the stacking order are written beside the element.
-    Shape probe = shape;
-    if (const auto* read = shape.origin.as_read()) {
-      probe.id = read->snapshot.id;
-      probe.anchor = read->snapshot.anchor;
-      probe.stack = read->snapshot.stack;
-    }
-    if (const DrawnAsRead* markup = shape.origin.markup_if(probe); markup && markup->xml) {
+    if (const DrawnAsRead* markup = shape.kept.against(shape).holding(); markup && markup->xml) {
       element = place_drawn(so.out, rels, *markup, *markup->xml);
       if (element) declare(*markup);
     }
     add(2, shape.stack).v.emplace<Obj::ShapeItem>(Obj::ShapeItem{&shape, std::move(element)});
   }
-  for (const KeptDrawingObject& kept : sheet.kept_drawing) {
+  for (const PreservedDrawingObject& kept : sheet.preserved_drawing) {
     if (!kept.element.xml) continue;
     auto text = place_drawn(so.out, rels, kept.element, reanchored(sheet, kept));
     if (!text) continue;

@@ -6,7 +6,7 @@
 #include "formats/package/xml.h"
 #include "formats/package/xml_entities.h"
 #include "formats/xlsx/comments/kept_vml.h"
-#include "formats/xlsx/kept/kept_read.h"
+#include "formats/xlsx/sheets/kept_read.h"
 
 namespace quorvane {
 namespace {
@@ -38,8 +38,8 @@ std::string_view local_name(std::string_view qname) {
 }
 
 // Where a fragment of that name is kept.
-std::optional<std::string>& element_slot(Preserved& dest, std::string_view name) {
-  if (name == "picture") return dest.background;
+std::optional<std::string>& element_slot(Preserved& dest, std::optional<std::string>& background, std::string_view name) {
+  if (name == "picture") return background;
   if (name == "oleObjects") return dest.ole_objects;
   return dest.controls;
 }
@@ -145,7 +145,8 @@ bool scan_sheet(std::string_view text, Scan& scan) {
 }  // namespace
 
 void KeptReader::sheet_elements(read::Ctx& ctx, std::string_view part, std::string_view sheet_name,
-                                const std::vector<PreservedRel>& rels, Preserved& dest, Known& known) {
+                                const std::vector<PreservedRel>& rels, Preserved& dest,
+                                std::optional<std::string>& background, Known& known) {
   const std::string sheet_q = "sheet " + kept::quoted(sheet_name) + ": ";
   const std::string unreadable = sheet_q + "controls and embedded objects could not be read and were dropped";
   auto bytes = scan_package(ctx).read_limited(part, max_sheet_part);
@@ -231,7 +232,7 @@ void KeptReader::sheet_elements(read::Ctx& ctx, std::string_view part, std::stri
       }
       return keep(ctx, dest, used, known);
     };
-    if (auto ok = keep_fragment()) element_slot(dest, f.name) = f.text;
+    if (auto ok = keep_fragment()) element_slot(dest, background, f.name) = f.text;
     else ctx.warn(sheet_q + f.name + " were dropped: " + ok.error());
   }
 

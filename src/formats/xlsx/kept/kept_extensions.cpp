@@ -7,7 +7,7 @@
 #include "formats/package/utf8.h"
 #include "formats/package/xml.h"
 #include "formats/package/xml_entities.h"
-#include "formats/xlsx/kept/kept_read.h"
+#include "formats/xlsx/sheets/kept_read.h"
 #include "formats/xlsx/slicers/slicer_kept.h"
 
 namespace quorvane {
@@ -125,9 +125,9 @@ void take_sheet_text(const SheetText& text, Preserved& dest) {
     }
 }
 
-void KeptReader::sheet_extensions(read::Ctx& ctx, std::string_view sheet_name, const std::vector<PreservedRel>& rels,
+void KeptReader::sheet_extensions(read::Ctx& ctx, const Sheet& read, const std::vector<PreservedRel>& rels,
                                   const SheetText& text, Preserved& dest, Known& known) {
-  const std::string sheet_q = "sheet " + kept::quoted(sheet_name) + ": ";
+  const std::string sheet_q = "sheet " + kept::quoted(read.name) + ": ";
   const std::vector<raw::NsDecl> root = raw::ns_decls(text.root_tag);
 
   // Pictures of the header and footer: a drawing of their own, with the images it names.
@@ -149,7 +149,7 @@ void KeptReader::sheet_extensions(read::Ctx& ctx, std::string_view sheet_name, c
                                          std::make_shared<const std::string>(std::move(**data))});
       known.insert(package::normalize(r->target));
       dest.rels.push_back(*r);
-      dest.header_footer_drawing = raw::self_contained(hf, root);
+      dest.header_footer_drawing = Kept<bool, std::string>(read.print.has_picture_code(), raw::self_contained(hf, root));
       return {};
     };
     if (auto ok = keep_drawing(); !ok) ctx.warn(sheet_q + "header and footer pictures were dropped: " + ok.error());
@@ -217,7 +217,7 @@ void KeptReader::sheet_extensions(read::Ctx& ctx, std::string_view sheet_name, c
     ctx.warn(sheet_q + std::to_string(unknown_count) + (unknown_count == 1 ? " extension entry" : " extension entries") +
              " this program does not know " + (unknown_count == 1 ? "was" : "were") + " dropped (" + named + ")");
   }
-  slicer_kept::read_sheet(ctx, sheet_name, rels, text, dest);
+  slicer_kept::read_sheet(ctx, read.name, rels, text, dest);
 }
 
 }  // namespace quorvane

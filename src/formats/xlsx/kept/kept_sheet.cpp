@@ -3,12 +3,13 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "formats/package/ooxml_names.h"
 #include "formats/package/package.h"
 #include "formats/package/utf8.h"
 #include "formats/xlsx/comments/kept_vml.h"
-#include "formats/xlsx/kept/kept_read.h"
+#include "formats/xlsx/sheets/kept_read.h"
 
 namespace quorvane::write {
 namespace {
@@ -53,9 +54,9 @@ std::vector<std::uint32_t> note_blocks(const SheetOut& so, std::uint32_t first) 
 // shape's own, with this drawing's stacking and visibility. None when there is no such shape, or
 // the note has left the cell it was read in.
 std::optional<std::string> style_without_anchor(const CellRef& at_cell, const Comment& c, std::size_t z, bool visible) {
-  const auto* read = c.origin.shape.as_read();
-  if (!read || !(read->snapshot.cell == at_cell)) return std::nullopt;
-  const std::string& shape = read->markup.shape;
+  const auto read = c.kept_shape.against(NotePlace{at_cell, c.visible});
+  if (!read || !(read.snapshot->cell == at_cell)) return std::nullopt;
+  const std::string& shape = read.markup->shape;
   const std::size_t gt = shape.find('>');
   if (shape.empty() || gt == std::string::npos || shape.find("<x:Anchor") != std::string::npos) return std::nullopt;
   const std::size_t at = shape.find(" style=\"");
@@ -128,7 +129,7 @@ std::uint64_t note_shape_number(const std::vector<std::uint32_t>& blocks, std::s
 }
 
 const NoteShape* note_as_read(const CellRef& at, const Comment& c) {
-  const NoteShape* read = c.origin.shape.markup_if(NotePlace{at, c.visible});
+  const NoteShape* read = c.kept_shape.against(NotePlace{at, c.visible}).holding();
   if (!read || read->shape.empty()) return nullptr;
   if (read->shape.find(" type=\"#") != std::string::npos && read->shape.find(" type=\"#_x0000_t202\"") == std::string::npos)
     return nullptr;
@@ -181,12 +182,81 @@ std::string note_vml(const std::map<CellRef, Comment>& comments, const std::vect
   return s;
 }
 
+namespace {
+
+// The relationship ids an element names.
+std::set<std::string> ids_in(std::string_view element) {
+  std::set<std::string> out;
+  kept::map_rel_ids(element, [&](std::string_view id) -> std::optional<std::string> {
+    out.emplace(id);
+    return std::string(id);
+  });
+  return out;
+}
+
+// The parts reachable from the targets given, through the parts' own relationships.
+std::set<std::string> reached(const std::vector<PreservedPart>& parts, std::vector<std::string> targets) {
+  std::set<std::string> seen;
+  while (!targets.empty()) {
+    std::string name = package::normalize(targets.back());
+    targets.pop_back();
+    if (!seen.insert(name).second) continue;
+    for (const PreservedPart& p : parts)
+      if (package::normalize(p.name) == name)
+        for (const PreservedRel& r : p.rels)
+          if (!r.external) targets.push_back(r.target);
+  }
+  return seen;
+}
+
+}  // namespace
+
 SheetKept SheetKept::write(SheetOut& so) {
   SheetKept k;
-  if (!so.sheet.kept) return k;
-  k.kept_ = so.sheet.kept;
-  k.renames_ = write_parts(so.out, k.kept_->parts);
-  k.ids_ = attach(so.rels, k.kept_->rels, k.renames_);
+  const Sheet& sh = so.sheet;
+  if (!sh.preserved) return k;
+  k.kept_ = sh.preserved;
+  // Elements whose kept items no longer hold are not written: the background once the sheet has a
+  // background picture of its own or a command cleared it, the header and footer pictures once no
+  // header or footer names one.
+  if (const auto* bg = sh.kept_background.against(sh.background_pictures()).holding()) k.background_ = *bg;
+  if (const auto* hf = k.kept_->header_footer_drawing.against(sh.print.has_picture_code()).holding())
+    k.header_footer_ = *hf;
+  // The relationships only those elements name (pictures and the pictures' drawing) go when they
+  // go, with the parts only they reach.
+  std::set<std::string> named;
+  const std::optional<std::string>* written[] = {&k.background_, &k.header_footer_, &k.kept_->ole_objects,
+                                                 &k.kept_->controls};
+  for (const std::optional<std::string>* e : written)
+    if (*e) named.merge(ids_in(**e));
+  for (const std::string& e : k.kept_->cells.extensions) named.merge(ids_in(e));
+  if (k.kept_->printer_settings) named.insert(*k.kept_->printer_settings);
+  std::set<std::string> unused;
+  for (const PreservedRel& r : k.kept_->rels)
+    if (kept::is_kind(r, {"image", "vmlDrawing"}) && !named.contains(r.id)) unused.insert(r.id);
+  if (unused.empty()) {
+    k.renames_ = write_parts(so.out, k.kept_->parts);
+    k.ids_ = attach(so.rels, k.kept_->rels, k.renames_);
+    return k;
+  }
+  std::vector<PreservedRel> rels;
+  std::vector<std::string> kept_targets, dropped_targets;
+  for (const PreservedRel& r : k.kept_->rels) {
+    if (!unused.contains(r.id)) rels.push_back(r);
+    if (!r.external) (unused.contains(r.id) ? dropped_targets : kept_targets).push_back(r.target);
+  }
+  if (k.kept_->vml)
+    for (const PreservedRel& r : k.kept_->vml->rels)
+      if (!r.external) kept_targets.push_back(r.target);
+  const std::set<std::string> still = reached(k.kept_->parts, std::move(kept_targets));
+  const std::set<std::string> gone = reached(k.kept_->parts, std::move(dropped_targets));
+  std::vector<PreservedPart> parts;
+  for (const PreservedPart& p : k.kept_->parts) {
+    const std::string name = package::normalize(p.name);
+    if (!gone.contains(name) || still.contains(name)) parts.push_back(p);
+  }
+  k.renames_ = write_parts(so.out, parts);
+  k.ids_ = attach(so.rels, rels, k.renames_);
   return k;
 }
 
@@ -200,7 +270,7 @@ std::optional<std::string> SheetKept::page_setup_id() const {
 std::string SheetKept::elements() const {
   if (!kept_) return {};
   std::string s;
-  for (const auto* element : {&kept_->header_footer_drawing, &kept_->background, &kept_->ole_objects, &kept_->controls})
+  for (const auto* element : {&header_footer_, &background_, &kept_->ole_objects, &kept_->controls})
     if (*element)
       if (const auto text = remap(**element, ids_)) s += *text;
   return s;

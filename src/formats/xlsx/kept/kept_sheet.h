@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/xlsx/kept/kept_write.h"
+#include "formats/xlsx/sheets/kept_write.h"
 #include "formats/xlsx/sheets/sheet_io.h"
 #include "model/preserved.h"
 
@@ -53,6 +53,8 @@ class SheetKept {
   Renames renames_;
   IdMap ids_;
   std::shared_ptr<const Preserved> kept_;
+  std::optional<std::string> background_;      // the sheet's kept background, while it holds
+  std::optional<std::string> header_footer_;  // the header and footer drawing, while it holds
 };
 
 // The note drawing of a sheet's comments: shapes numbered from the first block of `blocks`, 1,023

@@ -2,7 +2,7 @@
 // paper and scaling, headers and footers, manual page breaks.
 #include "formats/xlsx/page_setup/sheet_print.h"
 
-#include "formats/xlsx/sheets/sheet_layout.h"
+#include "formats/xlsx/layout/sheet_layout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -119,7 +119,7 @@ void read_page_setup(SheetIn& in, const El& el) {
   // What the record does not hold goes back as it was read.
   static constexpr std::string_view modelled[] = {"paperSize", "scale", "fitToWidth", "fitToHeight", "orientation", "id"};
   read.attrs = around(in).attrs_declared(el, [&](std::string_view name) { return unmodelled(modelled, name); });
-  if (read.paper_code || !read.attrs.empty()) p.origin.page_setup = Kept<std::string, PageSetupMarkup>(p.paper, std::move(read));
+  if (read.paper_code || !read.attrs.empty()) p.kept_page_setup = Kept<std::string, PageSetupMarkup>(p.paper, std::move(read));
   // A scale outside what printing knows says nothing: other programs write 0 for "not set", which
   // clamped would print at 10%.
   if (const auto scale = el.attr_u32("scale"); scale && *scale >= 10 && *scale <= 400)
@@ -134,9 +134,9 @@ void read_page_setup(SheetIn& in, const El& el) {
 
 void read_without_page_setup(SheetIn& in) {
   PrintSettings& p = in.sheet.print;
-  p.origin.without_page_setup = true;
   // Fit to page holds without the element, one page each way.
   if (in.fit_to_page) p.fit_to = std::pair<std::uint16_t, std::uint16_t>{1, 1};
+  p.absent_page_setup = Kept<PageFields, Absent>(p.page_fields(), {});
 }
 
 void read_header_footer(SheetIn& in, const El& el) {

@@ -2,10 +2,10 @@
 // paper and scaling, headers and footers, manual page breaks.
 #include "formats/xlsx/page_setup/sheet_print.h"
 
-#include "formats/xlsx/sheets/sheet_layout.h"
+#include "formats/xlsx/layout/sheet_layout.h"
 
 #include "formats/package/xml.h"
-#include "formats/xlsx/kept/kept_rule.h"
+#include "formats/xlsx/sheets/kept_rule.h"
 
 namespace quorvane::write {
 
@@ -24,16 +24,15 @@ void sheet_protection_xml(const SheetOut& so, std::string& s) {
   if (!p.select_unlocked) own += " selectUnlockedCells=\"1\"";
   if (p.password) own += password_attrs(*p.password, "");
   s += "<sheetProtection sheet=\"1\"";
-  if (const auto* read = p.kept.as_read()) {
+  if (const auto read = p.kept.against(p)) {
     // The file's rights the record does not hold (objects, scenarios, insertHyperlinks, ...) stay
     // whatever the record says now, where the file wrote them. The record owns its flags: each is
     // written from it or left out for its default. A verifier the record did not take (a legacy
     // one beside a modern hash) goes back only while the record is as read: beside a password
     // changed since, it would open the sheet to the old one.
     const std::string as_read =
-        p.kept.holds(p)
-            ? read->markup
-            : kept::attrs_without(read->markup, {"password", "algorithmName", "hashValue", "saltValue", "spinCount"});
+        read.holds ? *read.markup
+                   : kept::attrs_without(*read.markup, {"password", "algorithmName", "hashValue", "saltValue", "spinCount"});
     const std::string merged = kept::merge_attrs(
         own, as_read,
         {"sheet", "formatCells", "formatColumns", "formatRows", "insertColumns", "insertRows", "deleteColumns",
@@ -72,8 +71,8 @@ void print_options_xml(const SheetOut& so, std::string& s) {
 
 void page_margins_xml(const SheetOut& so, std::string& s) {
   const auto& m = so.sheet.print.margins;
-  // A sheet read without margins stays without them while they are still the defaults.
-  if (so.sheet.print.origin.without_margins && m == PrintSettings{}.margins) return;
+  // A sheet read without margins stays without them while they are as read.
+  if (so.sheet.print.absent_margins.against(m).holds) return;
   static constexpr const char* names[6] = {"left", "right", "top", "bottom", "header", "footer"};
   s += "<pageMargins";
   for (std::size_t i = 0; i < 6; ++i) s += std::string(" ") + names[i] + "=\"" + xml::num(m[i]) + "\"";
@@ -84,14 +83,11 @@ void page_setup_xml(const SheetOut& so, const std::optional<std::string>& printe
   const PrintSettings& p = so.sheet.print;
   // A sheet read without the element stays without it, so that readers print it on their own
   // default paper, while it says no more than the element's absence did.
-  const bool fits_one_page = !p.fit_to || *p.fit_to == std::pair<std::uint16_t, std::uint16_t>{1, 1};
-  if (p.origin.without_page_setup && !printer_rel && p.orientation == Orientation::Portrait && p.paper == "Letter" &&
-      p.scale == 100 && fits_one_page)
-    return;
+  if (p.absent_page_setup.against(p.page_fields()).holds && !printer_rel) return;
   s += "<pageSetup";
-  const auto* read = p.origin.page_setup.as_read();
+  const auto read = p.kept_page_setup.against(p.paper);
   // A paper the record names by no name of its own stays the file's while the paper is unchanged.
-  const PageSetupMarkup* same_paper = p.origin.page_setup.markup_if(p.paper);
+  const PageSetupMarkup* same_paper = read.holding();
   if (same_paper && same_paper->paper_code) s += " paperSize=\"" + std::to_string(*same_paper->paper_code) + "\"";
   else if (const auto id = paper_id(p.paper); id && *id != 1) s += " paperSize=\"" + std::to_string(*id) + "\"";
   if (p.scale != 100 && p.scale >= 10 && p.scale <= 400) s += " scale=\"" + std::to_string(p.scale) + "\"";
@@ -101,7 +97,7 @@ void page_setup_xml(const SheetOut& so, const std::optional<std::string>& printe
   s += p.orientation == Orientation::Landscape ? " orientation=\"landscape\"" : " orientation=\"portrait\"";
   // The attributes the record does not hold stay, but for the dimensions of a paper given up.
   if (same_paper) s += same_paper->attrs;
-  else if (read) s += kept::attrs_without(read->markup.attrs, {"paperHeight", "paperWidth"});
+  else if (read) s += kept::attrs_without(read.markup->attrs, {"paperHeight", "paperWidth"});
   if (printer_rel) s += " r:id=\"" + *printer_rel + "\"";
   s += "/>";
 }

@@ -9,10 +9,10 @@
 #include "core/text.h"
 #include "core/work_budget.h"
 #include "formats/xlsx/cells/iso_datetime.h"
-#include "formats/xlsx/kept/kept_read.h"
+#include "formats/xlsx/sheets/book_io.h"
+#include "formats/xlsx/sheets/kept_read.h"
 #include "formats/xlsx/styles/styles_read.h"
-#include "formats/xlsx/xlsx_read.h"
-#include "formats/xlsx/xlsx_write.h"
+#include "formats/xlsx/workbook/workbook_part.h"
 #include "formula/printer.h"
 
 namespace quorvane {
@@ -576,10 +576,11 @@ Result<PivotsIn, IoError> read_pivots(read::Import& imp, CachesIn& caches, std::
     table->id = caches.next_id;
     if (caches.next_id != std::numeric_limits<std::uint32_t>::max()) ++caches.next_id;
     if (auto parts = parts_as_read(imp, caches, rel.target, *cache_part)) {
-      auto origin = std::make_shared<PivotAsRead>();
-      origin->parts = std::move(*parts);
-      origin->item_order = item_order(root, *found->second);
-      table->origin.parts = std::move(origin);
+      auto read = std::make_shared<PivotAsRead>();
+      read->parts = std::move(*parts);
+      read->item_order = item_order(root, *found->second);
+      // Its snapshot and the digest of its source are taken once every sheet is read.
+      table->kept = Kept<PivotTable, PivotMarkup>(PivotTable{}, PivotMarkup{std::move(read), std::nullopt, false});
     }
     out.tables.push_back(std::move(*table));
   }

@@ -7,8 +7,8 @@
 
 #include "core/text.h"
 #include "formats/package/ooxml_names.h"
-#include "formats/xlsx/kept/kept_write.h"
 #include "formats/xlsx/pivots/pivot_merge.h"
+#include "formats/xlsx/sheets/kept_write.h"
 #include "formats/xlsx/styles/styles_write.h"
 
 namespace quorvane {
@@ -131,9 +131,9 @@ bool any_same(const std::vector<std::string>& list, std::string_view text) {
 std::vector<std::size_t> item_order(const std::vector<std::string>& labels, const PivotTable& t, const PivotField* field) {
   std::vector<std::size_t> order(labels.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  const std::vector<std::string>* file = field && field->sort == PivotSort::None && t.origin.parts
-                                             ? t.origin.parts->order_of(field->source_col)
-                                             : nullptr;
+  const auto read = t.kept.against(t);
+  const std::vector<std::string>* file =
+      field && field->sort == PivotSort::None && read ? read.markup->parts->order_of(field->source_col) : nullptr;
   if (!file) return order;
   std::map<std::string, std::size_t> place;
   for (std::size_t i = 0; i < file->size(); ++i) place.try_emplace(to_lower_full((*file)[i]), i);
@@ -171,9 +171,8 @@ std::vector<std::uint32_t> x14_cache_ids(std::string_view text) {
 // the source gives now.
 template <class Build>
 bool kept_as_read(const Workbook& book, const PivotTable& table, Build&& build) {
-  const PivotAsRead* origin = table.origin.parts.get();
-  return origin && origin->table == table &&
-         (!table.origin.refreshed || digest_of(build(), book.date_system) == origin->source_digest);
+  const PivotMarkup* read = table.kept.against(table).holding();
+  return read && (!read->refreshed || digest_of(build(), book.date_system) == read->source_digest);
 }
 
 // The root element's start tag of a part: from its "<" to its ">".
@@ -277,7 +276,8 @@ void PivotWriter::add_sheet(const Workbook& book, std::size_t s, write::Out& out
   const auto& pivots = sheet.pivots;
   for (std::size_t i = 0; i < pivots.size(); ++i) {
     const PivotTable& table = pivots[i];
-    const PivotAsRead* origin = table.origin.parts.get();
+    const auto read = table.kept.against(table);
+    const PivotAsRead* origin = read ? read.markup->parts.get() : nullptr;
     std::optional<Cache> cache;
     bool built = false;
     const auto build = [&]() -> const std::optional<Cache>& {
@@ -321,7 +321,7 @@ void PivotWriter::add_sheet(const Workbook& book, std::size_t s, write::Out& out
                                origin ? std::optional<std::optional<std::string>>(records_id) : std::nullopt,
                                origin ? dxf_ids(origin->parts, dxfs) : std::map<std::uint32_t, std::uint32_t>{}});
   }
-  for (const auto& kept : sheet.kept_pivots)
+  for (const auto& kept : sheet.preserved_pivots)
     if (!add_as_read(*kept, std::nullopt, out, sheet_rels, dxfs))
       left_out_.push_back("a PivotTable on sheet \"" + sheet.name + "\" that was kept as read could not be saved");
 }
@@ -345,8 +345,8 @@ std::vector<std::string> PivotWriter::number_formats(const Workbook& book) const
     if (const PivotTable* t = locate(book, p.sheet, p.pivot)) {
       for (const PivotValue& v : t->values)
         if (v.number_format) add(*v.number_format);
-      if (t->origin.parts)
-        for (const auto& [id, code] : t->origin.parts->parts.num_fmts) add(code);
+      if (const auto read = t->kept.against(*t))
+        for (const auto& [id, code] : read.markup->parts->parts.num_fmts) add(code);
     }
   return out;
 }
@@ -370,7 +370,8 @@ void PivotWriter::finish(const Workbook& book, write::Out& out, const NumFmtLook
     const PivotTable* t = locate(book, p.sheet, p.pivot);
     if (!t) continue;
     std::string text = table_xml(book, *t, p.pivot, p.cache, p.cache_id, lookup);
-    if (const PivotAsRead* origin = t->origin.parts.get()) {
+    if (const auto read = t->kept.against(*t)) {
+      const PivotAsRead* origin = read.markup->parts.get();
       text = pivot_merge::table(text, origin->parts, p.cache, lookup, p.dxfs);
       if (p.later_records_id) {
         const std::string name = "xl/pivotCache/pivotCacheDefinition" + q(p.cache_id) + ".xml";

@@ -3,7 +3,7 @@
 
 #include "core/text.h"
 #include "formats/xlsx/richdata/richdata.h"
-#include "formats/xlsx/workbook/read_ctx.h"
+#include "formats/xlsx/sheets/read_ctx.h"
 
 namespace quorvane::richdata {
 namespace {

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "core/text.h"
-#include "formats/xlsx/workbook/read_ctx.h"
+#include "formats/xlsx/sheets/read_ctx.h"
 
 namespace quorvane::richdata {
 namespace {

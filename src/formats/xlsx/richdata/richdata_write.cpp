@@ -3,7 +3,7 @@
 
 #include "formats/package/ooxml_names.h"
 #include "formats/package/xml.h"
-#include "formats/xlsx/xlsx_write.h"
+#include "formats/xlsx/sheets/book_io.h"
 
 namespace quorvane {
 namespace {

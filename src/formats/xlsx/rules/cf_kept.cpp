@@ -9,7 +9,7 @@
 #include "core/work_budget.h"
 #include "formats/package/ooxml_names.h"
 #include "formats/package/xml.h"
-#include "formats/xlsx/sheets/sheet_layout.h"
+#include "formats/xlsx/layout/sheet_layout.h"
 #include "formats/xlsx/styles/styles_write.h"
 
 namespace quorvane::cf_kept {
@@ -76,11 +76,6 @@ std::string lone_with_priority(std::string_view element, std::uint32_t priority)
   return std::string(element);
 }
 
-bool usable(const CondFormat& cond) {
-  const CfAsRead* r = cond.origin.as_read.get();
-  if (!r || r->xml.empty() || !(r->rule == cond.rule)) return false;
-  return !r->has_formulas || (!cond.ranges.empty() && cond.ranges.front().start == r->anchor);
-}
 
 }  // namespace
 
@@ -154,16 +149,12 @@ std::vector<std::string> rule_texts(std::string_view element, const SheetText* t
   return out;
 }
 
-CfOrigin origin_of(const CondFormat& read, std::string xml, ExtensionRules& ext) {
-  auto r = std::make_shared<CfAsRead>();
-  r->rule = read.rule;
-  if (!read.ranges.empty()) r->anchor = read.ranges.front().start;
-  for (const raw::Child& c : raw::children(xml))
-    if (c.local == "formula") r->has_formulas = true;
+Kept<CfSnapshot, CfMarkup> kept_rule(const CondFormat& read, std::string xml, ExtensionRules& ext) {
+  CfMarkup markup;
   if (const auto id = linked_id(xml))
-    if (auto rule = ext.take(*id)) r->extension = std::move(*rule);
-  r->xml = std::move(xml);
-  return CfOrigin{std::move(r)};
+    if (auto rule = ext.take(*id)) markup.extension = std::move(*rule);
+  markup.xml = std::move(xml);
+  return Kept<CfSnapshot, CfMarkup>(read.snapshot(), std::move(markup));
 }
 
 Written write(std::span<const CondFormat> conds, const Preserved* kept, std::vector<Style>& dxfs, ModelRule model_rule) {
@@ -196,12 +187,13 @@ Written write(std::span<const CondFormat> conds, const Preserved* kept, std::vec
     if (cond.ranges.empty()) continue;
     const std::string refs = sqref(cond.ranges);
     w.main += "<conditionalFormatting sqref=\"" + refs + "\">";
-    if (!usable(cond)) {
+    const CfMarkup* read = cond.kept.against(cond.snapshot()).holding();
+    if (!read || read->xml.empty()) {
       w.main += model_rule(cond, priority[i], dxfs);
       w.main += "</conditionalFormatting>";
       continue;
     }
-    const CfAsRead& r = *cond.origin.as_read;
+    const CfMarkup& r = *read;
     std::string rule = raw::with_attr(r.xml, "priority", std::to_string(priority[i]));
     // Both looked up before the rule's text is rewritten, which moves it.
     const std::string_view tag = raw::start_tag(rule);

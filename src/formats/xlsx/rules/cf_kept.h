@@ -47,8 +47,8 @@ class ExtensionRules {
 // worksheet's namespace declarations), in document order.
 std::vector<std::string> rule_texts(std::string_view element, const SheetText* text);
 
-// The origin of a rule read from `xml`, its extension rule taken from `ext` through the id in it.
-CfOrigin origin_of(const CondFormat& read, std::string xml, ExtensionRules& ext);
+// The kept item of a rule read from `xml`, its extension rule taken from `ext` through the id in it.
+Kept<CfSnapshot, CfMarkup> kept_rule(const CondFormat& read, std::string xml, ExtensionRules& ext);
 
 // What one save writes of a sheet's rules: the rule elements and the extension list entry.
 struct Written {
@@ -56,7 +56,7 @@ struct Written {
   std::string extension;  // the ext element of the worksheet's extension list, or ""
 };
 
-// The sheet's rules: a rule still equal to its origin as its file's text, every other from the
+// The sheet's rules: a rule whose kept markup holds as its file's text, every other from the
 // model; priorities 1, 2, 3, ... in the order of the rules and of the kept extension rules by
 // their priorities. `model_rule` writes one rule from the model.
 using ModelRule = std::string (*)(const CondFormat& cond, std::uint32_t priority, std::vector<Style>& dxfs);

@@ -10,10 +10,10 @@
 #include "formats/package/read_budget.h"
 #include "formats/package/write_budget.h"
 #include "formats/xlsx/cells/fmla.h"
+#include "formats/xlsx/layout/sheet_layout.h"
 #include "formats/xlsx/rules/cf_kept.h"
 #include "formats/xlsx/rules/rule_text.h"
 #include "formats/xlsx/rules/sheet_rules.h"
-#include "formats/xlsx/sheets/sheet_layout.h"
 #include "formats/xlsx/styles/styles_read.h"
 #include "formats/xlsx/styles/styles_write.h"
 
@@ -363,7 +363,7 @@ void read_conditional_formatting(SheetIn& in, const El& el, std::string_view tex
   std::vector<std::string> rules = cf_kept::rule_texts(text, in.text);
   for (std::size_t i = 0; i < rule_of.size(); ++i) {
     CondFormat& cond = in.sheet.cond_formats[first + i];
-    if (rule_of[i] < rules.size()) cond.origin = cf_kept::origin_of(cond, std::move(rules[rule_of[i]]), ext);
+    if (rule_of[i] < rules.size()) cond.kept = cf_kept::kept_rule(cond, std::move(rules[rule_of[i]]), ext);
   }
 }
 
@@ -440,7 +440,7 @@ std::span<const CondFormat> with_tables_named(const Sheet& sheet, std::vector<Co
 
 void cond_formats_xml(SheetOut& so, std::string& s) {
   std::vector<CondFormat> named;
-  cf_kept::Written w = cf_kept::write(with_tables_named(so.sheet, named), so.sheet.kept.get(), so.out.dxfs, &cf_file::cf_rule_xml);
+  cf_kept::Written w = cf_kept::write(with_tables_named(so.sheet, named), so.sheet.preserved.get(), so.out.dxfs, &cf_file::cf_rule_xml);
   if (room_to_append(s, w.main.size())) s += w.main;
   so.cf_extension = std::move(w.extension);
 }

@@ -2,7 +2,7 @@
 #include "formats/xlsx/rules/rule_text.h"
 
 #include "core/text.h"
-#include "formats/xlsx/xlsx_read.h"
+#include "formats/xlsx/sheets/book_io.h"
 
 namespace quorvane::rules {
 

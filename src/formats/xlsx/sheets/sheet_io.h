@@ -9,9 +9,8 @@
 
 #include "formats/package/package.h"
 #include "formats/package/zip.h"
+#include "formats/xlsx/sheets/book_io.h"
 #include "formats/xlsx/sheets/sheet_text.h"
-#include "formats/xlsx/xlsx_read.h"
-#include "formats/xlsx/xlsx_write.h"
 #include "model/sheet.h"
 #include "model/workbook.h"
 
@@ -44,6 +43,11 @@ struct SheetIn {
   // The sheetViews elements applied so far.
   std::size_t sheet_views_seen = 0;
 };
+
+// One worksheet part's cells and formulas into a new sheet of that name; `text` receives the
+// elements kept as written, for the keeping of what the model does not hold.
+Result<Sheet, IoError> read_sheet(Import& imp, std::string_view path, std::string_view name);
+Result<Sheet, IoError> read_sheet(Import& imp, std::string_view path, std::string_view name, SheetText& text);
 
 // The sheet's top-level elements other than sheetData, then its comments; `root` is the element
 // tree left after the rows were streamed.

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "formats/package/write_out.h"
+#include "formats/xlsx/sheets/read_ctx.h"
 #include "formats/xlsx/sheets/sheet_text.h"
-#include "formats/xlsx/workbook/read_ctx.h"
 #include "model/preserved.h"
 #include "model/workbook.h"
 
@@ -26,7 +26,7 @@ struct SheetOut;
 
 // The slicers and timelines of one owner as read: the workbook holds the caches, a sheet its
 // slicer and timeline parts and their shapes.
-struct KeptSlicers {
+struct PreservedSlicers {
   // What a part or cache is, and so which extension list names it: slicers of PivotTables,
   // slicers of tables, or timelines.
   enum class List : std::uint8_t { Slicers, TableSlicers, Timelines };

@@ -5,13 +5,13 @@
 
 #include "core/text.h"
 #include "formats/package/utf8.h"
-#include "formats/xlsx/kept/kept_read.h"
+#include "formats/xlsx/sheets/kept_read.h"
 #include "formats/xlsx/slicers/slicer_kept.h"
 
 namespace quorvane::slicer_kept {
 namespace {
 
-using List = KeptSlicers::List;
+using List = PreservedSlicers::List;
 
 constexpr std::uint64_t max_part = 16'777'216;
 
@@ -61,7 +61,7 @@ std::string_view first_tag(std::string_view text, std::string_view local) {
 // The drawing's anchors that show a slicer or a timeline. The drawing is read under the cap of
 // any part read whole (it may be far larger than a slicer's own parts); one that cannot be read
 // gives the reason, and the sheet's slicers go whole rather than without their shapes.
-Result<void, std::string> read_shapes(read::Ctx& ctx, const std::vector<PreservedRel>& rels, KeptSlicers& into) {
+Result<void, std::string> read_shapes(read::Ctx& ctx, const std::vector<PreservedRel>& rels, PreservedSlicers& into) {
   // A sheet of two drawing elements shows the objects of both in one drawing: the anchors are
   // gathered from each, once per part.
   std::set<std::string> seen;
@@ -80,7 +80,7 @@ Result<void, std::string> read_shapes(read::Ctx& ctx, const std::vector<Preserve
       const std::string_view shows = first_tag(anchor.text, timeline ? "timeslicer" : "slicer");
       const auto name = raw::attr(shows, "name");
       if (!name) continue;
-      into.shapes.push_back(KeptSlicers::Shape{std::string(*name), timeline, raw::self_contained(anchor.text, scope)});
+      into.shapes.push_back(PreservedSlicers::Shape{std::string(*name), timeline, raw::self_contained(anchor.text, scope)});
     }
   }
   return {};
@@ -120,7 +120,7 @@ bool names_sheet_parts(std::string_view uri) { return list_of(sheet_entries, uri
 
 void read_sheet(read::Ctx& ctx, std::string_view sheet_name, const std::vector<PreservedRel>& rels,
                 const SheetText& text, Preserved& dest) {
-  auto kept = std::make_shared<KeptSlicers>();
+  auto kept = std::make_shared<PreservedSlicers>();
   for (const std::string_view list : text.all("extLst"))
     for (const raw::Child& ext : raw::children(list)) {
       if (ext.local != "ext") continue;
@@ -131,7 +131,7 @@ void read_sheet(read::Ctx& ctx, std::string_view sheet_name, const std::vector<P
           const auto id = kept::rel_id_attr(ref.start_tag);
           const PreservedRel* r = id ? kept::rel_by_id(rels, *id) : nullptr;
           if (!r) continue;
-          if (auto part = part_text(ctx, *r)) kept->parts.push_back(KeptSlicers::Part{*which, std::move(*part)});
+          if (auto part = part_text(ctx, *r)) kept->parts.push_back(PreservedSlicers::Part{*which, std::move(*part)});
           else ctx.warn("sheet " + kept::quoted(sheet_name) + ": slicers were dropped: " + part.error());
         }
     }
@@ -161,7 +161,7 @@ void read_workbook(read::Ctx& ctx, std::string_view wb_part, const El& wb_root,
     }
   }
   std::optional<std::map<std::uint32_t, FileTable>> tables;
-  auto kept = std::make_shared<KeptSlicers>();
+  auto kept = std::make_shared<PreservedSlicers>();
   for (const El& ext : ext_list->kids("ext")) {
     const auto which = list_of(book_entries, ext.attr("uri").value_or(""));
     if (!which) continue;
@@ -170,7 +170,7 @@ void read_workbook(read::Ctx& ctx, std::string_view wb_part, const El& wb_root,
         const auto id = ref.attr("id");
         const PreservedRel* r = id ? kept::rel_by_id(*rels, *id) : nullptr;
         if (!r) continue;
-        KeptSlicers::Cache cache;
+        PreservedSlicers::Cache cache;
         cache.list = *which;
         auto made = [&]() -> Result<void, std::string> {
           auto text = part_text(ctx, *r);
@@ -221,9 +221,9 @@ void read_workbook(read::Ctx& ctx, std::string_view wb_part, const El& wb_root,
   }
   if (kept->caches.empty()) return;
   ctx.warn("slicers and timelines are not shown; they are kept for saving");
-  Preserved rec = book.kept ? *book.kept : Preserved{};
+  Preserved rec = book.preserved ? *book.preserved : Preserved{};
   rec.slicers = std::move(kept);
-  book.kept = std::make_shared<const Preserved>(std::move(rec));
+  book.preserved = std::make_shared<const Preserved>(std::move(rec));
 }
 
 }  // namespace quorvane::slicer_kept

@@ -330,7 +330,7 @@ Font read_font(const El& el, std::span<const std::uint32_t> palette) {
   std::string flags;
   for (const char* flag : {"outline", "shadow", "condense", "extend"})
     if (flag_child(el, flag)) flags += std::string("<") + flag + "/>";
-  f.kept = KeptMarkup(flags);
+  f.extra = ExtraMarkup(flags);
   return f;
 }
 
@@ -352,15 +352,11 @@ Fill read_fill(const El& el, std::span<const std::uint32_t> palette, bool differ
       // A pattern's automatic colour the file wrote out (indexed 64 or 65) is drawn by readers
       // in a colour of their own, unlike a colour left out: such a fill goes back as written.
       if (*pat != PatternType::Solid && ((fg_el && fg.is_auto()) || (bg_el && bg.is_auto())))
-        f.kept = Kept<FillFields>(f.fields(), "<fill>" + markup_as_written(*p, palette, inside) + "</fill>");
+        return Fill::as_read(f.fields(), "<fill>" + markup_as_written(*p, palette, inside) + "</fill>");
       return f;
     }
     // A rule's fill of no pattern clears the cell's own fill, which a rule without a fill leaves.
-    if (differential && type == "none") {
-      Fill cleared;
-      cleared.kept = Kept<FillFields>(cleared.fields(), "<fill><patternFill patternType=\"none\"/></fill>");
-      return cleared;
-    }
+    if (differential && type == "none") return Fill::as_read(FillFields{}, "<fill><patternFill patternType=\"none\"/></fill>");
     return Fill{};
   }
   if (const El* g = el.child("gradientFill")) {
@@ -368,9 +364,7 @@ Fill read_fill(const El& el, std::span<const std::uint32_t> palette, bool differ
     Fill f;
     if (const El* stop = g->child("stop"))
       if (const El* c = stop->child("color")) f = Fill{PatternType::Solid, read_color(*c, palette), Color::auto_()};
-    const std::string xml = "<fill>" + markup_as_written(*g, palette, inside) + "</fill>";
-    f.kept = Kept<FillFields>(f.fields(), xml);
-    return f;
+    return Fill::as_read(f.fields(), "<fill>" + markup_as_written(*g, palette, inside) + "</fill>");
   }
   return Fill{};
 }
@@ -424,7 +418,7 @@ Alignment read_alignment(const El& el) {
   if (const auto order = el.attr_u32("readingOrder"); order == 1u || order == 2u)
     kept += " readingOrder=\"" + std::to_string(*order) + "\"";
   if (attr_true(el, "justifyLastLine")) kept += " justifyLastLine=\"1\"";
-  a.kept = KeptMarkup(kept);
+  a.extra = ExtraMarkup(kept);
   return a;
 }
 
@@ -518,7 +512,7 @@ StylesIn read_styles(const El& root, const std::vector<bool>& checkbox_flags) {
           if (side.name == "left" || side.name == "right" || side.name == "top" || side.name == "bottom" ||
               side.name == "start" || side.name == "end")
             clears = clears || border_style_of(side.attr("style").value_or("none")) == BorderStyle::None;
-        if (clears) s.borders.kept = KeptMarkup(markup_as_written(*b, pal, in_dxf));
+        if (clears) s.borders.extra = ExtraMarkup(markup_as_written(*b, pal, in_dxf));
       }
       in.dxf_fonts.push_back(std::move(font_text));
       if (const El* a = d.child("alignment")) s.align = read_alignment(*a);

@@ -78,9 +78,9 @@ struct TableStyles {
 
 TableStyles kept_table_styles_from(const Workbook& book, std::size_t first) {
   TableStyles t;
-  if (!book.kept || !book.kept->table_styles) return t;
-  const std::string_view element = book.kept->table_styles->element;
-  for (const std::string& d : book.kept->table_styles->dxfs) t.dxfs.push_back(d);
+  if (!book.preserved || !book.preserved->table_styles) return t;
+  const std::string_view element = book.preserved->table_styles->element;
+  for (const std::string& d : book.preserved->table_styles->dxfs) t.dxfs.push_back(d);
   // Each dxfId was written by the reader as a position among the kept formats.
   static constexpr std::string_view attr = " dxfId=\"";
   std::size_t from = 0;
@@ -144,7 +144,7 @@ std::string font_xml(const Font& font, bool differential) {
   if (font.bold) s += "<b/>";
   if (font.italic) s += "<i/>";
   if (font.strike) s += "<strike/>";
-  s += font.kept.text();
+  s += font.extra.text();
   switch (font.underline) {
     case Underline::None: break;
     case Underline::Single: s += "<u/>"; break;
@@ -170,26 +170,26 @@ std::string font_xml(const Font& font, bool differential) {
 
 std::string dxf_font_xml(const Font& f) {
   if (f.bold || f.italic || f.strike || f.underline != Underline::None || !f.color.is_auto() ||
-      f.vert != VertAlign::Baseline || !f.kept.empty())
+      f.vert != VertAlign::Baseline || !f.extra.empty())
     return font_xml(f, true);
   return {};
 }
 
 std::string fill_xml(const Fill& fill, bool differential) {
   if (const std::string* kept = fill.kept_xml()) return *kept;
-  if (fill.pattern == PatternType::None) return "<fill><patternFill patternType=\"none\"/></fill>";
-  if (differential && fill.pattern == PatternType::Solid) {
-    const std::string c = color_attrs(fill.fg);
+  if (fill.pattern() == PatternType::None) return "<fill><patternFill patternType=\"none\"/></fill>";
+  if (differential && fill.pattern() == PatternType::Solid) {
+    const std::string c = color_attrs(fill.fg());
     return "<fill><patternFill patternType=\"solid\"><fgColor " + c + "/><bgColor " + c + "/></patternFill></fill>";
   }
   std::string s = "<fill><patternFill patternType=\"";
-  s += pattern_names[static_cast<std::size_t>(fill.pattern)];
+  s += pattern_names[static_cast<std::size_t>(fill.pattern())];
   s += "\">";
   // An automatic colour is left out: readers draw a pattern's missing colours as its defaults,
   // while some draw an explicit system colour (indexed 64) as black.
-  if (!fill.fg.is_auto()) s += "<fgColor " + color_attrs(fill.fg) + "/>";
-  if (!fill.bg.is_auto()) s += "<bgColor " + color_attrs(fill.bg) + "/>";
-  if (fill.fg.is_auto() && fill.bg.is_auto()) {
+  if (!fill.fg().is_auto()) s += "<fgColor " + color_attrs(fill.fg()) + "/>";
+  if (!fill.bg().is_auto()) s += "<bgColor " + color_attrs(fill.bg()) + "/>";
+  if (fill.fg().is_auto() && fill.bg().is_auto()) {
     s.replace(s.size() - 1, 1, "/></fill>");
     return s;
   }
@@ -232,7 +232,7 @@ std::string alignment_xml(const Alignment& a) {
   if (a.wrap) s += " wrapText=\"1\"";
   if (a.indent != 0) s += " indent=\"" + std::to_string(a.indent) + "\"";
   if (a.shrink) s += " shrinkToFit=\"1\"";
-  s += a.kept.text();
+  s += a.extra.text();
   s += "/>";
   return s;
 }
@@ -247,11 +247,12 @@ std::string write_styles(const Workbook& book, std::span<const Style> dxfs, NumF
   // Font 0 and the Normal style name a face even where the default format's font names none:
   // readers take the Normal style's face as the workbook's (column widths are measured in it),
   // while the cells keep their unnamed font.
-  Style normal = styles.empty() ? Style::default_ref() : styles[0];
+  const Style& normal_as_is = styles.empty() ? Style::default_ref() : styles[0];
+  Style normal = normal_as_is;
   if (normal.font.name.empty()) normal.font.name = Style::default_ref().font.name;
   // A file whose Normal style named another font than its first format keeps it: readers measure
   // the columns in it.
-  const std::string* normal_font = book.kept && book.kept->normal_font ? &*book.kept->normal_font : nullptr;
+  const std::string* normal_font = book.preserved ? book.preserved->normal_font.against(normal_as_is.font).holding() : nullptr;
   fonts.add(normal_font ? *normal_font : font_xml(normal.font, false));
   auto ids = [&](const Style& st) {
     return std::array<std::uint32_t, 3>{fonts.add(font_xml(st.font, false)), fills.add(fill_xml(st.fill, false)),
@@ -326,7 +327,7 @@ std::string write_styles(const Workbook& book, std::span<const Style> dxfs, NumF
                   xml::esc_attr(d.num_fmt.text()) + "\"/>";
     if (!(d.fill == Fill{})) dxf_text += fill_xml(d.fill, true);
     dxf_text += alignment_xml(d.align);
-    if (!d.borders.kept.empty()) dxf_text += d.borders.kept.text();
+    if (!d.borders.extra.empty()) dxf_text += d.borders.extra.text();
     else if (!(d.borders == Borders{})) {
       const Borders& b = d.borders;
       bool any = false;

@@ -141,11 +141,11 @@ Kept<ThemeFonts, std::string> kept_font_scheme(std::string_view text) {
 
 std::string theme_part_text(const Theme& theme, const Preserved* kept) {
   if (!kept) return write_theme(theme);
-  if (const std::string* whole = kept->theme.markup_if(theme)) return *whole;
+  if (const std::string* whole = kept->theme.against(theme).holding()) return *whole;
   std::string out = write_theme(theme);
   // The scheme as read, while its Latin fonts are still the theme's: it names the faces of the
   // other scripts too.
-  if (const std::string* fonts = kept->theme_fonts.markup_if(ThemeFonts{theme.major_font, theme.minor_font}))
+  if (const std::string* fonts = kept->theme_fonts.against(ThemeFonts{theme.major_font, theme.minor_font}).holding())
     if (const auto scheme = font_scheme_as_read(out)) out.replace(out.find(*scheme), scheme->size(), *fonts);
   return out;
 }

@@ -129,7 +129,7 @@ std::optional<FilterCriterion> read_criterion(read::Import& imp, const El& col) 
     if (!id || *id >= imp.dxfs.size()) return std::nullopt;
     const Style& dxf = imp.dxfs[*id];
     if (!c->flag("cellColor", true)) return FilterCriterion::FontColor{dxf.font.color};
-    return FilterCriterion::FillColor{dxf.fill.fg};
+    return FilterCriterion::FillColor{dxf.fill.fg()};
   }
   if (const El* i = col.child("iconFilter")) {
     const auto set = i->attr("iconSet");
@@ -166,8 +166,7 @@ std::string criterion_xml(const FilterCriterion& c, std::vector<Style>& dxfs) {
           return k.above ? "<dynamicFilter type=\"aboveAverage\"/>" : "<dynamicFilter type=\"belowAverage\"/>";
         } else if constexpr (std::is_same_v<T, FilterCriterion::FillColor>) {
           Style st;
-          st.fill.pattern = PatternType::Solid;
-          st.fill.fg = k.color;
+          st.fill = Fill(PatternType::Solid, k.color, Color());
           return "<colorFilter dxfId=\"" + std::to_string(dxf_id(dxfs, st)) + "\"/>";
         } else if constexpr (std::is_same_v<T, FilterCriterion::FontColor>) {
           Style st;
@@ -216,9 +215,8 @@ std::optional<std::string> sort_state_as_written(const read::Import& imp, const 
 }
 
 // The sort state of a filter still as read, its formats numbered as this save numbers them.
-std::string sort_state_xml(const AutoFilter& f, std::vector<Style>& dxfs) {
-  const AutoFilterAsRead* r = f.origin.as_read.get();
-  if (!r || r->sort_state.empty() || !(r->range == f.range) || !(r->criteria == f.criteria)) return {};
+std::string sort_state_xml(const AutoFilterMarkup* r, std::vector<Style>& dxfs) {
+  if (!r || r->sort_state.empty()) return {};
   std::string out(raw::start_tag(r->sort_state));
   for (const raw::Child& c : raw::children(r->sort_state)) {
     const auto k = raw::attr(c.start_tag, "dxfId");
@@ -278,7 +276,7 @@ std::vector<std::pair<std::uint32_t, std::string>> criterion_attrs(const El& el)
 }
 
 std::string autofilter_xml(const RangeRef& range, std::span<const FilterEntry> criteria, std::vector<Style>& dxfs,
-                           std::string_view tail, const AutoFilterAsRead* read, std::span<const FilterButton> buttons) {
+                           std::string_view tail, const AutoFilterMarkup* read, std::span<const FilterButton> buttons) {
   std::string s = "<autoFilter ref=\"" + range.a1() + "\"";
   // A button hides only inside the range: a column an edit moved out of it says nothing.
   const std::uint64_t width = std::uint64_t(range.end.col) - range.start.col + 1;
@@ -302,9 +300,7 @@ std::string autofilter_xml(const RangeRef& range, std::span<const FilterEntry> c
   if (criteria.empty() && tail.empty() && bare.empty()) return s + "/>";
   s += ">";
   // What the file wrote of a criterion beyond the model goes back while the filter is as read.
-  if (read && (read->criterion_attrs.empty() || !(read->range == range) ||
-               !std::equal(criteria.begin(), criteria.end(), read->criteria.begin(), read->criteria.end())))
-    read = nullptr;
+  if (read && read->criterion_attrs.empty()) read = nullptr;
   for (const auto& [col, c] : criteria) {
     std::string inner = criterion_xml(c, dxfs);
     if (read)
@@ -329,14 +325,12 @@ void read_auto_filter(SheetIn& in, const El& el) {
   in.sheet.autofilter = autofilter_file::read_autofilter(in.imp, el);
   AutoFilter* f = in.sheet.autofilter ? &*in.sheet.autofilter : nullptr;
   if (!f) return;
-  auto r = std::make_shared<AutoFilterAsRead>();
-  r->criterion_attrs = autofilter_file::criterion_attrs(el);
+  AutoFilterMarkup r;
+  r.criterion_attrs = autofilter_file::criterion_attrs(el);
   if (const El* st = el.child("sortState"))
-    if (auto text = autofilter_file::sort_state_as_written(in.imp, *st, r->sort_dxfs)) r->sort_state = std::move(*text);
-  if (r->sort_state.empty() && r->criterion_attrs.empty()) return;
-  r->range = f->range;
-  r->criteria = f->criteria;
-  f->origin.as_read = std::move(r);
+    if (auto text = autofilter_file::sort_state_as_written(in.imp, *st, r.sort_dxfs)) r.sort_state = std::move(*text);
+  if (r.sort_state.empty() && r.criterion_attrs.empty()) return;
+  f->kept = Kept<AutoFilterSnapshot, AutoFilterMarkup>(f->snapshot(), std::move(r));
 }
 
 }  // namespace read
@@ -349,8 +343,9 @@ void auto_filter_xml(SheetOut& so, std::string& s) {
   // A table carries its own filter; a sheet filter over a table's cells would clash with it.
   for (const Table& t : so.sheet.tables)
     if (f->range.intersection(t.range)) return;
-  const std::string sort = autofilter_file::sort_state_xml(*f, so.out.dxfs);
-  s += autofilter_file::autofilter_xml(f->range, f->criteria, so.out.dxfs, sort, f->origin.as_read.get(), f->buttons);
+  const AutoFilterMarkup* read = f->kept.against(f->snapshot()).holding();
+  const std::string sort = autofilter_file::sort_state_xml(read, so.out.dxfs);
+  s += autofilter_file::autofilter_xml(f->range, f->criteria, so.out.dxfs, sort, read, f->buttons);
 }
 
 }  // namespace write

@@ -9,9 +9,9 @@
 #include "formats/package/utf8.h"
 #include "formats/package/xml_splice.h"
 #include "formats/xlsx/cells/fmla.h"
-#include "formats/xlsx/kept/kept_read.h"
 #include "formats/xlsx/rules/rule_text.h"
 #include "formats/xlsx/rules/sheet_rules.h"
+#include "formats/xlsx/sheets/kept_read.h"
 #include "formats/xlsx/sheets/sheet_text.h"
 #include "formats/xlsx/styles/styles_write.h"
 #include "formats/xlsx/tables/autofilter_file.h"
@@ -185,7 +185,7 @@ std::string without_sort(const std::string& xml) {
 }  // namespace
 
 std::string written_xml(const Table& t, std::uint32_t id, UniqueNames& names, std::vector<Style>& dxfs) {
-  const TableMarkup* read = t.origin.markup_if(t);
+  const TableMarkup* read = t.kept.against(t).holding();
   // A query's table as read names its query's fields: it goes only with its query.
   if (!read || (t.query.query && !written_query(t))) return table_xml(t, id, names, dxfs);
   std::string text = read->sorted ? without_sort(read->xml) : read->xml;
@@ -322,7 +322,7 @@ void follow_header_cells(const Import& imp, const Sheet& sheet, Table& t) {
   }
 }
 
-TableOrigin as_read(Import& imp, const std::string& part, const Table& table) {
+Kept<Table, TableMarkup> as_read(Import& imp, const std::string& part, const Table& table) {
   auto bytes = imp.ctx.pkg.read(part);
   if (!bytes || !*bytes) return {};
   // Declarations would go into the save with the part: the table is written from the model.
@@ -341,8 +341,8 @@ TableOrigin as_read(Import& imp, const std::string& part, const Table& table) {
   }
   read.xml.assign(text);
   Table snapshot = table;
-  snapshot.origin = {};
-  return TableOrigin(std::move(snapshot), std::move(read));
+  snapshot.kept = {};
+  return Kept<Table, TableMarkup>(std::move(snapshot), std::move(read));
 }
 
 }  // namespace
@@ -378,7 +378,7 @@ void read_table_parts(SheetIn& in, const El& el) {
     // The part goes back as written while nothing changes the table; not when its columns follow
     // header cells that name them otherwise. A query's table goes with its query part as before.
     const bool query_kept = (*root)->attr("tableType") != "queryTable" || table->query.query;
-    if (query_kept && table->columns == as_named) table->origin = as_read(in.imp, rel->target, *table);
+    if (query_kept && table->columns == as_named) table->kept = as_read(in.imp, rel->target, *table);
     in.sheet.tables.push_back(std::move(*table));
   }
 }

@@ -28,13 +28,13 @@ namespace read {
 // active tab itself when the model cannot show it (a chart sheet, or a sheet not shown) together
 // with the sheet the model made active instead. `positions` and `chartsheets` give each sheet of
 // the file's list its worksheet or chart sheet index; `book` holds the sheets read.
-std::optional<KeptWindow> keep_book_view(const El& workbook, std::span<const std::optional<std::size_t>> positions,
+std::optional<PreservedWindow> keep_book_view(const El& workbook, std::span<const std::optional<std::size_t>> positions,
                                          std::span<const std::optional<std::size_t>> chartsheets,
                                          const Workbook& book);
 
 // The workbook's custom views (customWorkbookViews) as written, with the sheet ids and names of
 // the file's sheets; none without them.
-std::optional<KeptBookViews> keep_custom_views(const El& workbook);
+std::optional<PreservedBookViews> keep_custom_views(const El& workbook);
 
 }  // namespace read
 

@@ -1,11 +1,12 @@
 // Defined names of the workbook part: ordinary names, print areas and titles, chart data names.
+#include "formats/xlsx/workbook/workbook_names.h"
+
 #include <string>
 
 #include "core/sheet_name.h"
 #include "core/text.h"
 #include "core/work_budget.h"
 #include "formats/xlsx/cells/fmla.h"
-#include "formats/xlsx/xlsx_read.h"
 #include "formula/parser.h"
 
 namespace quorvane {
@@ -200,15 +201,18 @@ void read_defined_names(const El& root, std::span<const std::optional<std::size_
       resolve_series(chart);
       // An extended chart kept as read: its copy as read resolved alike, and the names its part
       // uses kept with their formulas, to be given again under this save's names.
-      const ChartAsRead* read = chart.origin.parts.get();
-      if (!read || !read->part || !read->part->bytes) continue;
-      const std::string text = ascii_lower(*read->part->bytes);
-      if (text.find("_xlchart.") == std::string::npos) continue;
-      auto resolved = std::make_shared<ChartAsRead>(*read);
-      resolve_series(resolved->chart);
-      for (const auto& [n, f] : chart_names)
-        if (text.find(n) != std::string::npos) resolved->names.emplace_back(n, f);
-      chart.origin.parts = std::move(resolved);
+      chart.kept = chart.kept.rewritten([&](ChartInPart& snapshot, std::shared_ptr<const ChartAsRead>& read) {
+        if (!read->part || !read->part->bytes) return true;
+        const std::string text = ascii_lower(*read->part->bytes);
+        if (text.find("_xlchart.") == std::string::npos) return true;
+        auto resolved = std::make_shared<ChartAsRead>(*read);
+        resolve_series(resolved->chart);
+        for (const auto& [n, f] : chart_names)
+          if (text.find(n) != std::string::npos) resolved->names.emplace_back(n, f);
+        snapshot.chart = resolved->chart;
+        read = std::move(resolved);
+        return true;
+      });
     }
   }
 }

@@ -1,4 +1,6 @@
 // The workbook part's text: sheets, active tab, defined names with print names, protection, calc settings.
+#include "formats/xlsx/workbook/workbook_part.h"
+
 #include <algorithm>
 #include <set>
 
@@ -8,10 +10,9 @@
 #include "formats/package/write_budget.h"
 #include "formats/package/xml.h"
 #include "formats/xlsx/cells/fmla.h"
-#include "formats/xlsx/kept/kept_rule.h"
-#include "formats/xlsx/sheets/sheet_layout.h"
+#include "formats/xlsx/layout/sheet_layout.h"
+#include "formats/xlsx/sheets/kept_rule.h"
 #include "formats/xlsx/workbook/book_views.h"
-#include "formats/xlsx/xlsx_write.h"
 #include "formula/printer.h"
 
 namespace quorvane {
@@ -28,11 +29,11 @@ std::string book_protection_xml(const Workbook& book) {
   std::string own;
   if (now.on && now.password) own = password_attrs(*now.password, "workbook");
   std::string rest;
-  if (const auto* read = book.kept_protection.as_read()) {
+  if (const auto read = book.kept_protection.against(now)) {
     const std::string as_read =
-        book.kept_protection.holds(now)
-            ? read->markup
-            : kept::attrs_without(read->markup, {"workbookPassword", "workbookPasswordCharacterSet",
+        read.holds
+            ? *read.markup
+            : kept::attrs_without(*read.markup, {"workbookPassword", "workbookPasswordCharacterSet",
                                                  "workbookAlgorithmName", "workbookHashValue", "workbookSaltValue",
                                                  "workbookSpinCount"});
     rest = kept::merge_attrs(own, as_read, {"lockStructure"}).substr(own.size());
@@ -169,7 +170,7 @@ std::string workbook_xml(const Workbook& book, const std::vector<std::string>& s
   if (c.iterative || c.max_iterations != 100) s += " iterateCount=\"" + std::to_string(c.max_iterations) + "\"";
   if (c.iterative || !(c.max_change == 0.001)) s += " iterateDelta=\"" + xml::num(c.max_change) + "\"";
   if (c.precision_as_displayed) s += " fullPrecision=\"0\"";
-  if (book.kept && book.kept->r1c1) s += " refMode=\"R1C1\"";
+  if (book.preserved && book.preserved->r1c1) s += " refMode=\"R1C1\"";
   if (out.full_calc) s += " fullCalcOnLoad=\"1\"";
   s += "/>";
   // The views name their first sheet by the id this save gives it.

@@ -1,5 +1,5 @@
 // Merging a model's attributes over an element's attributes as read.
-#include "formats/xlsx/kept/kept_rule.h"
+#include "formats/xlsx/sheets/kept_rule.h"
 
 #include <algorithm>
 #include <vector>

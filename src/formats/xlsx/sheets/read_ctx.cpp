@@ -1,5 +1,5 @@
 // Optional parts of an import: missing or damaged ones are warnings, not failures.
-#include "formats/xlsx/workbook/read_ctx.h"
+#include "formats/xlsx/sheets/read_ctx.h"
 
 namespace quorvane::read {
 

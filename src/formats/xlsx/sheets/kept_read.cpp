@@ -1,5 +1,5 @@
 // Choosing and copying the package content that the model does not hold, while a package is read.
-#include "formats/xlsx/kept/kept_read.h"
+#include "formats/xlsx/sheets/kept_read.h"
 
 #include <algorithm>
 #include <deque>
@@ -419,8 +419,9 @@ std::shared_ptr<const Preserved> KeptReader::workbook(read::Ctx& ctx, std::strin
   return std::make_shared<const Preserved>(std::move(rec));
 }
 
-std::shared_ptr<const Preserved> KeptReader::sheet(read::Ctx& ctx, std::string_view part, std::string_view sheet_name,
+std::shared_ptr<const Preserved> KeptReader::sheet(read::Ctx& ctx, std::string_view part, Sheet& read,
                                                    const SheetText& text) {
+  const std::string_view sheet_name = read.name;
   // What is kept as text alone needs no content types.
   const auto set_aside = [&](Preserved rec) -> std::shared_ptr<const Preserved> {
     take_sheet_text(text, rec);
@@ -445,8 +446,11 @@ std::shared_ptr<const Preserved> KeptReader::sheet(read::Ctx& ctx, std::string_v
   const bool elements = std::any_of(rels->begin(), rels->end(), [](const PreservedRel& r) {
     return kept::is_kind(r, {"oleObject", "ctrlProp", "control", "image", "package", "printerSettings", "vmlDrawing"});
   });
-  if (elements) sheet_elements(ctx, part, sheet_name, *rels, rec, known);
-  sheet_extensions(ctx, sheet_name, *rels, text, rec, known);
+  std::optional<std::string> background;
+  if (elements) sheet_elements(ctx, part, sheet_name, *rels, rec, background, known);
+  // The background's model is the sheet's background pictures, none as read (model/kept.h).
+  if (background) read.kept_background = Kept<std::size_t, std::string>(read.background_pictures(), std::move(*background));
+  sheet_extensions(ctx, read, *rels, text, rec, known);
   return set_aside(std::move(rec));
 }
 

@@ -5,10 +5,10 @@
 #include "formats/package/write_budget.h"
 #include "formats/xlsx/drawings/drawing_part.h"
 #include "formats/xlsx/kept/kept_sheet.h"
+#include "formats/xlsx/layout/sheet_layout.h"
 #include "formats/xlsx/page_setup/sheet_print.h"
 #include "formats/xlsx/rules/sheet_rules.h"
 #include "formats/xlsx/sheets/sheet_io.h"
-#include "formats/xlsx/sheets/sheet_layout.h"
 #include "formats/xlsx/slicers/slicer_kept.h"
 
 namespace quorvane {

@@ -16,9 +16,10 @@
 
 #include "core/result.h"
 #include "formats/package/package.h"
+#include "formats/xlsx/sheets/read_ctx.h"
 #include "formats/xlsx/sheets/sheet_text.h"
-#include "formats/xlsx/workbook/read_ctx.h"
 #include "model/preserved.h"
+#include "model/sheet.h"
 
 namespace quorvane {
 
@@ -117,8 +118,9 @@ class KeptReader {
   // entry naming parts is kept with the parts its relationships reach, or dropped with a warning.
   std::shared_ptr<const Preserved> workbook(read::Ctx& ctx, std::string_view wb_part, const El& wb_root,
                                             BookExtensions extensions = {});
-  // Called once per worksheet, right after it was read, with the elements its reader kept as written.
-  std::shared_ptr<const Preserved> sheet(read::Ctx& ctx, std::string_view part, std::string_view sheet_name,
+  // Called once per worksheet, right after it was read into `read`, with the elements its reader
+  // kept as written; the background picture's element goes onto the sheet (`Sheet::kept_background`).
+  std::shared_ptr<const Preserved> sheet(read::Ctx& ctx, std::string_view part, Sheet& read,
                                          const SheetText& text = {});
 
   // Copies the closure of `rels` into `dest`; on failure the reason, and nothing changes but the
@@ -131,10 +133,11 @@ class KeptReader {
                                                                   const std::string& vml_part, Known& known);
 
   void sheet_elements(read::Ctx& ctx, std::string_view part, std::string_view sheet_name,
-                      const std::vector<PreservedRel>& rels, Preserved& dest, Known& known);
+                      const std::vector<PreservedRel>& rels, Preserved& dest, std::optional<std::string>& background,
+                      Known& known);
   // From the elements the worksheet's reader kept as written: the header and footer pictures'
   // drawing and the extension list entries kept as they are.
-  void sheet_extensions(read::Ctx& ctx, std::string_view sheet_name, const std::vector<PreservedRel>& rels,
+  void sheet_extensions(read::Ctx& ctx, const Sheet& read, const std::vector<PreservedRel>& rels,
                         const SheetText& text, Preserved& dest, Known& known);
 
   bool enabled() const { return enabled_; }

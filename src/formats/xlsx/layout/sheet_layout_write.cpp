@@ -1,6 +1,6 @@
 // Writing a worksheet's layout and view elements: sheet properties, dimension, views and panes,
 // format defaults, column entries, merges, hyperlinks and the sparkline extension.
-#include "formats/xlsx/sheets/sheet_layout.h"
+#include "formats/xlsx/layout/sheet_layout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +27,7 @@ void grow(std::optional<RangeRef>& box, CellRef c) {
 
 void sheet_pr_xml(const SheetOut& so, std::string& s) {
   const Sheet& sh = so.sheet;
-  const std::string* outline = sh.kept && sh.kept->outline_pr ? &*sh.kept->outline_pr : nullptr;
+  const std::string* outline = sh.preserved && sh.preserved->outline_pr ? &*sh.preserved->outline_pr : nullptr;
   if (!sh.tab_color && !sh.print.fit_to && !outline) return;
   s += "<sheetPr>";
   if (sh.tab_color) s += "<tabColor " + color_attrs(*sh.tab_color) + "/>";
@@ -66,7 +66,7 @@ namespace {
 // The view as the file wrote it, while the model's view settings are still those it gives; the tab
 // is marked selected or not as the save decides, and the view belongs to the one window written.
 std::optional<std::string> view_as_read(const SheetOut& so) {
-  const SheetViewMarkup* kept = so.sheet.kept_view.markup_if(so.sheet.view);
+  const SheetViewMarkup* kept = so.sheet.kept_view.against(so.sheet.view).holding();
   if (!kept || kept->view.empty()) return std::nullopt;
   std::string text = kept->view;
   const std::string_view tag = raw::start_tag(text);
@@ -114,7 +114,7 @@ void sheet_views_xml(const SheetOut& so, std::string& s) {
     s += "<selection pane=\"" + std::string(pane) + "\" activeCell=\"" + active + "\" sqref=\"" + active + "\"/>";
   } else {
     // A split the file showed, until a command changes the panes.
-    if (const auto* read = sh.kept_view.as_read(); read && !sh.view.freeze) s += read->markup.split_pane;
+    if (const auto read = sh.kept_view.against(sh.view); read && !sh.view.freeze) s += read.markup->split_pane;
     s += "<selection activeCell=\"" + active + "\" sqref=\"" + active + "\"/>";
   }
   s += "</sheetView></sheetViews>";
@@ -127,15 +127,13 @@ void sheet_format_pr_xml(const SheetOut& so, std::string& s) {
   for (const auto& [i, info] : sh.cols) col_level = std::max(col_level, info.outline);
   // A sheet read without format defaults stays without them while it still has the defaults their
   // absence gives: readers then size its rows and columns by their own rules.
-  if (sh.without_format_defaults && std::fabs(double(sh.default_col_width) - 64.0) <= 0.01 &&
-      std::fabs(double(sh.default_row_height) - 20.0) <= 0.01 && row_level == 0 && col_level == 0)
-    return;
+  if (sh.absent_format_defaults.against(sh.format_defaults()).holds && row_level == 0 && col_level == 0) return;
   s += "<sheetFormatPr";
   if (std::fabs(double(sh.default_col_width) - 64.0) > 0.01)
     s += " defaultColWidth=\"" + width_text(sh.default_col_width) + "\"";
   // Rows read as hidden by default take no room in the model; while they still take none, the
   // file says so again with the height it stated for the rows it lists.
-  const std::string* hidden_rows = sh.kept ? sh.kept->zero_height.markup_if(sh.default_row_height) : nullptr;
+  const std::string* hidden_rows = sh.preserved ? sh.preserved->zero_height.against(sh.default_row_height).holding() : nullptr;
   if (hidden_rows) {
     s += " defaultRowHeight=\"" + *hidden_rows + "\"";
     if (*hidden_rows != "15") s += " customHeight=\"1\"";
@@ -238,10 +236,6 @@ std::string lone_group_xml(const Sheet& sh, const Sparkline& sp) {
   return s + "<x14:sparklines>" + sparkline_xml(sh, sp) + "</x14:sparklines></x14:sparklineGroup>";
 }
 
-bool same_look(const Sparkline& a, const Sparkline& b) {
-  return a.kind == b.kind && a.color == b.color && a.markers == b.markers;
-}
-
 // A group read from the file: as written while its sparklines are those read, else with its
 // settings as written and the sparklines it now has.
 std::string read_group_xml(const Sheet& sh, const SparklineGroupAsRead& group,
@@ -273,8 +267,9 @@ void sparklines_xml(const SheetOut& so, std::string& s) {
   std::vector<std::pair<const SparklineGroupAsRead*, std::vector<const Sparkline*>>> groups;
   std::unordered_map<const SparklineGroupAsRead*, std::size_t> group_at;
   for (const Sparkline& sp : sh.sparklines) {
-    const SparklineGroupAsRead* g = sp.origin.group.get();
-    if (g && !g->members.empty() && same_look(sp, g->members.front())) {
+    const auto* read = sp.kept.against(sp.look()).holding();
+    const SparklineGroupAsRead* g = read ? read->get() : nullptr;
+    if (g && !g->members.empty()) {
       const auto [it, fresh] = group_at.emplace(g, groups.size());
       if (!fresh) {
         groups[it->second].second.push_back(&sp);

@@ -1,6 +1,6 @@
 // Reading a worksheet's layout and view elements: sheet properties, views and panes, format
 // defaults, column entries, merges, hyperlinks and sparkline groups.
-#include "formats/xlsx/sheets/sheet_layout.h"
+#include "formats/xlsx/layout/sheet_layout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -269,11 +269,11 @@ void read_sparkline_group(SheetIn& in, const El& group, std::string as_written) 
     read.push_back(Sparkline{*cell, f ? std::string(trim(f->text)) : std::string(), kind, color, markers, {}});
   }
   if (read.empty()) return;
-  std::shared_ptr<const SparklineGroupAsRead> origin;
+  std::shared_ptr<const SparklineGroupAsRead> as_read;
   if (!as_written.empty())
-    origin = std::make_shared<const SparklineGroupAsRead>(SparklineGroupAsRead{std::move(as_written), read});
+    as_read = std::make_shared<const SparklineGroupAsRead>(SparklineGroupAsRead{std::move(as_written), read});
   for (Sparkline& sp : read) {
-    sp.origin.group = origin;
+    if (as_read) sp.kept = Kept<SparklineLook, std::shared_ptr<const SparklineGroupAsRead>>(sp.look(), as_read);
     in.sheet.sparklines.push_back(std::move(sp));
   }
 }

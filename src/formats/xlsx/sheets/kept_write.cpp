@@ -1,5 +1,5 @@
 // Kept parts go back under their own names where those cannot clash, and under new ones otherwise.
-#include "formats/xlsx/kept/kept_write.h"
+#include "formats/xlsx/sheets/kept_write.h"
 
 #include <algorithm>
 
@@ -7,8 +7,8 @@
 #include "formats/package/ooxml_names.h"
 #include "formats/package/package.h"
 #include "formats/package/xml.h"
-#include "formats/xlsx/kept/kept_read.h"
-#include "formats/xlsx/xlsx_write.h"
+#include "formats/xlsx/sheets/book_io.h"
+#include "formats/xlsx/sheets/kept_read.h"
 
 namespace quorvane::write {
 namespace {

@@ -1,5 +1,5 @@
 // DrawingML colour choices (srgbClr, sysClr, schemeClr) read into model colours.
-#include "formats/xlsx/drawings/dml_color.h"
+#include "formats/xlsx/styles/dml_color.h"
 
 #include <array>
 #include <string_view>

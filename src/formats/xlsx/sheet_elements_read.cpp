@@ -5,12 +5,12 @@
 #include "core/work_budget.h"
 #include "formats/package/read_budget.h"
 #include "formats/xlsx/drawings/drawing_part.h"
-#include "formats/xlsx/kept/kept_read.h"
+#include "formats/xlsx/layout/sheet_layout.h"
 #include "formats/xlsx/page_setup/sheet_print.h"
 #include "formats/xlsx/rules/cf_kept.h"
 #include "formats/xlsx/rules/sheet_rules.h"
+#include "formats/xlsx/sheets/kept_read.h"
 #include "formats/xlsx/sheets/sheet_io.h"
-#include "formats/xlsx/sheets/sheet_layout.h"
 
 namespace quorvane::read {
 namespace {
@@ -115,8 +115,9 @@ void apply_sheet_elements(SheetIn& in, const El& root) {
   if (!page_setup && !root.children.empty()) read_without_page_setup(in);
   // Elements whose absence readers fill with defaults of their own, unlike the writer's.
   if (!root.children.empty()) {
-    in.sheet.print.origin.without_margins = !margins;
-    in.sheet.without_format_defaults = !format_pr;
+    PrintSettings& p = in.sheet.print;
+    if (!margins) p.absent_margins = Kept<std::array<float, 6>, Absent>(p.margins, {});
+    if (!format_pr) in.sheet.absent_format_defaults = Kept<FormatDefaults, Absent>(in.sheet.format_defaults(), {});
   }
   // A damaged part leaves no tree, and nothing of it is applied.
   if (!root.children.empty()) read_written_sparkline_groups(in);

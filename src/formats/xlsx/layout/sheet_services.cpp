@@ -1,6 +1,6 @@
 // Services of the worksheet readers and writers: password attributes, paper sizes, sqref lists,
 // string literals, size units and the kind of a hyperlink target.
-#include "formats/xlsx/sheets/sheet_layout.h"
+#include "formats/xlsx/layout/sheet_layout.h"
 
 #include <array>
 #include <cmath>
