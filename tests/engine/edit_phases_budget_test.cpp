@@ -120,11 +120,11 @@ TEST_F(EditPhasesBudget, EachPhaseStopsAtTheBudgetAndTheEditIsDropped) {
                std::to_string(i + 1) +
                "\"><xm:f>" + refs + "&gt;0</xm:f></x14:cfRule><xm:sqref>B" + std::to_string(201 + i) +
                "</xm:sqref></x14:conditionalFormatting>");
-         sh.kept = std::move(kept);
+         sh.preserved = std::move(kept);
        },
        "home.insertRows", insert_row,
        [](const Workbook& wb) {
-         const std::string& x = wb.sheet(0).kept->cells.extension_rules.front();
+         const std::string& x = wb.sheet(0).preserved->cells.extension_rules.front();
          return x.substr(x.find("<xm:f>") + 6, 5);
        },
        "A2+A3"},

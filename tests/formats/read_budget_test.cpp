@@ -13,6 +13,7 @@
 #include "formats/xls/records.h"
 #include "formats/xlsb/records.h"
 #include "formats/xlsx/sheets/sheet_io.h"
+#include "formats/xlsx/workbook/workbook_names.h"
 #include "formats/xlsx/xlsx_read.h"
 #include "ods_fixture.h"
 #include "rules_fixture.h"
