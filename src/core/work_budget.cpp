@@ -99,14 +99,14 @@ std::string WorkBudget::stop_message() const {
   const char* what = what_.load(std::memory_order_relaxed);
   const std::int64_t at = stopped_ns_.load(std::memory_order_relaxed);
   const double after = at != 0 ? static_cast<double>(at - start_ns_) / 1e9 : elapsed_seconds();
-  return std::string(what ? what : "calculation") + " stopped after " + seconds_text(after) + " s: " + why;
+  return std::string(what ? what : work::calculation) + " stopped after " + seconds_text(after) + " s: " + why;
 }
 
 namespace work {
 
 constinit thread_local WorkBudget* current = nullptr;
 constinit thread_local std::uint32_t countdown = check_every;
-constinit thread_local const char* doing = "calculation";
+constinit thread_local const char* doing = calculation;
 
 bool check_now() {
   if (!current) {
@@ -125,6 +125,17 @@ bool check_all() {
   if (!current) return false;
   if (current->stopped() == StopReason::None && memory_budget::over(0)) current->stop(StopReason::Memory);
   return check_now();
+}
+
+bool look_before(std::uint64_t bytes) {
+  if (!current) {
+    countdown = check_every;
+    return false;
+  }
+  const Doing named(doing == calculation ? the_edit : doing);
+  // The answer is in the work's stop: allow stops it when the piece would pass the budget.
+  if (bytes >= large_piece) static_cast<void>(memory_budget::allow(bytes));
+  return check_all();
 }
 
 }  // namespace work

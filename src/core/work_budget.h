@@ -74,7 +74,12 @@ inline bool step() {
 // True when the calling thread's work was stopped.
 inline bool stopped() { return current && current->stopped() != StopReason::None; }
 
-// What the calling thread's work is doing, for the words of a stop: "calculation" unless a
+// What a stop says the work was doing when no Doing names it: the evaluator's calculation; and,
+// for a stop met by a piece (below) outside any Doing, the edit whose phases the pieces are.
+inline constexpr const char* calculation = "calculation";
+inline constexpr const char* the_edit = "the edit";
+
+// What the calling thread's work is doing, for the words of a stop: `calculation` unless a
 // Doing says otherwise.
 extern constinit thread_local const char* doing;
 
@@ -99,6 +104,31 @@ bool check_all();
 
 // Large steps (rows, records, blocks of cells) between two looks at every budget.
 inline constexpr std::uint64_t steps_per_look = 4096;
+
+// Bytes of input that count as one step of a piece (below).
+inline constexpr std::uint64_t bytes_per_step = 64;
+// A piece of at least this many bytes is asked of the memory budget before it is made.
+inline constexpr std::uint64_t large_piece = std::uint64_t{1} << 20;
+
+bool look_before(std::uint64_t bytes);
+
+// Before one piece of work whose cost its input decides (a formula rewritten or written to a file,
+// a rule or a validation carried or read, a row sorted or written), `bytes` being the size of that
+// input: counts it on the countdown of the evaluator's steps, one step per 64 bytes and at least
+// one, and looks at every budget (check_all) when the countdown runs out; a piece of a megabyte
+// or more is first asked of the memory budget, since what it makes is about as large. So a loop
+// over many small pieces or a few huge ones looks about as often for each second of work.
+// Between looks a piece costs one thread-local decrement: loops call it per item, even per cell.
+// True when the work must stop; once stopped, every later piece says so. A stop it meets outside
+// any Doing (a read and a save name themselves) is an edit's: "the edit stopped after".
+inline bool piece(std::uint64_t bytes = 0) {
+  const std::uint64_t steps = 1 + bytes / bytes_per_step;
+  if (steps < countdown) {
+    countdown -= static_cast<std::uint32_t>(steps);
+    return false;
+  }
+  return look_before(bytes);
+}
 
 // The one counter of loops that look at every budget as they go: `step(n)` after each n steps,
 // true once the work must stop. It looks (check_all) when `first` steps are done, then once per

@@ -94,10 +94,17 @@ void append_column(std::string& out, std::string_view col) {
 }
 
 void append_text_literal(std::string& out, std::string_view s) {
+  // Room for the whole literal at once: a long one grown by doubling would hold its old and new
+  // room together, half again as much as it needs (a text of 40 MB: 96 MB).
+  // The few bytes after it (closing parentheses, an operator) fit too.
+  out.reserve(out.size() + s.size() + 2 + 64);
   out += '"';
-  for (char c : s) {
-    if (c == '"') out += '"';
-    out += c;
+  while (!s.empty()) {
+    const std::size_t quote = s.find('"');
+    const std::size_t run = quote == std::string_view::npos ? s.size() : quote + 1;
+    out.append(s.data(), run);
+    if (quote != std::string_view::npos) out += '"';
+    s.remove_prefix(run);
   }
   out += '"';
 }

@@ -192,5 +192,53 @@ TEST(WorkBudget, ALookAtEveryBudgetAtOnce) {
   EXPECT_EQ(late.stopped(), StopReason::Time);
 }
 
+// A piece of work counts one step, and one more per 64 bytes of its input, on the evaluator's
+// countdown: small pieces look at every budget once per 4,096, a formula of 640 bytes once per
+// 373 or so, a piece of a megabyte or more at once and asks the memory budget first. Its stop
+// names the work a Doing names, else the edit.
+TEST(WorkBudget, APieceWeighsItsInputAndItsStopNamesTheEdit) {
+  const struct {
+    const char* what;
+    std::uint64_t bytes;
+    std::uint64_t looks_at;  // the piece that looks first
+  } cases[] = {
+      {"small", 0, work::check_every},
+      {"a formula of 640 bytes", 640, work::check_every / 11 + 1},
+      {"a piece as large as the countdown", 64 * work::check_every, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorkBudget budget(0);
+    budget.cancel();
+    WorkScope scope(budget);
+    std::uint64_t n = 0;
+    while (n < 10 * work::check_every && !work::piece(c.bytes)) ++n;
+    EXPECT_EQ(n + 1, c.looks_at);
+    EXPECT_TRUE(work::piece());  // every later piece says so at once
+    EXPECT_TRUE(budget.stop_message().starts_with("the edit stopped after ")) << budget.stop_message();
+  }
+  {
+    WorkBudget budget(0);
+    budget.cancel();
+    WorkScope scope(budget);
+    const work::Doing doing("reading");
+    EXPECT_TRUE(work::piece(std::uint64_t{1} << 20));
+    EXPECT_TRUE(budget.stop_message().starts_with("reading stopped after ")) << budget.stop_message();
+  }
+  // A megabyte that does not fit stops at once, before it is made.
+  memory_budget::release_unused();
+  memory_budget::set_limit(memory_budget::in_use() + (std::uint64_t{1} << 20));
+  {
+    WorkBudget budget(0);
+    WorkScope scope(budget);
+    EXPECT_FALSE(work::piece(std::uint64_t{1} << 19));
+    EXPECT_TRUE(work::piece(std::uint64_t{2} << 20));
+    EXPECT_EQ(budget.stopped(), StopReason::Memory);
+  }
+  memory_budget::set_limit(0);
+  // Without a scope no piece stops.
+  for (int i = 0; i < 3 * static_cast<int>(work::check_every); ++i) ASSERT_FALSE(work::piece(std::uint64_t{8} << 20));
+}
+
 }  // namespace QV_UNITY_ID
 }  // namespace quorvane

@@ -18,7 +18,7 @@
 #include "sheet_fixture.h"
 
 namespace quorvane::test {
-namespace QV_UNITY_ID {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 RangeRef range_of(std::string_view a1) { return *RangeRef::parse(a1); }
 CellRef cell_of(std::string_view a1) { return *CellRef::parse(a1); }

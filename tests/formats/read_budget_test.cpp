@@ -12,8 +12,11 @@
 #include "formats/read_workbook.h"
 #include "formats/xls/records.h"
 #include "formats/xlsb/records.h"
+#include "formats/xlsx/sheets/sheet_io.h"
+#include "formats/xlsx/workbook/workbook_names.h"
 #include "formats/xlsx/xlsx_read.h"
 #include "ods_fixture.h"
+#include "rules_fixture.h"
 #include "xls_fixture.h"
 #include "xlsb_fixture.h"
 #include "xlsx_fixture.h"
@@ -266,6 +269,77 @@ TEST(ReadBudget, TheClockStopsATreeRead) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().kind, IoError::Stopped);
   EXPECT_TRUE(ends_with(r.error().text(), "s: it reached its time limit of 0.0 s (--max-seconds)")) << r.error().text();
+}
+
+// The phases that apply a worksheet's elements after its rows (rules, validations, merged ranges,
+// links) and the workbook's names look at the budget as they go, weighed by the formulas they
+// read: a stop met there ends the read with the budget's message, the rest passed over.
+TEST(ReadBudget, ThePhasesAfterTheRowsStopAtTheBudget) {
+  constexpr int n = 3'000;  // far more steps than one look takes
+  std::string refs;
+  for (int i = 1; i <= 100; ++i) refs += (i > 1 ? "+A" : "A") + std::to_string(i);
+  std::string rules, validations, merges, links, names;
+  for (int i = 0; i < n; ++i) {
+    const std::string cell = "B" + std::to_string(i + 1);
+    rules += "<conditionalFormatting sqref=\"" + cell + "\"><cfRule type=\"expression\" priority=\"" +
+             std::to_string(i + 1) + "\"><formula>" + refs + "</formula></cfRule></conditionalFormatting>";
+    validations += "<dataValidation type=\"custom\" sqref=\"" + cell + "\"><formula1>" + refs + "</formula1></dataValidation>";
+    names += "<definedName name=\"n" + std::to_string(i) + "\">S!" + refs + "</definedName>";
+  }
+  for (int i = 0; i < 10 * n; ++i) {
+    const std::string row = std::to_string(i + 1);
+    merges += "<mergeCell ref=\"C" + row + ":D" + row + "\"/>";
+    links += "<hyperlink ref=\"E" + row + "\" location=\"S!A1\"/>";
+  }
+  const struct {
+    const char* what;
+    std::string tail;
+    std::size_t (*read)(const Sheet&);
+    std::size_t all;
+  } cases[] = {
+      {"rules", rules, [](const Sheet& s) { return s.cond_formats.size(); }, n},
+      {"validations", "<dataValidations>" + validations + "</dataValidations>",
+       [](const Sheet& s) { return s.validations.size(); }, n},
+      {"merged ranges", "<mergeCells>" + merges + "</mergeCells>", [](const Sheet& s) { return s.merges.size(); }, 10 * n},
+      {"links", "<hyperlinks>" + links + "</hyperlinks>", [](const Sheet& s) { return s.hyperlinks.size(); }, 10 * n},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const El root = test::parse_el(std::string("<worksheet xmlns=\"") + test::ns_main + "\">" + c.tail + "</worksheet>");
+    for (const bool cancelled : {true, false}) {
+      test::ReadEnv env;
+      Sheet sheet("S");
+      read::SheetIn in{env.imp, sheet, "xl/worksheets/sheet1.xml", {}};
+      WorkBudget budget(0);
+      if (cancelled) budget.cancel();
+      WorkScope scope(budget);
+      const work::Doing doing("reading");
+      read::apply_sheet_elements(in, root);
+      if (!cancelled) {
+        EXPECT_FALSE(in.fatal);
+        EXPECT_EQ(c.read(sheet), c.all);
+        continue;
+      }
+      ASSERT_TRUE(in.fatal);
+      EXPECT_EQ(in.fatal->kind, IoError::Stopped);
+      EXPECT_TRUE(in.fatal->text().starts_with("reading stopped after ")) << in.fatal->text();
+      EXPECT_TRUE(ends_with(in.fatal->text(), "s: the request was cancelled")) << in.fatal->text();
+      EXPECT_LT(c.read(sheet), c.all);
+    }
+  }
+
+  const El book_root = test::parse_el("<workbook><definedNames>" + names + "</definedNames></workbook>");
+  const std::optional<std::size_t> positions[] = {0};
+  for (const bool cancelled : {true, false}) {
+    Workbook book;
+    WorkBudget budget(0);
+    if (cancelled) budget.cancel();
+    WorkScope scope(budget);
+    read_defined_names(book_root, positions, book);
+    EXPECT_EQ(budget.stopped(), cancelled ? StopReason::Cancelled : StopReason::None);
+    if (cancelled) EXPECT_LT(book.names.size(), std::size_t{n});
+    else EXPECT_EQ(book.names.size(), std::size_t{n});
+  }
 }
 
 // Slices asked for before the stop, by the test below.

@@ -246,8 +246,15 @@ Result<void, EngineError> commit_inner(DocState& d, const EditFn& f) {
 
   std::sort(ctx.rows.begin(), ctx.rows.end());
   ctx.rows.erase(std::unique(ctx.rows.begin(), ctx.rows.end()), ctx.rows.end());
-  for (const auto& [sheet, row] : ctx.rows) auto_row_height(ctx.wb, sheet, row);
+  for (const auto& [sheet, row] : ctx.rows) {
+    if (work::piece()) break;
+    auto_row_height(ctx.wb, sheet, row);
+  }
   if (profile) err_line("commit: + rows " + elapsed());
+  if (work::stopped()) {
+    rebuild_after_stop(d);
+    return Err{budget_stopped()};
+  }
 
   d.wb = std::make_shared<const Workbook>(std::move(ctx.wb));
   d.selection = std::move(ctx.sel);

@@ -200,6 +200,8 @@ class FileSink : public ZipSink {
 };
 
 Result<void, EngineError> commit(AtomicFile& file, std::string_view path, std::vector<std::string>* warnings) {
+  // A save the budget stopped is not whole: its copy goes and the target stays as it was.
+  if (work::stopped()) return Err{EngineError::message(work::current->stop_message())};
   if (auto r = file.commit(); !r) return r;
   if (warnings && file.other_links() > 0) warnings->push_back(hard_link_warning(path, file.other_links()));
   return {};
@@ -209,6 +211,7 @@ Result<void, EngineError> commit(AtomicFile& file, std::string_view path, std::v
 
 Result<std::uint64_t, EngineError> save_file(const Workbook& wb, std::string_view path,
                                              std::vector<std::string>* warnings) {
+  const work::Doing doing("saving");
   const auto kind = FileKind::from_path(path);
   if (!kind || *kind == FileKind::Xlsx) {
     FileSink sink(path);
@@ -243,6 +246,7 @@ Result<std::uint64_t, EngineError> save_file(const Workbook& wb, std::string_vie
   }
   auto bytes = save_bytes(wb, path, warnings);
   if (!bytes) return Err{std::move(bytes).error()};
+  if (work::stopped()) return Err{EngineError::message(work::current->stop_message())};
   if (auto r = write_file(path, *bytes, warnings); !r) return Err{std::move(r).error()};
   return static_cast<std::uint64_t>(bytes->size());
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "core/work_budget.h"
 #include "engine/edit/edit.h"
 #include "engine/rewrite/shape_lines.h"
 #include "formula/parser.h"
@@ -49,6 +50,8 @@ void rewrite_with(Workbook& wb, std::string_view edited_sheet, const Edit& edit,
     // object alone (its tree, offset and block), so cells holding one object (a formula without
     // relative references, read or filled down a column) share the answer of the first.
     auto rewritten = [&](CellRef at, const Formula& f) -> FormulaHandle {
+      // A stopped edit is dropped whole: the formulas left are passed over.
+      if (work::piece()) return nullptr;
       if (shapes) {
         FormulaHandle moved;
         auto outcome = shapes->move(f, moved);
@@ -66,6 +69,7 @@ void rewrite_with(Workbook& wb, std::string_view edited_sheet, const Edit& edit,
         if (outcome == ShapeLineMover::Outcome::Unchanged) return nullptr;
         if (outcome == ShapeLineMover::Outcome::Moved) return moved;
       }
+      if (work::piece(f.text().size())) return nullptr;
       auto tree = tree_of(f);
       if (!tree) return nullptr;
       Expr moved = adjust(std::move(*tree), sheet.name, edited_sheet, edit);
@@ -119,6 +123,8 @@ void rewrite_with(Workbook& wb, std::string_view edited_sheet, const Edit& edit,
 
 void rewrite_name_formulas(std::vector<DefinedName>& names, std::string_view edited_sheet, const Edit& edit) {
   for (DefinedName& name : names) {
+    // A stopped edit is dropped whole: the names left are passed over.
+    if (work::piece(name.formula.size())) break;
     auto parsed = parse_syntax(name.formula, false);
     if (!parsed) continue;
     Expr moved = adjust(std::move(*parsed), no_sheet, edited_sheet, edit);

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/text.h"
+#include "core/work_budget.h"
 #include "engine/edit/edit.h"
 #include "engine/rewrite/rewrite.h"
 #include "engine/structure/sheet_copy.h"
@@ -231,6 +232,8 @@ struct Rewrite {
 
   std::optional<std::string> formula(std::string_view escaped) {
     has_formulas = true;
+    // A stopped edit is dropped whole: the formulas left are passed over.
+    if (work::piece(escaped.size())) return std::string(escaped);
     const std::string text = unescaped(escaped);
     auto parsed = parse(text);
     if (!parsed) return std::string(escaped);
@@ -296,6 +299,7 @@ void follow_kept_markup(Sheet& sheet, const Edit& edit, std::vector<std::string>
   const std::function<Expr(Expr)> map = [&](Expr e) { return adjust(std::move(e), sheet.name, sheet.name, edit); };
   for (const NamedList& named : named_lists(next.cells))
     std::erase_if(*named.list, [&](std::string& x) {
+      if (work::piece(x.size())) return false;
       Rewrite r{&edit, map};
       std::string moved = r.run(x);
       if (r.lost) {
@@ -312,6 +316,7 @@ bool remap_kept_formulas(PreservedCells& cells, const std::function<Expr(Expr)>&
   bool changed = false;
   for (const NamedList& named : named_lists(cells))
     for (std::string& x : *named.list) {
+      if (work::piece(x.size())) break;
       std::string moved = Rewrite{nullptr, f}.run(x);
       if (moved == x) continue;
       x = std::move(moved);

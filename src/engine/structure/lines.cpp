@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/assert.h"
+#include "core/work_budget.h"
 
 #include "engine/edit/edit.h"
 #include "engine/structure/carry.h"
@@ -113,8 +114,10 @@ Result<void, EngineError> after_insert(edit::Ctx& c, std::size_t index, const Li
       copy.custom = before->second.custom;
       const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t(le.at) + le.count - 1, last_line);
       auto hint = entries.lower_bound(le.at);
-      for (std::uint64_t line = le.at; line <= end; ++line)
+      for (std::uint64_t line = le.at; line <= end; ++line) {
+        if (work::piece()) break;  // a stopped edit is dropped whole
         hint = std::next(entries.insert_or_assign(hint, static_cast<std::uint32_t>(line), copy));
+      }
     }
   }
   // Rows inserted inside a table take its calculated columns' formulas.

@@ -9,6 +9,7 @@
 
 #include "core/block_pool.h"
 #include "core/text.h"
+#include "core/work_budget.h"
 #include "engine/rewrite/shape_copy.h"
 #include "formula/parser.h"
 #include "formula/printer.h"
@@ -67,6 +68,8 @@ bool remap_validation_formulas(Validation& v, const ExprMap& f) {
 }
 
 std::optional<std::string> remap_text(std::string_view text, const ExprMap& f) {
+  // A stopped edit is dropped whole: the texts left are passed over.
+  if (work::piece(text.size())) return std::nullopt;
   const bool equals = !text.empty() && text.front() == '=';
   auto parsed = parse(text);
   if (!parsed) return std::nullopt;
@@ -77,6 +80,7 @@ std::optional<std::string> remap_text(std::string_view text, const ExprMap& f) {
 }
 
 std::optional<std::string> remap_name(std::string_view formula, const ExprMap& f) {
+  if (work::piece(formula.size())) return std::nullopt;
   auto parsed = parse(formula);
   if (!parsed) return std::nullopt;
   return print(f(std::move(*parsed)));
@@ -122,7 +126,7 @@ void remap_cell_formulas(edit::Ctx& c, const HostedMap& hosted, const ExprTest& 
     const std::string host = c.wb.sheet(i).name;
     const auto f = [&](Expr e) { return hosted(std::move(e), host); };
     c.wb.sheet(i).cells.for_each([&](CellRef at, const Cell& cell) {
-      if (!cell.formula) return;
+      if (!cell.formula || work::piece()) return;
       const Formula& old = *cell.formula;
       if (touches && old.shape_tree && old.shape_tree.use_count() > 1 && !old.array) {
         auto [it, fresh] = shapes.try_emplace(old.shape_tree.get());
@@ -149,6 +153,7 @@ void remap_cell_formulas(edit::Ctx& c, const HostedMap& hosted, const ExprTest& 
         tree = old.expr();
         if (!tree) return;
       }
+      if (work::piece(old.text().size())) return;
       Formula next = Formula::from_expr(f(std::move(*tree)));
       if (next.text() == old.text()) return;
       next.array = old.array;

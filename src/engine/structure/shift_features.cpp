@@ -14,6 +14,7 @@
 
 #include "core/assert.h"
 #include "core/text.h"
+#include "core/work_budget.h"
 #include "engine/rewrite/rewrite.h"
 #include "engine/structure/entries.h"
 #include "engine/structure/kept_cells.h"
@@ -51,6 +52,7 @@ void move_line_map(LineMap& map, const LineEdit& e) {
   LineMap in = std::move(map);
   map.clear();
   for (auto& [line, info] : in) {
+    if (work::piece()) return;  // a stopped edit is dropped whole
     // The new keys keep their order, so each goes in at the end.
     if (auto n = moved_line(line, e, line_limit(e))) map.emplace_hint(map.end(), *n, std::move(info));
   }
@@ -63,6 +65,7 @@ void move_cell_map(std::map<CellRef, T>& map, const LineEdit& e) {
   std::map<CellRef, T> in = std::move(map);
   map.clear();
   for (auto& [cell, record] : in) {
+    if (work::piece()) return;  // a stopped edit is dropped whole
     CellRef at = cell;
     auto n = moved_line(edited(at, e), e, line_limit(e));
     if (!n) continue;
@@ -83,7 +86,9 @@ bool map_ranges(std::vector<RangeRef>& ranges, const Edit& edit) {
 
 template <class T, class Keep>
 void keep_if(std::vector<T>& items, Keep keep) {
-  items.erase(std::remove_if(items.begin(), items.end(), [&](T& item) { return !keep(item); }), items.end());
+  // A stopped edit is dropped whole: the items left are kept as they are.
+  items.erase(std::remove_if(items.begin(), items.end(), [&](T& item) { return !work::piece() && !keep(item); }),
+              items.end());
 }
 
 Corner corner_in(const Layouts& g, const Anchor& a) {

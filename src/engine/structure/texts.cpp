@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "core/work_budget.h"
 #include "engine/edit/edit.h"
 #include "engine/pivot/chart_links.h"
 #include "engine/pivot/write.h"
@@ -37,6 +38,8 @@ void each_sheet(Carry& c, std::vector<Item> Sheet::*list, bool skip_edited, Chan
     std::vector<Item> items = now.*list;
     bool changed = false;
     std::erase_if(items, [&](Item& item) {
+      // A stopped edit is dropped whole: the items left are passed over.
+      if (work::piece()) return false;
       const auto kept = change(item, f, now.name);
       changed |= kept != Keep::Same;
       return kept == Keep::Gone;
@@ -63,7 +66,7 @@ void follow_cell_formulas(Carry& c) {
     found.clear();
     const Sheet& sh = c.c.wb.sheet(i);
     sh.cells.for_each([&](CellRef at, const Cell& cell) {
-      if (!cell.formula) return;
+      if (!cell.formula || work::piece()) return;
       auto tree = cell.formula->expr_arc();
       if (!tree || (c.cell_touches && !c.cell_touches(*tree, sh.name, at))) return;
       Formula next = Formula::from_expr(c.cell_map(Expr(*tree), sh.name, at));

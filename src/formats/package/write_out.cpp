@@ -1,6 +1,7 @@
 // The output collector, relationship lists and the text of their package parts.
 #include "formats/package/write_out.h"
 
+#include "core/work_budget.h"
 #include "formats/package/ooxml_names.h"
 #include "formats/package/xml.h"
 
@@ -10,6 +11,9 @@ constexpr std::string_view xml_decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" 
 }
 
 void Out::part(std::string name, std::optional<std::string_view> content_type, std::string bytes) {
+  // The part's text waits for the archive: it is noted against the memory budget, and the writer
+  // fails before anything is written once the work is stopped.
+  static_cast<void>(memory_budget::allow(bytes.size()));
   if (content_type) overrides.emplace_back("/" + name, std::string(*content_type));
   parts.emplace_back(std::move(name), std::move(bytes));
 }

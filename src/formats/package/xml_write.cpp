@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/work_budget.h"
+
 #include "formats/package/utf8.h"
+#include "formats/package/write_budget.h"
 
 namespace quorvane::xml {
 namespace {
@@ -56,7 +59,7 @@ bool maybe_special(std::uint64_t w, bool attr) {
   return (hit & highs) != 0;
 }
 
-void escape_into(std::string& out, std::string_view text, bool attr) {
+void escape_bytes(std::string& out, std::string_view text, bool attr) {
   const bool* special = attr ? escape_table.attr : escape_table.text;
   const char* p = text.data();
   const std::size_t n = text.size();
@@ -109,10 +112,17 @@ void escape_into(std::string& out, std::string_view text, bool attr) {
   out.append(p + run, n - run);
 }
 
+// A text of a megabyte or more grows the part by as much: the room it takes is asked of the memory
+// budget first, and a stopped save makes nothing of it.
+void escape_into(std::string& out, std::string_view text, bool attr) {
+  if (text.size() < work::large_piece || room_to_append(out, text.size())) escape_bytes(out, text, attr);
+}
+
 std::string escape(std::string_view text, bool attr) {
   std::string out;
+  if (!room_to_write(text.size())) return out;
   out.reserve(text.size());
-  escape_into(out, text, attr);
+  escape_bytes(out, text, attr);
   return out;
 }
 
@@ -134,16 +144,17 @@ void append_esc(std::string& out, std::string_view text) { escape_into(out, text
 std::string esc_attr(std::string_view text) { return escape(text, true); }
 
 void append_esc_xstring(std::string& out, std::string_view text) {
+  if (text.size() >= work::large_piece && !room_to_append(out, text.size())) return;
   // The bytes at which encode_xstring may change anything: control characters but tab, line
   // feed and carriage return, DEL, "_", and the lead bytes of U+0080-U+009F and U+FFFE/U+FFFF.
   for (const char c : text) {
     const auto u = static_cast<unsigned char>(c);
     if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || u == 0x7F || u == '_' || u == 0xC2 || u == 0xEF) {
-      escape_into(out, encode_xstring(text), false);
+      escape_bytes(out, encode_xstring(text), false);
       return;
     }
   }
-  escape_into(out, text, false);
+  escape_bytes(out, text, false);
 }
 
 std::string encode_xstring(std::string_view text) {

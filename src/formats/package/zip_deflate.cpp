@@ -7,7 +7,9 @@
 
 #include <libdeflate.h>
 
+#include "core/work_budget.h"
 #include "formats/package/deflate_blocks.h"
+#include "formats/package/read_budget.h"
 
 namespace quorvane {
 namespace {
@@ -96,6 +98,10 @@ Result<void, IoError> ZipDeflate::compress(std::string_view piece, bool last) {
   const std::size_t bound = libdeflate_deflate_compress_bound(comp, piece.size()) + 8;
   if (slabs_.empty() || slab_cap_ - slab_used_ < bound) {
     slab_cap_ = large ? std::max(bound, slab_size) : bound;
+    // The compressed entry waits for the archive: it grows slab by slab, each asked of the memory
+    // budget, and a stopped save compresses nothing more.
+    static_cast<void>(memory_budget::allow(slab_cap_));
+    if (work::stopped()) return Err{budget_stop()};
     slabs_.emplace_back(new char[slab_cap_]);
     slab_used_ = 0;
   }

@@ -1,6 +1,9 @@
 // The worksheet's top-level elements other than sheetData, applied in document order.
 #include <algorithm>
+#include <iterator>
 
+#include "core/work_budget.h"
+#include "formats/package/read_budget.h"
 #include "formats/xlsx/drawings/drawing_part.h"
 #include "formats/xlsx/layout/sheet_layout.h"
 #include "formats/xlsx/page_setup/sheet_print.h"
@@ -30,6 +33,21 @@ void apply_sheet_elements(SheetIn& in, const El& root) {
     const auto fit = setup ? setup->attr_bool("fitToPage") : std::nullopt;
     in.fit_to_page = fit && *fit;
   }
+  // The rules and validations are counted first and their room asked of the budget and taken at
+  // once: lists grown by doubling would move every item at each step, the last steps long ones
+  // for hundreds of thousands of items, with the work's clock unread meanwhile.
+  std::size_t rules = 0, validations = 0;
+  const auto count = [](const El::Kids& kids) { return static_cast<std::size_t>(std::distance(kids.begin(), kids.end())); };
+  for (const El& el : root.children) {
+    if (el.name == "conditionalFormatting") rules += count(el.kids("cfRule"));
+    else if (el.name == "dataValidations") validations += count(el.kids("dataValidation"));
+  }
+  if (ReadBudget::allocate(rules * sizeof(CondFormat) + validations * sizeof(Validation))) {
+    in.fatal = budget_stop();
+    return;
+  }
+  in.sheet.cond_formats.reserve(in.sheet.cond_formats.size() + rules);
+  in.sheet.validations.reserve(in.sheet.validations.size() + validations);
   cf_kept::ExtensionRules ext(in.text);
   const std::vector<std::string_view> cf_texts = in.text ? in.text->all("conditionalFormatting") : std::vector<std::string_view>{};
   std::size_t cf_seen = 0;
@@ -38,6 +56,10 @@ void apply_sheet_elements(SheetIn& in, const El& root) {
   for (const El& el : root.children) {
     // An element whose reading the budget stopped ends the sheet's: what follows is not read.
     if (in.fatal) return;
+    if (work::piece()) {
+      in.fatal = budget_stop();
+      return;
+    }
     const std::string_view name = el.name;
     if (name == "sheetPr") read_sheet_pr(in, el);
     else if (name == "sheetViews") read_sheet_views(in, el);
@@ -81,7 +103,7 @@ void apply_sheet_elements(SheetIn& in, const El& root) {
     }
     else if (name == "extLst") {
       for (const El& ext : el.children) {
-        if (ext.name != "ext") continue;
+        if (ext.name != "ext" || in.fatal) continue;
         for (const El& c : ext.children) {
           if (c.name == "dataValidations") read_data_validations(in, c, true);
           else if (c.name == "sparklineGroups" && !in.text) read_sparkline_groups(in, c);

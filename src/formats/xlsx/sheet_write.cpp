@@ -1,5 +1,8 @@
 // One worksheet part: its elements in schema order, and the side parts that hang off it.
+#include "core/work_budget.h"
 #include "formats/package/ooxml_names.h"
+#include "formats/package/read_budget.h"
+#include "formats/package/write_budget.h"
 #include "formats/xlsx/drawings/drawing_part.h"
 #include "formats/xlsx/kept/kept_sheet.h"
 #include "formats/xlsx/layout/sheet_layout.h"
@@ -35,14 +38,26 @@ Result<std::pair<std::string, write::Rels>, IoError> sheet_text(const Workbook& 
   write::sheet_format_pr_xml(so, s);
   write::cols_xml(so, s);
   if (auto r = write::sheet_data_xml(so, header_names, s, stream); !r) return Err{std::move(r).error()};
+  // The text after the rows counts as it grows: what each group of elements adds is noted
+  // against the memory budget (the heap is measured once per megabyte noted), and a stop met
+  // there ends the part.
+  std::size_t noted = s.size();
+  const auto grew = [&] {
+    if (s.size() > noted) static_cast<void>(memory_budget::allow(s.size() - noted));
+    noted = s.size();
+    return work::stopped();
+  };
   write::sheet_protection_xml(so, s);
   write::protected_ranges_xml(so, s);
   write::auto_filter_xml(so, s);
   // The custom views stand here; their page setups name the kept relationships, known below.
   const std::size_t custom_views_at = s.size();
   write::merge_cells_xml(so, s);
+  if (grew()) return Err{budget_stop()};
   write::cond_formats_xml(so, s);
+  if (grew()) return Err{budget_stop()};
   write::validations_xml(so, s);
+  if (grew()) return Err{budget_stop()};
   // External hyperlinks take the first relationship ids of the worksheet.
   write::hyperlinks_xml(so, s);
   write::print_options_xml(so, s);
@@ -71,8 +86,13 @@ Result<std::pair<std::string, write::Rels>, IoError> sheet_text(const Workbook& 
   write::sparklines_xml(so, extensions);
   extensions += slicers;
   extensions += kept.extensions();
-  if (!extensions.empty()) s += "<extLst>" + extensions + "</extLst>";
+  if (!extensions.empty() && room_to_append(s, extensions.size())) {
+    s += "<extLst>";
+    s += extensions;
+    s += "</extLst>";
+  }
   s += "</worksheet>";
+  if (grew()) return Err{budget_stop()};
   return std::pair{std::move(s), std::move(rels)};
 }
 
@@ -88,6 +108,8 @@ Result<write::Rels, IoError> write_sheet(const Workbook& book, std::size_t index
                                          ZipDeflate& into) {
   auto r = sheet_text(book, index, is_active_tab, out, &into);
   if (!r) return Err{std::move(r).error()};
+  // A part whose writing the budget stopped is not whole: the save fails with the budget's message.
+  if (work::stopped()) return Err{budget_stop()};
   if (auto done = into.finish(r->first); !done) return Err{std::move(done).error()};
   return std::move(r->second);
 }

@@ -4,7 +4,9 @@
 #include <algorithm>
 
 #include "formats/package/ooxml_names.h"
+#include "core/work_budget.h"
 #include "formats/package/package.h"
+#include "formats/package/read_budget.h"
 #include "formats/package/xml.h"
 #include "formats/package/zip.h"
 #include "formats/xlsx/charts/chartsheet.h"
@@ -79,6 +81,8 @@ namespace {
 // the caller finishes the archive.
 Result<void, IoError> write_entries(const Workbook& book, XlsxKind kind, ZipOut& zip,
                                     std::vector<std::string>* warnings) {
+  // A stop met while the package is written names the save.
+  const work::Doing doing("saving");
   if (book.sheets.empty()) return Err{IoError::invalid("a workbook needs at least one sheet")};
   for (const auto& sheet : book.sheets)
     for (const auto& [at, pic] : sheet->cell_pictures) {
@@ -108,6 +112,7 @@ Result<void, IoError> write_entries(const Workbook& book, XlsxKind kind, ZipOut&
     ZipDeflate text = zip.deflate();
     auto rels = write_sheet(book, i, !active.chartsheet && i == active.sheet, out, text);
     if (!rels) return Err{std::move(rels).error()};
+    if (work::stopped()) return Err{budget_stop()};
     if (auto r = within_reach(text); !r) return r;
     pivots.add_sheet(book, i, out, *rels, &out.dxfs);
     out.part("xl/worksheets/sheet" + n + ".xml", ct_worksheet, std::string());
@@ -170,6 +175,8 @@ Result<void, IoError> write_entries(const Workbook& book, XlsxKind kind, ZipOut&
   write::write_package_rels(pkg_rels, out);
   out.part("_rels/.rels", std::nullopt, pkg_rels.xml());
 
+  // Every part is made: one the budget stopped is not whole, and nothing is written of the package.
+  if (work::stopped()) return Err{budget_stop()};
   std::vector<std::size_t> order(out.parts.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(),
@@ -194,6 +201,7 @@ Result<void, IoError> write_entries(const Workbook& book, XlsxKind kind, ZipOut&
     if (auto r = zip.add(name, bytes); !r) return Err{std::move(r).error()};
     std::string().swap(out.parts[i].second);  // compressed now: its text need not be held to the end
   }
+  if (work::stopped()) return Err{budget_stop()};
   return {};
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/work_budget.h"
 #include "engine/cmd/data/block.h"
 #include "engine/cmd/data/filter_eval.h"
 #include "engine/cmd/data/handlers.h"
@@ -46,6 +47,9 @@ Cell moved(const Cell& cell, std::int64_t dr, std::int64_t dc) {
     if (auto tree = cell.formula->expr()) {
       Formula f = Formula::from_expr(shift_relative(std::move(*tree), dr, dc));
       f.legacy = cell.formula->legacy;
+      // Counted by its size, so that rows of long formulas look at the budgets as often as the
+      // time they take; the row loop sees a stop.
+      static_cast<void>(work::piece(f.text().size()));
       out.formula = FormulaHandle::make(std::move(f));
     }
   }
@@ -158,6 +162,7 @@ struct Move {
     constexpr std::uint32_t rows_ahead = 16, formulas_ahead = 8;
     const auto n = static_cast<std::uint32_t>(order.size());
     for (std::uint32_t k = 0; k < n; ++k) {
+      if (work::piece()) break;  // a stopped sort is dropped whole
       // The source rows lie all over the old bands: their cells, and then the formulas moved
       // with them, are asked of memory some rows ahead.
       if (k + rows_ahead < n) {
@@ -200,6 +205,7 @@ struct Move {
       if (slot.index > (block.end.row >> CellStore::band_shift)) break;
       for (const BandRow& r : slot.band->rows) {
         if (r.row < block.start.row || r.row > block.end.row) continue;
+        if (work::piece()) break;  // a stopped sort is dropped whole
         auto lo = std::lower_bound(r.cells.begin(), r.cells.end(), block.start.col,
                                    [](const CellEntry& e, std::uint32_t col) { return e.col < col; });
         auto hi = std::upper_bound(lo, r.cells.end(), block.end.col,
@@ -340,6 +346,7 @@ Result<void, EngineError> reorder(Ctx& c, std::size_t index, const RangeRef& blo
     m.index_rows();
     formulas = m.cells_by_rows();
   }
+  if (work::stopped()) return Err{edit::budget_stopped()};
   m.pictures();
   if (!columns) m.row_entries();
   sorted_blocks(m.sh, block);
@@ -412,6 +419,7 @@ Result<Json, EngineError> do_sort(Session& s, RangeRef block, bool header, std::
   const std::size_t index = wb.active_sheet;
   auto order = plan(wb, wb.sheet(index), block, keys, columns, match_case);
   if (!order) return Err{std::move(order).error()};
+  if (work::stopped()) return Err{edit::budget_stopped()};
   bool identity = true;
   for (std::uint32_t k = 0; k < order->size() && identity; ++k) identity = (*order)[k] == k;
   // Lines already in order: no edit at all, so no undo step and no recalculation, unless a sort the

@@ -12,6 +12,7 @@
 #include <unicode/uchar.h>
 
 #include "core/text.h"
+#include "core/work_budget.h"
 #include "engine/cmd/data/block.h"
 #include "engine/typed/params.h"
 
@@ -170,9 +171,17 @@ class Keys {
        bool match_case)
       : k_(keys.size()) {
     n_ = columns ? block.col_count() : block.row_count();
+    // The codes take 16 bytes a line and key, asked of the memory budget first; each key's pass
+    // over the lines is one piece of the sort's work. A stopped sort sorts nothing.
+    const std::uint64_t bytes = std::uint64_t{n_} * k_ * sizeof(Code);
+    if (!memory_budget::allow(bytes) && work::stopped()) {
+      n_ = 0;
+      return;
+    }
     codes_.resize(std::size_t{n_} * k_);
     std::vector<KeyValue> values(n_);
     for (std::size_t k = 0; k < k_; ++k) {
+      if (work::piece(std::uint64_t{n_} * sizeof(Code))) return;
       read_values(sheet, block, keys[k].line, columns, values);
       const By by = kind_of(keys[k]);
       if (by == By::Values)
@@ -440,9 +449,11 @@ int case_order(std::string_view a, std::string_view b) {
 std::vector<std::uint32_t> sorted_lines(const Workbook& wb, const Sheet& sheet, const RangeRef& block,
                                         std::span<const SortKey> keys, bool columns, bool match_case) {
   const Keys table(wb, sheet, block, keys, columns, match_case);
-  if (auto packed = table.packed_order()) return std::move(*packed);
   std::vector<std::uint32_t> order(table.lines());
   std::iota(order.begin(), order.end(), 0u);
+  // The caller fails with the budget's message: the lines stay in their order.
+  if (work::stopped()) return order;
+  if (auto packed = table.packed_order()) return std::move(*packed);
   std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return table.before(a, b); });
   return order;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/text.h"
+#include "formats/package/write_budget.h"
 #include "formula/file_prefix.h"
 #include "formula/parser.h"
 #include "formula/printer.h"
@@ -243,6 +244,9 @@ std::string expr_to_file(Expr&& tree) {
 }
 
 std::string text_to_file(std::string_view text) {
+  // A formula of a megabyte or more is asked of the memory budget before its file form is made;
+  // a stopped save makes nothing of it.
+  if (!room_to_write(text.size())) return {};
   text = drop_equals(text);
   auto tree = parse_syntax(text, false);
   if (!tree) return std::string(text);
@@ -250,6 +254,7 @@ std::string text_to_file(std::string_view text) {
 }
 
 std::string table_text_to_file(std::string_view text, std::string_view table) {
+  if (!room_to_write(text.size())) return {};
   text = drop_equals(text);
   auto tree = parse_syntax(text, false);
   if (!tree) return std::string(text);
@@ -268,6 +273,7 @@ std::optional<std::string> with_table_named(std::string_view text, std::string_v
 
 std::string to_file(const Formula& formula) {
   if (formula.is_moved()) return expr_to_file(*formula.expr());
+  if (!room_to_write(formula.text().size())) return {};
   if (formula.has_tree()) return expr_to_file(*formula.shape_tree);
   return text_to_file(formula.text());
 }

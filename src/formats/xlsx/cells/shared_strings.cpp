@@ -8,7 +8,9 @@
 #include <string_view>
 #include <utility>
 
+#include "core/work_budget.h"
 #include "formats/package/ooxml_names.h"
+#include "formats/package/read_budget.h"
 #include "formats/package/xml.h"
 #include "formats/package/zip.h"
 
@@ -53,6 +55,8 @@ bool append_sst(const Sst& sst, std::string& s, Drain&& drain) {
   s += "\" count=\"" + std::to_string(sst.count()) + "\" uniqueCount=\"" + std::to_string(sst.size()) + "\">";
   for (std::size_t i = 0; i < sst.size(); ++i) {
     const std::string& text = sst.text(i);
+    // The strings look at the budgets as they go, weighed by their size: a stop ends the part.
+    if (work::piece(text.size())) return false;
     if (const std::string* runs = sst.runs(i)) [[unlikely]] {
       s += "<si>";
       s += *runs;
@@ -262,7 +266,7 @@ Result<void, IoError> Sst::write(ZipDeflate& into) const {
     if (!r) fault = std::move(r).error();
     return bool(r);
   };
-  if (!append_sst(*this, s, drain)) return Err{std::move(*fault)};
+  if (!append_sst(*this, s, drain)) return Err{fault ? std::move(*fault) : budget_stop()};
   return into.finish(s);
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/block_pool.h"
 #include "core/cell_ref.h"
+#include "core/work_budget.h"
 #include "formats/package/xml_entities.h"
 #include "formats/xlsx/cells/fmla.h"
 #include "formats/xlsx/cells/formula_copies.h"
@@ -420,6 +421,9 @@ class SheetReader {
     // The text as written; the conversion drops one leading "=", so no formula is the text "=".
     const std::string_view file_text = trim(f.text);
     const bool empty = file_text.empty() || file_text == "=";
+    // A formula of a megabyte or more makes its tree and its text, each about as long as itself,
+    // while the element's text is still held: asked of the memory budget before either is made.
+    if (file_text.size() >= work::large_piece && !memory_budget::allow(2 * file_text.size())) return nullptr;
     const std::string_view kind = f.t.value_or("normal");
     if (kind == "array") {
       if (empty) return nullptr;
@@ -744,7 +748,10 @@ Result<Sheet, IoError> read_sheet(Import& imp, std::string_view path, std::strin
                  xml::entity_ref(*entity) + ", which a saved part cannot declare; it is kept as that text");
   keep_block_values(reader.st, sheet);
   SheetIn in{imp, sheet, path, *rels, false, std::nullopt, &text, reader.st.rows_at_default};
-  apply_sheet_elements(in, tree ? *tree : El{});
+  // Both arms name an element: a temporary in one would copy the other's whole tree (the rules,
+  // validations and kept markup after the rows) for the choice.
+  const El none;
+  apply_sheet_elements(in, tree ? *tree : none);
   if (in.fatal) return Err{std::move(*in.fatal)};
   return sheet;
 }

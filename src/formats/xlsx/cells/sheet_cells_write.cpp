@@ -7,7 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/work_budget.h"
 #include "formats/package/ooxml_names.h"
+#include "formats/package/read_budget.h"
 #include "formats/package/xml.h"
 #include "formats/xlsx/cells/array_formula.h"
 #include "formats/xlsx/cells/fmla.h"
@@ -92,7 +94,14 @@ class SheetWriter {
     auto si = stored.begin();
     auto li = sheet_.rows.begin();
     auto ei = extras_.begin();
+    std::uint64_t written = 0;  // bytes of the row written last
     while (si != stored.end() || li != sheet_.rows.end() || ei != extras_.end()) {
+      // The rows look at the budgets as they go, weighed by what they write: a stop ends the part.
+      if (work::piece(written)) {
+        fault_ = budget_stop();
+        return;
+      }
+      written = 0;
       std::uint32_t row = UINT32_MAX;
       if (si != stored.end()) row = std::min(row, (*si)->row);
       if (li != sheet_.rows.end()) row = std::min(row, li->first);
@@ -107,6 +116,7 @@ class SheetWriter {
       if (row >= Sheet::row_limit) continue;
       const bool has_cells = cells || extra;
       if (!has_cells && !(info && row_worth_writing(*info))) continue;
+      const std::size_t row_start = s.size();
       s += "<row r=\"";
       // The row number is made once for the row and each cell's reference.
       row_digits_ = static_cast<std::size_t>(std::to_chars(row_text_, row_text_ + sizeof row_text_, std::uint64_t(row) + 1).ptr - row_text_);
@@ -141,6 +151,7 @@ class SheetWriter {
         if (col < Sheet::col_limit) cell(s, CellRef{row, col}, c, x);
       }
       s += "</row>";
+      written = s.size() - row_start;
       if (stream_ && !fault_ && s.size() >= ZipDeflate::chunk) {
         if (auto r = stream_->drain(s); !r) fault_ = std::move(r).error();
       }

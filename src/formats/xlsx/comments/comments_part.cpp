@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/text.h"
+#include "core/work_budget.h"
 #include "formats/package/ooxml_names.h"
 #include "formats/package/package.h"
 #include "formats/package/utf8.h"
@@ -145,6 +146,8 @@ void read_notes(const El& root, Sheet& sheet, std::string_view text) {
   if (!list) return;
   std::size_t k = 0;
   for (const El& e : list->kids("comment")) {
+    // The reader fails once the work is stopped: the notes left are passed over.
+    if (work::piece()) return;
     const std::size_t at = k++;
     const auto ref = e.attr("ref");
     const auto cell = ref ? CellRef::parse(*ref) : std::nullopt;
@@ -168,6 +171,7 @@ void read_threads(const El& root, const std::map<std::string, std::string>& pers
   std::vector<Reply> replies;
   std::map<std::string, CellRef> threads;
   for (const El& e : root.kids("threadedComment")) {
+    if (work::piece()) return;
     const auto ref = e.attr("ref");
     const auto cell = ref ? CellRef::parse(*ref) : std::nullopt;
     if (!cell) continue;

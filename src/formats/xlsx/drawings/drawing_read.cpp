@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include "core/work_budget.h"
+#include "formats/package/read_budget.h"
 #include "formats/xlsx/charts/chart_detail.h"
 #include "formats/xlsx/charts/chart_part.h"
 #include "formats/xlsx/drawings/drawing_elements.h"
@@ -298,6 +300,7 @@ Result<void, IoError> read_drawing(read::Import& imp, std::string_view part, She
   // printed from that markup).
   std::uint64_t groups_kept = 0, groups_dropped = 0;
   for (const El& a : (*root)->children) {
+    if (work::piece()) return Err{budget_stop()};
     const std::size_t before = objects_of(sheet);
     const auto anchor = read_anchor(a, sheet);
     if (!anchor) {

@@ -3,6 +3,7 @@
 // not hold.
 #include <algorithm>
 
+#include "core/work_budget.h"
 #include "formats/package/utf8.h"
 #include "formats/package/xml.h"
 #include "formats/package/xml_entities.h"
@@ -181,6 +182,8 @@ void KeptReader::sheet_extensions(read::Ctx& ctx, const Sheet& read, const std::
     for (raw::NsDecl& d : raw::ns_decls(raw::start_tag(list))) scope.push_back(std::move(d));
     for (const raw::Child& ext : raw::children(list)) {
       if (ext.local != "ext") continue;
+      // The reader fails once the work is stopped: the entries left are passed over.
+      if (work::piece(ext.text.size())) return;
       const auto inner = raw::children(ext.text);
       const std::string_view what = inner.empty() ? std::string_view() : inner.front().local;
       const bool kept_here = std::find(std::begin(kept_entries), std::end(kept_entries), what) != std::end(kept_entries);

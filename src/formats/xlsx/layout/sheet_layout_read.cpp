@@ -7,6 +7,8 @@
 
 #include "core/num.h"
 #include "core/text.h"
+#include "core/work_budget.h"
+#include "formats/package/read_budget.h"
 #include "formats/package/xml.h"
 #include "formats/xlsx/styles/styles_read.h"
 
@@ -188,6 +190,10 @@ void read_cols(SheetIn& in, const El& el) {
 
 void read_merge_cells(SheetIn& in, const El& el) {
   for (const El& m : el.kids("mergeCell")) {
+    if (work::piece()) {
+      in.fatal = budget_stop();
+      return;
+    }
     const auto ref = m.attr("ref");
     if (!ref) continue;
     const auto range = RangeRef::parse(*ref);
@@ -200,6 +206,10 @@ void read_hyperlinks(SheetIn& in, const El& el) {
   std::uint64_t unlinked = 0;  // links whose relationship the sheet lacks
   std::optional<CellRef> first_unlinked;
   for (const El& h : el.kids("hyperlink")) {
+    if (work::piece()) {
+      in.fatal = budget_stop();
+      return;
+    }
     const auto ref = h.attr("ref");
     const auto range = ref ? RangeRef::parse(*ref) : std::nullopt;
     if (!range) continue;

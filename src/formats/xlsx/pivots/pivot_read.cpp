@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/text.h"
+#include "core/work_budget.h"
 #include "formats/xlsx/cells/iso_datetime.h"
 #include "formats/xlsx/sheets/book_io.h"
 #include "formats/xlsx/sheets/kept_read.h"
@@ -27,7 +28,11 @@ bool is_true(const El& el, std::string_view name) { return el.attr_bool(name) ==
 std::vector<std::string> labels_of(const El* list, DateSystem sys) {
   std::vector<std::string> out;
   if (list)
-    for (const El& item : list->children) out.push_back(item_label_el(item, sys));
+    for (const El& item : list->children) {
+      // The reader fails once the work is stopped: the items left are passed over.
+      if (work::piece()) break;
+      out.push_back(item_label_el(item, sys));
+    }
   return out;
 }
 
@@ -90,7 +95,7 @@ std::optional<CacheIn> read_cache(read::Import& imp, const std::string& part, st
     return std::nullopt;
   }
   for (const El& f : fields->kids("cacheField")) {
-    if (cache.fields.size() >= CachesIn::max_fields) break;
+    if (cache.fields.size() >= CachesIn::max_fields || work::piece()) break;
     FieldIn field;
     field.items = labels_of(f.child("sharedItems"), sys);
     if (const El* g = f.child("fieldGroup")) {
@@ -470,8 +475,10 @@ std::vector<std::pair<std::string, std::vector<std::string>>> item_order(const E
     }
     const auto& labels = field_labels(f);
     std::vector<std::string> order;
-    for (const El* item : field_items(&pf))
+    for (const El* item : field_items(&pf)) {
+      if (work::piece()) return out;
       if (const std::string* l = label_at(*item, labels)) order.push_back(*l);
+    }
     if (!order.empty()) out.emplace_back(std::move(name), std::move(order));
   }
   return out;

@@ -6,6 +6,7 @@
 #include <numeric>
 #include <set>
 
+#include "core/work_budget.h"
 #include "formats/package/ooxml_names.h"
 #include "formats/package/xml.h"
 #include "formats/xlsx/layout/sheet_layout.h"
@@ -96,6 +97,8 @@ ExtensionRules::ExtensionRules(const SheetText* text) {
           const raw::Child* sq = child(kids, "sqref");
           for (const raw::Child& rule : kids) {
             if (rule.local != "cfRule") continue;
+            // The reader fails once the work is stopped: what is left is passed over.
+            if (work::piece(rule.text.size())) return;
             Rule r;
             r.id = std::string(raw::attr(rule.start_tag, "id").value_or(""));
             r.text = raw::self_contained(rule.text, scope);
@@ -115,11 +118,19 @@ ExtensionRules::ExtensionRules(const SheetText* text) {
 }
 
 std::optional<std::string> ExtensionRules::take(std::string_view id) {
-  for (Rule& r : rules_)
-    if (!r.taken && !r.id.empty() && r.id == id) {
-      r.taken = true;
-      return r.text;
-    }
+  if (!indexed_) {
+    indexed_ = true;
+    for (std::size_t i = 0; i < rules_.size(); ++i)
+      if (!rules_[i].id.empty()) by_id_[rules_[i].id].push_back(i);
+  }
+  const auto found = by_id_.find(id);
+  if (found == by_id_.end()) return std::nullopt;
+  for (const std::size_t i : found->second) {
+    Rule& r = rules_[i];
+    if (r.taken) continue;
+    r.taken = true;
+    return r.text;
+  }
   return std::nullopt;
 }
 
@@ -166,7 +177,12 @@ Written write(std::span<const CondFormat> conds, const Preserved* kept, std::vec
   std::string ext;
   std::set<std::string> ids;
   std::uint32_t fresh = 0;
+  std::size_t mark = 0;
   for (std::size_t i = 0; i < conds.size(); ++i) {
+    // The rules look at the budgets as they go, weighed by what they write; the writer of the
+    // part fails once the work is stopped.
+    if (work::piece(w.main.size() - mark)) break;
+    mark = w.main.size();
     const CondFormat& cond = conds[i];
     if (cond.ranges.empty()) continue;
     const std::string refs = sqref(cond.ranges);

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "formats/xlsx/sheets/sheet_text.h"
@@ -36,6 +37,10 @@ class ExtensionRules {
     bool taken = false;
   };
   std::vector<Rule> rules_;
+  // The rules of each id in document order, made at the first take: a sheet may link hundreds of
+  // thousands of rules, each looked up once.
+  std::unordered_map<std::string_view, std::vector<std::size_t>> by_id_;
+  bool indexed_ = false;
 };
 
 // The rule elements of one conditionalFormatting element as written (self-contained within the

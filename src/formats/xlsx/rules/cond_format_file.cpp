@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "core/work_budget.h"
 #include "formats/package/read_budget.h"
+#include "formats/package/write_budget.h"
 #include "formats/xlsx/cells/fmla.h"
 #include "formats/xlsx/layout/sheet_layout.h"
 #include "formats/xlsx/rules/cf_kept.h"
@@ -38,6 +39,7 @@ std::optional<CfRule> read_rule(read::Import& imp, const El& el) {
   Style style = dxf_style(imp, el);
   std::vector<std::string> formulas;
   for (const El& f : el.kids("formula")) {
+    if (work::piece(f.text.size())) return std::nullopt;
     formulas.push_back(fmla::from_file(trim(f.text)));
     // A parse the budget stopped ends the read: nothing more is made of the rule.
     if (work::stopped()) return std::nullopt;
@@ -258,6 +260,7 @@ void read_cf(read::Import& imp, const El& el, std::vector<CondFormat>& conds, st
   std::size_t k = 0;
   for (const El& r : el.kids("cfRule")) {
     const std::size_t at = k++;
+    if (work::piece()) return;
     std::optional<CfRule> rule = read_rule(imp, r);
     if (work::stopped()) return;
     if (!rule) continue;
@@ -438,7 +441,7 @@ std::span<const CondFormat> with_tables_named(const Sheet& sheet, std::vector<Co
 void cond_formats_xml(SheetOut& so, std::string& s) {
   std::vector<CondFormat> named;
   cf_kept::Written w = cf_kept::write(with_tables_named(so.sheet, named), so.sheet.preserved.get(), so.out.dxfs, &cf_file::cf_rule_xml);
-  s += w.main;
+  if (room_to_append(s, w.main.size())) s += w.main;
   so.cf_extension = std::move(w.extension);
 }
 

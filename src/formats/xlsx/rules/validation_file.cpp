@@ -118,21 +118,36 @@ std::optional<Validation> read_validation(const El& el) {
 }
 
 std::string validation_formula(std::string_view text) {
+  std::string out;
+  append_validation_formula(out, text);
+  return out;
+}
+
+void append_validation_formula(std::string& out, std::string_view text) {
   text = trim(text);
-  if (!text.empty() && text.front() == '"') return xml::esc(text);
+  if (!text.empty() && text.front() == '"') return xml::append_esc(out, text);
   if (!text.empty() && text.front() == '=') text.remove_prefix(1);
-  return xml::esc(fmla::text_to_file(text));
+  xml::append_esc(out, fmla::text_to_file(text));
 }
 
 std::string validations_xml(std::span<const Validation> validations, std::string_view also, std::size_t also_count) {
+  std::string s;
+  append_validations_xml(s, validations, also, also_count);
+  return s;
+}
+
+void append_validations_xml(std::string& s, std::span<const Validation> validations, std::string_view also,
+                            std::size_t also_count) {
   std::size_t kept = also_count;
   for (const Validation& v : validations) kept += v.ranges.empty() ? 0 : 1;
-  if (kept == 0) return {};
-  std::string s = "<dataValidations count=\"" + std::to_string(kept) + "\">";
+  if (kept == 0) return;
+  s += "<dataValidations count=\"" + std::to_string(kept) + "\">";
   auto text_attr = [&](std::string_view name, const std::string& value) {
     if (!value.empty()) s += " " + std::string(name) + "=\"" + xml::esc_attr(value) + "\"";
   };
   for (const Validation& v : validations) {
+    // Weighed by their formulas; the writer of the part fails once the work is stopped.
+    if (work::piece(v.f1.size() + (v.f2 ? v.f2->size() : 0))) break;
     if (v.ranges.empty()) continue;
     const auto kind = static_cast<std::size_t>(v.kind);
     s += "<dataValidation type=\"" + std::string(kind_names[kind < std::size(kind_names) ? kind : 0]) + "\"";
@@ -150,12 +165,21 @@ std::string validations_xml(std::span<const Validation> validations, std::string
     text_attr("promptTitle", v.input_title);
     text_attr("prompt", v.input_message);
     s += " sqref=\"" + sqref(v.ranges) + "\">";
-    if (!v.f1.empty()) s += "<formula1>" + validation_formula(v.f1) + "</formula1>";
-    if (v.f2 && !v.f2->empty()) s += "<formula2>" + validation_formula(*v.f2) + "</formula2>";
+    // Appended in place: a formula of many megabytes is made once in its file form and once here.
+    if (!v.f1.empty()) {
+      s += "<formula1>";
+      append_validation_formula(s, v.f1);
+      s += "</formula1>";
+    }
+    if (v.f2 && !v.f2->empty()) {
+      s += "<formula2>";
+      append_validation_formula(s, *v.f2);
+      s += "</formula2>";
+    }
     s += "</dataValidation>";
   }
   s += also;
-  return s + "</dataValidations>";
+  s += "</dataValidations>";
 }
 
 }  // namespace validation_file
@@ -165,6 +189,11 @@ namespace read {
 void read_data_validations(SheetIn& in, const El& el, bool extension) {
   if (in.fatal) return;
   for (const El& v : el.kids("dataValidation")) {
+    if (work::piece(validation_file::formula_text(v, "formula1").size() +
+                    validation_file::formula_text(v, "formula2").size())) {
+      in.fatal = budget_stop();
+      return;
+    }
     // A check this program does not know would be saved as one that accepts anything.
     if (const auto type = v.attr("type");
         type && std::find(std::begin(validation_file::kind_names), std::end(validation_file::kind_names), *type) ==
@@ -234,7 +263,7 @@ void validations_xml(SheetOut& so, std::string& s) {
   std::size_t count = 0;
   const std::string kept = validation_file::kept_joined(so.sheet, &PreservedCells::validations, count);
   std::vector<Validation> named;
-  s += validation_file::validations_xml(with_tables_named(so.sheet, named), kept, count);
+  validation_file::append_validations_xml(s, with_tables_named(so.sheet, named), kept, count);
 }
 
 void validations_extension_xml(const SheetOut& so, std::string& s) {

@@ -5,6 +5,7 @@
 
 #include "core/sheet_name.h"
 #include "core/text.h"
+#include "core/work_budget.h"
 #include "formats/xlsx/cells/fmla.h"
 #include "formula/parser.h"
 
@@ -140,6 +141,8 @@ void read_defined_names(const El& root, std::span<const std::optional<std::size_
   if (!names) return;
   std::vector<std::pair<std::string, std::string>> chart_names;
   for (const El& el : names->kids("definedName")) {
+    // The reader fails once the work is stopped: the names left are passed over.
+    if (work::piece(el.text.size())) return;
     const auto name = el.attr("name");
     if (!name) continue;
     std::optional<std::size_t> scope;

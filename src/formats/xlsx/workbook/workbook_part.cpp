@@ -5,7 +5,9 @@
 #include <set>
 
 #include "core/text.h"
+#include "core/work_budget.h"
 #include "formats/package/ooxml_names.h"
+#include "formats/package/write_budget.h"
 #include "formats/package/xml.h"
 #include "formats/xlsx/cells/fmla.h"
 #include "formats/xlsx/layout/sheet_layout.h"
@@ -94,6 +96,8 @@ std::string workbook_xml(const Workbook& book, const std::vector<std::string>& s
   std::string names;
   std::set<std::pair<std::string, std::optional<std::size_t>>> written;
   for (const DefinedName& n : book.names) {
+    // Weighed by their formulas; the writer fails once the work is stopped.
+    if (work::piece(n.formula.size())) break;
     if (n.scope && *n.scope >= book.sheets.size()) continue;
     if (!written.emplace(ascii_lower(n.name), n.scope).second) continue;
     // A slicer cache that went takes the name that stood for it.
@@ -102,7 +106,10 @@ std::string workbook_xml(const Workbook& book, const std::vector<std::string>& s
     if (n.scope) names += " localSheetId=\"" + std::to_string(place(*n.scope)) + "\"";
     if (n.hidden) names += " hidden=\"1\"";
     if (!n.comment.empty()) names += " comment=\"" + xml::esc_attr(xml::encode_unwritable(n.comment)) + "\"";
-    names += ">" + xml::esc(fmla::text_to_file(n.formula)) + "</definedName>";
+    // Appended in place: a name of many megabytes is made once in its file form and once here.
+    names += '>';
+    xml::append_esc(names, fmla::text_to_file(n.formula));
+    names += "</definedName>";
   }
   for (std::size_t k = 0; k < out.chartex_names.size(); ++k)
     names += "<definedName name=\"_xlchart.v1." + std::to_string(k) + "\" hidden=\"1\">" +
@@ -150,7 +157,11 @@ std::string workbook_xml(const Workbook& book, const std::vector<std::string>& s
   s += book_views_xml(book, position, book.sheets.size() + chartsheets.size());
   s += "<sheets>" + sheets + "</sheets>";
   s += kept_xml;
-  if (!names.empty()) s += "<definedNames>" + names + "</definedNames>";
+  if (!names.empty() && room_to_append(s, names.size())) {
+    s += "<definedNames>";
+    s += names;
+    s += "</definedNames>";
+  }
   const CalcSettings& c = book.calc;
   s += "<calcPr calcId=\"191029\"";
   if (c.mode == CalcMode::AutomaticExceptTables) s += " calcMode=\"autoNoTable\"";

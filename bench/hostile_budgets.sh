@@ -1,0 +1,189 @@
+#!/usr/bin/env bash
+# Every phase of an edit, an open and a save stays inside the budgets: builds small XLSX files with
+# python3 and prints, for each case, the budget beside the wall time and peak memory of the run
+# (from /usr/bin/time -v), its exit status, the budget's message and whether the target file was
+# left as it was.
+#   bench/hostile_budgets.sh [work-dir]
+# Edits, a row inserted at row 1 (each step of `run` and each MCP request has the budget; over MCP
+# nothing is saved, the target column stays "kept"):
+# - rules: 20,000 conditional-format rules whose formulas each hold 300 references, under
+#   `run --max-seconds 8` (and 6, between the open and the insertion on a slower machine) and
+#   over MCP under `--max-seconds 5`;
+# - valids: the same with 20,000 validations;
+# - groups: a subtotal of 2,000 groups on a sheet whose extension list holds 300 rules of 300
+#   references each, kept as written (they read another sheet): every inserted row rewrites them
+#   all, minutes of edit after an open of milliseconds, under `run --max-seconds 2` and over MCP.
+# Opens:
+# - short: 400,000 short conditional-format rules, under `--max-seconds 1` (and 4).
+# Saves under `--max-memory 200M` and 160M, each to a target that exists beforehand:
+# - valid40: a validation whose formula is a SUM of 40 MB (also saved after a row insert);
+# - name40: a defined name of the same;
+# - text40: a cell formula holding a text literal of 40 MB.
+# Each row also runs once without a budget, for scale. A run is a failure when it stopped but
+# wrote its target, stopped more than 2 s past its time budget, ran past its steps' budgets
+# without a stop, or peaked more than a tenth past its memory budget.
+# QV_CLI names another build of the program to time (e.g. an older one, for a before/after).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+work=${1:-/tmp/qv-hostile-budgets}
+cli=${QV_CLI:-$root/build/bin/quorvane-cli}
+[[ -x $cli ]] || { echo "hostile_budgets: build quorvane-cli first (ninja -C build quorvane-cli)" >&2; exit 1; }
+[[ -x /usr/bin/time ]] || { echo "hostile_budgets: /usr/bin/time is missing" >&2; exit 1; }
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+
+if [[ ! -f $work/rules.xlsx || ! -f $work/valids.xlsx || ! -f $work/short.xlsx || ! -f $work/valid40.xlsx ||
+      ! -f $work/name40.xlsx || ! -f $work/text40.xlsx || ! -f $work/groups.xlsx ]]; then
+  echo "building the packages in $work" >&2
+  /usr/bin/python3 - "$work" <<'EOF'
+import sys, zipfile
+
+work = sys.argv[1]
+NS = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
+RNS = 'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"'
+X14 = ('xmlns:x14="http://schemas.microsoft.com/office/spreadsheetml/2009/9/main" '
+       'xmlns:xm="http://schemas.microsoft.com/office/excel/2006/main"')
+
+
+def package(path, rows='', tail='', names=''):
+    """One sheet "S" holding A1 = 7; rows go into sheetData after it, tail after sheetData, names
+    into the workbook part after the sheet list."""
+    with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED, compresslevel=6) as z:
+        z.writestr('[Content_Types].xml',
+                   '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+                   '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+                   '<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.'
+                   'spreadsheetml.sheet.main+xml"/><Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/'
+                   'vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/></Types>')
+        z.writestr('_rels/.rels',
+                   '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                   '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/'
+                   'officeDocument" Target="xl/workbook.xml"/></Relationships>')
+        z.writestr('xl/workbook.xml', f'<workbook {NS} {RNS}><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets>'
+                   + names + '</workbook>')
+        z.writestr('xl/_rels/workbook.xml.rels',
+                   '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                   '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/'
+                   'relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>')
+        z.writestr('xl/worksheets/sheet1.xml', f'<worksheet {NS} {RNS} {X14}><sheetData><row r="1"><c r="A1"><v>7</v></c></row>'
+                   + rows + '</sheetData>' + tail + '</worksheet>')
+
+
+refs = '+'.join(f'A{i}' for i in range(1, 301))
+package(f'{work}/rules.xlsx', tail=''.join(
+    f'<conditionalFormatting sqref="B{i + 1}"><cfRule type="expression" priority="{i + 1}"><formula>{refs}&gt;0'
+    '</formula></cfRule></conditionalFormatting>' for i in range(20_000)))
+package(f'{work}/valids.xlsx', tail='<dataValidations count="20000">' + ''.join(
+    f'<dataValidation type="custom" sqref="B{i + 1}"><formula1>{refs}&gt;0</formula1></dataValidation>'
+    for i in range(20_000)) + '</dataValidations>')
+package(f'{work}/short.xlsx', tail=''.join(
+    f'<conditionalFormatting sqref="B{i + 1}"><cfRule type="expression" priority="{i + 1}"><formula>A1</formula>'
+    '</cfRule></conditionalFormatting>' for i in range(400_000)))
+total = 'SUM(' + '1,' * 20_000_000 + '1)'
+package(f'{work}/valid40.xlsx', tail='<dataValidations count="1"><dataValidation type="whole" sqref="A1">'
+        f'<formula1>{total}</formula1></dataValidation></dataValidations>')
+package(f'{work}/name40.xlsx', names=f'<definedNames><definedName name="Big">{total}</definedName></definedNames>')
+package(f'{work}/groups.xlsx', rows=''.join(
+    f'<row r="{r}"><c r="A{r}"><v>{r - 1}</v></c><c r="B{r}"><v>{r - 1}</v></c></row>' for r in range(2, 2002)),
+    tail='<extLst><ext uri="{78C0D931-6437-407d-A8EE-F0AAD7539E65}"><x14:conditionalFormattings>' + ''.join(
+        f'<x14:conditionalFormatting><x14:cfRule type="expression" priority="{i + 1}"><xm:f>{refs}&gt;Other!A1'
+        f'</xm:f></x14:cfRule><xm:sqref>D{i + 1}</xm:sqref></x14:conditionalFormatting>' for i in range(300))
+    + '</x14:conditionalFormattings></ext></extLst>')
+package(f'{work}/text40.xlsx', rows='<row r="2"><c r="A2"><f>LEN("' + 'x' * 40_000_000 + '")</f><v>1</v></c></row>')
+EOF
+fi
+
+# The target each run may write: made beforehand, so that a run that writes it is seen.
+target=$work/target.xlsx
+printf 'the target as it was\n' >"$work/target.before"
+reset_target() { cp "$work/target.before" "$target"; }
+target_kept() { cmp -s "$target" "$work/target.before"; }
+
+# The seconds a budget's message says the work ran ("... stopped after N s: ...").
+stopped_after() { sed -n 's/.* stopped after \([0-9.]*\) s: .*/\1/p' <<<"$1" | head -1; }
+
+status=0
+printf '%-15s %-18s %9s %8s %5s %-7s %s\n' case budget wall peak exit target message
+# One run: LABEL BUDGET-TEXT SECONDS MEGABYTES STEPS, then the program's arguments. SECONDS and
+# MEGABYTES are the budget checked (0: none), STEPS the number of steps the time budget covers one
+# by one (the open, each command, the save). A run that stopped must have stopped within 2 s of
+# its budget and left its target; one that did not stop must have fit every step in its budget
+# (its wall time within STEPS budgets) and its peak within a tenth past the memory budget.
+row() {
+  local label=$1 shown=$2 seconds=$3 megabytes=$4 steps=$5
+  shift 5
+  local log out code=0 wall peak message kept=kept after
+  log=$(mktemp)
+  out=$(mktemp)
+  reset_target
+  /usr/bin/time -v "$cli" "$@" >"$out" 2>"$log" || code=$?
+  wall=$(awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; printf "%.2f", s }' "$log")
+  peak=$(awk -F': ' '/Maximum resident set size/ { printf "%d", $2 / 1024 }' "$log")
+  message=$(tr -d '\000' <"$out" | cat - "$log" | grep -o '[a-zA-Z ]* stopped after [0-9.]* s: [^"\\]*' | head -1 || true)
+  target_kept || kept=written
+  printf '%-15s %-18s %9s %8s %5s %-7s %s\n' "$label" "$shown" "$wall s" "$peak MB" "$code" "$kept" "${message:-(ran to its end)}"
+  after=$(stopped_after "$message")
+  if [[ -n $message && $kept != kept ]]; then
+    echo "  FAIL: $label stopped but wrote its target" >&2
+    status=1
+  fi
+  if [[ -n $after && $seconds != 0 ]] && awk -v a="$after" -v s="$seconds" 'BEGIN { exit !(a > s + 2) }'; then
+    echo "  FAIL: $label stopped after $after s" >&2
+    status=1
+  fi
+  if [[ -z $message && $seconds != 0 ]] && awk -v w="$wall" -v s="$seconds" -v n="$steps" 'BEGIN { exit !(w > n * s + 2) }'; then
+    echo "  FAIL: $label ran $wall s without a stop" >&2
+    status=1
+  fi
+  if [[ $megabytes != 0 && $peak -gt $((megabytes * 11 / 10)) ]]; then
+    echo "  FAIL: $label peaked at $peak MB" >&2
+    status=1
+  fi
+  rm -f "$log" "$out"
+}
+
+insert='home.insertRows={"rows":"1:1"}'
+for name in rules valids; do
+  # The insertion alone, for scale (no budget), then under the budgets.
+  row "$name" "none" 0 0 3 run --in "$work/$name.xlsx" --cmd "$insert" --max-seconds 0 --quiet
+  for seconds in 8 6; do
+    row "$name" "--max-seconds $seconds" "$seconds" 0 3 run --in "$work/$name.xlsx" --cmd "$insert" --out "$target" \
+      --max-seconds "$seconds" --quiet
+  done
+  # Over MCP: the workbook opened (under the server's budget too), then the insertion.
+  cat >"$work/$name.jsonl" <<JSONL
+{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18"}}
+{"jsonrpc":"2.0","method":"notifications/initialized"}
+{"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"open_workbook","arguments":{"path":"$name.xlsx"}}}
+{"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"execute_command","arguments":{"command":"home.insertRows","params":{"rows":"1:1"}}}}
+JSONL
+  pushd "$work" >/dev/null
+  row "$name-mcp" "--max-seconds 5" 5 0 2 mcp --root "$work" --max-seconds 5 <"$work/$name.jsonl"
+  popd >/dev/null
+done
+
+# The subtotal: minutes without a budget, so only under one.
+subtotal='data.subtotal={"range":"A1:B2001","groupBy":"A","columns":["B"]}'
+row groups "--max-seconds 2" 2 0 3 run --in "$work/groups.xlsx" --cmd "$subtotal" --out "$target" --max-seconds 2 --quiet
+cat >"$work/groups.jsonl" <<JSONL
+{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18"}}
+{"jsonrpc":"2.0","method":"notifications/initialized"}
+{"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"open_workbook","arguments":{"path":"groups.xlsx"}}}
+{"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"execute_command","arguments":{"command":"data.subtotal","params":{"range":"A1:B2001","groupBy":"A","columns":["B"]}}}}
+JSONL
+pushd "$work" >/dev/null
+row groups-mcp "--max-seconds 2" 2 0 2 mcp --root "$work" --max-seconds 2 <"$work/groups.jsonl"
+popd >/dev/null
+
+row short "none" 0 0 1 info "$work/short.xlsx" --max-seconds 0
+row short "--max-seconds 1" 1 0 1 info "$work/short.xlsx" --max-seconds 1
+row short "--max-seconds 4" 4 0 1 info "$work/short.xlsx" --max-seconds 4
+for megabytes in 200 160; do
+  for name in valid40 name40 text40; do
+    row "$name" "--max-memory ${megabytes}M" 0 "$megabytes" 2 run --in "$work/$name.xlsx" --out "$target" \
+      --max-memory "${megabytes}M" --quiet
+  done
+  row valid40-insert "--max-memory ${megabytes}M" 0 "$megabytes" 3 run --in "$work/valid40.xlsx" --cmd "$insert" \
+    --out "$target" --max-memory "${megabytes}M" --quiet
+done
+exit $status

@@ -1,0 +1,157 @@
+// Small packages whose edit, open or save costs far more than the rest of their way through the
+// program, for the tests that stop each under a budget; and a run of the program that reports
+// its peak memory.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "formats/package/zip.h"
+
+namespace quorvane::budget_books {
+
+// A package of one sheet "S" holding A1 = 7: `rows` go into sheetData after it, `tail` after
+// sheetData, `names` into the workbook part after the sheet list.
+inline std::string package(const std::string& rows, const std::string& tail, const std::string& names = "") {
+  const std::string ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+  const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  auto rels = [&](const std::string& kind, const std::string& target) {
+    return "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+           "Id=\"rId1\" Type=\"" + rel + "/" + kind + "\" Target=\"" + target + "\"/></Relationships>";
+  };
+  ZipOut zip;
+  bool ok = static_cast<bool>(zip.add("_rels/.rels", rels("officeDocument", "xl/workbook.xml")));
+  ok = ok && static_cast<bool>(zip.add("xl/workbook.xml", "<workbook " + ns + " xmlns:r=\"" + rel +
+                                            "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>" + names +
+                                            "</workbook>"));
+  ok = ok && static_cast<bool>(zip.add("xl/_rels/workbook.xml.rels", rels("worksheet", "worksheets/sheet1.xml")));
+  ok = ok && static_cast<bool>(zip.add("xl/worksheets/sheet1.xml", "<worksheet " + ns + " xmlns:r=\"" + rel +
+                                                     "\" xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\""
+                                                     " xmlns:xm=\"http://schemas.microsoft.com/office/excel/2006/main\">"
+                                                     "<sheetData><row r=\"1\"><c r=\"A1\"><v>7</v></c></row>" + rows +
+                                                     "</sheetData>" + tail + "</worksheet>"));
+  auto done = zip.finish();
+  return ok && done ? *done : std::string();
+}
+
+// "A1+A2+…" of `n` references.
+inline std::string sum_of(int n) {
+  std::string s;
+  for (int i = 1; i <= n; ++i) s += (i > 1 ? "+A" : "A") + std::to_string(i);
+  return s;
+}
+
+// Numbers 1 to `rows` down A and B under the first row, with `rules` rules of 300 references each
+// that only the sheet's extension list holds (they read another sheet: an open keeps them as
+// written): a subtotal by column A inserts a row after each number, and each insertion
+// rewrites every kept formula, so the edit is thousands of times longer than the open.
+inline std::string groups_with_kept_rules(int rows, int rules) {
+  std::string body;
+  std::string ext = "<extLst><ext uri=\"{78C0D931-6437-407d-A8EE-F0AAD7539E65}\"><x14:conditionalFormattings>";
+  const std::string formula = sum_of(300) + "&gt;Other!A1";
+  for (int i = 0; i < rules; ++i)
+    ext += "<x14:conditionalFormatting><x14:cfRule type=\"expression\" priority=\"" + std::to_string(i + 1) + "\"><xm:f>" +
+           formula + "</xm:f></x14:cfRule><xm:sqref>D" + std::to_string(i + 1) + "</xm:sqref></x14:conditionalFormatting>";
+  for (int r = 2; r <= rows + 1; ++r) {
+    const std::string n = std::to_string(r);
+    body += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + std::to_string(r - 1) + "</v></c><c r=\"B" + n + "\"><v>" +
+            std::to_string(r - 1) + "</v></c></row>";
+  }
+  return package(body, ext + "</x14:conditionalFormattings></ext></extLst>");
+}
+
+// `n` short conditional-format rules, one element each.
+inline std::string short_rules(int n) {
+  std::string tail;
+  for (int i = 0; i < n; ++i)
+    tail += "<conditionalFormatting sqref=\"B" + std::to_string(i + 1) + "\"><cfRule type=\"expression\" priority=\"" +
+            std::to_string(i + 1) + "\"><formula>A1</formula></cfRule></conditionalFormatting>";
+  return package("", tail);
+}
+
+// One formula holding a text literal of `bytes` bytes of letters that compress poorly, shared down
+// `rows` rows of column B (where it gives 1): read and calculated at once, written in full in every row, its
+// compressed copies waiting for the archive (a literal longer than the compressor's 32 KB window
+// is not found again in the row before).
+inline std::string shared_formula(int rows, std::size_t bytes) {
+  std::string literal(bytes, 'a');
+  std::uint64_t x = 88172645463325252ull;
+  for (char& c : literal) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    c = static_cast<char>('a' + x % 26);
+  }
+  std::string body = "<row r=\"2\"><c r=\"B2\"><f t=\"shared\" ref=\"B2:B" + std::to_string(rows + 1) +
+                     "\" si=\"0\">IF(FALSE,\"" + literal + "\",1)</f><v>1</v></c></row>";
+  for (int r = 3; r <= rows + 1; ++r)
+    body += "<row r=\"" + std::to_string(r) + "\"><c r=\"B" + std::to_string(r) + "\"><f t=\"shared\" si=\"0\"/><v>1</v></c></row>";
+  return package(body, "");
+}
+
+// Row 2 set to its own height: an insertion of lines below it gives each new line that height.
+// A5 holds a number the insertion moves.
+inline std::string tall_row() {
+  return package("<row r=\"2\" ht=\"30\" customHeight=\"1\"><c r=\"A2\"><v>1</v></c></row>"
+                 "<row r=\"5\"><c r=\"A5\"><v>5</v></c></row>",
+                 "");
+}
+
+// A run of the program: what it printed, its exit status and its peak resident set in MB.
+struct Run {
+  std::string out, err;
+  int status = -1;
+  std::uint64_t peak_mb = 0;
+};
+
+// Runs `program` with `args`, its standard input read from the file `input` (empty: /dev/null).
+inline Run run_measured(const std::string& program, const std::vector<std::string>& args, const std::string& input = "") {
+  const std::string stem = "/tmp/qv-budget-run-" + std::to_string(::getpid());
+  const std::string out_path = stem + ".out", err_path = stem + ".err";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int in = ::open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
+    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    std::vector<std::string> copy = args;
+    std::string name = program;
+    std::vector<char*> argv{name.data()};
+    for (std::string& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::alarm(120);  // survives exec: a run left behind ends
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  Run r;
+  const auto slurp = [](const std::string& path) {
+    std::string text;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+      char buf[65536];
+      for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+      std::fclose(f);
+    }
+    return text;
+  };
+  r.out = slurp(out_path);
+  r.err = slurp(err_path);
+  std::remove(out_path.c_str());
+  std::remove(err_path.c_str());
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.peak_mb = static_cast<std::uint64_t>(usage.ru_maxrss) / 1024;
+  return r;
+}
+
+}  // namespace quorvane::budget_books
