@@ -206,8 +206,8 @@ void Calc::lines_changed(Workbook& wb, const LineShift& shift) {
       wb.sheet(si).cells.for_each([&](CellRef at, const Cell& c) {
         if (!c.formula) return true;
         const Formula& f = *c.formula;
-        // The formula met last (one object held by a whole column) needs no tree again.
-        const bool known = readings.knows(f);
+        // A formula object met before (one held by a whole column) needs no tree again.
+        const LineReading* known = readings.known(f, at.col);
         std::shared_ptr<const Expr> own;
         const Expr* tree = known ? nullptr : tree_of(f, own);
         if (!known && !tree) return true;  // text that does not parse is no node
@@ -216,7 +216,7 @@ void Calc::lines_changed(Workbook& wb, const LineShift& shift) {
           seed(key);
         } else {
           const LineReading reading =
-              known ? readings.last() : readings.of(f, *tree, [&](const Expr& t) { return reading_of(wb, shift.sheet, t); });
+              known ? *known : readings.of(f, at.col, *tree, [&](const Expr& t) { return reading_of(wb, shift.sheet, t); });
           if (reading.positions || (reading.edited_area && !own_sheet)) {
             seed(key);
           } else if (reading.areas && (f.legacy || reading.intersects) && strip.moved(key) &&

@@ -73,10 +73,12 @@ void Calc::sheets_changed(Workbook& wb, const SheetsMoved& moved) {
     wb.sheet(si).cells.for_each([&](CellRef at, const Cell& c) {
       if (!c.formula) return;
       const Formula& f = *c.formula;
+      const bool* known = answers.known(f, at.col);
       std::shared_ptr<const Expr> own;
-      const Expr* tree = tree_of(f, own);
-      if (!tree) return;  // text that does not parse is no node
-      const bool answer = answers.of(f, *tree, [&](const Expr& t) { return reads_sheet_order(wb, moved, t); });
+      const Expr* tree = known ? nullptr : tree_of(f, own);
+      if (!known && !tree) return;  // text that does not parse is no node
+      const bool answer =
+          known ? *known : answers.of(f, at.col, *tree, [&](const Expr& t) { return reads_sheet_order(wb, moved, t); });
       if (answer) seeds.push_back(CellKey{si, at});
     });
   }

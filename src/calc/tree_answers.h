@@ -2,7 +2,9 @@
 // An answer about formula trees worked out once per tree, for the passes over every formula that
 // follow a structural edit.
 #include <memory>
+#include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "formula/ast.h"
 #include "model/cell.h"
@@ -20,36 +22,50 @@ inline const Expr* tree_of(const Formula& f, std::shared_ptr<const Expr>& own) {
 // A tree shared by copies is walked once; the copies of one shape mostly follow each other in
 // the store, so the last shared tree's answer is kept at hand before the table is asked. A tree
 // of one formula alone is remembered nowhere (it dies with its formula, and a tree parsed for a
-// formula without one may be made again at the same address), but the last formula's answer is
-// kept: one formula object held by a whole column (a formula without relative references, read
-// or filled) is walked once. The workbook does not change during a pass, so a formula met again
-// at the same address is the same formula.
+// formula without one may be made again at the same address), but the formula objects are: the
+// last one met, and the last one met in each column. One formula object held by a whole column (a
+// formula without relative references, read or filled) is so walked once, whatever other columns
+// lie between its cells in a row-by-row walk. The workbook does not change during a pass, so a
+// formula met again at the same address is the same formula.
 template <class Answer>
 class TreeAnswers {
  public:
+  // The answer worked out for this formula object already, or null: the caller then need not
+  // make its tree.
+  const Answer* known(const Formula& f, std::uint32_t col) const {
+    if (&f == last_formula_) return &last_;
+    if (col < by_col_.size() && by_col_[col].formula == &f) return &by_col_[col].answer;
+    return nullptr;
+  }
   template <class Work>
-  Answer of(const Formula& f, const Expr& tree, Work&& work) {
-    if (&f == last_formula_) return last_;
-    if (&tree == last_tree_) return last_;
-    last_formula_ = &f;
+  Answer of(const Formula& f, std::uint32_t col, const Expr& tree, Work&& work) {
+    if (const Answer* answer = known(f, col)) return *answer;
+    if (&tree == last_tree_) return remember(f, col, last_);
     if (f.shape_tree.use_count() <= 1) {
       last_tree_ = nullptr;
-      last_ = work(tree);
-      return last_;
+      return remember(f, col, work(tree));
     }
     auto [it, fresh] = shared_.try_emplace(&tree);
     if (fresh) it->second = work(tree);
     last_tree_ = &tree;
-    last_ = it->second;
-    return last_;
+    return remember(f, col, it->second);
   }
-  // Whether `of` would answer for this formula without its tree, which the caller then need
-  // not make.
-  bool knows(const Formula& f) const { return &f == last_formula_; }
-  Answer last() const { return last_; }
 
  private:
+  struct Seen {
+    const Formula* formula = nullptr;
+    Answer answer{};
+  };
+  Answer remember(const Formula& f, std::uint32_t col, Answer answer) {
+    last_formula_ = &f;
+    last_ = answer;
+    if (col >= by_col_.size()) by_col_.resize(std::size_t{col} + 1);
+    by_col_[col] = Seen{&f, answer};
+    return answer;
+  }
+
   std::unordered_map<const Expr*, Answer> shared_;
+  std::vector<Seen> by_col_;  // at most a sheet's columns
   const Formula* last_formula_ = nullptr;
   const Expr* last_tree_ = nullptr;
   Answer last_{};

@@ -1,5 +1,8 @@
 // Every formula of a workbook rewritten for a structural edit, and stored ranges mapped by the
 // same rules.
+#include <set>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "engine/fill/shape_copies.h"
@@ -55,6 +58,32 @@ TEST_F(Rewrite, ArrayRangesFollowLineEditsButNotBlockMoves) {
   EXPECT_EQ(wb.sheet(0).cell(1, 1)->formula->array, R("B3:B5"));
   rewrite_all_formulas(wb, "Sheet1", Edit{Edit::DeleteLines{0, 10, Axis::Row}});
   EXPECT_FALSE(wb.sheet(0).cell(1, 1)->formula->array);
+}
+
+// A formula object held by a whole column (filled without relative references) is rewritten once
+// for the column, not once a cell, whatever columns of other formulas lie between its cells row by
+// row; the copies beside it follow as their own.
+TEST_F(Rewrite, OneObjectDownAColumnIsRewrittenOnceBesideOtherColumns) {
+  constexpr std::uint32_t rows = 200;
+  const FormulaHandle whole = FormulaHandle::make(Formula("$D$1*2+ROW()"));
+  const fill::ShapeCopies copies(FormulaHandle::make(Formula("A1+1")));
+  for (std::uint32_t r = 0; r < rows; ++r) {
+    wb.sheet_mut(0)->set_cell(r, 0, Cell::with_formula(whole));
+    wb.sheet_mut(0)->set_cell(r, 1, Cell::with_formula(copies.at(r, 0)));
+    wb.sheet_mut(0)->set_cell(r, 2, Cell::with_formula(whole));
+  }
+  rewrite_all_formulas(wb, "Sheet1", Edit{Edit::InsertLines{0, 1, Axis::Row}});
+  std::set<const Formula*> made;
+  for (std::uint32_t r = 0; r < rows; ++r) {
+    for (const std::uint32_t col : {0u, 2u}) {
+      const Formula* f = wb.sheet(0).cell(r, col)->formula.get();
+      EXPECT_EQ(f->text(), "$D$2*2+ROW()") << r;
+      made.insert(f);
+    }
+    EXPECT_EQ(wb.sheet(0).cell(r, 1)->formula->text(), "A" + std::to_string(r + 2) + "+1") << r;
+  }
+  // At most one formula made for each of the two columns.
+  EXPECT_LE(made.size(), 2u);
 }
 
 TEST(MapRange, FollowsTheReferenceRules) {

@@ -35,6 +35,33 @@ struct Rewritten {
   FormulaHandle formula;
 };
 
+// What the rewrite made of the formula objects met last: the last one of all (one object across
+// a row) and the last one of each column (one object down a whole column, such as a formula
+// without relative references read or filled there, whatever other columns lie between its
+// cells in the row-by-row walk).
+class Remembered {
+ public:
+  const FormulaHandle* find(std::uint32_t col, const Formula& f) const {
+    if (&f == last_.formula) return &last_.out;
+    if (col < by_col_.size() && by_col_[col].formula == &f) return &by_col_[col].out;
+    return nullptr;
+  }
+  const FormulaHandle& put(std::uint32_t col, const Formula& f, FormulaHandle out) {
+    if (col >= by_col_.size()) by_col_.resize(std::size_t{col} + 1);
+    by_col_[col] = Seen{&f, out};
+    last_ = Seen{&f, std::move(out)};
+    return last_.out;
+  }
+
+ private:
+  struct Seen {
+    const Formula* formula = nullptr;
+    FormulaHandle out;
+  };
+  Seen last_;
+  std::vector<Seen> by_col_;  // at most a sheet's columns
+};
+
 template <class SheetWriter>
 void rewrite_with(Workbook& wb, std::string_view edited_sheet, const Edit& edit, SheetWriter&& writable) {
   const bool line_edit = is_line_or_cell_edit(edit);
@@ -87,8 +114,10 @@ void rewrite_with(Workbook& wb, std::string_view edited_sheet, const Edit& edit,
     // `along` lines on still holds, so the bands go in the direction that reaches those cells
     // before they are written: downwards for an insertion, upwards for a deletion. The bands'
     // count is read once: writing formulas into stored cells adds and drops no band.
-    const Formula* last = nullptr;
-    FormulaHandle last_out;
+    // A cell not visited yet holds a formula that was alive when the pass began (what the pass
+    // makes goes into cells already visited), so an object met again at the same address is the
+    // same formula and takes the answer it had.
+    Remembered seen;
     Sheet* target = nullptr;
     const std::size_t band_count = sheet.cells.bands().size();
     const bool upwards = shapes && shapes->along_rows() < 0;
@@ -101,11 +130,9 @@ void rewrite_with(Workbook& wb, std::string_view edited_sheet, const Edit& edit,
         for (const CellEntry& e : r.cells) {
           if (!e.cell.formula) continue;
           const Formula& f = *e.cell.formula;
-          if (&f != last) {
-            last = &f;
-            last_out = rewritten(CellRef{r.row, e.col}, f);
-          }
-          if (last_out) changes.push_back({CellRef{r.row, e.col}, last_out});
+          const FormulaHandle* out = seen.find(e.col, f);
+          if (!out) out = &seen.put(e.col, f, rewritten(CellRef{r.row, e.col}, f));
+          if (*out) changes.push_back({CellRef{r.row, e.col}, *out});
         }
       }
       if (changes.empty()) continue;
