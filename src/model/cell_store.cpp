@@ -326,6 +326,18 @@ Cell* CellStore::get_mut(std::uint32_t row, std::uint32_t col) {
   return &col_pos(r->cells, col)->cell;
 }
 
+void CellStore::set_formulas(std::size_t slot, std::span<FormulaAt> formulas) {
+  if (formulas.empty()) return;
+  QV_ASSERT(slot < slots_.size(), "a band of this store");
+  Band& b = own(slot);
+  for (FormulaAt& f : formulas) {
+    QV_ASSERT(f.row < b.rows.size() && f.entry < b.rows[f.row].cells.size(), "a place in the band");
+    Cell& cell = b.rows[f.row].cells[f.entry].cell;
+    QV_ASSERT(f.formula || !cell.value.is_empty() || cell.style != 0, "a stored cell left blank");
+    cell.formula = std::move(f.formula);
+  }
+}
+
 bool CellStore::update_value(std::uint32_t row, std::uint32_t col, Value&& value) {
   auto it = slot_pos(slots_, row >> band_shift);
   if (it == slots_.end() || it->index != (row >> band_shift)) return false;

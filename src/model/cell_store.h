@@ -101,6 +101,18 @@ class CellStore {
   // stored. The caller must not leave the cell blank: emptying goes through set or remove.
   Cell* get_mut(std::uint32_t row, std::uint32_t col);
   std::optional<Cell> remove(std::uint32_t row, std::uint32_t col);
+  // A new formula for a stored cell, named by its place in its band: the row's place among the
+  // band's rows and the cell's place in that row, as a walk of bands() found them.
+  struct FormulaAt {
+    std::uint32_t row;
+    std::uint32_t entry;
+    FormulaHandle formula;
+  };
+  // Gives cells of the band at `slot` (its place in bands()) the formulas given, moved out: the
+  // band is made this store's own once (a copy keeps every place), values and styles stay. The
+  // places are the band's as it stood when they were found, its rows and cells unchanged since;
+  // one formula pass over a sheet writes a band's worth at a time without looking a cell up.
+  void set_formulas(std::size_t slot, std::span<FormulaAt> formulas);
   // Gives a stored cell a new value, in one lookup; the band is copied only when the value
   // differs from the stored one, so an unchanged result leaves a shared band shared. False
   // (and nothing changed) when no cell is stored there or the value is the same. The value

@@ -1,6 +1,8 @@
 // Formula rewriting for structural edits, and the range mapping that follows the same rules.
 #include "engine/rewrite/rewrite.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -30,10 +32,21 @@ std::optional<Expr> tree_of(const Formula& f) {
   return f.expr();
 }
 
-struct Rewritten {
-  CellRef at;
-  FormulaHandle formula;
-};
+// The cell at (row, col) of the sheet, looked for first near a cell of a band the caller walks
+// (row `ri` of `band`): a copy moving along mostly lends from the next cell of its column or row.
+const Cell* cell_near(const CellStore& cells, const Band& band, std::size_t ri, std::uint32_t row, std::uint32_t col) {
+  const auto in_row = [col](const CellRow& r) -> const Cell* {
+    auto e = std::lower_bound(r.begin(), r.end(), col, [](const CellEntry& x, std::uint32_t c) { return x.col < c; });
+    return e != r.end() && e->col == col ? &e->cell : nullptr;
+  };
+  if ((row >> CellStore::band_shift) != (band.rows[ri].row >> CellStore::band_shift)) return cells.get(row, col);
+  // Rows of a band mostly follow each other without gaps: the row sought is as many places on.
+  const std::int64_t guess = std::int64_t(ri) + (std::int64_t(row) - band.rows[ri].row);
+  if (guess >= 0 && std::size_t(guess) < band.rows.size() && band.rows[std::size_t(guess)].row == row)
+    return in_row(band.rows[std::size_t(guess)].cells);
+  auto r = std::lower_bound(band.rows.begin(), band.rows.end(), row, [](const BandRow& x, std::uint32_t v) { return x.row < v; });
+  return r != band.rows.end() && r->row == row ? in_row(r->cells) : nullptr;
+}
 
 // What the rewrite made of the formula objects met last: the last one of all (one object across
 // a row) and the last one of each column (one object down a whole column, such as a formula
@@ -67,7 +80,7 @@ void rewrite_with(Workbook& wb, std::string_view edited_sheet, const Edit& edit,
   const bool line_edit = is_line_or_cell_edit(edit);
   std::optional<ShapeLineMover> shapes;
   if (line_edit) shapes.emplace(edited_sheet, edit);
-  std::vector<Rewritten> changes;
+  std::vector<CellStore::FormulaAt> changes;
   for (std::size_t index = 0; index < wb.sheets.size(); ++index) {
     const Sheet& sheet = *wb.sheets[index];
     const bool edited = iequals_ascii(sheet.name, edited_sheet);
@@ -76,7 +89,8 @@ void rewrite_with(Workbook& wb, std::string_view edited_sheet, const Edit& edit,
     // The formula after the edit, or none when it stays as it is. It follows from the formula
     // object alone (its tree, offset and block), so cells holding one object (a formula without
     // relative references, read or filled down a column) share the answer of the first.
-    auto rewritten = [&](CellRef at, const Formula& f) -> FormulaHandle {
+    // `band` and `ri`: where the walk found the cell, to look for a lent copy near it.
+    auto rewritten = [&](CellRef at, const Formula& f, const Band& band, std::size_t ri) -> FormulaHandle {
       // A stopped edit is dropped whole: the formulas left are passed over.
       if (work::piece()) return nullptr;
       if (shapes) {
@@ -88,7 +102,8 @@ void rewrite_with(Workbook& wb, std::string_view edited_sheet, const Edit& edit,
           const std::int64_t row = std::int64_t{at.row} + shapes->along_rows();
           const std::int64_t col = std::int64_t{at.col} + shapes->along_cols();
           if (row >= 0 && row <= CellRef::max_row && col >= 0 && col <= CellRef::max_col) {
-            const Cell* there = sheet.cells.get(static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(col));
+            const Cell* there =
+                cell_near(sheet.cells, band, ri, static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(col));
             if (there && there->formula && shapes->lends(f, *there->formula)) return there->formula;
           }
           outcome = shapes->finish(f, moved);
@@ -126,22 +141,24 @@ void rewrite_with(Workbook& wb, std::string_view edited_sheet, const Edit& edit,
       changes.clear();
       // The band as this sheet holds it now: a band written already may have been copied.
       const Band& band = *sheet.cells.bands()[b].band;
-      for (const BandRow& r : band.rows) {
-        for (const CellEntry& e : r.cells) {
+      for (std::size_t ri = 0; ri < band.rows.size(); ++ri) {
+        const BandRow& r = band.rows[ri];
+        for (std::size_t ei = 0; ei < r.cells.size(); ++ei) {
+          const CellEntry& e = r.cells[ei];
           if (!e.cell.formula) continue;
           const Formula& f = *e.cell.formula;
           const FormulaHandle* out = seen.find(e.col, f);
-          if (!out) out = &seen.put(e.col, f, rewritten(CellRef{r.row, e.col}, f));
-          if (*out) changes.push_back({CellRef{r.row, e.col}, *out});
+          if (!out) out = &seen.put(e.col, f, rewritten(CellRef{r.row, e.col}, f, band, ri));
+          if (*out)
+            changes.push_back({static_cast<std::uint32_t>(ri), static_cast<std::uint32_t>(ei), *out});
         }
       }
       if (changes.empty()) continue;
       if (!target) target = writable(index);
       if (!target) break;
-      for (Rewritten& c : changes) {
-        Cell* cell = target->cells.get_mut(c.at.row, c.at.col);
-        if (cell) cell->formula = std::move(c.formula);
-      }
+      // The sheet written is this one, or a copy of it sharing its bands: the band keeps its
+      // places either way.
+      target->cells.set_formulas(b, changes);
     }
   }
 }

@@ -44,11 +44,17 @@ void ShapeLineMover::start_sheet(std::string_view own_sheet) {
   own_ = own_sheet;
   edited_own_ = iequals_ascii(own_sheet, edited_);
   shapes_.clear();
+  last_tree_ = nullptr;
+  last_info_ = nullptr;
 }
 
 ShapeLineMover::ShapeInfo& ShapeLineMover::info_of(const std::shared_ptr<const Expr>& tree) {
+  // The copies of one shape mostly follow each other down a column: the last shape is at hand.
+  if (tree.get() == last_tree_) return *last_info_;
   auto [it, fresh] = shapes_.try_emplace(tree.get());
   ShapeInfo& info = it->second;
+  last_tree_ = tree.get();
+  last_info_ = &info;  // entries of the map stay where they are
   if (!fresh) return info;
   Expr copy(*tree);
   std::vector<TreeCorner> corners;

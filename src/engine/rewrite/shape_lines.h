@@ -81,6 +81,8 @@ class ShapeLineMover {
   bool whole_ = true;  // whole lines move; else only the strip across from strip_first_ to strip_last_
   std::int64_t strip_first_ = 0, strip_last_ = 0;
   std::unordered_map<const Expr*, ShapeInfo> shapes_;
+  const Expr* last_tree_ = nullptr;  // the shape asked for last, and its entry
+  ShapeInfo* last_info_ = nullptr;
   std::vector<std::uint8_t> moved_;  // the pattern of the formula at hand
   FormulaBatch batch_;  // where the moved copies live
 };
