@@ -66,7 +66,12 @@ class QuickWriter {
       }
       case Expr::Kind::Func: {
         const auto& f = *e.as<Expr::Func>();
-        if (bound(f).special != Special::Round || f.args.size() != 2) return fail();
+        const FnBinding& binding = bound(f);
+        if ((binding.form == Form::Row || binding.form == Form::Column) && f.args.empty()) {
+          out_.push_back(blank(binding.form == Form::Row ? QuickStep::Op::row : QuickStep::Op::column));
+          return true;
+        }
+        if (binding.special != Special::Round || f.args.size() != 2) return fail();
         if (!write(f.args[0], depth + 1) || !write(f.args[1], depth + 1)) return false;
         out_.push_back(blank(QuickStep::Op::round));
         return true;

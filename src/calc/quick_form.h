@@ -25,7 +25,8 @@ namespace quorvane::calc {
 // stand where marked absolute), so a column of formulas that each read the cell beside them,
 // every one with a tree of its own, has one list of steps for all.
 struct QuickStep {
-  enum class Op : std::uint8_t { number, cell, binary, round, fail };
+  // row and column: ROW() and COLUMN() of the formula's own cell.
+  enum class Op : std::uint8_t { number, cell, binary, round, fail, row, column };
   union {
     double number;
     struct {

@@ -1,5 +1,6 @@
 // The wave's quick path for plain arithmetic: numbers, cells of the formula's own sheet, the four
-// operators and ROUND, worked out without the evaluator; anything else gives up and the evaluator
+// operators, ROUND, and ROW() and COLUMN() of the formula's own cell, worked out without the
+// evaluator; anything else gives up and the evaluator
 // takes the formula as it would have.
 #include "calc/wave_quick.h"
 
@@ -22,7 +23,7 @@ bool WaveQuick::number(std::uint32_t slot, const Expr& tree, const Formula* form
   const bool moved = formula && &tree == formula->shape_tree.get();
   const std::int32_t row_offset = moved ? formula->row_offset : 0, col_offset = moved ? formula->col_offset : 0;
   return moved && host_.caches_quick_forms() ? quick_form_number(slot, *formula, key, x)
-                                             : quick_number(tree, row_offset, col_offset, key.sheet, 0, x);
+                                             : quick_number(tree, row_offset, col_offset, key, 0, x);
 }
 
 bool WaveQuick::compute_cached(std::uint32_t slot) {
@@ -59,8 +60,9 @@ bool WaveQuick::compute_cached(std::uint32_t slot) {
   return true;
 }
 
-bool WaveQuick::quick_number(const Expr& e, std::int32_t row_offset, std::int32_t col_offset, std::size_t sheet,
+bool WaveQuick::quick_number(const Expr& e, std::int32_t row_offset, std::int32_t col_offset, const CellKey& at,
                             int depth, double& out) {
+  const std::size_t sheet = at.sheet;
   // Deeper trees are left to the evaluator, which bounds the native stack.
   constexpr int max_quick_depth = 8;
   if (depth > max_quick_depth) return false;
@@ -78,17 +80,17 @@ bool WaveQuick::quick_number(const Expr& e, std::int32_t row_offset, std::int32_
       return quick_cell(sheet, c->anchor.row_at(row_offset), c->anchor.col_at(col_offset), out);
     }
     case Expr::Kind::Paren:
-      return quick_number(*e.as<Expr::Paren>()->inner, row_offset, col_offset, sheet, depth + 1, out);
+      return quick_number(*e.as<Expr::Paren>()->inner, row_offset, col_offset, at, depth + 1, out);
     case Expr::Kind::Binary: {
       const auto* b = e.as<Expr::Binary>();
       if (b->op != BinaryOp::Add && b->op != BinaryOp::Sub && b->op != BinaryOp::Mul && b->op != BinaryOp::Div)
         return false;
       double x, y;
-      if (!quick_number(*b->lhs, row_offset, col_offset, sheet, depth + 1, x)) return false;
-      if (!quick_number(*b->rhs, row_offset, col_offset, sheet, depth + 1, y)) return false;
+      if (!quick_number(*b->lhs, row_offset, col_offset, at, depth + 1, x)) return false;
+      if (!quick_number(*b->rhs, row_offset, col_offset, at, depth + 1, y)) return false;
       return number_op(b->op, x, y, out);
     }
-    case Expr::Kind::Func: return quick_call(*e.as<Expr::Func>(), row_offset, col_offset, sheet, depth, out);
+    case Expr::Kind::Func: return quick_call(*e.as<Expr::Func>(), row_offset, col_offset, at, depth, out);
     default: return false;
   }
 }
@@ -102,7 +104,7 @@ bool WaveQuick::quick_form_number(std::uint32_t slot, const Formula& formula, co
     const Cell* c = s ? host_.cursor_.get(s->cells, at.cell.row, at.cell.col) : nullptr;
     if (c && c->formula.get() == &formula) program = qf.make(slot, c->formula, at);
   }
-  if (!program) return quick_number(*formula.shape_tree, formula.row_offset, formula.col_offset, at.sheet, 0, out);
+  if (!program) return quick_number(*formula.shape_tree, formula.row_offset, formula.col_offset, at, 0, out);
   return !program->never_quick && run_quick_form(*program, at, out);
 }
 
@@ -196,6 +198,11 @@ bool WaveQuick::run_quick_form(const QuickProgram& program, const CellKey& at, d
         if (!quick_round(x, digits, stack[top++])) return false;
         break;
       }
+      case Op::row:
+      case Op::column:
+        if (top == max_stack) return false;
+        stack[top++] = double((s.op == Op::row ? at.cell.row : at.cell.col) + 1);
+        break;
       case Op::fail: return false;
     }
   }
@@ -204,14 +211,22 @@ bool WaveQuick::run_quick_form(const QuickProgram& program, const CellKey& at, d
   return true;
 }
 
-bool WaveQuick::quick_call(const Expr::Func& f, std::int32_t row_offset, std::int32_t col_offset, std::size_t sheet,
+bool WaveQuick::quick_call(const Expr::Func& f, std::int32_t row_offset, std::int32_t col_offset, const CellKey& at,
                           int depth, double& out) {
-  // ROUND over two numbers, the running figures' usual last step; a built-in name is never
-  // taken by a defined name, so the name alone says which function this is.
-  if (bound(f).special != Special::Round || f.args.size() != 2) return false;
+  // A built-in name is never taken by a defined name, so the name alone says which function
+  // this is.
+  const FnBinding& binding = bound(f);
+  // ROW() and COLUMN() without an argument: the formula's own cell, as the evaluator answers
+  // them (numbering rows, a position's usual reader).
+  if ((binding.form == Form::Row || binding.form == Form::Column) && f.args.empty()) {
+    out = double((binding.form == Form::Row ? at.cell.row : at.cell.col) + 1);
+    return true;
+  }
+  // ROUND over two numbers, the running figures' usual last step.
+  if (binding.special != Special::Round || f.args.size() != 2) return false;
   double x, digits;
-  if (!quick_number(f.args[0], row_offset, col_offset, sheet, depth + 1, x)) return false;
-  if (!quick_number(f.args[1], row_offset, col_offset, sheet, depth + 1, digits)) return false;
+  if (!quick_number(f.args[0], row_offset, col_offset, at, depth + 1, x)) return false;
+  if (!quick_number(f.args[1], row_offset, col_offset, at, depth + 1, digits)) return false;
   return quick_round(x, digits, out);
 }
 

@@ -42,11 +42,12 @@ class WaveQuick {
  private:
   // The tree-walking form of the quick path, for formulas without a cached form: cheaper than
   // making a form run once (see the design note).
-  bool quick_number(const Expr& e, std::int32_t row_offset, std::int32_t col_offset, std::size_t sheet, int depth,
+  // `at`: the formula's own cell, whose sheet its single cells are read from.
+  bool quick_number(const Expr& e, std::int32_t row_offset, std::int32_t col_offset, const CellKey& at, int depth,
                     double& out);
-  // A call quick_number can take (ROUND over two numbers), computed as the function computes
-  // it, its arguments read in order.
-  bool quick_call(const Expr::Func& f, std::int32_t row_offset, std::int32_t col_offset, std::size_t sheet, int depth,
+  // A call quick_number can take (ROUND over two numbers, ROW() and COLUMN() of the formula's
+  // own cell), computed as the function computes it, its arguments read in order.
+  bool quick_call(const Expr::Func& f, std::int32_t row_offset, std::int32_t col_offset, const CellKey& at, int depth,
                   double& out);
   // quick_number through the slot's cached form (worked out now when it has none that fits);
   // `formula` is the slot's, whose shape tree is the slot's tree, and `at` its cell.
