@@ -97,9 +97,7 @@ const ShapeLineMover::Pattern& ShapeLineMover::pattern_of(ShapeInfo& info, const
     if (next < 0 || next > last_) return p;  // the shape's own corner would leave the grid
     v = static_cast<std::uint32_t>(next);
   }
-  RewrittenShape shape = rewritten_shape(std::move(out));
-  p.tree = std::move(shape.tree);
-  p.copier = std::move(shape.copier);
+  p.shape = rewritten_shape(std::move(out));
   return p;
 }
 
@@ -162,8 +160,8 @@ bool ShapeLineMover::lends(const Formula& f, const Formula& other) const {
 ShapeLineMover::Outcome ShapeLineMover::finish(const Formula& f, FormulaHandle& out) {
   ShapeInfo& info = info_of(f.shape_tree);
   const Pattern& p = pattern_of(info, *f.shape_tree);
-  if (!p.tree) return Outcome::Declined;
-  out = copy_on_shape(f, RewrittenShape{p.tree, p.copier}, &batch_);
+  if (!p.shape.tree) return Outcome::Declined;
+  out = copy_on_shape(f, p.shape, &batch_);
   return Outcome::Moved;
 }
 

@@ -10,6 +10,7 @@
 #include "formula/adjust.h"
 #include "formula/shape.h"
 #include "model/cell.h"
+#include "engine/rewrite/shape_copy.h"
 #include "model/formula_batch.h"
 
 namespace quorvane {
@@ -56,8 +57,7 @@ class ShapeLineMover {
   };
   struct Pattern {
     std::vector<std::uint8_t> moved;
-    std::shared_ptr<const Expr> tree;  // none: copies of this pattern are declined
-    SharedCopier copier;
+    RewrittenShape shape;  // no tree: copies of this pattern are declined
   };
   struct ShapeInfo {
     bool usable = false;
