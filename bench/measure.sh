@@ -1,7 +1,9 @@
 # Shared by the whole-program timing scripts (sourced, not run): `measure LABEL ARGS...` runs
-# "$cli" ARGS `repeat` times under /usr/bin/time -v and prints the median run's wall time and
-# peak memory, with every run's wall time after it; the median run's peak is left in
-# measure_peak (MB) and its wall time in measure_wall (s) for the caller to compare rows.
+# "$cli" ARGS `repeat` times under /usr/bin/time -v and prints the median run's wall time, user
+# time and peak memory, with every run's time after it; the median run's peak is left in
+# measure_peak (MB), its wall time in measure_wall (s) and its user time in measure_user (s) for
+# the caller to compare rows. The median run is the median by wall time, or by user time when the
+# caller sets measure_by=user (whose runs' times listed are then the user times).
 # The caller runs `measure_start NAME DEFAULT-WORK-DIR [WORK-DIR]` first, which sets cli (the
 # program: QV_CLI or this tree's build), repeat (QV_BENCH_REPEAT, default 3), work (the folder of
 # generated workbooks) and measure_name (the script's name in messages), and sets measure_width
@@ -23,12 +25,13 @@ measure() {
   shift
   measure_peak=""
   measure_wall=""
+  measure_user=""
   [[ -n ${QV_ONLY:-} && $label != *"$QV_ONLY"* ]] && return 0
   if [[ -n ${QV_PRINT:-} ]]; then
     printf '%-*s %s\n' "$measure_width" "$label" "$*"
     return 0
   fi
-  local runs=() i log wall peak
+  local runs=() i log wall user peak key=1
   for ((i = 0; i < repeat; i++)); do
     log=$(mktemp)
     if ! /usr/bin/time -v "$cli" "$@" >/dev/null 2>"$log"; then
@@ -40,14 +43,15 @@ measure() {
     # "Elapsed (wall clock) time (h:mm:ss or m:ss): 0:01.23" and "Maximum resident set size (kbytes): N"
     wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {
       n = split($2, p, ":"); s = 0; for (j = 1; j <= n; j++) s = s * 60 + p[j]; printf "%.2f", s }' "$log")
+    user=$(awk -F': ' '/User time \(seconds\)/ { printf "%.2f", $2 }' "$log")
     peak=$(awk -F': ' '/Maximum resident set size/ { printf "%d", $2 / 1024 }' "$log")
-    runs+=("$wall $peak")
+    runs+=("$wall $user $peak")
     rm -f "$log"
   done
+  [[ ${measure_by:-wall} == user ]] && key=2
   local median
-  median=$(printf '%s\n' "${runs[@]}" | sort -n | sed -n "$(((repeat + 1) / 2))p")
-  printf '%-*s %8s s %8s MB   (runs: %s)\n' "$measure_width" "$label" "${median% *}" "${median#* }" \
-    "$(printf '%s\n' "${runs[@]}" | cut -d' ' -f1 | paste -sd' ')"
-  measure_peak=${median#* }
-  measure_wall=${median% *}
+  median=$(printf '%s\n' "${runs[@]}" | sort -n -k"$key,$key" | sed -n "$(((repeat + 1) / 2))p")
+  read -r measure_wall measure_user measure_peak <<<"$median"
+  printf '%-*s %8s s %6s s user %8s MB   (runs: %s)\n' "$measure_width" "$label" "$measure_wall" "$measure_user" \
+    "$measure_peak" "$(printf '%s\n' "${runs[@]}" | cut -d' ' -f"$key" | paste -sd' ')"
 }

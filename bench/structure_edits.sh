@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Whole-program timings of the structure commands over a million formulas, each beside the open of
-# the same workbook (`run --in` with no command): wall time and peak memory of quorvane-cli runs,
-# from /usr/bin/time -v, and each command's ratio to the open.
+# the same workbook (`run --in` with no command): user time, wall time and peak memory of
+# quorvane-cli runs, from /usr/bin/time -v, and each command's ratio to the open in user time and
+# peak memory.
 #   bench/structure_edits.sh [work-dir]
 # Default work dir /tmp/qv-structure. The workbooks are made once by the program under test and
-# kept for later runs. Each run is repeated QV_BENCH_REPEAT times (default 3); the median wall time
-# and its peak memory are shown. QV_CLI names another build of the program to time (an older one,
+# kept for later runs. Each run is repeated QV_BENCH_REPEAT times (default 5); the run of median
+# user time is shown, with its wall time and peak memory. QV_CLI names another build of the program to time (an older one,
 # for a before/after); QV_ONLY=WORD runs only the rows whose label holds WORD; QV_PRINT=1 prints
 # each row's command line instead of timing it. Wall time swings with the machine's load and with
 # the kernel zeroing fresh pages: to compare two builds, run one row's command from each in turn,
@@ -15,8 +16,12 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=bench/measure.sh
 source "$root/bench/measure.sh"
+: "${QV_BENCH_REPEAT:=5}"
 measure_start structure_edits /tmp/qv-structure "${1:-}"
 measure_width=50
+# User time is the steadier figure on a loaded machine: the system time of runs that write a
+# million new cells swings with the kernel zeroing fresh pages.
+measure_by=user
 
 make_book() {  # make_book NAME RUN-ARGS...
   local out=$work/$1
@@ -34,21 +39,26 @@ make_book row-b.xlsx --cmd 'range.fill={"range":"B1:B1000000","input":"=ROW()*2"
 make_book next-b.xlsx --cmd 'cell.set={"cell":"B1","input":"=C1+1"}' --cmd 'edit.fillDown={"range":"B1:B1000000"}'
 make_book sheetref.xlsx --cmd 'home.insertSheet={"name":"Data"}' \
   --cmd 'range.fill={"sheet":"Sheet1","range":"A1:A1000000","input":"=Data!A1*2"}'
+# Two columns of a million formulas: positions down A (one formula object for the column), and
+# beside them copies reading them, so that every value changes with the lines and the walk meets
+# the two kinds of formula by turns.
+make_book two.xlsx --cmd 'range.fill={"range":"A1:A1000000","input":"=ROW()*2"}' \
+  --cmd 'range.fill={"range":"B1:B1000000","input":"=A1+1"}'
 
 
 # After the rows of one workbook's commands and the row of its open: each command's median wall
 # time and peak over the open's.
 declare -a pending=()
-note() { pending+=("$1|${measure_wall:-}|${measure_peak:-}"); }
+note() { pending+=("$1|${measure_user:-}|${measure_peak:-}"); }
 ratios() {
-  local open_wall=${measure_wall:-} open_peak=${measure_peak:-}
-  [[ -n $open_wall && -n $open_peak ]] || { pending=(); return 0; }
-  local entry label wall peak
+  local open_user=${measure_user:-} open_peak=${measure_peak:-}
+  [[ -n $open_user && -n $open_peak ]] || { pending=(); return 0; }
+  local entry label user peak
   for entry in "${pending[@]}"; do
-    IFS='|' read -r label wall peak <<<"$entry"
-    [[ -n $wall && -n $peak ]] || continue
-    awk -v l="$label" -v w="$wall" -v p="$peak" -v ow="$open_wall" -v op="$open_peak" -v width="$measure_width" \
-      'BEGIN { if (ow > 0 && op > 0) printf "%-*s %7.2fx time %6.2fx memory (aims: 1.5x, 1.3x)\n", width, "  " l, w / ow, p / op }'
+    IFS='|' read -r label user peak <<<"$entry"
+    [[ -n $user && -n $peak ]] || continue
+    awk -v l="$label" -v u="$user" -v p="$peak" -v ou="$open_user" -v op="$open_peak" -v width="$measure_width" \
+      'BEGIN { if (ou > 0 && op > 0) printf "%-*s %7.2fx user time %6.2fx memory (aims: 1.5x, 1.3x)\n", width, "  " l, u / ou, p / op }'
   done
   pending=()
 }
@@ -68,6 +78,10 @@ open_row() {  # open_row FILE
 }
 
 echo "quorvane-cli structure edits over 1,000,000 formulas, median of $repeat runs"
+edit_row "insertRows 1, =ROW()*2 in A and =A1+1 in B" two.xlsx 'home.insertRows={"rows":"1:1"}'
+edit_row "deleteRows 2, the same" two.xlsx 'home.deleteRows={"rows":"2:2"}'
+edit_row "insertColumns A, the same" two.xlsx 'home.insertColumns={"cols":"A:A"}'
+open_row two.xlsx
 edit_row "insertRows 1, =ROW()*2" row-a.xlsx 'home.insertRows={"rows":"1:1"}'
 edit_row "deleteRows 1, =ROW()*2" row-a.xlsx 'home.deleteRows={"rows":"1:1"}'
 edit_row "insertCells A1 down, =ROW()*2" row-a.xlsx 'home.insertCells={"range":"A1","shift":"down"}'
