@@ -127,14 +127,14 @@ CellRow lent_cells(const CellRow& from, const std::shared_ptr<const void>& lende
   CellRow cells;
   cells.reserve(from.size());
   for (const CellEntry& e : from) {
+    if (!e.cell.value.is_text() || !(borrow_all || same_owner(e.cell.value.text_ptr(), lender))) {
+      cells.push_back(e);  // built as a copy in one step, rather than made blank and assigned
+      continue;
+    }
     CellEntry& x = cells.emplace_back();
     x.col = e.col;
     x.cell.style = e.cell.style;
-    if (e.cell.value.is_text() && (borrow_all || same_owner(e.cell.value.text_ptr(), lender))) {
-      x.cell.value = Value::lent_text(e.cell.value, lender);
-    } else {
-      x.cell.value = e.cell.value;
-    }
+    x.cell.value = Value::lent_text(e.cell.value, lender);
     x.cell.formula = e.cell.formula;
   }
   return cells;

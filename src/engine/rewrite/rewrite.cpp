@@ -55,15 +55,16 @@ const Cell* cell_near(const CellStore& cells, const Band& band, std::size_t ri, 
 class Remembered {
  public:
   const FormulaHandle* find(std::uint32_t col, const Formula& f) const {
-    if (&f == last_.formula) return &last_.out;
+    if (&f == last_formula_) return &by_col_[last_col_].out;
     if (col < by_col_.size() && by_col_[col].formula == &f) return &by_col_[col].out;
     return nullptr;
   }
   const FormulaHandle& put(std::uint32_t col, const Formula& f, FormulaHandle out) {
     if (col >= by_col_.size()) by_col_.resize(std::size_t{col} + 1);
-    by_col_[col] = Seen{&f, out};
-    last_ = Seen{&f, std::move(out)};
-    return last_.out;
+    by_col_[col] = Seen{&f, std::move(out)};
+    last_formula_ = &f;
+    last_col_ = col;
+    return by_col_[col].out;
   }
 
  private:
@@ -71,7 +72,8 @@ class Remembered {
     const Formula* formula = nullptr;
     FormulaHandle out;
   };
-  Seen last_;
+  const Formula* last_formula_ = nullptr;  // held in its column's entry
+  std::uint32_t last_col_ = 0;
   std::vector<Seen> by_col_;  // at most a sheet's columns
 };
 
