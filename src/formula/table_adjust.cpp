@@ -183,6 +183,16 @@ Expr name_unnamed_table_refs(Expr tree, std::string_view table, Unnamed which) {
   return tree;
 }
 
+Expr short_as_read(Expr tree) {
+  return std::move(tree).map([](Expr e) -> Expr {
+    const auto* s = e.as<Expr::StructRef>();
+    if (!s || !s->ref || !s->ref->table.empty() || s->ref->short_as_read) return e;
+    StructRef as_read = *s->ref;
+    as_read.short_as_read = true;
+    return Expr::struct_ref(std::move(as_read));
+  });
+}
+
 Expr rename_tables(Expr tree, std::span<const TableRename> renames) {
   if (renames.empty()) return tree;
   return std::move(tree).map([&](Expr e) -> Expr {

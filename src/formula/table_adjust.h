@@ -46,6 +46,10 @@ enum class Unnamed { All, NotAsRead };
 // ("LAMBDA(a,[b],...)"), is no reference and stays.
 Expr name_unnamed_table_refs(Expr tree, std::string_view table, Unnamed which = Unnamed::All);
 
+// Structured references without a table name marked as written so by the file the formula came
+// from (`StructRef::short_as_read`): a save writes them so again while they stay in their table.
+Expr short_as_read(Expr tree);
+
 // A table column given a new name (its header cell typed over): the table, the column's name
 // before and after.
 struct TableColumnRename {

@@ -158,6 +158,28 @@ TEST_F(PlainSaveProgram, TableReferencesKeepTheFormTheFileGaveThem) {
             "C3 [Qty]*2\n"
             "D3 Sales[[#This Row],[Qty]]*3\n"
             "drawing elements 0\n");
+
+  // A calculated column written the short way fills a row inserted inside the table the same way,
+  // computed as its neighbours are (the row's own Qty, not the column spilled), and the table's
+  // part, written anew for its new size, keeps it.
+  const std::string calculated = dir_ + "sref_calculated.xlsx", inserted = dir_ + "sref_inserted.xlsx";
+  rewrite(in, calculated,
+          "        if it.filename == 'xl/tables/table1.xml': d = d.replace(b'<tableColumn id=\"3\" name=\"Twice\"/>', "
+          "b'<tableColumn id=\"3\" name=\"Twice\"><calculatedColumnFormula>[Qty]*2</calculatedColumnFormula>"
+          "</tableColumn>')\n");
+  o = run_program({"run", "--in", calculated, "--cmd", R"(home.insertRows={"rows":"3:3"})", "--cmd",
+                   R"(cell.set={"cell":"B3","input":"5"})", "--out", inserted, "--print", "C2:C4", "--csv", "--quiet"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "2\n10\n4\n");
+  EXPECT_EQ(read_back(inserted),
+            "F1 SUM(Sales[Qty])\n"
+            "C2 [Qty]*2\n"
+            "D2 Sales[[#This Row],[Qty]]*3\n"
+            "C3 [Qty]*2\n"
+            "C4 [Qty]*2\n"
+            "D4 Sales[[#This Row],[Qty]]*3\n"
+            "drawing elements 0\n"
+            "Sales Twice calculatedColumnFormula [Qty]*2\n");
 }
 
 // Single-cell dynamic-array formulas keep their array form, "cm", "aca" and "ca" whatever they call;

@@ -302,13 +302,8 @@ Result<Expr, ParseError> tree_from_file(std::string_view text) {
   text = drop_equals(text);
   auto tree = parse_syntax(text, false);
   if (!tree) return Err{std::move(tree).error()};
-  return std::move(*tree).map([](Expr e) {
-    // A reference the file wrote without its table's name is written so again while it stays there.
-    if (const auto* s = e.as<Expr::StructRef>(); s && s->ref && s->ref->table.empty() && !s->ref->short_as_read) {
-      StructRef as_read = *s->ref;
-      as_read.short_as_read = true;
-      return Expr::struct_ref(std::move(as_read));
-    }
+  // A reference the file wrote without its table's name is written so again while it stays there.
+  return short_as_read(std::move(*tree)).map([](Expr e) {
     if (auto* n = e.as_mut<Expr::Name>()) {
       if (starts_with_ascii_ci(n->name, optional_prefix) && n->name.size() > optional_prefix.size()) {
         StructRef opt;
