@@ -1,4 +1,5 @@
-// Pairs of numbers taken from two arguments, shared by the paired statistics, PROB and T.TEST.
+// Reading two data sets: the pairs of the paired statistics, PROB and T.TEST type 1, and the
+// error order of the tests over two samples.
 #pragma once
 
 #include <cstddef>
