@@ -58,6 +58,7 @@ std::optional<Table> read_one(read::Import& imp, const El& root) {
   if (const El* cols = root.child("tableColumns")) {
     for (const El& c : cols->kids("tableColumn")) {
       TableColumn col;
+      col.short_as_read = true;
       col.name = xml::decode_xstring(c.attr("name").value_or(""));
       col.totals = totals_of(c.attr("totalsRowFunction").value_or(""));
       if (col.totals == TotalsFn::Custom) {
@@ -238,12 +239,14 @@ std::string table_xml(const Table& t, std::uint32_t id, UniqueNames& names, std:
           s += " totalsRowLabel=\"" + xml::esc_attr(xml::encode_xstring(*c.totals_label)) + "\"";
         }
       }
+      // A file's formulas go back as it wrote them, references without the table's name too.
+      const auto file_text = [&](const std::string& text) {
+        return c.short_as_read ? fmla::text_to_file(text) : fmla::table_text_to_file(text, t.name);
+      };
       if (c.formula && !c.formula->empty())
-        children += "<calculatedColumnFormula>" + xml::esc(fmla::table_text_to_file(*c.formula, t.name)) +
-                    "</calculatedColumnFormula>";
+        children += "<calculatedColumnFormula>" + xml::esc(file_text(*c.formula)) + "</calculatedColumnFormula>";
       if (t.totals_row && c.totals == TotalsFn::Custom && c.totals_label)
-        children += "<totalsRowFormula>" + xml::esc(fmla::table_text_to_file(*c.totals_label, t.name)) +
-                    "</totalsRowFormula>";
+        children += "<totalsRowFormula>" + xml::esc(file_text(*c.totals_label)) + "</totalsRowFormula>";
     }
     s += children.empty() ? "/>" : ">" + children + "</tableColumn>";
   }
