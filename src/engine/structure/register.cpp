@@ -185,6 +185,17 @@ constexpr Unconcerned quiet[] = {
     {"PreservedChartsheet", "name after visibility", "the chart sheet's tab"},
 };
 
+constexpr Unconcerned quiet_texts[] = {
+    {"hidden name", "_zq_scripts",
+     "a stored script's steps are the user's words, replayed as given: as a macro's text, no edit rewrites "
+     "the cells they name"},
+};
+
+constexpr Whole whole[] = {
+    {"CellRef", "a place: the row covering the field that holds it says how it moves"},
+    {"RangeRef", "a rectangle: the row covering the field that holds it says how it moves"},
+};
+
 constexpr Guarded guarded[] = {
     {"Sheet", "model/sheet.h"},
     {"Workbook", "model/workbook.h"},
@@ -215,6 +226,8 @@ constexpr Guarded guarded[] = {
 
 std::span<const Entry> entries() { return rows; }
 std::span<const Unconcerned> unconcerned() { return quiet; }
+std::span<const Unconcerned> unconcerned_texts() { return quiet_texts; }
+std::span<const Whole> whole_types() { return whole; }
 std::span<const Guarded> guarded_types() { return guarded; }
 
 std::string_view edit_kind_name(EditKind kind) {
@@ -232,6 +245,8 @@ std::string_view edit_kind_name(EditKind kind) {
     case EditKind::DeleteTableColumn: return "delete a table column";
     case EditKind::RenameTableColumn: return "rename a table column";
     case EditKind::ConvertTable: return "convert a table to a range";
+    case EditKind::InsertSheet: return "insert a sheet";
+    case EditKind::MoveSheet: return "move a sheet";
   }
   return "";
 }
