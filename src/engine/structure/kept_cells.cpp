@@ -19,6 +19,7 @@
 #include "formula/printer.h"
 #include "formats/package/ooxml_names.h"
 #include "formats/package/xml.h"
+#include "formats/package/xml_splice.h"
 #include "formats/package/xml_reader.h"
 
 namespace quorvane::structure {
@@ -323,6 +324,24 @@ bool remap_kept_formulas(PreservedCells& cells, const std::function<Expr(Expr)>&
       changed = true;
     }
   return changed;
+}
+
+std::optional<std::string> refs_moved(std::string xml, const Edit& edit) {
+  const std::function<Expr(Expr)> same = [](Expr e) { return e; };
+  Rewrite r{&edit, same};
+  r.attrs(xml, "ref");
+  if (r.lost) return std::nullopt;
+  return xml;
+}
+
+std::string without_sort_states(const std::string& xml) {
+  const auto spans = xml::Spans::parse(xml);
+  if (!spans) return xml;
+  xml::Splice splice(*spans);
+  if (const auto s = spans->child(spans->root(), "sortState")) splice.remove(*s);
+  if (const auto f = spans->child(spans->root(), "autoFilter"))
+    if (const auto s = spans->child(*f, "sortState")) splice.remove(*s);
+  return splice.changed() ? splice.result().value_or(xml) : xml;
 }
 
 Kept<NotePlace, NoteShape> note_moved(const Kept<NotePlace, NoteShape>& shape, CellRef to) {

@@ -15,6 +15,7 @@
 #include "formats/xlsx/sheets/sheet_text.h"
 #include "formats/xlsx/styles/styles_write.h"
 #include "formats/xlsx/tables/autofilter_file.h"
+#include "formats/xlsx/tables/table_merge.h"
 #include "numfmt/format.h"
 #include "numfmt/format_cache.h"
 
@@ -185,7 +186,8 @@ std::string without_sort(const std::string& xml) {
 }  // namespace
 
 std::string written_xml(const Table& t, std::uint32_t id, UniqueNames& names, std::vector<Style>& dxfs) {
-  const TableMarkup* read = t.kept.against(t).holding();
+  const auto answer = t.kept.against(t);
+  const TableMarkup* read = answer.markup;
   // A query's table as read names its query's fields: it goes only with its query.
   if (!read || (t.query.query && !written_query(t))) return table_xml(t, id, names, dxfs);
   std::string text = read->sorted ? without_sort(read->xml) : read->xml;
@@ -197,6 +199,8 @@ std::string written_xml(const Table& t, std::uint32_t id, UniqueNames& names, st
     const std::size_t end = text.find('"', it->first);
     text.replace(it->first, end - it->first, std::to_string(dxf_id(dxfs, f->second)));
   }
+  // A changed table is written from the model over the part.
+  if (!answer.holds) return table_merge::over(table_xml(t, id, names, dxfs), text, t.range, read->sorted);
   const std::string name = xml::esc_attr(written_name(t.name, id, names));
   text = raw::with_attr(text, "id", std::to_string(id));
   text = raw::with_attr(text, "name", name);
