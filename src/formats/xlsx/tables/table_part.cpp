@@ -199,8 +199,13 @@ std::string written_xml(const Table& t, std::uint32_t id, UniqueNames& names, st
     const std::size_t end = text.find('"', it->first);
     text.replace(it->first, end - it->first, std::to_string(dxf_id(dxfs, f->second)));
   }
-  // A changed table is written from the model over the part.
-  if (!answer.holds) return table_merge::over(table_xml(t, id, names, dxfs), text, t.range, read->sorted);
+  // A changed table is written from the model over the part; a sort state is the filter's, made
+  // under the header and buttons as read, and goes with them.
+  if (!answer.holds) {
+    const Table& then = *answer.snapshot;
+    const bool sort_gone = read->sorted || then.header_row != t.header_row || then.filter_button != t.filter_button;
+    return table_merge::over(table_xml(t, id, names, dxfs), text, t.range, sort_gone);
+  }
   const std::string name = xml::esc_attr(written_name(t.name, id, names));
   text = raw::with_attr(text, "id", std::to_string(id));
   text = raw::with_attr(text, "name", name);
