@@ -50,16 +50,28 @@ std::string over(std::string model, std::string_view read, const RangeRef& range
                      start_tag(root, kept::merge_attrs(root.attrs, then->at(then->root()).attrs,
                                                        {"ref", "headerRowCount", "totalsRowCount", "totalsRowShown",
                                                         "tableType", "insertRow", "insertRowShift"}))});
-  // A column as read lends its look to the column of the same name.
+  // A column as read lends its look to the column of the same name; while the table has as many
+  // columns as read, to the one in its place when none bears its name (a column renamed).
   const auto now_cols = now->child(now->root(), "tableColumns");
   const auto then_cols = then->child(then->root(), "tableColumns");
   if (now_cols && then_cols) {
     const std::vector<xml::Spans::Id> read_cols = then->kids(*then_cols, "tableColumn");
-    for (const xml::Spans::Id col : now->kids(*now_cols, "tableColumn")) {
+    const std::vector<xml::Spans::Id> cols = now->kids(*now_cols, "tableColumn");
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+      const xml::Spans::Id col = cols[i];
       const std::string name = to_lower_full(now->attr(col, "name").value_or(""));
-      const auto same = std::find_if(read_cols.begin(), read_cols.end(), [&](xml::Spans::Id r) {
+      auto same = std::find_if(read_cols.begin(), read_cols.end(), [&](xml::Spans::Id r) {
         return to_lower_full(then->attr(r, "name").value_or("")) == name;
       });
+      if (same == read_cols.end() && read_cols.size() == cols.size()) {
+        same = read_cols.begin() + static_cast<std::ptrdiff_t>(i);
+        const std::string there = to_lower_full(then->attr(*same, "name").value_or(""));
+        // The column in its place was read under a name another column now bears: not this one.
+        const bool taken = std::any_of(cols.begin(), cols.end(), [&](xml::Spans::Id c) {
+          return to_lower_full(now->attr(c, "name").value_or("")) == there;
+        });
+        if (taken) same = read_cols.end();
+      }
       if (same == read_cols.end()) continue;
       const Span& s = now->at(col);
       changes.push_back({s.begin, s.tag_end,
