@@ -20,7 +20,8 @@ using testing::slurp;
 using testing::temp_path;
 
 std::string part_of(const std::string& file, const std::string& name) {
-  auto pkg = Package::open(slurp(file));
+  const std::string bytes = slurp(file);  // the package reads from these bytes
+  auto pkg = Package::open(bytes);
   if (!pkg) return "(no package)";
   auto text = pkg->read(name);
   return text && *text ? **text : "";
