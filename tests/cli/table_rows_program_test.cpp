@@ -129,6 +129,52 @@ TEST(TableRowsProgram, ATableKeepsADataRow) {
   }
 }
 
+// The List sheet's AutoFilter sorted by Score (B2:B6, descending): its sort state goes with its
+// cells through rows and columns inserted and deleted before, inside and after it, and through a
+// rename of its sheet, read back by the program and by openpyxl.
+TEST(TableRowsProgram, AFiltersSortStateFollowsItsCells) {
+  const std::string py = python_with_openpyxl();
+  const std::string book = edits3_book(py);
+  if (book.empty()) GTEST_SKIP() << "the round-3 workbook cannot be built here (its generator needs openpyxl)";
+  struct Case {
+    std::string step;
+    const char* sheet;   // the sheet's name after the step
+    const char* filter;  // the filter's range
+    const char* sorted;  // its sort state's range
+  };
+  const Case cases[] = {
+      {R"(home.insertRows={"sheet":"List","rows":"1:2"})", "List", "A3:B8", "B4:B8"},
+      {R"(home.insertRows={"sheet":"List","rows":"3:3"})", "List", "A1:B7", "B2:B7"},
+      {R"(home.insertRows={"sheet":"List","rows":"10:10"})", "List", "A1:B6", "B2:B6"},
+      {R"(home.deleteRows={"sheet":"List","rows":"3:3"})", "List", "A1:B5", "B2:B5"},
+      {R"(home.insertColumns={"sheet":"List","cols":"A:A"})", "List", "B1:C6", "C2:C6"},
+      {R"(home.deleteColumns={"sheet":"List","cols":"A:A"})", "List", "A1:A6", "A2:A6"},
+      {R"(home.insertCells={"sheet":"List","range":"A1:B1","shift":"down"})", "List", "A2:B7", "B3:B7"},
+      {R"(sheet.rename={"sheet":"List","name":"Items"})", "Items", "A1:B6", "B2:B6"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    const std::string out = temp_path("sorted.xlsx");
+    auto o = run_program({"run", "--quiet", "--in", book, "--cmd", c.step, "--out", out});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::string want = std::string("<autoFilter ref=\"") + c.filter + "\"><sortState ref=\"" + c.sorted +
+                             "\"><sortCondition descending=\"1\" ref=\"" + c.sorted + "\"/></sortState></autoFilter>";
+    // Saved, then read back by the program and saved again.
+    const std::string again = temp_path("sorted_again.xlsx");
+    ASSERT_EQ(run_program({"run", "--quiet", "--in", out, "--out", again}).status, 0);
+    for (const std::string& file : {out, again})
+      EXPECT_NE(part_of(file, "xl/worksheets/sheet3.xml").find(want), std::string::npos)
+          << want << "\n" << part_of(file, "xl/worksheets/sheet3.xml");
+    const std::string seen = temp_path("sorted.txt");
+    ASSERT_EQ(std::system((py + " -W ignore -c \"import openpyxl,sys; f=openpyxl.load_workbook(sys.argv[1])['" + c.sheet +
+                           "'].auto_filter; print(f.ref, f.sortState.ref)\" " + out + " > " + seen + " 2>&1")
+                              .c_str()),
+              0)
+        << slurp(seen);
+    EXPECT_EQ(slurp(seen), std::string(c.filter) + " " + c.sorted + "\n");
+  }
+}
+
 // A save names what the file cannot take: a slicer made in the program (files keep none of
 // those), a table left without a data row between its header and total rows.
 TEST(TableRowsProgram, ASaveNamesWhatItCannotWrite) {
