@@ -29,10 +29,23 @@ test::Parts travel_parts() {
   test::Parts p = test::kept_book_parts();
   for (auto& [name, text] : p) {
     if (name == "xl/tables/table1.xml") text.replace(text.find("name=\"N\"/>"), 10, "name=\"N\" dataCellStyle=\"Normal\"/>");
-    if (name == "xl/worksheets/sheet1.xml")
+    if (name == "xl/worksheets/sheet1.xml") {
       text.insert(text.find("</autoFilter>") + 13,
                   "<customSheetViews><customSheetView guid=\"{11111111-2222-3333-4444-555555555555}\" scale=\"100\" "
                   "topLeftCell=\"J3\"><selection activeCell=\"J4\" sqref=\"J4:J5\"/></customSheetView></customSheetViews>");
+      // A data bar from J1's value up, with the extension that draws its negative bars red.
+      text.insert(text.find("<dataValidations"),
+                  "<conditionalFormatting sqref=\"L1:L5\"><cfRule type=\"dataBar\" priority=\"3\"><dataBar><cfvo "
+                  "type=\"formula\" val=\"$J$1\"/><cfvo type=\"max\"/><color rgb=\"FF638EC6\"/></dataBar><extLst><ext "
+                  "uri=\"{B025F937-C7B1-47D3-B67F-A62EFF666E3E}\"><x14:id>{00000000-0000-0000-0000-000000000002}</x14:id>"
+                  "</ext></extLst></cfRule></conditionalFormatting>");
+      text.insert(text.find("</x14:conditionalFormattings>"),
+                  "<x14:conditionalFormatting><x14:cfRule type=\"dataBar\" id=\"{00000000-0000-0000-0000-000000000002}\">"
+                  "<x14:dataBar minLength=\"0\" maxLength=\"100\" negativeBarColorSameAsPositive=\"0\"><x14:cfvo "
+                  "type=\"formula\"><xm:f>$J$1</xm:f></x14:cfvo><x14:cfvo type=\"autoMax\"/><x14:negativeFillColor "
+                  "rgb=\"FFFF0000\"/><x14:axisColor rgb=\"FF000000\"/></x14:dataBar></x14:cfRule><xm:sqref>L1:L5</xm:sqref>"
+                  "</x14:conditionalFormatting>");
+    }
   }
   return p;
 }
@@ -73,6 +86,9 @@ const std::vector<Topic>& topics() {
         "name=\"N\" dataCellStyle=\"Normal\"/>"}},
       {"rule", "xl/worksheets/sheet1.xml",
        {"<conditionalFormatting sqref=\"J1:J5\"><cfRule type=\"cellIs\" dxfId=\"0\" priority=\"2\" operator=\"greaterThan\">"}},
+      {"data bar", "xl/worksheets/sheet1.xml",
+       {"<cfvo type=\"formula\" val=\"$J$1\"/>", "<x14:negativeFillColor rgb=\"FFFF0000\"/>",
+        "<xm:f>$J$1</xm:f>"}},
       {"extension rule", "xl/worksheets/sheet1.xml",
        {"iconSet=\"3Stars\"", "<xm:sqref>K1:K5</xm:sqref></x14:conditionalFormatting>"}},
       {"sparkline group", "xl/worksheets/sheet1.xml",
@@ -113,6 +129,10 @@ std::vector<std::string> rule(const char* range) {
   return {std::string("<conditionalFormatting sqref=\"") + range +
           "\"><cfRule type=\"cellIs\" dxfId=\"0\" priority=\"2\" operator=\"greaterThan\">"};
 }
+std::vector<std::string> data_bar(const char* from) {
+  return {std::string("<cfvo type=\"formula\" val=\"") + from + "\"/>", "<x14:negativeFillColor rgb=\"FFFF0000\"/>",
+          std::string("<xm:f>") + from + "</xm:f>"};
+}
 std::vector<std::string> extension_rule(const char* range) {
   return {"iconSet=\"3Stars\"", std::string("<xm:sqref>") + range + "</xm:sqref></x14:conditionalFormatting>"};
 }
@@ -141,7 +161,7 @@ const std::vector<Road>& roads() {
   static const std::vector<Road> all = {
       {"insert lines before", {R"(home.insertRows={"sheet":"S","rows":"1:2"})"},
        {{"AutoFilter", autofilter("D12:E16", "D13:E16", "D13:D16")}, {"table", table("A4:B6", "B4:B6")},
-        {"rule", rule("J3:J7")}, {"extension rule", extension_rule("K3:K7")}, {"sparkline group", sparkline("S!J3:J7", "M3")},
+        {"rule", rule("J3:J7")}, {"data bar", data_bar("$J$3")}, {"extension rule", extension_rule("K3:K7")}, {"sparkline group", sparkline("S!J3:J7", "M3")},
         {"custom view", custom_view("J5", "J6", "J6:J7")}, {"picture", picture(6, 7)}, {"chart", chart("S!$J$3:$J$7")},
         {"note", at("ref=\"C4\"")}, {"note shape", note_shape(3, 2)}, {"PivotTable", location("P22:Q27")},
         {"PivotTable cache", source("D12:E16")}}},
@@ -156,7 +176,7 @@ const std::vector<Road>& roads() {
       {"delete lines after", {R"(home.deleteRows={"sheet":"S","rows":"40:40"})"}},
       {"insert columns before", {R"(home.insertColumns={"sheet":"S","cols":"A:A"})"},
        {{"AutoFilter", autofilter("E10:F14", "E11:F14", "E11:E14")}, {"table", table("B2:C4", "C2:C4")},
-        {"rule", rule("K1:K5")}, {"extension rule", extension_rule("L1:L5")}, {"sparkline group", sparkline("S!K1:K5", "N1")},
+        {"rule", rule("K1:K5")}, {"data bar", data_bar("$K$1")}, {"extension rule", extension_rule("L1:L5")}, {"sparkline group", sparkline("S!K1:K5", "N1")},
         {"custom view", custom_view("K3", "K4", "K4:K5")}, {"picture", picture(7, 5)}, {"chart", chart("S!$K$1:$K$5")},
         {"note", at("ref=\"D2\"")}, {"note shape", note_shape(1, 3)}, {"PivotTable", location("Q20:R25")},
         {"PivotTable cache", source("E10:F14")}}},
@@ -165,12 +185,12 @@ const std::vector<Road>& roads() {
        {{"AutoFilter", autofilter("C10:D14", "C11:D14", "C11:C14")},
         {"table", {"<sortState ref=\"A2:A4\"><sortCondition descending=\"1\" ref=\"A2:A4\"/></sortState>",
                    "name=\"N\" dataCellStyle=\"Normal\"/>"}},
-        {"rule", rule("I1:I5")}, {"extension rule", extension_rule("J1:J5")}, {"sparkline group", sparkline("S!I1:I5", "L1")},
+        {"rule", rule("I1:I5")}, {"data bar", data_bar("$I$1")}, {"extension rule", extension_rule("J1:J5")}, {"sparkline group", sparkline("S!I1:I5", "L1")},
         {"custom view", custom_view("I3", "I4", "I4:I5")}, {"picture", picture(5, 5)}, {"chart", chart("S!$I$1:$I$5")},
         {"note", at("ref=\"B2\"")}, {"note shape", note_shape(1, 1)}, {"PivotTable", location("O20:P25")},
         {"PivotTable cache", source("C10:D14")}}},
       {"insert cells", {R"(home.insertCells={"sheet":"S","range":"C1:N1","shift":"down"})"},
-       {{"AutoFilter", autofilter("D11:E15", "D12:E15", "D12:D15")}, {"rule", rule("J2:J6")},
+       {{"AutoFilter", autofilter("D11:E15", "D12:E15", "D12:D15")}, {"rule", rule("J2:J6")}, {"data bar", data_bar("$J$2")},
         {"extension rule", extension_rule("K2:K6")}, {"sparkline group", sparkline("S!J2:J6", "M2")},
         {"custom view", custom_view("J4", "J5", "J5:J6")}, {"chart", chart("S!$J$2:$J$6")}, {"note", at("ref=\"C3\"")},
         {"note shape", note_shape(2, 2)}, {"PivotTable cache", source("D11:E15")}}},
@@ -178,12 +198,13 @@ const std::vector<Road>& roads() {
        {{"AutoFilter", autofilter("D9:E13", "D10:E13", "D10:D13")}, {"PivotTable cache", source("D9:E13")}}},
       {"move columns", {R"(sheet.moveColumns={"sheet":"S","cols":"J:K","before":0})"},
        {{"AutoFilter", autofilter("F10:G14", "F11:G14", "F11:F14")}, {"table", table("C2:D4", "D2:D4")},
-        {"rule", rule("A1:A5")}, {"extension rule", extension_rule("B1:B5")}, {"sparkline group", sparkline("S!A1:A5", "M1")},
+        {"rule", rule("A1:A5")}, {"data bar", data_bar("$A$1")}, {"extension rule", extension_rule("B1:B5")}, {"sparkline group", sparkline("S!A1:A5", "M1")},
         {"custom view", custom_view("A3", "A4", "A4:A5")}, {"picture", picture(8, 5)}, {"chart", chart("S!$A$1:$A$5")},
         {"note", at("ref=\"E2\"")}, {"note shape", note_shape(1, 4)}, {"PivotTable cache", source("F10:G14")}}},
       // What stands on the cut cells is the paste's to carry; what names them follows.
       {"move cells by a paste", {R"(edit.cut={"range":"S!J1:K5"})", R"(edit.paste={"sheet":"S","at":"J31"})"},
-       {{"sparkline group", sparkline("S!J31:J35", "M1")}, {"chart", chart("S!$J$31:$J$35")}}},
+       {{"sparkline group", sparkline("S!J31:J35", "M1")}, {"chart", chart("S!$J$31:$J$35")},
+        {"data bar", data_bar("$J$31")}}},
       {"rename the sheet", {R"(sheet.rename={"sheet":"S","name":"Sheet S"})"},
        {{"sparkline group", sparkline("'Sheet S'!J1:J5", "M1")}, {"chart", chart("'Sheet S'!$J$1:$J$5")},
         {"PivotTable cache", source("D10:E14", "Sheet S")}}},

@@ -244,6 +244,23 @@ struct Rewrite {
     return xml::esc(after);
   }
 
+  // The `val` of every threshold (`cfvo`) of a rule as written: a number, or a formula written for
+  // the rule's first cell.
+  void threshold_values(std::string& xml) {
+    static constexpr std::string_view open = "<cfvo ";
+    for (std::size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1)) {
+      const std::size_t close = xml.find('>', at);
+      const std::size_t key = xml.find(" val=\"", at);
+      if (close == std::string::npos || key == std::string::npos || key > close) continue;
+      const std::size_t from = key + 6;
+      const std::size_t to = xml.find('"', from);
+      if (to == std::string::npos || to > close) return;
+      auto m = formula(std::string_view(xml).substr(from, to - from));
+      if (!m) continue;
+      xml.replace(from, to - from, xml::esc_attr(unescaped(*m)));
+    }
+  }
+
   std::string run(std::string xml) {
     if (edit) {
       attrs(xml, "sqref");
@@ -332,6 +349,12 @@ std::optional<std::string> refs_moved(std::string xml, const Edit& edit) {
   r.attrs(xml, "ref");
   if (r.lost) return std::nullopt;
   return xml;
+}
+
+std::string kept_formulas_through(std::string xml, const std::function<Expr(Expr)>& f) {
+  Rewrite r{nullptr, f};
+  r.threshold_values(xml);
+  return r.run(std::move(xml));
 }
 
 std::string without_sort_states(const std::string& xml) {

@@ -33,6 +33,10 @@ bool remap_kept_formulas(PreservedCells& cells, const std::function<Expr(Expr)>&
 // deleted.
 std::optional<std::string> refs_moved(std::string xml, const Edit& edit);
 
+// The formulas of a piece of kept markup (the elements `formula`, `formula1`, `formula2`,
+// `xm:f`, and a rule threshold's `val`) through `f`, its ranges left as they are.
+std::string kept_formulas_through(std::string xml, const std::function<Expr(Expr)>& f);
+
 // A table part without its sort states, the table's own and its filter's.
 std::string without_sort_states(const std::string& xml);
 
