@@ -4,6 +4,7 @@
 // by name, until it says how edits carry it.
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -249,6 +250,49 @@ TEST(RegisterGuard, EveryFieldOfTheModelIsInTheRegister) {
     if (guarded.contains(type))
       EXPECT_TRUE(seen.contains(field)) << field << " is listed by " << where[0] << " but the model has no such field";
     EXPECT_EQ(where.size(), 1u) << field << " is listed " << where.size() << " times";
+  }
+}
+
+// The keys of the hidden names that hold state as text ("_zq_..." literals), from every source
+// file of src/ but the register's.
+std::set<std::string> stores_in_sources() {
+  std::set<std::string> out;
+  const std::filesystem::path root = std::filesystem::path(QV_SOURCE_DIR) / "src";
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    const auto ext = entry.path().extension();
+    if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+    // The register lists them: it finds none of its own.
+    if (entry.path().filename() == "register.cpp") continue;
+    const std::string text = read_text(entry.path().string());
+    for (std::size_t at = text.find("\"_zq_"); at != std::string::npos; at = text.find("\"_zq_", at + 1)) {
+      std::size_t end = at + 1;
+      while (end < text.size() && is_name_char(text[end])) ++end;
+      if (end < text.size() && text[end] == '"') out.insert(text.substr(at + 1, end - at - 1));
+    }
+  }
+  return out;
+}
+
+// The guard of references stored inside text: every hidden-name store the sources write is carried
+// by a row of the register or listed among the stores no edit rewrites, and nothing listed is gone.
+TEST(RegisterGuard, EveryStoreInsideTextIsInTheRegister) {
+  std::map<std::string, std::vector<std::string>> listed_texts;
+  for (const auto& e : entries())
+    for (const std::string& key : words(e.texts)) listed_texts[key].push_back("the row \"" + std::string(e.feature) + "\"");
+  for (const auto& u : structure::unconcerned_texts())
+    for (const std::string& key : words(u.fields)) listed_texts[key].push_back("the stores no edit rewrites");
+  const std::set<std::string> found = stores_in_sources();
+  EXPECT_FALSE(found.empty());
+  for (const std::string& key : found)
+    if (!listed_texts.contains(key))
+      ADD_FAILURE() << "the hidden name \"" << key
+                    << "\" holds text the register does not know: give a row of the register of what names cells "
+                       "(src/engine/structure/register.cpp) `.texts = \"" << key
+                    << "\"` and a handler that carries the references in it, or list it among the stores no edit "
+                       "rewrites, with why";
+  for (const auto& [key, where] : listed_texts) {
+    EXPECT_TRUE(found.contains(key)) << key << " is listed by " << where[0] << " but no source writes it";
+    EXPECT_EQ(where.size(), 1u) << key << " is listed " << where.size() << " times";
   }
 }
 

@@ -110,6 +110,24 @@ constexpr Entry rows[] = {
      .copy = copy_kept},
     // Formulas follow as they have no cell; a copied sheet's own names are copied, naming the copy.
     {.feature = "defined names", .fields = "Workbook::names DefinedName::formula", .follow = follow_names, .copy = copy_names},
+    // Held inside the JSON of hidden names, which the row for defined names leaves as they are
+    // (their formulas are texts): the changing cells of scenarios follow their cells as a formula's
+    // reference does and become "#REF!" with them; a copied sheet's scenarios are copied for it.
+    {.feature = "scenarios",
+     .fields = "",
+     .follow = follow_scenarios,
+     .copy = copy_scenarios,
+     .texts = "_zq_scenarios"},
+    // Watched cells that name their sheet follow as a reference does; one without a sheet is read
+    // on whichever sheet is active and follows none.
+    {.feature = "watched cells", .fields = "", .follow = follow_watch, .texts = "_zq_watch"},
+    // A view saved in the program follows as the sheet's own view: its sheet by its place, its
+    // selection with its cells, onto the nearest surviving cells where an edit deletes them.
+    {.feature = "custom views made in the program",
+     .fields = "",
+     .follow = follow_custom_views,
+     .copy = copy_custom_views,
+     .texts = "_zq_custom_views"},
     {.feature = "chart sheets kept as read",
      .fields = "Workbook::chartsheets PreservedChartsheet::part PreservedChartsheet::reached",
      .follow = follow_chartsheets},
