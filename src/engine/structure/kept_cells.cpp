@@ -15,6 +15,7 @@
 #include "engine/rewrite/rewrite.h"
 #include "engine/structure/sheet_copy.h"
 #include "engine/structure/entries.h"
+#include "engine/structure/held_refs.h"
 #include "formula/parser.h"
 #include "formula/printer.h"
 #include "formats/package/ooxml_names.h"
@@ -146,6 +147,9 @@ std::vector<Span> texts_of(std::string_view xml, std::string_view ns, std::initi
 struct Rewrite {
   const Edit* edit;  // the edit of the markup's own sheet, whose cells it names; none elsewhere
   const std::function<Expr(Expr)>& map;  // what the formulas go through
+  // A custom view: it follows as the sheet's own view, so it is never lost. What it names of deleted
+  // cells moves onto the nearest surviving ones; a break of a deleted line goes with its line.
+  bool view = false;
   bool lost = false;          // a list of cells emptied, or formulas without their first cell
   bool has_formulas = false;
   std::optional<CellRef> first;
@@ -158,6 +162,10 @@ struct Rewrite {
       const std::size_t from = at + key.size();
       const std::size_t to = xml.find('"', from);
       if (to == std::string::npos) return;
+      if (view) {
+        xml.replace(from, to - from, nearest_sqref(std::string_view(xml).substr(from, to - from)));
+        continue;
+      }
       auto m = mapped_sqref(std::string_view(xml).substr(from, to - from), *edit, first, first_moved_away);
       if (!m) {
         lost = true;
@@ -176,7 +184,7 @@ struct Rewrite {
       if (to == std::string::npos) return;
       const auto cell = CellRef::parse(std::string_view(xml).substr(from, to - from));
       if (!cell) continue;
-      const auto m = map_range(RangeRef::cell(*cell), *edit);
+      const auto m = view ? nearest_through(RangeRef::cell(*cell), *edit) : map_range(RangeRef::cell(*cell), *edit);
       if (!m) {
         lost = true;
         return;
@@ -186,29 +194,54 @@ struct Rewrite {
   }
 
   // The manual breaks of every `qname` list (a view's rowBreaks or colBreaks) moved with the line
-  // each stands above; a break whose line the edit deleted cannot follow.
+  // each stands above. A break whose line the edit deleted cannot follow; in a custom view it goes
+  // with its line, as the sheet's own break does (the list's counts kept true, an emptied list gone).
   void breaks(std::string& xml, std::string_view qname, bool rows) {
     const std::string open = "<" + std::string(qname);
     const std::string close = "</" + std::string(qname) + ">";
-    for (std::size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1)) {
+    for (std::size_t at = xml.find(open); at != std::string::npos;) {
       const std::size_t to = xml.find(close, at);
       if (to == std::string::npos) return;
       std::string list = xml.substr(at, to - at);
       static constexpr std::string_view key = "<brk id=\"";
-      for (std::size_t b = list.find(key); b != std::string::npos; b = list.find(key, b + 1)) {
+      std::size_t left = 0;
+      for (std::size_t b = list.find(key); b != std::string::npos; b = list.find(key, b)) {
         const std::size_t from = b + key.size();
         const std::size_t end = list.find('"', from);
         if (end == std::string::npos) break;
         const auto line = xml::parse_u32(std::string_view(list).substr(from, end - from));
-        if (!line) continue;
-        const auto m = map_range(rows ? RangeRef::rows(*line, *line) : RangeRef::cols(*line, *line), *edit);
+        const auto m = line ? map_range(rows ? RangeRef::rows(*line, *line) : RangeRef::cols(*line, *line), *edit)
+                            : std::optional<RangeRef>(RangeRef{});
+        if (!m && view) {
+          const std::size_t stop = list.find('>', end);
+          if (stop == std::string::npos) break;
+          list.erase(b, stop + 1 - b);
+          continue;
+        }
         if (!m) {
           lost = true;
           return;
         }
-        list.replace(from, end - from, std::to_string(rows ? m->start.row : m->start.col));
+        ++left;
+        if (line) list.replace(from, end - from, std::to_string(rows ? m->start.row : m->start.col));
+        b = from;
+      }
+      if (view) {
+        const std::size_t head = list.find('>');
+        for (std::string_view count : {" count=\"", " manualBreakCount=\""}) {
+          const std::size_t c = list.find(count);
+          if (c == std::string::npos || c > head) continue;
+          const std::size_t e = list.find('"', c + count.size());
+          if (e != std::string::npos) list.replace(c + count.size(), e - c - count.size(), std::to_string(left));
+        }
+        if (left == 0) {
+          xml.erase(at, to + close.size() - at);
+          at = xml.find(open, at);
+          continue;
+        }
       }
       xml.replace(at, to - at, list);
+      at = xml.find(open, at + 1);
     }
   }
 
@@ -228,6 +261,18 @@ struct Rewrite {
     // From the last, so that the places before stay where they were found.
     for (auto it = done.rbegin(); it != done.rend(); ++it)
       xml.replace(it->first.first, it->first.second - it->first.first, it->second);
+  }
+
+  // A view's list of ranges: each follows onto the nearest surviving cells, so none is emptied.
+  std::string nearest_sqref(std::string_view text) const {
+    std::string out;
+    for (std::string_view word : parts_of(text, ' ', true)) {
+      if (!out.empty()) out += ' ';
+      const auto r = RangeRef::parse(word);
+      const auto m = r ? nearest_through(*r, *edit) : std::nullopt;
+      out += m ? m->a1() : std::string(word);
+    }
+    return out;
   }
 
   std::optional<std::string> formula(std::string_view escaped) {
@@ -301,6 +346,7 @@ void follow_kept_markup(Sheet& sheet, const Edit& edit, std::vector<std::string>
     std::erase_if(*named.list, [&](std::string& x) {
       if (work::piece(x.size())) return false;
       Rewrite r{&edit, map};
+      r.view = named.list == &next.cells.custom_views;
       std::string moved = r.run(x);
       if (r.lost) {
         dropped.emplace_back(named.name);
