@@ -68,11 +68,14 @@ constexpr Entry rows[] = {
      .refuse = refuse_kept_pivots,
      .follow = follow_kept_pivots},
     // Anchors follow whole lines by their mode (a column move takes those anchored in its
-    // columns); series, the source block and the part as read follow as formulas; a PivotChart's
-    // link follows its PivotTable's sheet, and a copied sheet's links its own PivotTables.
+    // columns); series, the source block, titles linked to cells and the part as read follow as
+    // formulas; a PivotChart's link follows its PivotTable's sheet. On a copied sheet what named the
+    // sheet names the copy (its series, titles, source and part as read), and a PivotChart's link
+    // its own PivotTables.
     {.feature = "charts",
      .fields = "Sheet::charts Chart::anchor Chart::series Chart::source Chart::pivot Chart::kept Series::name "
-               "Series::categories Series::values Series::bubble_sizes",
+               "Series::categories Series::values Series::bubble_sizes Chart::title_link Chart::x_title_link "
+               "Chart::y_title_link",
      .move = move_charts,
      .follow = follow_charts,
      .copy = copy_charts},
@@ -170,7 +173,8 @@ constexpr Unconcerned quiet[] = {
      "the report's fields and look, by source column names; the parts as read go back only while the "
      "PivotTable is the one read"},
     {"Chart", "id kind title legend data_labels gridlines style x_title y_title by_rows name hidden stack",
-     "what the chart shows and how; titles are texts"},
+     "what the chart shows and how; a title's text is its own, or what the cell it is linked to showed "
+     "(the link is carried)"},
     {"Series", "color secondary kind smooth trendlines", "how a series is drawn"},
     {"Table",
      "id name header_row totals_row style banded_rows banded_cols first_col last_col filter_button query kept",
