@@ -412,10 +412,11 @@ const std::vector<EditCase>& edit_cases() {
       {"insert copied cells", {InsertLines},
        {{"edit.copy", R"({"range":"Data!50:50"})"}, {"home.insertCopiedCells", R"({"sheet":"Data","at":"A1"})"}}},
       {"rename a sheet", {RenameSheet}, {{"sheet.rename", R"({"sheet":"Data","name":"Data Set"})"}}},
-      // A PivotTable whose source is gone cannot make the cache a file needs: it is saved as the
-      // plain cells of its report. So is the one over the table that went with the sheet.
+      // A PivotTable read from the file whose source sheet is gone keeps its parts as read, the
+      // cache among them: read back, its source is the one the cache was made from, which no
+      // longer reads. So does the one over the table that went with the sheet.
       {"delete a sheet", {DeleteSheet, DeleteTableColumn}, {{"home.deleteSheet", R"({"sheet":"Data"})"}},
-       {{"other pivot source", "-"}, {"table pivot source", "-"}}},
+       {{"other pivot source", "Data!$A$1:$B$6"}, {"table pivot source", "Sales"}}},
       {"copy a sheet", {CopySheet}, {{"sheet.move", R"({"sheet":"Data","to":3,"copy":true})"}}},
       {"insert a sheet", {InsertSheet}, {{"home.insertSheet", R"({"name":"First","before":0})"}}},
       {"move a sheet", {MoveSheet}, {{"sheet.move", R"({"sheet":"Data","to":2})"}}},

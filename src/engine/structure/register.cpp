@@ -179,7 +179,7 @@ constexpr Unconcerned quiet[] = {
     {"Table",
      "id name header_row totals_row style banded_rows banded_cols first_col last_col filter_button query kept",
      "the table's options and look; the part as read goes back only while the table is the one read"},
-    {"TableColumn", "name totals", "a column's name and total function"},
+    {"TableColumn", "name totals short_as_read", "a column's name and total function, and how its file wrote its formulas"},
     {"Sparkline", "kind color markers kept",
      "how it is drawn; the group as read goes back only while its sparklines are the ones read"},
     {"Slicer", "id caption selected columns", "its buttons and what they select"},
