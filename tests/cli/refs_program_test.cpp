@@ -136,6 +136,10 @@ TEST_F(ProgramRefs, AScenarioWritesWhereItsCellsWent) {
       EXPECT_NE(shown.err.find(c.shown), std::string::npos) << shown.err;
     }
   }
+  // The summary refuses a scenario whose cells are gone as showing it does.
+  const Outcome summary = run({add_scenario, R"(home.deleteRows={"rows":"3:3"})", R"(data.scenarioSummary={})"});
+  EXPECT_EQ(summary.status, 1);
+  EXPECT_NE(summary.err.find("the scenario `hi` names cells that were deleted: `B2,#REF!`"), std::string::npos) << summary.err;
   // Read back by openpyxl: the hidden name holds the carried text, in the store's own form.
   if (!py_->empty()) {
     ASSERT_EQ(run({add_scenario, R"(home.insertRows={"rows":"1:2"})"}, out).status, 0);
