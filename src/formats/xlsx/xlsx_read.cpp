@@ -627,6 +627,24 @@ void note_pivot_sources(Workbook& book) {
 
 }  // namespace
 
+void follow_cut_texts(Workbook& book, const CutShared& cut) {
+  if (!book.text_runs || cut.empty()) return;
+  TextRuns runs;
+  runs.reserve(book.text_runs->size());
+  bool changed = false;
+  for (const auto& [text, xml] : *book.text_runs) {
+    const auto it = cut.find(text.get());
+    if (it == cut.end() || it->second.first != text) {
+      runs.emplace_back(text, xml);
+      continue;
+    }
+    // The text as read is held by no cell now: its runs go with its cut.
+    changed = true;
+    if (auto kept = cut_runs_xml(xml, utf8_length(*it->second.second))) runs.emplace_back(it->second.second, std::move(*kept));
+  }
+  if (changed) book.text_runs = std::make_shared<const TextRuns>(std::move(runs));
+}
+
 Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view bytes, ReadLimits limits) {
   const work::Doing doing("reading");
   auto pkg = Package::open(bytes);
