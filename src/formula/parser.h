@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/result.h"
 #include "formula/ast.h"
@@ -52,6 +54,26 @@ std::string describe(const Token& token);
 // The structured reference for a table name and the raw text of one bracket token; the error
 // is the message alone (the caller knows the position).
 Result<StructRef, std::string> parse_struct(std::string_view table, std::string_view text);
+
+// While alive on its thread, a word that reads as a cell and stands right before a bracket
+// ("T1[Qty]", which is otherwise no formula: no table may bear a cell's name) is the table that
+// `renames` gives it (the word, ASCII letter case ignored; the new name), so that the reader of a
+// file whose table bore such a name renames it and every formula naming it follows. Scopes nest;
+// the innermost speaks.
+class CellNamedTables {
+ public:
+  explicit CellNamedTables(std::span<const std::pair<std::string, std::string>> renames);
+  ~CellNamedTables();
+  CellNamedTables(const CellNamedTables&) = delete;
+  CellNamedTables& operator=(const CellNamedTables&) = delete;
+
+  // The new name of the table a word names in the innermost scope, if any.
+  static std::optional<std::string_view> renamed(std::string_view word);
+
+ private:
+  CellNamedTables* prev_;
+  std::span<const std::pair<std::string, std::string>> renames_;
+};
 
 // "VERDADERO" and "FALSO" in any ASCII case; none otherwise.
 std::optional<bool> boolean_alias(std::string_view word);

@@ -112,4 +112,22 @@ Result<StructRef, std::string> parse_struct(std::string_view table, std::string_
   return out;
 }
 
+namespace {
+constinit thread_local CellNamedTables* cell_named = nullptr;
+}  // namespace
+
+CellNamedTables::CellNamedTables(std::span<const std::pair<std::string, std::string>> renames)
+    : prev_(cell_named), renames_(renames) {
+  cell_named = this;
+}
+
+CellNamedTables::~CellNamedTables() { cell_named = prev_; }
+
+std::optional<std::string_view> CellNamedTables::renamed(std::string_view word) {
+  if (!cell_named) return std::nullopt;
+  for (const auto& [from, to] : cell_named->renames_)
+    if (iequals_ascii(from, word)) return std::string_view(to);
+  return std::nullopt;
+}
+
 }  // namespace quorvane

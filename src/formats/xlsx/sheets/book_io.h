@@ -63,6 +63,8 @@ struct Import {
   std::optional<ContentTypes> content_types;
   // Tables, pictures, shapes and charts in reading order: the model gives them one id sequence.
   std::uint32_t next_object_id = 1;
+  // Tables whose names read as a cell, renamed as the import reads them: (name as read, new name).
+  std::vector<std::pair<std::string, std::string>> table_renames;
   std::uint64_t cells_stored = 0;  // over the whole package, against max_cells
 };
 
