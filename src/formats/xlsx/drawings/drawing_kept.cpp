@@ -224,10 +224,10 @@ MarkerText shifted(const xml::Spans& t, Id marker, std::int64_t cols, std::int64
 std::string declared_for_root(std::string text, const DrawnAsRead& d,
                               std::span<const std::pair<std::string, std::string>> root) {
   std::vector<raw::NsDecl> scope;
-  for (const auto& [prefix, uri] : d.namespaces) {
-    const auto bound = std::find_if(root.begin(), root.end(), [&](const auto& r) { return r.first == prefix; });
-    if (bound != root.end() && bound->second == uri) continue;
-    scope.push_back(raw::NsDecl{prefix, xml::esc_attr(uri)});
+  for (const auto& n : d.namespaces) {
+    const auto bound = std::find_if(root.begin(), root.end(), [&](const auto& r) { return r.first == n.first; });
+    if (bound != root.end() && bound->second == n.second) continue;
+    scope.push_back(raw::NsDecl{n.first, xml::esc_attr(n.second)});
   }
   if (scope.empty()) return text;
   return raw::self_contained(text, scope);
