@@ -2,11 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "core/result.h"
 #include "formula/ast.h"
@@ -55,14 +54,17 @@ std::string describe(const Token& token);
 // is the message alone (the caller knows the position).
 Result<StructRef, std::string> parse_struct(std::string_view table, std::string_view text);
 
+// Tables renamed by a reader: the new name by the old one, its ASCII letters lower-cased.
+using TableRenames = std::map<std::string, std::string, std::less<>>;
+
 // While alive on its thread, a word that reads as a cell and stands right before a bracket
 // ("T1[Qty]", which is otherwise no formula: no table may bear a cell's name) is the table that
-// `renames` gives it (the word, ASCII letter case ignored; the new name), so that the reader of a
-// file whose table bore such a name renames it and every formula naming it follows. Scopes nest;
-// the innermost speaks.
+// `renames` gives it (the word, ASCII letter case ignored), so that the reader of a file whose
+// table bore such a name renames it and every formula naming it follows. Scopes nest; the
+// innermost speaks. `renames` must outlive the scope.
 class CellNamedTables {
  public:
-  explicit CellNamedTables(std::span<const std::pair<std::string, std::string>> renames);
+  explicit CellNamedTables(const TableRenames& renames);
   ~CellNamedTables();
   CellNamedTables(const CellNamedTables&) = delete;
   CellNamedTables& operator=(const CellNamedTables&) = delete;
@@ -72,7 +74,7 @@ class CellNamedTables {
 
  private:
   CellNamedTables* prev_;
-  std::span<const std::pair<std::string, std::string>> renames_;
+  const TableRenames& renames_;
 };
 
 // "VERDADERO" and "FALSO" in any ASCII case; none otherwise.

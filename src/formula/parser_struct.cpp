@@ -116,18 +116,17 @@ namespace {
 constinit thread_local CellNamedTables* cell_named = nullptr;
 }  // namespace
 
-CellNamedTables::CellNamedTables(std::span<const std::pair<std::string, std::string>> renames)
-    : prev_(cell_named), renames_(renames) {
+CellNamedTables::CellNamedTables(const TableRenames& renames) : prev_(cell_named), renames_(renames) {
   cell_named = this;
 }
 
 CellNamedTables::~CellNamedTables() { cell_named = prev_; }
 
 std::optional<std::string_view> CellNamedTables::renamed(std::string_view word) {
-  if (!cell_named) return std::nullopt;
-  for (const auto& [from, to] : cell_named->renames_)
-    if (iequals_ascii(from, word)) return std::string_view(to);
-  return std::nullopt;
+  if (!cell_named || cell_named->renames_.empty()) return std::nullopt;
+  const auto it = cell_named->renames_.find(ascii_lower(word));
+  if (it == cell_named->renames_.end()) return std::nullopt;
+  return std::string_view(it->second);
 }
 
 }  // namespace quorvane

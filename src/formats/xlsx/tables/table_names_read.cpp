@@ -1,4 +1,5 @@
 // Tables named like a cell, found before the sheets are read so that the reading renames them.
+#include <algorithm>
 #include <set>
 
 #include "core/cell_ref.h"
@@ -39,8 +40,8 @@ bool reads_as_cell(std::string_view name) {
 
 }  // namespace
 
-std::vector<std::pair<std::string, std::string>> cell_named_tables(Package& pkg, const El& workbook,
-                                                                   std::span<const Rel> rels) {
+std::map<std::string, std::string, std::less<>> cell_named_tables(Package& pkg, const El& workbook,
+                                                                  std::span<const Rel> rels) {
   std::vector<std::string> names;  // every table's, in reading order
   const El* sheets = workbook.child("sheets");
   if (!sheets) return {};
@@ -64,18 +65,31 @@ std::vector<std::pair<std::string, std::string>> cell_named_tables(Package& pkg,
   if (const El* defined = workbook.child("definedNames"))
     for (const El& d : defined->kids("definedName"))
       if (const auto n = d.attr("name")) taken.insert(ascii_lower(*n));
-  std::vector<std::pair<std::string, std::string>> out;
+  std::map<std::string, std::string, std::less<>> out;
   std::uint64_t n = 0;
   for (const std::string& name : names) {
     if (!reads_as_cell(name)) continue;
     // One name read twice (a file's mistake) is renamed once.
-    if (std::any_of(out.begin(), out.end(), [&](const auto& r) { return iequals_ascii(r.first, name); })) continue;
-    std::string fresh;
-    do fresh = "Table" + std::to_string(++n);
-    while (!taken.insert(ascii_lower(fresh)).second);
-    out.emplace_back(name, std::move(fresh));
+    auto [it, fresh] = out.try_emplace(ascii_lower(name));
+    if (!fresh) continue;
+    do it->second = "Table" + std::to_string(++n);
+    while (!taken.insert(ascii_lower(it->second)).second);
   }
   return out;
+}
+
+void tell_renamed_table(read::Import& imp, std::string_view old_name, std::string_view new_name) {
+  constexpr std::size_t told_by_name = 5;
+  const std::size_t k = ++imp.tables_renamed;
+  if (k <= told_by_name) {
+    imp.ctx.warn("table \"" + std::string(old_name) + "\" was renamed \"" + std::string(new_name) +
+                 "\": its name reads as a cell reference");
+  } else if (k == told_by_name + 1 && imp.table_renames.size() > told_by_name) {
+    const std::size_t more = imp.table_renames.size() - told_by_name;
+    imp.ctx.warn(std::to_string(more) + (more == 1 ? " more table whose name reads" : " more tables whose names read") +
+                 " as a cell reference " + (more == 1 ? "was" : "were") + " renamed (\"" + std::string(old_name) +
+                 "\" to \"" + std::string(new_name) + "\" the first)");
+  }
 }
 
 }  // namespace quorvane::table_part

@@ -51,11 +51,10 @@ std::optional<Table> read_one(read::Import& imp, const El& root) {
   Table t;
   t.range = *range;
   t.name = std::string(root.attr("displayName").value_or(root.attr("name").value_or("Table")));
-  for (const auto& [from, to] : imp.table_renames)
-    if (iequals_ascii(from, t.name)) {
-      imp.ctx.warn("table \"" + t.name + "\" was renamed \"" + to + "\": its name reads as a cell reference");
-      t.name = to;
-      break;
+  if (!imp.table_renames.empty())
+    if (const auto to = imp.table_renames.find(ascii_lower(t.name)); to != imp.table_renames.end()) {
+      tell_renamed_table(imp, t.name, to->second);
+      t.name = to->second;
     }
   const auto headers = root.attr_u32("headerRowCount");
   t.header_row = !(headers && *headers == 0);
