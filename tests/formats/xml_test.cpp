@@ -103,11 +103,23 @@ TEST(Xml, DocumentTypeInternalSubsets) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    El a = must_parse("<?xml version=\"1.0\"?>" + c.doctype + "<a x=\"&z;\"><b>&z;&amp;</b></a>");
-    EXPECT_EQ(a.name, "a");
-    ASSERT_EQ(a.children.size(), 1u);
-    EXPECT_EQ(a.children[0].text, "&z;&");
-    EXPECT_EQ(*a.attr("x"), "&z;");
+    const std::string doc = "<?xml version=\"1.0\"?>" + c.doctype + "<a x=\"&z;\"><b>&z;&amp;</b></a>";
+    // Whole, and streamed in pieces of two bytes, which cut the declaration anywhere.
+    std::size_t at = 0;
+    const xml::Refill refill = [&](std::string& out, std::size_t) -> Result<bool, IoError> {
+      if (at >= doc.size()) return false;
+      out.append(doc, at, 2);
+      at += 2;
+      return true;
+    };
+    auto pieces = xml::parse_streaming_nodes(refill, {}, [](const xml::Node&) -> Result<void, IoError> { return {}; });
+    ASSERT_TRUE(pieces) << pieces.error().text();
+    for (const El& a : {must_parse(doc), *pieces}) {
+      EXPECT_EQ(a.name, "a");
+      ASSERT_EQ(a.children.size(), 1u);
+      EXPECT_EQ(a.children[0].text, "&z;&");
+      EXPECT_EQ(*a.attr("x"), "&z;");
+    }
   }
   // A subset left open is still a fault, at the declaration.
   EXPECT_EQ(parse_error("<!DOCTYPE a [<!-- ]> <a/>"),
