@@ -16,7 +16,7 @@ usage: scripts/roundtrip-namespaces.py [--cli PATH] [--jobs N] [--edit EDIT]... 
 Each --edit saves every workbook once more after an edit of its active sheet, so kept markup also
 goes through the rewrite of that edit: "save" (a plain save, the default), "insert-row" (a row
 inserted above row 1; --insert-row says the same), "delete-row" (row 1 deleted), "rename" (the
-sheet renamed) or "copy" (the sheet copied after itself, so the copy is saved too). --shapes DIR
+sheet renamed) or "copy" (the sheet copied after the last, so the copy is saved too). --shapes DIR
 writes into DIR, and compares beside the files given, workbooks whose kept markup (sparkline
 groups, rules and validations of the 2009 extension list, ignored errors, custom views with their
 breaks, drawing objects offered as alternatives) is named in every way a file may name it: under
@@ -283,7 +283,8 @@ EDITS = {
     "insert-row": 'home.insertRows={"rows":"1:1"}',
     "delete-row": 'home.deleteRows={"rows":"1:1"}',
     "rename": 'sheet.rename={"name":"Renamed"}',
-    "copy": 'sheet.move={"to":1,"copy":true}',
+    # After the last sheet, so that the parts of the sheets there were keep their names.
+    "copy": 'sheet.move={"to":1000000,"copy":true}',
 }
 
 

@@ -227,7 +227,7 @@ std::string declared_for_root(std::string text, const DrawnAsRead& d,
   for (const auto& n : d.namespaces) {
     const auto bound = std::find_if(root.begin(), root.end(), [&](const auto& r) { return r.first == n.first; });
     if (bound != root.end() && bound->second == n.second) continue;
-    scope.push_back(raw::NsDecl{n.first, xml::esc_attr(n.second)});
+    scope.push_back(raw::NsDecl{n.first, n.second});  // as written, escaped
   }
   if (scope.empty()) return text;
   return raw::self_contained(text, scope);

@@ -331,7 +331,8 @@ std::vector<std::pair<std::string, std::string>> root_bindings(std::span<const s
 std::string write_drawing(const Sheet& sheet, const Theme& theme, std::span<const Obj> objects,
                           std::span<const std::pair<std::string, std::string>> namespaces) {
   std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<xdr:wsDr";
-  for (const auto& [prefix, uri] : root_bindings(namespaces)) s += " xmlns:" + prefix + "=\"" + xml::esc_attr(uri) + "\"";
+  // The values as written: kept markup brings them from its part escaped already.
+  for (const auto& [prefix, uri] : root_bindings(namespaces)) s += " xmlns:" + prefix + "=\"" + uri + "\"";
   s += ">";
   const std::vector<std::uint32_t> ids = drawing_ids(objects);
   for (std::size_t i = 0; i < objects.size(); ++i) {
