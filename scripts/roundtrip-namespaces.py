@@ -2,8 +2,9 @@
 """Saves workbooks with quorvane-cli and compares the namespaces of every saved part with the original's.
 
 Each saved XML part is read with a namespace-aware parser and set against the part of the same name
-in the original package (or, for a part saved under a new name, every part of the original). A fault
-is an element or attribute whose local name the original holds only in other namespaces: markup
+in the original package (or, for a part saved under a new name, the original's parts of its folder, or
+every part when it had none there). A fault is an element or attribute whose local name the
+original holds only in other namespaces: markup
 that went back under a prefix or default namespace that moved it (an x14 sparkline group's children
 written into the main namespace, say), or a saved part that no longer parses while the original did.
 Elements and attributes the writer makes from the model are new names, never faults; Strict and
@@ -333,12 +334,27 @@ def compare_file(job):
             for names in originals.values():
                 if names:
                     everything.merge(names)
+            folders = {}
+
+            def folder_names(part):
+                """A part saved under a new name (a copied sheet's, one the save made from the model)
+                set against the original's parts of its folder, which are of its kind; none when the
+                original had none there."""
+                folder = part.rsplit("/", 1)[0] if "/" in part else ""
+                if folder not in folders:
+                    union = None
+                    for name, names in originals.items():
+                        if names and (name.rsplit("/", 1)[0] if "/" in name else "") == folder:
+                            union = union or Names()
+                            union.merge(names)
+                    folders[folder] = union
+                return folders[folder]
             for n in saved.namelist():
                 if not n.lower().endswith(XML_PARTS):
                     continue
                 if n in originals and originals[n] is None:
                     continue
-                original = originals.get(n) or everything
+                original = originals.get(n) or folder_names(n) or everything
                 result["parts"] += 1
                 try:
                     mine = names_of(saved.read(n))
