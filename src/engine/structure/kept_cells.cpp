@@ -144,6 +144,62 @@ std::vector<Span> texts_of(std::string_view xml, std::string_view ns, std::initi
   }
 }
 
+// An unprefixed attribute of a start tag in a piece of kept markup: where its value lies, and the
+// element's local name, whether it is of the main namespace, and its parent's local name.
+struct AttrFound {
+  Span value;
+  std::string_view local;
+  bool main = false;
+  std::string_view parent;
+};
+
+// Every attribute of that name (unprefixed, so of no namespace, whichever element carries it) in
+// the start tags of the markup, in document order, found by its namespaces and not by prefixes.
+std::vector<AttrFound> attrs_of(std::string_view xml, std::string_view name) {
+  std::vector<AttrFound> out;
+  xml::Reader reader(xml);
+  xml::NsScope scope;
+  scope.declare(0, "", names::ns_main);
+  std::vector<std::pair<std::string_view, bool>> open;  // the open elements: local name, of the main namespace
+  for (;;) {
+    const xml::Event e = reader.next();
+    if (e.kind == xml::Tok::Error || e.kind == xml::Tok::Eof) return out;
+    if (e.kind == xml::Tok::End) {
+      if (open.empty()) continue;
+      scope.close(open.size());
+      open.pop_back();
+      continue;
+    }
+    if (e.kind != xml::Tok::Start && e.kind != xml::Tok::Empty) continue;
+    const std::size_t depth = open.size() + 1;
+    std::vector<xml::RawAttr> found;
+    xml::AttrScan attrs(e.body);
+    xml::RawAttr a;
+    for (auto step = attrs.next(a); step != xml::AttrScan::Step::Done; step = attrs.next(a)) {
+      if (step != xml::AttrScan::Step::Attr) continue;
+      if (const auto prefix = xml::NsScope::declared_prefix(a.qname)) scope.declare(depth, *prefix, a.value);
+      else if (a.qname == name) found.push_back(a);
+    }
+    const auto [prefix, local] = xml::NsScope::split(e.name);
+    const bool main = scope.uri(prefix) == names::ns_main;
+    for (const xml::RawAttr& f : found) {
+      const auto at = static_cast<std::size_t>(f.value.data() - xml.data());
+      out.push_back(AttrFound{{at, at + f.value.size()}, local, main, open.empty() ? std::string_view() : open.back().first});
+    }
+    if (e.kind == xml::Tok::Start) {
+      open.emplace_back(local, main);
+    } else {
+      scope.close(depth);
+    }
+  }
+}
+
+// The markup with each of `values` (in document order) replaced by its new text.
+void replace_spans(std::string& xml, const std::vector<std::pair<Span, std::string>>& values) {
+  for (auto it = values.rbegin(); it != values.rend(); ++it)
+    xml.replace(it->first.first, it->first.second - it->first.first, it->second);
+}
+
 struct Rewrite {
   const Edit* edit;  // the edit of the markup's own sheet, whose cells it names; none elsewhere
   const std::function<Expr(Expr)>& map;  // what the formulas go through
@@ -152,65 +208,54 @@ struct Rewrite {
   std::optional<CellRef> first;
   bool first_moved_away = false;
 
-  // Every value of `attr="..."` in the text mapped as a list of ranges.
+  // Every value of the attribute in the text mapped as a list of ranges.
   void attrs(std::string& xml, std::string_view attr) {
-    const std::string key = " " + std::string(attr) + "=\"";
-    for (std::size_t at = xml.find(key); at != std::string::npos; at = xml.find(key, at + 1)) {
-      const std::size_t from = at + key.size();
-      const std::size_t to = xml.find('"', from);
-      if (to == std::string::npos) return;
-      auto m = mapped_sqref(std::string_view(xml).substr(from, to - from), *edit, first, first_moved_away);
+    std::vector<std::pair<Span, std::string>> done;
+    for (const AttrFound& f : attrs_of(xml, attr)) {
+      auto m = mapped_sqref(std::string_view(xml).substr(f.value.first, f.value.second - f.value.first), *edit, first,
+                            first_moved_away);
       if (!m) {
         lost = true;
         return;
       }
-      xml.replace(from, to - from, *m);
+      done.emplace_back(f.value, std::move(*m));
     }
+    replace_spans(xml, done);
   }
 
-  // Every value of `attr="..."` in the text mapped as one cell (a view's active and top-left cell).
+  // Every value of the attribute in the text mapped as one cell (a view's active and top-left cell).
   void cell_attrs(std::string& xml, std::string_view attr) {
-    const std::string key = " " + std::string(attr) + "=\"";
-    for (std::size_t at = xml.find(key); at != std::string::npos; at = xml.find(key, at + 1)) {
-      const std::size_t from = at + key.size();
-      const std::size_t to = xml.find('"', from);
-      if (to == std::string::npos) return;
-      const auto cell = CellRef::parse(std::string_view(xml).substr(from, to - from));
+    std::vector<std::pair<Span, std::string>> done;
+    for (const AttrFound& f : attrs_of(xml, attr)) {
+      const auto cell = CellRef::parse(std::string_view(xml).substr(f.value.first, f.value.second - f.value.first));
       if (!cell) continue;
       const auto m = map_range(RangeRef::cell(*cell), *edit);
       if (!m) {
         lost = true;
         return;
       }
-      xml.replace(from, to - from, m->start.a1());
+      done.emplace_back(f.value, m->start.a1());
     }
+    replace_spans(xml, done);
   }
 
-  // The manual breaks of every `qname` list (a view's rowBreaks or colBreaks) moved with the line
-  // each stands above; a break whose line the edit deleted cannot follow.
-  void breaks(std::string& xml, std::string_view qname, bool rows) {
-    const std::string open = "<" + std::string(qname);
-    const std::string close = "</" + std::string(qname) + ">";
-    for (std::size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1)) {
-      const std::size_t to = xml.find(close, at);
-      if (to == std::string::npos) return;
-      std::string list = xml.substr(at, to - at);
-      static constexpr std::string_view key = "<brk id=\"";
-      for (std::size_t b = list.find(key); b != std::string::npos; b = list.find(key, b + 1)) {
-        const std::size_t from = b + key.size();
-        const std::size_t end = list.find('"', from);
-        if (end == std::string::npos) break;
-        const auto line = xml::parse_u32(std::string_view(list).substr(from, end - from));
-        if (!line) continue;
-        const auto m = map_range(rows ? RangeRef::rows(*line, *line) : RangeRef::cols(*line, *line), *edit);
-        if (!m) {
-          lost = true;
-          return;
-        }
-        list.replace(from, end - from, std::to_string(rows ? m->start.row : m->start.col));
+  // The manual breaks of a view's rowBreaks and colBreaks lists moved with the line each stands
+  // above; a break whose line the edit deleted cannot follow.
+  void breaks(std::string& xml) {
+    std::vector<std::pair<Span, std::string>> done;
+    for (const AttrFound& f : attrs_of(xml, "id")) {
+      const bool rows = f.parent == "rowBreaks";
+      if (!f.main || f.local != "brk" || (!rows && f.parent != "colBreaks")) continue;
+      const auto line = xml::parse_u32(std::string_view(xml).substr(f.value.first, f.value.second - f.value.first));
+      if (!line) continue;
+      const auto m = map_range(rows ? RangeRef::rows(*line, *line) : RangeRef::cols(*line, *line), *edit);
+      if (!m) {
+        lost = true;
+        return;
       }
-      xml.replace(at, to - at, list);
+      done.emplace_back(f.value, std::to_string(rows ? m->start.row : m->start.col));
     }
+    replace_spans(xml, done);
   }
 
   // The text of every element of that namespace and one of those local names, passed through `f`
@@ -267,8 +312,7 @@ struct Rewrite {
       attrs(xml, "ref");
       cell_attrs(xml, "activeCell");
       cell_attrs(xml, "topLeftCell");
-      breaks(xml, "rowBreaks", true);
-      breaks(xml, "colBreaks", false);
+      breaks(xml);
       elements(xml, names::ns_xm, {"sqref"}, [&](std::string_view t) { return mapped_sqref(t, *edit, first, first_moved_away); });
     }
     const auto formula_text = [&](std::string_view t) { return formula(t); };

@@ -246,11 +246,18 @@ std::string read_group_xml(const Sheet& sh, const SparklineGroupAsRead& group,
   if (as_read) return group.xml;
   std::string list;
   for (const Sparkline* sp : members) list += sparkline_xml(sh, *sp);
+  // The list is written under the prefixes the extension block binds; where the group's own start
+  // tag binds one of them otherwise, the list binds it back, so that it keeps its namespaces.
+  std::string decls;
+  for (const raw::NsDecl& d : raw::ns_decls(raw::start_tag(group.xml))) {
+    if (d.prefix == "x14" && d.uri != names::ns_x14) decls += " xmlns:x14=\"" + std::string(names::ns_x14) + "\"";
+    if (d.prefix == "xm" && d.uri != names::ns_xm) decls += " xmlns:xm=\"" + std::string(names::ns_xm) + "\"";
+  }
   for (const raw::Child& c : raw::children(group.xml))
     if (c.local == "sparklines") {
       const std::size_t at = static_cast<std::size_t>(c.text.data() - group.xml.data());
       std::string out = group.xml.substr(0, at);
-      out += "<x14:sparklines>" + list + "</x14:sparklines>";
+      out += "<x14:sparklines" + decls + ">" + list + "</x14:sparklines>";
       out.append(group.xml, at + c.text.size());
       return out;
     }

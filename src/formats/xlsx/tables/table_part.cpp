@@ -52,6 +52,11 @@ std::optional<Table> read_one(read::Import& imp, const El& root) {
   Table t;
   t.range = *range;
   t.name = std::string(root.attr("displayName").value_or(root.attr("name").value_or("Table")));
+  if (!imp.table_renames.empty())
+    if (const auto to = imp.table_renames.find(ascii_lower(t.name)); to != imp.table_renames.end()) {
+      tell_renamed_table(imp, t.name, to->second);
+      t.name = to->second;
+    }
   const auto headers = root.attr_u32("headerRowCount");
   t.header_row = !(headers && *headers == 0);
   const auto totals = root.attr_u32("totalsRowCount");
@@ -390,7 +395,9 @@ void read_table_parts(SheetIn& in, const El& el) {
     // The part goes back as written while nothing changes the table; not when its columns follow
     // header cells that name them otherwise. A query's table goes with its query part as before.
     const bool query_kept = (*root)->attr("tableType") != "queryTable" || table->query.query;
-    if (query_kept && table->columns == as_named) table->kept = as_read(in.imp, rel->target, *table);
+    // A table renamed as it was read is written anew: its part as read names it by the old name.
+    const bool renamed = table->name != (*root)->attr("displayName").value_or((*root)->attr("name").value_or("Table"));
+    if (query_kept && table->columns == as_named && !renamed) table->kept = as_read(in.imp, rel->target, *table);
     in.sheet.tables.push_back(std::move(*table));
   }
 }
