@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "core/work_budget.h"
 #include "engine/edit/edit.h"
 #include "engine/rewrite/rewrite.h"
 #include "engine/structure/entries.h"
@@ -178,7 +179,8 @@ void copy_cond_formats(Copying& c) {
   auto copy = c.c.sheet_mut(c.copy);
   if (!copy) return;
   const ExprMap rule = [&](Expr e) { return rename_tables(std::move(e), c.tables); };
-  for (CondFormat& cf : (*copy)->cond_formats) remap_rule_formulas(cf.rule, rule);
+  for (CondFormat& cf : (*copy)->cond_formats)
+    if (!work::piece()) remap_rule_formulas(cf.rule, rule);
 }
 
 void copy_validations(Copying& c) {
@@ -186,7 +188,8 @@ void copy_validations(Copying& c) {
   auto copy = c.c.sheet_mut(c.copy);
   if (!copy) return;
   const ExprMap rule = [&](Expr e) { return rename_tables(std::move(e), c.tables); };
-  for (Validation& v : (*copy)->validations) remap_validation_formulas(v, rule);
+  for (Validation& v : (*copy)->validations)
+    if (!work::piece()) remap_validation_formulas(v, rule);
 }
 
 }  // namespace entry
