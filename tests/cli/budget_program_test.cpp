@@ -1,7 +1,7 @@
 // `run` under each budget, at each road a workbook takes: a row insertion whose rewriting of kept
 // formulas is far longer than the open, an open whose rules after the rows are far longer than
-// their reading, a save whose text is far longer than the open; and the same roads under the
-// memory budget. Each stops with the budget's message naming the work it met, and the target of
+// their reading, a save whose text is far longer than the open, a sheet copy whose calculation is
+// far longer than the open's; and the same roads under the memory budget. Each stops with the budget's message naming the work it met, and the target of
 // `--out` stays as it was.
 #include <filesystem>
 #include <fstream>
@@ -42,6 +42,7 @@ class BudgetFolder {
 };
 
 constexpr std::string_view target_before = "the target as it was\n";
+constexpr std::string_view copy_sheet = R"(sheet.move={"sheet":"S","to":1,"copy":true})";
 
 struct Case {
   const char* what;
@@ -67,6 +68,10 @@ TEST(BudgetRoads, EachRoadStopsAtTheTimeBudgetAndLeavesTheTarget) {
        {"--cmd", R"(data.subtotal={"range":"A1:B2001","groupBy":"A","columns":["B"]})"}, "the edit"},
       {"an open", dir.write("rules.xlsx", budget_books::short_rules(400'000)), {}, "reading"},
       {"a save", dir.write("shared.xlsx", budget_books::shared_formula(10'000, 40'000)), {}, "saving"},
+      // A copy whose calculation never ends, of a sheet that calculates at once: the copy is
+      // dropped whole, and nothing is written.
+      {"a sheet copy", dir.write("copied.xlsx", budget_books::endless_once_copied()), {"--cmd", std::string(copy_sheet)},
+       "calculation"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -90,6 +95,9 @@ TEST(BudgetRoads, EachRoadStopsAtTheMemoryBudgetAndLeavesTheTarget) {
        {"--cmd", R"(home.insertRows={"rows":"3:1000002"})"}, "the edit"},
       {"an open", dir.write("rules.xlsx", budget_books::short_rules(400'000)), {}, "reading"},
       {"a save", dir.write("shared.xlsx", budget_books::shared_formula(10'000, 40'000)), {}, "saving"},
+      // A copy that asks for 150 MB while the sheet's open takes nothing.
+      {"a sheet copy", dir.write("huge.xlsx", budget_books::huge_once_copied()), {"--cmd", std::string(copy_sheet)},
+       "calculation"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

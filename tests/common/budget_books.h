@@ -104,6 +104,25 @@ inline std::string tall_row() {
                  "");
 }
 
+// A sheet whose copy takes what `then` takes to compute, while its open computes at once: B2 reads
+// the copy's A1 through INDIRECT (recomputed in every calculation) and computes `then` once the
+// copy "S (2)" is there.
+inline std::string costly_once_copied(const std::string& then) {
+  return package("<row r=\"2\"><c r=\"B2\"><f>IF(ISREF(INDIRECT(\"'S (2)'!A1\"))," + then + ",1)</f><v>1</v></c></row>", "");
+}
+
+// A copy that computes for ever.
+inline std::string endless_once_copied() {
+  return costly_once_copied(
+      "_xlfn.LET(_xlpm.f,_xlfn.LAMBDA(_xlpm.g,_xlpm.x,IF(_xlpm.x=0,1,_xlpm.g(_xlpm.g,_xlpm.x-1)+_xlpm.g(_xlpm.g,_xlpm.x-1))),"
+      "_xlpm.f(_xlpm.f,40))");
+}
+
+// A copy that asks for an array of 9,000,000 numbers (some 150 MB) before it makes it.
+inline std::string huge_once_copied() {
+  return costly_once_copied("SUM(_xlfn.MAKEARRAY(3000,3000,_xlfn.LAMBDA(_xlpm.r,_xlpm.c,_xlpm.r)))");
+}
+
 // A run of the program: what it printed, its exit status and its peak resident set in MB.
 struct Run {
   std::string out, err;
