@@ -115,5 +115,35 @@ TEST(BudgetRoads, EachRoadStopsAtTheMemoryBudgetAndLeavesTheTarget) {
   }
 }
 
+// A save after an edit stays inside the memory budget as a plain save does (a tenth past it at
+// most, the slack of measuring the resident set), or stops with the budget's message and leaves
+// its target as it was: the sparkline's formula of 40 MB, rewritten by a row inserted, is
+// written once, in place, asked of the budget first.
+TEST(BudgetRoads, ASaveAfterAnEditStaysInsideTheMemoryBudget) {
+  if constexpr (sanitized_build) GTEST_SKIP() << "the budget is measured otherwise under a sanitizer";
+  BudgetFolder dir;
+  const std::string book = dir.write("spark.xlsx", budget_books::sparkline_formula(40'000'000));
+  for (const std::uint64_t budget_mb : {300, 280}) {
+    for (const bool edited : {false, true}) {
+      SCOPED_TRACE(std::to_string(budget_mb) + (edited ? " MB, after a row inserted" : " MB, as opened"));
+      const std::string target = dir.write("target.xlsx", std::string(target_before));
+      std::vector<std::string> args{"run", "--in", book, "--out", target, "--quiet", "--max-seconds", "0",
+                                    "--max-memory", std::to_string(budget_mb) + "M"};
+      if (edited) args.insert(args.end(), {"--cmd", R"(home.insertRows={"rows":"1:1"})"});
+      const auto r = run_measured(QV_CLI_PATH, args);
+      EXPECT_LE(r.peak_mb, budget_mb * 11 / 10) << r.err;
+      if (r.status == 0) {
+        EXPECT_TRUE(testing::slurp(target).starts_with("PK")) << "the target was not written";
+      } else {
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_TRUE(r.err.ends_with(": the memory budget of " + std::to_string(budget_mb) +
+                                    " MB was reached (--max-memory)\n"))
+            << r.err;
+        EXPECT_TRUE(testing::slurp(target) == target_before) << "the target was written";
+      }
+    }
+  }
+}
+
 }  // namespace QV_UNITY_ID
 }  // namespace quorvane::cli

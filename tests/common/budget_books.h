@@ -123,6 +123,19 @@ inline std::string huge_once_copied() {
   return costly_once_copied("SUM(_xlfn.MAKEARRAY(3000,3000,_xlfn.LAMBDA(_xlpm.r,_xlpm.c,_xlpm.r)))");
 }
 
+// A sparkline in B1 whose source is a list of `bytes` of references to the sheet ("S!A1:A2,…"):
+// a row inserted rewrites it, and the save writes it again in full.
+inline std::string sparkline_formula(std::size_t bytes) {
+  std::string source;
+  source.reserve(bytes + 8);
+  while (source.size() < bytes) source += source.empty() ? "S!A1:A2" : ",S!A1:A2";
+  return package("", "<extLst><ext uri=\"{05C60535-1F16-4fd2-B633-F4F36F0B64E0}\"><x14:sparklineGroups>"
+                     "<x14:sparklineGroup><x14:colorSeries rgb=\"FF376092\"/><x14:sparklines><x14:sparkline><xm:f>" +
+                         source +
+                         "</xm:f><xm:sqref>B1</xm:sqref></x14:sparkline></x14:sparklines></x14:sparklineGroup>"
+                         "</x14:sparklineGroups></ext></extLst>");
+}
+
 // A run of the program: what it printed, its exit status and its peak resident set in MB.
 struct Run {
   std::string out, err;
