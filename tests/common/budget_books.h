@@ -18,8 +18,9 @@
 namespace quorvane::budget_books {
 
 // A package of one sheet "S" holding A1 = 7: `rows` go into sheetData after it, `tail` after
-// sheetData, `names` into the workbook part after the sheet list.
-inline std::string package(const std::string& rows, const std::string& tail, const std::string& names = "") {
+// sheetData, `names` into the workbook part after the sheet list, `head` before sheetData.
+inline std::string package(const std::string& rows, const std::string& tail, const std::string& names = "",
+                           const std::string& head = "") {
   const std::string ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
   const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
   auto rels = [&](const std::string& kind, const std::string& target) {
@@ -34,8 +35,8 @@ inline std::string package(const std::string& rows, const std::string& tail, con
   ok = ok && static_cast<bool>(zip.add("xl/_rels/workbook.xml.rels", rels("worksheet", "worksheets/sheet1.xml")));
   ok = ok && static_cast<bool>(zip.add("xl/worksheets/sheet1.xml", "<worksheet " + ns + " xmlns:r=\"" + rel +
                                                      "\" xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\""
-                                                     " xmlns:xm=\"http://schemas.microsoft.com/office/excel/2006/main\">"
-                                                     "<sheetData><row r=\"1\"><c r=\"A1\"><v>7</v></c></row>" + rows +
+                                                     " xmlns:xm=\"http://schemas.microsoft.com/office/excel/2006/main\">" +
+                                                     head + "<sheetData><row r=\"1\"><c r=\"A1\"><v>7</v></c></row>" + rows +
                                                      "</sheetData>" + tail + "</worksheet>"));
   auto done = zip.finish();
   return ok && done ? *done : std::string();
@@ -134,6 +135,24 @@ inline std::string sparkline_formula(std::size_t bytes) {
                          source +
                          "</xm:f><xm:sqref>B1</xm:sqref></x14:sparkline></x14:sparklines></x14:sparklineGroup>"
                          "</x14:sparklineGroups></ext></extLst>");
+}
+
+// A print area of `areas` single cells (A1, A3, A5, …): a page each, up to the limit of a print.
+inline std::string print_areas(int areas) {
+  std::string list;
+  for (int i = 0; i < areas; ++i) list += (i ? ",S!$A$" : "S!$A$") + std::to_string(2 * i + 1);
+  return package("", "", "<definedNames><definedName name=\"_xlnm.Print_Area\" localSheetId=\"0\">" + list +
+                             "</definedName></definedNames>");
+}
+
+// 702 columns of a fraction of a pixel over 100,000 rows, printed with gridlines and headings:
+// 2,000 pages of some 80 KB of lines and headings each (a PDF of some 160 MB) from a file of a
+// few hundred bytes.
+inline std::string dense_pages() {
+  return package("", "<printOptions gridLines=\"1\" headings=\"1\"/>",
+                 "<definedNames><definedName name=\"_xlnm.Print_Area\" localSheetId=\"0\">S!$A$1:$ZZ$100000"
+                 "</definedName></definedNames>",
+                 "<cols><col min=\"1\" max=\"702\" width=\"0.3\" customWidth=\"1\"/></cols>");
 }
 
 // A run of the program: what it printed, its exit status and its peak resident set in MB.
