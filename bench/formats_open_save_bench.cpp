@@ -118,7 +118,7 @@ Workbook formula_columns(std::uint32_t rows) {
     for (std::uint32_t c = 1; c < 10; ++c) {
       const std::string prev = std::string(1, static_cast<char>('A' + c - 1)) + std::to_string(r + 1);
       Cell cell = Cell::with_formula(copies.read(
-          "IF(" + prev + ">0,ROUND(" + prev + "*2.5+1,2),\"" + negative + "\")", CellRef{r, c}, false));
+          "IF(" + prev + ">0,ROUND(" + prev + "*2.5+1,2),\"" + negative + "\")", CellRef{r, c}, read::FormulaMode{}));
       if (v.is_number())
         v = v.as_number() > 0 ? Value::number(std::round((v.as_number() * 2.5 + 1) * 100) / 100) : Value::text(text);
       else

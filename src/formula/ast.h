@@ -150,8 +150,14 @@ struct StructRef {
   std::vector<StructItem> items;
   std::optional<std::string> first_column;  // escapes undone
   std::optional<std::string> last_column;   // only with first_column
+  // Read from a file that wrote it without the table's name: a save writes it so again while it
+  // stays in its table. Never compared: it says how the reference was written, not what it reads.
+  bool short_as_read = false;
 
-  friend bool operator==(const StructRef&, const StructRef&) = default;
+  friend bool operator==(const StructRef& a, const StructRef& b) {
+    return a.table == b.table && a.items == b.items && a.first_column == b.first_column &&
+           a.last_column == b.last_column;
+  }
 };
 
 // A formula syntax tree node. It owns its children. Trees can be as deep as the input makes

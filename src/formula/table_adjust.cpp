@@ -176,7 +176,7 @@ bool names_renamed_column(const Expr& tree, std::span<const TableColumnRename> r
   });
 }
 
-Expr name_unnamed_table_refs(Expr tree, std::string_view table) {
+Expr name_unnamed_table_refs(Expr tree, std::string_view table, Unnamed which) {
   if (table.empty()) return tree;
   // Parents before children, so that a LAMBDA's declarations are passed over; the tree is changed
   // in place, since a formula can be as deep as its input.
@@ -185,9 +185,10 @@ Expr name_unnamed_table_refs(Expr tree, std::string_view table) {
     Expr* e = todo.back();
     todo.pop_back();
     if (const auto* s = e->as<Expr::StructRef>()) {
-      if (s->ref && s->ref->table.empty()) {
+      if (s->ref && s->ref->table.empty() && !(which == Unnamed::NotAsRead && s->ref->short_as_read)) {
         StructRef named = *s->ref;
         named.table = std::string(table);
+        named.short_as_read = false;
         *e = Expr::struct_ref(std::move(named));
       }
       continue;
@@ -200,6 +201,16 @@ Expr name_unnamed_table_refs(Expr tree, std::string_view table) {
     e->children_mut(todo);
   }
   return tree;
+}
+
+Expr short_as_read(Expr tree) {
+  return std::move(tree).map([](Expr e) -> Expr {
+    const auto* s = e.as<Expr::StructRef>();
+    if (!s || !s->ref || !s->ref->table.empty() || s->ref->short_as_read) return e;
+    StructRef as_read = *s->ref;
+    as_read.short_as_read = true;
+    return Expr::struct_ref(std::move(as_read));
+  });
 }
 
 Expr rename_tables(Expr tree, std::span<const TableRename> renames) {

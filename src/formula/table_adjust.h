@@ -43,10 +43,19 @@ bool names_lost_columns(const Expr& tree, std::span<const TableColumnLoss> losse
 // Whether the tree holds a structured reference without a table name ("[@Qty]"), which belongs to
 // the table holding the formula's cell.
 bool has_unnamed_table_ref(const Expr& tree);
+// Which references without a table name take one: every one (a formula taken out of its table),
+// or those no file wrote so (`StructRef::short_as_read`), for a save that writes the file's own as
+// it wrote them.
+enum class Unnamed { All, NotAsRead };
+
 // Structured references without a table name take `table`'s ("[@Qty]" standing in a cell of
 // Table1 is "Table1[@Qty]"). A LAMBDA's optional parameter, which reads as a column of no table
 // ("LAMBDA(a,[b],...)"), is no reference and stays.
-Expr name_unnamed_table_refs(Expr tree, std::string_view table);
+Expr name_unnamed_table_refs(Expr tree, std::string_view table, Unnamed which = Unnamed::All);
+
+// Structured references without a table name marked as written so by the file the formula came
+// from (`StructRef::short_as_read`): a save writes them so again while they stay in their table.
+Expr short_as_read(Expr tree);
 
 // A table column given a new name (its header cell typed over): the table, the column's name
 // before and after.

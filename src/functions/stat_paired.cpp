@@ -13,33 +13,51 @@
 
 namespace quorvane::stat {
 
-std::optional<CellError> data_error(std::span<const Value> a, std::span<const Value> b) {
-  std::optional<CellError> found;
-  for (std::span<const Value> set : {a, b})
-    for (const Value& v : set)
-      if (v.is_error() && (!found || cell_error_number(v.as_error()) > cell_error_number(*found)))
-        found = v.as_error();
-  return found;
+std::optional<CellError> error_in_place(const Arg& a) {
+  if (!a.by_ref && a.value.is_error()) return a.value.as_error();
+  return std::nullopt;
 }
+
+std::uint64_t element_count(const Arg& a, const Array& cells) { return cells.data().size() + a.unseen_empty; }
 
 Result<Pairs, CellError> arg_pairs(Args args, std::size_t i, std::size_t j) {
   if (i >= args.size() || j >= args.size()) return Err{CellError::Value};
+  // An error standing for a whole set is the answer before anything is counted: SLOPE with an
+  // undefined name in place of a range is #NAME?.
+  if (auto e = error_in_place(args[i])) return Err{*e};
+  if (auto e = error_in_place(args[j])) return Err{*e};
   const auto a = util::as_array(args[i].value);
   const auto b = util::as_array(args[j].value);
-  // An error in either data set answers before their sizes are compared: SLOPE with an
-  // undefined name in one place is #NAME?, not #N/A.
-  if (auto e = data_error(a->data(), b->data())) return Err{*e};
-  if (a->data().size() != b->data().size()) return Err{CellError::NA};
+  // The sizes are compared before any element is looked at: CORREL({#NUM!,#REF!},{#REF!,-0.72,-1})
+  // is #N/A.
+  if (element_count(args[i], *a) != element_count(args[j], *b)) return Err{CellError::NA};
   Pairs out;
-  for (std::size_t k = 0; k < a->data().size(); ++k) {
-    const Value& x = a->data()[k];
-    const Value& y = b->data()[k];
+  // Past the cells an argument holds lie only empty ones.
+  const Value empty;
+  const std::size_t n = std::max(a->data().size(), b->data().size());
+  for (std::size_t k = 0; k < n; ++k) {
+    const Value& x = k < a->data().size() ? a->data()[k] : empty;
+    const Value& y = k < b->data().size() ? b->data()[k] : empty;
+    if (x.is_error()) {
+      // #NULL! in the first set drops its pair whole, the second set's element unread.
+      if (x.as_error() == CellError::Null) continue;
+      return Err{x.as_error()};
+    }
+    if (y.is_error()) return Err{y.as_error()};
     if (x.is_number() && y.is_number()) {
       out.first.push_back(x.as_number());
       out.second.push_back(y.as_number());
     }
   }
   return out;
+}
+
+std::optional<CellError> samples_error(std::span<const Value> first, std::span<const Value> second) {
+  for (const Value& v : first)
+    if (v.is_error() && v.as_error() != CellError::Null) return v.as_error();
+  for (const Value& v : second)
+    if (v.is_error()) return v.as_error();
+  return std::nullopt;
 }
 
 namespace {

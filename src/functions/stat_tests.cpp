@@ -18,17 +18,24 @@ using detail::number;
 
 constexpr double sqrt_two = 1.4142135623730951;
 
-// The numbers of two data arguments. An error element in either answers as it does for paired
-// data (`data_error`), whatever the sizes.
+// The numbers of a data set, other kinds passed over.
+std::vector<double> numbers_of(const Array& cells) {
+  std::vector<double> out;
+  for (const Value& v : cells.data())
+    if (v.is_number()) out.push_back(v.as_number());
+  return out;
+}
+
+// The numbers of two samples, read one after the other, whatever their sizes: an error in place
+// of either set first, then every error of the first set before any of the second
+// (`samples_error`).
 Result<Pairs, CellError> two_samples(Args args) {
-  const auto cells_a = util::as_array(args[0].value);
-  const auto cells_b = util::as_array(args[1].value);
-  if (auto e = data_error(cells_a->data(), cells_b->data())) return Err{*e};
-  auto a = util::array_numbers(args[0].value);
-  if (!a) return Err{a.error()};
-  auto b = util::array_numbers(args[1].value);
-  if (!b) return Err{b.error()};
-  return Pairs{std::move(*a), std::move(*b)};
+  if (auto e = error_in_place(args[0])) return Err{*e};
+  if (auto e = error_in_place(args[1])) return Err{*e};
+  const auto a = util::as_array(args[0].value);
+  const auto b = util::as_array(args[1].value);
+  if (auto e = samples_error(a->data(), b->data())) return Err{*e};
+  return Pairs{numbers_of(*a), numbers_of(*b)};
 }
 
 FnResult t_test(Args args) {
@@ -116,22 +123,37 @@ FnResult f_test(Args args) {
   return number(std::min(1.0, 2 * std::min(c, 1 - c)));
 }
 
+// The table's rows when cells beyond the sheet's used area are counted back in (a whole column
+// arrives cut to the used rows).
+double whole_rows(const Arg& a, const Array& cells) {
+  const double cols = static_cast<double>(std::max<std::size_t>(cells.cols(), 1));
+  return static_cast<double>(cells.rows()) + static_cast<double>(a.unseen_empty) / cols;
+}
+
+// The two tables need only hold as many cells, paired in row order each by its own shape; the
+// degrees of freedom come from the actual table's shape.
 FnResult chisq_test(Args args) {
+  if (auto e = error_in_place(args[0])) return Err{*e};
+  if (auto e = error_in_place(args[1])) return Err{*e};
   const auto actual = util::as_array(args[0].value);
   const auto expected = util::as_array(args[1].value);
-  if (auto e = data_error(actual->data(), expected->data())) return Err{*e};
-  if (actual->rows() != expected->rows() || actual->cols() != expected->cols()) return Err{CellError::NA};
+  if (element_count(args[0], *actual) != element_count(args[1], *expected)) return Err{CellError::NA};
+  if (auto e = samples_error(actual->data(), expected->data())) return Err{*e};
   double statistic = 0;
-  for (std::size_t i = 0; i < actual->data().size(); ++i) {
+  bool any_pair = false;
+  const std::size_t n = std::min(actual->data().size(), expected->data().size());
+  for (std::size_t i = 0; i < n; ++i) {
     const Value& a = actual->data()[i];
     const Value& e = expected->data()[i];
     if (a.is_number() && e.is_number()) {
       if (e.as_number() == 0) return Err{CellError::Div0};
       const double d = a.as_number() - e.as_number();
       statistic += d * d / e.as_number();
+      any_pair = true;
     }
   }
-  const auto rows = static_cast<double>(actual->rows());
+  if (!any_pair) return Err{CellError::Div0};
+  const double rows = whole_rows(args[0], *actual);
   const auto cols = static_cast<double>(actual->cols());
   const double df = rows >= 2 && cols >= 2 ? (rows - 1) * (cols - 1) : rows * cols - 1;
   if (df == 0) return Err{CellError::NA};

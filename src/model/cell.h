@@ -94,6 +94,19 @@ class FormulaText {
 
 }  // namespace detail
 
+// What a file wrote of a formula beside its text, written back while the formula is the one read
+// (a formula typed, filled or rewritten by an edit is a new one, without marks): the array form of a
+// dynamic-array formula, which the writer otherwise gives only to a formula that can return several
+// values, and the calculation flags as the file set them.
+struct FormulaMarks {
+  bool read : 1 = false;     // the marks are a file's: a flag it left out stays out
+  bool dynamic : 1 = false;  // written as a dynamic-array formula (t="array" and the cell's "cm")
+  bool aca : 1 = false;      // "aca": an array formula calculated every time
+  bool ca : 1 = false;       // "ca": calculated on every recalculation
+
+  friend bool operator==(const FormulaMarks&, const FormulaMarks&) = default;
+};
+
 // A formula: its canonical text (without "="), the block of an array formula, and the parsed
 // tree kept beside the text so evaluation never parses again. Immutable once shared, but for the
 // text of a copy, which is written out the first time it is asked for.
@@ -114,9 +127,12 @@ struct Formula {
   // row or column, and an array result shows its top-left value without spilling). Typing the
   // formula makes it dynamic; moving or copying it keeps the mode.
   bool legacy = false;
+  // In the padding after `legacy`; no part of the formula's equality (how a file wrote it, not
+  // what it computes).
+  FormulaMarks marks;
 
  private:
-  // In the padding after `legacy`: a column offset fits 16 bits.
+  // In the padding after `marks`: a column offset fits 16 bits.
   std::int16_t copier_col_ = 0;
   std::int32_t copier_row_ = 0;
   mutable detail::FormulaText text_;

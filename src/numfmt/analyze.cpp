@@ -139,11 +139,12 @@ std::vector<FmtTok> rewrite_number(const std::vector<FmtTok>& in, Section& sec) 
           sec.thousands = true;
         else
           push_lit(out, ",");
-      } else if ((digit_next || digit_later) && after_digit && point_taken && !exp_taken) {
+      } else if ((digit_next || digit_later) && after_digit && (point_taken || exp_taken)) {
         // After the decimal point a comma right after a placeholder, with more placeholders
         // to come, neither scales nor shows: "0.00.0,00" writes its last three decimals
-        // together, "#.###,x##" shows 890123.456789 as "890123.456x79". One written after a
-        // literal stays where it stands.
+        // together, "#.###,x##" shows 890123.456789 as "890123.456x79". Among the exponent's
+        // placeholders it groups nothing either ("0E+0,000" shows 1.5E+142 as "2E+0142"). One
+        // written after a literal stays where it stands.
       } else if (digit_next) {
         push_lit(out, ",");
       } else if (digit_seen) {

@@ -50,6 +50,45 @@ TEST(EvalFunctions, SavedValuesOfOddCouponsComplexAndBessel) {
   }
 }
 
+// Cells the desktop application saved, typed at the shell: which error two data sets answer
+// with (paired sets counted first, then pair by pair; the two-sample tests the first set's errors
+// first), ADDRESS with abs_num 5 to 8, and scientific TEXT codes at zero.
+TEST(EvalFunctions, SavedValuesOfTwoDataSetsAddressAndScientificText) {
+  if (!find_command("formulas.evaluate")) GTEST_SKIP() << "the engine has no formula evaluation";
+  struct Case {
+    const char* formula;
+    const char* out;
+  } cases[] = {
+      {"CORREL({#NUM!,#REF!},{#REF!,-0.72,-1})", "#N/A\n"},
+      {"CORREL({\"t\",TRUE,#VALUE!},{#VALUE!,#N/A,#DIV/0!})", "#VALUE!\n"},
+      {"CORREL({#DIV/0!,#NAME?,#NULL!},{#NULL!,#NUM!,#REF!})", "#DIV/0!\n"},
+      {"INTERCEPT({#NULL!,#NUM!,#REF!,0.075,0.175},{#VALUE!,#N/A,#DIV/0!,#NAME?,#NULL!})", "#NUM!\n"},
+      {"STEYX({#REF!,10},{#N/A,#DIV/0!})", "#REF!\n"},
+      {"FORECAST(0.025,{\"t\",TRUE,#VALUE!},{#NAME?,#NULL!,#NUM!})", "#NAME?\n"},
+      {"T.TEST({1,#DIV/0!,4,#VALUE!},{0,-1,3},1,1)", "#N/A\n"},
+      {"CHISQ.TEST({TRUE,#VALUE!},{#N/A,#DIV/0!})", "#VALUE!\n"},
+      {"F.TEST({1,#DIV/0!,4,#VALUE!},{0,-1,3})", "#DIV/0!\n"},
+      {"CHISQ.TEST({1,#DIV/0!,4,#VALUE!},{0,-1,3})", "#N/A\n"},
+      {"T.TEST({1,#DIV/0!,4,#VALUE!},{0,-1,3},1,2)", "#DIV/0!\n"},
+      {"CHISQ.TEST({4,\"\",\"t\"},{\"\",\"t\",TRUE})", "#DIV/0!\n"},
+      {"TEXT(CHISQ.TEST({10,0.1;10,3.2},{0.7;0.7;0.7;0.7}),\"0.00E+00\")", "9.66E-58\n"},
+      {"ADDRESS(1,2,5)", "$B$1\n"},
+      {"ADDRESS(1,2,6,FALSE)", "R1C[2]\n"},
+      {"ADDRESS(1,2,8,0,\"address\")", "address!R[1]C[2]\n"},
+      {"TEXT(0,\"|#,e-#|\")", "|0e0|\n"},
+      {"TEXT(0,\"|####.####|e-|#|\")", "|0000.|e|0|\n"},
+      {"TEXT(0,\"|?|e-|?|\")", "|0|e|0|\n"},
+      {"TEXT(1.2345678E+142,\"|#.#|e+|????|\")", "|1.2|e|+ 142|\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formula);
+    auto o = run_program({"eval", std::string("=") + c.formula});
+    EXPECT_EQ(o.out, c.out);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.status, 0);
+  }
+}
+
 // Rules of the function families as a script meets them: a typed minutes-and-seconds time, the
 // error two data sets answer with, SUBTOTAL's count of error cells, INDEX over one row, LARGE
 // below k = 1 and a scientific TEXT code.

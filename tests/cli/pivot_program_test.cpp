@@ -94,9 +94,11 @@ TEST(ProgramPivots, ACopyOfAFilesReportIsRenamedInItsParts) {
   EXPECT_EQ(pivot_names(out), "Hoja 2:1 PivotTable1:1 ");
 }
 
-// The source's sheet deleted: the report is saved as the cells it showed, with a warning, and
-// readers show them (LibreOffice where it is installed).
-TEST(ProgramPivots, AReportWithoutItsSourceIsSavedAsItsCells) {
+// The source's sheet deleted: a PivotTable read from a file stays a PivotTable, its cache as
+// read, where its report stands; only a refresh fails, before and after a save. Readers show the
+// report (LibreOffice where it is installed). One made in the session and never saved has no cache
+// to keep: it is saved as the cells it showed, and the save says so.
+TEST(ProgramPivots, AReportWithoutItsSourceStaysAPivotTable) {
   const std::string book = report_book();
   const std::string out = temp_path("no_source.xlsx");
   auto o = run_program({"run", "--in", book, "--cmd", R"j(home.deleteSheet={"sheet":"Data"})j", "--cmd",
@@ -107,17 +109,42 @@ TEST(ProgramPivots, AReportWithoutItsSourceIsSavedAsItsCells) {
   auto saved = run_program({"run", "--in", book, "--cmd", R"j(home.deleteSheet={"sheet":"Data"})j", "--out", out,
                             "--print", "A3:B9", "--csv", "--quiet"});
   ASSERT_EQ(saved.status, 0) << saved.err;
-  EXPECT_NE(saved.err.find(R"j(PivotTable "PivotTable1" on sheet "Report" was not saved: its source data could not be read)j"),
-            std::string::npos)
-      << saved.err;
+  EXPECT_EQ(saved.err.find("was not saved"), std::string::npos) << saved.err;
   const std::string report = "Row Labels,Sum of Qty\na,10\nb,20\nc,30\nd,25\ne,25\nGrand Total,110\n";
   EXPECT_EQ(saved.out, report);
-  EXPECT_EQ(part_of(out, "xl/pivotTables/pivotTable1.xml"), "");
-  EXPECT_EQ(part_of(out, "xl/workbook.xml").find("pivotCache"), std::string::npos);
-  EXPECT_EQ(part_of(out, "[Content_Types].xml").find("pivot"), std::string::npos);
+  const std::string table = part_of(out, "xl/pivotTables/pivotTable1.xml");
+  EXPECT_NE(table.find(R"(<location ref="A3:B9")"), std::string::npos) << table;
+  EXPECT_NE(part_of(out, "xl/workbook.xml").find("<pivotCache "), std::string::npos);
+  // The cache as read, its source the sheet it was made from.
+  const std::string cache = part_of(out, "xl/pivotCache/pivotCacheDefinition1.xml");
+  EXPECT_NE(cache.find(R"(<worksheetSource ref="A1:B6" sheet="Data"/>)"), std::string::npos) << cache;
+  EXPECT_NE(part_of(out, "xl/pivotCache/pivotCacheRecords1.xml"), "");
   auto back = run_program({"run", "--in", out, "--print", "A3:B9", "--csv", "--quiet"});
   ASSERT_EQ(back.status, 0) << back.err;
   EXPECT_EQ(back.out, report);
+  auto refreshed = run_program({"run", "--in", out, "--cmd", R"j(pivot.refresh={"pivot":"PivotTable1"})j"});
+  EXPECT_NE(refreshed.status, 0);
+  EXPECT_NE(refreshed.err.find("The reference isn't valid."), std::string::npos) << refreshed.err;
+  // The same moved by rows inserted above it: the kept part stands where the report went.
+  const std::string moved = temp_path("no_source_moved.xlsx");
+  auto down = run_program({"run", "--in", book, "--cmd", R"j(home.deleteSheet={"sheet":"Data"})j", "--cmd",
+                           R"j(home.insertRows={"sheet":"Report","rows":"1:2"})j", "--out", moved, "--quiet"});
+  ASSERT_EQ(down.status, 0) << down.err;
+  EXPECT_NE(part_of(moved, "xl/pivotTables/pivotTable1.xml").find(R"(<location ref="A5:B11")"), std::string::npos);
+
+  // Made in the session: no cache to keep.
+  const std::string fresh = temp_path("no_source_fresh.xlsx");
+  auto made = run_program(
+      {"run", "--cmd", R"j(sheet.rename={"sheet":"Sheet1","name":"Data"})j", "--cmd",
+       R"j(range.setValues={"sheet":"Data","range":"A1","values":[["Item","Qty"],["a",10],["b",20]]})j", "--cmd",
+       R"j(home.insertSheet={"name":"Report"})j", "--cmd",
+       R"j(insert.pivotTable={"source":"Data!$A$1:$B$3","rows":["Item"],"values":["Qty"],"destination":"Report!A3"})j",
+       "--cmd", R"j(home.deleteSheet={"sheet":"Data"})j", "--out", fresh, "--quiet"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_NE(made.err.find(R"j(PivotTable "PivotTable1" on sheet "Report" was not saved: its source data could not be read)j"),
+            std::string::npos)
+      << made.err;
+  EXPECT_EQ(part_of(fresh, "xl/pivotTables/pivotTable1.xml"), "");
 
   if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "LibreOffice is not installed";
   const std::string dir = temp_path("no_source_lo");
@@ -125,7 +152,8 @@ TEST(ProgramPivots, AReportWithoutItsSourceIsSavedAsItsCells) {
                           " && timeout 180 soffice -env:UserInstallation=file://" + dir +
                           "/profile --headless --convert-to csv r.xlsx >/dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
-  EXPECT_EQ(slurp(dir + "/r.csv"), ",\n,\n" + report);
+  const std::string shown = slurp(dir + "/r.csv");
+  for (const char* line : {"a,10", "e,25", "110"}) EXPECT_NE(shown.find(line), std::string::npos) << line << "\n" << shown;
 }
 
 }  // namespace QV_UNITY_ID

@@ -127,7 +127,9 @@ const std::vector<Row>& rows() {
       {"charts", {"insert.chart", R"({"range":"J1:J5","type":"bar"})"}, "xl/charts/chart2.xml", {"<c:barDir val=\"bar\"/>"}, {}},
       {"charts", {"insert.recommendedCharts", R"({"range":"J1:J5"})"}, "xl/charts/chart2.xml", {"<c:chart>"}, {}},
       // Filters and sorts: the AutoFilter of D10:E14, its sort and the top-10 cut-off kept.
-      {"filters", {"data.filterBy", R"({"column":"E","values":["9"]})"}, sheet_s, {"<filter val=\"9\"/>"}, {"filterVal", "<sortState"}, {in_filter}},
+      // A filter changed is written over the file's: the sort state stays (filtering moves no row),
+      // the top-10 cut-off goes with the criterion it belonged to.
+      {"filters", {"data.filterBy", R"({"column":"E","values":["9"]})"}, sheet_s, {"<filter val=\"9\"/>", "<sortState"}, {"filterVal"}, {in_filter}},
       {"filters", {"data.clearFilter", "{}"}, sheet_s, {"<autoFilter ref=\"D10:E14\""}, {"top10", "<sortState"}, {in_filter}},
       {"filters", {"data.filter", R"({"range":"D10:E14"})"}, sheet_s, {}, {"<autoFilter", "<sortState"}},
       {"filters", {"data.reapply", "{}"}, sheet_s, {"filterVal=\"8\"", "<sortState"}, {}, {in_filter}},
@@ -212,7 +214,8 @@ const std::vector<Row>& rows() {
       {"pictures", {"chart.shapeOutline", R"({"kind":"shape","id":SHAPE,"color":"#00FF00"})"}, drawing, {"00FF00"}, {}, {{"insert.shape", R"({"kind":"ellipse","at":"A20"})"}}},
       {"pictures", {"arrange.rotate", R"({"kind":"shape","id":SHAPE,"flip":"horizontal"})"}, drawing, {"ellipse"}, {}, {{"insert.shape", R"({"kind":"ellipse","at":"A20","width":80,"height":40})"}}},
       // Tables: People over A1:B4, its part recording a sort.
-      {"tables", {"table.totalRow", R"({"table":"People","on":true})"}, table, {"totalsRowCount=\"1\""}, {"sortState"}},
+      // A changed table is written over its part: the sort state stays while it names the table's cells.
+      {"tables", {"table.totalRow", R"({"table":"People","on":true})"}, table, {"totalsRowCount=\"1\"", "sortState"}, {}},
       {"tables", {"table.bandedRows", R"({"table":"People","on":false})"}, table, {"showRowStripes=\"0\""}, {}},
       {"tables", {"table.bandedColumns", R"({"table":"People","on":true})"}, table, {"showColumnStripes=\"1\""}, {}},
       {"tables", {"table.headerRow", R"({"table":"People","on":false})"}, table, {"name=\"People\""}, {"<autoFilter", "sortState"}},
@@ -226,7 +229,7 @@ const std::vector<Row>& rows() {
       {"tables", {"table.removeDuplicates", R"({"table":"People"})"}, table, {"name=\"People\""}, {}},
       {"tables", {"insert.table", R"({"range":"J1:K5","header":false})"}, "xl/tables/table2.xml", {"name=\"Table1\""}, {}},
       {"tables", {"home.formatAsTable", R"({"range":"J1:K5","style":"TableStyleMedium3"})"}, "xl/tables/table2.xml", {"TableStyleMedium3"}, {}},
-      {"tables", {"cell.set", R"({"cell":"A1","input":"Who"})"}, table, {"name=\"Who\""}, {"sortState"}},
+      {"tables", {"cell.set", R"({"cell":"A1","input":"Who"})"}, table, {"name=\"Who\"", "sortState"}, {}},
       {"tables", {"range.setValues", R"({"range":"B1","values":[["Count"]]})"}, table, {"name=\"Count\""}, {}},
       {"tables", {"range.fill", R"({"range":"B1","input":"Total"})"}, table, {"name=\"Total\""}, {}},
       {"tables", {"edit.replace", R"({"what":"Name","with":"Who","all":true})"}, table, {"name=\"Who\""}, {}},

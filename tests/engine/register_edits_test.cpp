@@ -355,9 +355,11 @@ TEST_F(RegisterEdits, EveryEditCarriesEveryFeature) {
       {"insert copied cells",
        {{"edit.copy", R"({"range":"Data!50:50"})"}, {"home.insertCopiedCells", R"({"sheet":"Data","at":"A1"})"}}},
       {"rename a sheet", {{"sheet.rename", R"({"sheet":"Data","name":"Data Set"})"}}},
-      // A PivotTable whose source is gone cannot make the cache a file needs: it is saved as the
-      // plain cells of its report. So is the one over the table that went with the sheet.
-      {"delete a sheet", {{"home.deleteSheet", R"({"sheet":"Data"})"}}, {{"other pivot source", "-"}, {"table pivot source", "-"}}},
+      // A PivotTable read from the file whose source sheet is gone keeps its parts as read, the
+      // cache among them: read back, its source is the one the cache was made from, which no
+      // longer reads. So does the one over the table that went with the sheet.
+      {"delete a sheet", {{"home.deleteSheet", R"({"sheet":"Data"})"}},
+       {{"other pivot source", "Data!$A$1:$B$6"}, {"table pivot source", "Sales"}}},
       {"copy a sheet", {{"sheet.move", R"({"sheet":"Data","to":3,"copy":true})"}}},
       {"rename a table", {{"table.rename", R"({"table":"Sales","name":"Stock"})"}}},
       // Typing over the Qty header renames the column: what names it follows, its slicer too

@@ -256,7 +256,7 @@ TEST(RegisterGuard, EveryRowSaysHowSomeEditCarriesIt) {
   std::set<std::string_view> names;
   for (const auto& e : entries()) {
     EXPECT_TRUE(names.insert(e.feature).second) << e.feature;
-    EXPECT_FALSE(e.fields.empty()) << e.feature;
+    EXPECT_TRUE(!e.fields.empty() || !e.texts.empty()) << e.feature << " covers nothing";
     EXPECT_TRUE(e.refuse || e.move || e.follow || e.copy) << e.feature << " has no handler";
   }
 }

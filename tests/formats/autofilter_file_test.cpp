@@ -323,10 +323,23 @@ TEST(AutoFilterFile, SortStateKeptWhileTheFilterIsAsRead) {
     const char* what;
     void (*change)(Workbook&);
   };
-  const Case changed[] = {
+  // A changed filter is written over the file's: the sort state, which is the rows', stays while
+  // it lies in the range; a sort of the rows or a Clear ends it.
+  const Case kept[] = {
       {"criteria", [](Workbook& w) { w.sheet_mut(0)->autofilter->criteria.clear(); }},
-      {"range", [](Workbook& w) { w.sheet_mut(0)->autofilter->range = *RangeRef::parse("A1:C10"); }},
+      {"range grown", [](Workbook& w) { w.sheet_mut(0)->autofilter->range = *RangeRef::parse("A1:C10"); }},
+  };
+  for (const Case& c : kept) {
+    SCOPED_TRACE(c.what);
+    Workbook w = wb;
+    c.change(w);
+    EXPECT_NE(test::part_of(test::save_book(w), "xl/worksheets/sheet1.xml").find("<sortState ref=\"A2:C9\">"),
+              std::string::npos);
+  }
+  const Case changed[] = {
+      {"range without the sort", [](Workbook& w) { w.sheet_mut(0)->autofilter->range = *RangeRef::parse("A1:B9"); }},
       {"sorted", [](Workbook& w) { w.sheet_mut(0)->autofilter->sorted(); }},
+      {"cleared", [](Workbook& w) { w.sheet_mut(0)->autofilter->cleared(); }},
   };
   for (const Case& c : changed) {
     SCOPED_TRACE(c.what);

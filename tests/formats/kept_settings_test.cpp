@@ -259,12 +259,18 @@ TEST(KeptSettings, TablesGoBackAsTheirPartWasWritten) {
     EXPECT_NE(table.find(want), std::string::npos) << want << "\n" << table;
   // The header's format is this save's first differential format, italic as read.
   EXPECT_NE(test::part_of(saved, "xl/styles.xml").find("<dxfs count=\"1\"><dxf><font><i/>"), std::string::npos);
-  // A changed table is written from the model.
+  // A changed table is written from the model over its part: the sort state and the header's
+  // format stay, the insert row (the rows' as read) goes.
   Workbook changed = wb;
   changed.sheet_mut(0)->tables[0].banded_cols = true;
   const std::string written = test::part_of(test::save_book(changed), "xl/tables/table1.xml");
-  EXPECT_EQ(written.find("sortState"), std::string::npos) << written;
+  EXPECT_NE(written.find("<sortCondition descending=\"1\" ref=\"B2:B4\"/>"), std::string::npos) << written;
+  EXPECT_NE(written.find("headerRowDxfId=\"0\""), std::string::npos) << written;
+  EXPECT_EQ(written.find("insertRow"), std::string::npos) << written;
   EXPECT_NE(written.find("showColumnStripes=\"1\""), std::string::npos) << written;
+  // Sorted since: the sort state goes.
+  changed.sheet_mut(0)->tables[0].sorted();
+  EXPECT_EQ(test::part_of(test::save_book(changed), "xl/tables/table1.xml").find("sortState"), std::string::npos);
   // A part declaring entities is not kept: its declaration would go into the save with it.
   for (auto& [name, text] : p)
     if (name == "xl/tables/table7.xml") text = "<?xml version=\"1.0\"?><!DOCTYPE table [<!ENTITY e \"x\">]>" + text;

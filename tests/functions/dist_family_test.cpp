@@ -144,7 +144,9 @@ TEST(DistTests, ShapesAndDegenerateData) {
       {"F.TEST", {row({1, 2, 3}), row({5, 6, 7})}, "1"},
       {"F.TEST", {row({1}), row({5, 6, 7})}, "#DIV/0!"},
       {"CHISQ.TEST", {n(1), n(1)}, "#N/A"},
-      {"CHISQ.TEST", {row({1, 2, 3}), arr(3, 1, {1, 2, 3})}, "#N/A"},
+      // A row and a column of as many cells pair in row order (the row's shape gives df 2).
+      {"CHISQ.TEST", {row({1, 2, 3}), arr(3, 1, {1, 2, 3})}, "1"},
+      {"CHISQ.TEST", {row({1, 2, 3}), arr(2, 1, {1, 2})}, "#N/A"},
       {"CHISQ.TEST", {row({1, 2}), row({0, 1})}, "#DIV/0!"},
       {"CHISQ.TEST", {mixed(1, 2, {txt("a"), num(2)}), row({0, 1})}, show(Value::number(special::reg_gamma_q(0.5, 0.5)))},
       {"CONFIDENCE.T", {n(0.05), n(1), n(1)}, "#DIV/0!"},

@@ -1,6 +1,8 @@
 // Order statistics, paired statistics and the aggregation by function number.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "functions/stat_aggregate.h"
@@ -88,14 +90,14 @@ TEST(StatPaired, CorrelationLineAndCovariance) {
       {"CORREL", {mixed(1, 3, {num(1), txt("a"), num(3)}), row({1, 2, 3})}, "1"},
       {"CORREL", {row({1, 2}), row({5, 5})}, "#DIV/0!"},
       {"CORREL", {row({1}), row({5})}, "#DIV/0!"},
-      // Errors in both data sets: the one latest in ERROR.TYPE's numbering answers, wherever it
-      // stands (#N/A over #REF!, #NUM! over an earlier pair's #NULL!).
+      // Errors in both data sets: the first pair holding one answers, the first set's error
+      // before the second's, and #NULL! in the first set passes its pair over.
       {"CORREL", {mixed(1, 2, {num(1), Value::error(CellError::Ref)}), mixed(1, 2, {Value::error(CellError::NA), num(1)})}, "#N/A"},
-      {"PEARSON", {mixed(1, 2, {Value::error(CellError::Ref), num(1)}), mixed(1, 2, {Value::error(CellError::NA), num(1)})}, "#N/A"},
+      {"PEARSON", {mixed(1, 2, {Value::error(CellError::Ref), num(1)}), mixed(1, 2, {Value::error(CellError::NA), num(1)})}, "#REF!"},
       {"PEARSON", {mixed(1, 3, {Value::error(CellError::Null), num(2), num(3)}), mixed(1, 3, {num(1), Value::error(CellError::Num), num(3)})}, "#NUM!"},
       {"COVARIANCE.P", {mixed(1, 3, {Value::error(CellError::Null), num(2), Value::error(CellError::Num)}), mixed(1, 3, {Value::error(CellError::Num), num(5), num(6)})}, "#NUM!"},
       {"COVARIANCE.S", {mixed(1, 2, {Value::error(CellError::Div0), num(2)}), row({1, 2})}, "#DIV/0!"},
-      {"SLOPE", {mixed(1, 2, {num(1), Value::error(CellError::Div0)}), mixed(1, 2, {num(1), Value::error(CellError::Name)})}, "#NAME?"},
+      {"SLOPE", {mixed(1, 2, {num(1), Value::error(CellError::Div0)}), mixed(1, 2, {num(1), Value::error(CellError::Name)})}, "#DIV/0!"},
       {"COVARIANCE.P", {mixed(1, 2, {Value::error(CellError::NA), num(2)}), row({1, 2, 3})}, "#N/A"},
       {"SLOPE", {row({2, 4, 6}), row({1, 2, 3})}, "2"},
       {"INTERCEPT", {row({2, 4, 6}), row({1, 2, 3})}, "0"},
@@ -113,43 +115,29 @@ TEST(StatPaired, CorrelationLineAndCovariance) {
   });
 }
 
-// Every function over two data sets answers an error held in either with the same rule: the error
-// latest in ERROR.TYPE's numbering, wherever it stands, and before the sets' sizes are compared.
-TEST(StatPaired, ErrorsInEitherDataSetAnswerAlike) {
-  struct Fn {
-    std::string_view name;
-    std::vector<Arg> before;  // arguments ahead of the two data sets
-    std::vector<Arg> after;   // arguments after them
-  };
-  const std::vector<Fn> fns = {
-      {"CORREL", {}, {}},          {"PEARSON", {}, {}},           {"RSQ", {}, {}},
-      {"SLOPE", {}, {}},           {"INTERCEPT", {}, {}},         {"STEYX", {}, {}},
-      {"COVARIANCE.P", {}, {}},    {"COVARIANCE.S", {}, {}},      {"COVAR", {}, {}},
-      {"FORECAST", {n(4)}, {}},    {"FORECAST.LINEAR", {n(4)}, {}},
-      {"T.TEST", {}, {n(2), n(1)}}, {"TTEST", {}, {n(2), n(2)}},  {"T.TEST", {}, {n(1), n(3)}},
-      {"F.TEST", {}, {}},          {"FTEST", {}, {}},             {"CHISQ.TEST", {}, {}},
-      {"CHITEST", {}, {}},         {"PROB", {}, {n(1)}},
-  };
-  const Value NA = Value::error(CellError::NA), Div0 = Value::error(CellError::Div0);
-  const Value Name = Value::error(CellError::Name), Null = Value::error(CellError::Null);
-  const Value Num = Value::error(CellError::Num), Ref = Value::error(CellError::Ref);
-  const Value Val = Value::error(CellError::Value);
-  struct Sets {
-    Arg x, y;
-    std::string_view want;
-  };
-  const std::vector<Sets> sets = {
-      // Cells TRUE, #VALUE!, #N/A against #N/A, #DIV/0!, #NAME?.
-      {cells({Value::boolean(true), Val, NA}), cells({NA, Div0, Name}), "#N/A"},
-      {mixed(1, 3, {Null, num(2), num(3)}), mixed(1, 3, {num(1), Num, num(3)}), "#NUM!"},
-      {mixed(1, 3, {num(1), Ref, num(3)}), mixed(1, 3, {Div0, num(2), Null}), "#REF!"},
-      {mixed(1, 3, {num(1), num(2), Div0}), row({1, 2, 3}), "#DIV/0!"},
-      // An error wins over sets of different sizes, a lone error value (an undefined name) too.
-      {mixed(1, 2, {Num, num(2)}), row({1, 2, 3}), "#NUM!"},
-      {row({1, 2, 3}), mixed(1, 4, {num(1), num(2), num(3), Name}), "#NAME?"},
-      {row({1, 2, 3}), e(CellError::Name), "#NAME?"},
-  };
-  for (const Fn& f : fns)
+// Names of their own: the test files of this program are compiled together.
+namespace two_sets {
+
+const Value NA = Value::error(CellError::NA), Div0 = Value::error(CellError::Div0);
+const Value Name = Value::error(CellError::Name), Null = Value::error(CellError::Null);
+const Value Num = Value::error(CellError::Num), Ref = Value::error(CellError::Ref);
+const Value Val = Value::error(CellError::Value);
+const Value True = Value::boolean(true);
+
+// A function over two data sets, with the arguments that stand ahead of and after them.
+struct TwoSetFn {
+  std::string_view name;
+  std::vector<Arg> before;
+  std::vector<Arg> after;
+};
+
+struct Sets {
+  Arg x, y;
+  std::string_view want;
+};
+
+void check_sets(const std::vector<TwoSetFn>& fns, const std::vector<Sets>& sets) {
+  for (const TwoSetFn& f : fns)
     for (const Sets& s : sets) {
       std::vector<Arg> args = f.before;
       args.push_back(s.x);
@@ -158,14 +146,115 @@ TEST(StatPaired, ErrorsInEitherDataSetAnswerAlike) {
       SCOPED_TRACE(std::string(f.name) + " case " + std::to_string(&s - sets.data()));
       EXPECT_EQ(run(f.name, args), s.want);
     }
-  // Without an error, paired sets of different sizes are #N/A; the two-sample tests take any sizes.
+}
+
+double number_of(std::string_view name, std::vector<Arg> args) {
+  const Value v = eval(name, std::move(args));
+  EXPECT_TRUE(v.is_number()) << name << " gave " << show(v);
+  return v.is_number() ? v.as_number() : NAN;
+}
+
+}  // namespace two_sets
+
+// Paired data: sets of different sizes are #N/A before any error is looked at; then the first
+// error met walking the pairs, the first set's before the second's at each pair, except that
+// #NULL! in the first set drops its pair with the second set's element unread. An error given in
+// place of a whole set (an undefined name) answers first. The literals are cells the desktop
+// application saved.
+TEST(StatPaired, SizesFirstThenTheFirstErrorPairByPair) {
+  using namespace two_sets;
   check_cases({
-      {"SLOPE", {row({1, 2}), row({1, 2, 3})}, "#N/A"},
-      {"CHISQ.TEST", {row({1, 2}), row({1, 2, 3})}, "#N/A"},
-      {"T.TEST", {row({1, 2}), row({1, 2, 3}), n(2), n(1)}, "#N/A"},
-      {"FORECAST", {e(CellError::Ref), mixed(1, 2, {NA, num(1)}), row({1, 2})}, "#REF!"},
+      {"CORREL", {mixed(1, 2, {Num, Ref}), mixed(1, 3, {Ref, num(-0.72), num(-1)})}, "#N/A"},
+      {"CORREL", {mixed(1, 3, {txt("t"), True, Val}), mixed(1, 3, {Val, NA, Div0})}, "#VALUE!"},
+      {"CORREL", {mixed(1, 3, {Div0, Name, Null}), mixed(1, 3, {Null, Num, Ref})}, "#DIV/0!"},
+      {"INTERCEPT",
+       {mixed(1, 5, {Null, Num, Ref, num(0.075), num(0.175)}), mixed(1, 5, {Val, NA, Div0, Name, Null})},
+       "#NUM!"},
+      {"STEYX", {mixed(1, 2, {Ref, num(10)}), mixed(1, 2, {NA, Div0})}, "#REF!"},
+      {"FORECAST", {n(0.025), mixed(1, 3, {txt("t"), True, Val}), mixed(1, 3, {Name, Null, Num})}, "#NAME?"},
+      {"T.TEST", {mixed(1, 4, {num(1), Div0, num(4), Val}), row({0, -1, 3}), n(1), n(1)}, "#N/A"},
   });
+  const std::vector<TwoSetFn> fns = {
+      {"CORREL", {}, {}},          {"PEARSON", {}, {}},           {"RSQ", {}, {}},
+      {"SLOPE", {}, {}},           {"INTERCEPT", {}, {}},         {"STEYX", {}, {}},
+      {"COVARIANCE.P", {}, {}},    {"COVARIANCE.S", {}, {}},      {"COVAR", {}, {}},
+      {"FORECAST", {n(4)}, {}},    {"FORECAST.LINEAR", {n(4)}, {}},
+      {"T.TEST", {}, {n(2), n(1)}}, {"TTEST", {}, {n(1), n(1)}},  {"PROB", {}, {n(1)}},
+  };
+  check_sets(fns, {
+      // Cells TRUE, #VALUE!, #N/A against #N/A, #DIV/0!, #NAME?: the first pair's #N/A.
+      {cells({True, Val, NA}), cells({NA, Div0, Name}), "#N/A"},
+      // The first set's error before the second's at the same pair, the earlier pair first.
+      {mixed(1, 3, {num(1), Ref, num(3)}), mixed(1, 3, {num(1), Div0, Null}), "#REF!"},
+      {mixed(1, 3, {num(1), num(2), Ref}), mixed(1, 3, {num(1), Div0, NA}), "#DIV/0!"},
+      {cells({Div0, Name}), cells({True, Val}), "#DIV/0!"},
+      // #NULL! in the first set passes its pair over; in the second it is an error like any.
+      {mixed(1, 3, {Null, num(2), Num}), mixed(1, 3, {Val, num(5), num(6)}), "#NUM!"},
+      {mixed(1, 3, {num(1), num(2), num(3)}), mixed(1, 3, {num(1), Null, num(3)}), "#NULL!"},
+      // Different sizes are #N/A whatever errors the sets hold.
+      {mixed(1, 2, {Num, num(2)}), row({1, 2, 3}), "#N/A"},
+      {row({1, 2, 3}), mixed(1, 4, {num(1), num(2), num(3), Name}), "#N/A"},
+      {cells({Div0, Name}), cells({True, Val, NA}), "#N/A"},
+      // An error in place of a set (an undefined name) answers before the sizes.
+      {row({1, 2, 3}), e(CellError::Name), "#NAME?"},
+      {e(CellError::Ref), e(CellError::Name), "#REF!"},
+  });
+  check_cases({
+      // #NULL! in the first set leaves the other pairs to be computed.
+      {"SLOPE", {mixed(1, 4, {Null, num(2), num(4), num(6)}), mixed(1, 4, {Val, num(1), num(2), num(3)})}, "2"},
+      {"CORREL", {mixed(1, 3, {num(1), num(2), num(3)}), mixed(1, 3, {num(1), num(2), num(3)})}, "1"},
+      // FORECAST reads its x first, #NULL! included.
+      {"FORECAST", {e(CellError::Ref), mixed(1, 2, {NA, num(1)}), row({1, 2})}, "#REF!"},
+      {"FORECAST", {e(CellError::Null), mixed(1, 2, {NA, num(1)}), row({1, 2, 3})}, "#NULL!"},
+      {"FORECAST.LINEAR", {e(CellError::Null), row({2, 4, 6}), row({1, 2, 3})}, "#NULL!"},
+      {"SLOPE", {row({1, 2}), row({1, 2, 3})}, "#N/A"},
+  });
+}
+
+// The two-sample tests read their sets one after the other: every error of the first (but
+// #NULL!, which is passed over) before any of the second. F.TEST and T.TEST types 2 and 3 take
+// sets of any sizes; CHISQ.TEST wants as many cells in both, in any shapes, paired in row order,
+// and answers #DIV/0! when no pair holds two numbers.
+TEST(StatPaired, TwoSamplesAnswerTheFirstSetsErrorsFirst) {
+  using namespace two_sets;
+  const Arg with_errors = mixed(1, 4, {num(1), Div0, num(4), Val});
+  check_cases({
+      {"CHISQ.TEST", {mixed(1, 2, {True, Val}), mixed(1, 2, {NA, Div0})}, "#VALUE!"},
+      {"F.TEST", {with_errors, row({0, -1, 3})}, "#DIV/0!"},
+      {"CHISQ.TEST", {with_errors, row({0, -1, 3})}, "#N/A"},
+      {"T.TEST", {with_errors, row({0, -1, 3}), n(1), n(2)}, "#DIV/0!"},
+      {"CHISQ.TEST", {mixed(1, 3, {num(4), txt(""), txt("t")}), mixed(1, 3, {txt(""), txt("t"), True})}, "#DIV/0!"},
+      {"CHITEST", {mixed(1, 3, {num(4), txt(""), txt("t")}), mixed(1, 3, {txt(""), txt("t"), True})}, "#DIV/0!"},
+  });
+  const std::vector<TwoSetFn> fns = {
+      {"CHISQ.TEST", {}, {}},       {"CHITEST", {}, {}},         {"F.TEST", {}, {}},
+      {"FTEST", {}, {}},            {"T.TEST", {}, {n(1), n(2)}}, {"T.TEST", {}, {n(2), n(3)}},
+      {"TTEST", {}, {n(1), n(2)}},  {"TTEST", {}, {n(2), n(3)}},
+  };
+  check_sets(fns, {
+      {cells({True, Val, NA}), cells({NA, Div0, Name}), "#VALUE!"},
+      {mixed(1, 3, {num(1), num(2), Ref}), mixed(1, 3, {Div0, num(2), num(3)}), "#REF!"},
+      {mixed(1, 3, {Null, num(2), Num}), mixed(1, 3, {Val, num(5), num(6)}), "#NUM!"},
+      {mixed(1, 3, {Null, num(2), num(3)}), mixed(1, 3, {Val, num(5), num(6)}), "#VALUE!"},
+      {mixed(1, 3, {num(1), num(2), num(3)}), mixed(1, 3, {num(4), Null, num(6)}), "#NULL!"},
+      {row({1, 2, 3}), e(CellError::Name), "#NAME?"},
+  });
+  // Only the chi-squared test compares sizes.
+  check_sets({{"F.TEST", {}, {}}, {"T.TEST", {}, {n(2), n(3)}}},
+             {{mixed(1, 2, {num(1), Null}), mixed(1, 3, {num(1), num(2), Ref}), "#REF!"}});
+  check_sets({{"CHISQ.TEST", {}, {}}, {"CHITEST", {}, {}}},
+             {{mixed(1, 2, {num(1), Null}), mixed(1, 3, {num(1), num(2), Ref}), "#N/A"},
+              {row({1, 2}), row({1, 2, 3}), "#N/A"}});
   EXPECT_TRUE(eval("F.TEST", {row({1, 2, 4}), row({1, 2, 3, 5})}).is_number());
+  // #NULL! in the first sample is passed over like a text: the same result as without it.
+  EXPECT_EQ(run("F.TEST", {mixed(1, 4, {num(1), Null, num(2), num(4)}), row({1, 2, 3, 5})}),
+            run("F.TEST", {row({1, 2, 4}), row({1, 2, 3, 5})}));
+  // Equal counts in different shapes pair in row order; the degrees of freedom come from the
+  // actual table's shape (a 2 x 2 table has one).
+  EXPECT_NEAR(number_of("CHISQ.TEST", {arr(2, 2, {10, 0.1, 10, 3.2}), arr(4, 1, {0.7, 0.7, 0.7, 0.7})}) / 9.66e-58, 1,
+              1e-3);
+  EXPECT_EQ(number_of("CHISQ.TEST", {arr(2, 2, {10, 20, 30, 40}), row({12, 18, 28, 42})}),
+            number_of("CHISQ.TEST", {arr(2, 2, {10, 20, 30, 40}), arr(2, 2, {12, 18, 28, 42})}));
 }
 
 TEST(StatAggregate, FunctionNumbers) {

@@ -82,7 +82,37 @@ TEST(RenderNumber, ScientificAndEngineering) {
       {"0E+0\"x\"0", 1234, "1E+0x3"},
       {"0.00E+00\"|\"0", 0.00012, "1.20E-00|4"},
       {"0E+#\"x\"#", 5e10, "5E+1x0"},
-      {"0.00E+??", 12345, "1.23E+4"},
+  });
+}
+
+// A zero fills every whole-part placeholder of a scientific mantissa with 0; "?" pads the exponent
+// with spaces as it does the whole part, the sign going before the first placeholder that shows
+// anything; a comma among the exponent's placeholders groups nothing and shows nothing. The
+// first four are cells the desktop application saved (TEXT of these codes).
+TEST(RenderNumber, ScientificZeroAndExponentPadding) {
+  check_all({
+      {"|#,e-#|", 0, "|0e0|"},
+      {"|####.####|e-|#|", 0, "|0000.|e|0|"},
+      {"|?|e-|?|", 0, "|0|e|0|"},
+      {"|#.#|e+|????|", 1.2345678E+142, "|1.2|e|+ 142|"},
+      {"##0.0E+0", 0, "000.0E+0"},
+      {"#,###.##E+00", 0, "0,000.E+00"},
+      {"?0.0?E-0", 0, "00.0 E0"},
+      {".00E+00", 0, ".00E+00"},
+      {"#.##E+##", 0, "0.E+0"},
+      {"0.00E+??", 12345, "1.23E+ 4"},
+      {"0.00E+?\"x\"?", 12345, "1.23E+ x4"},
+      {"0E-??", 0.00012, "1E- 4"},
+      {"0E+??", 0, "0E+ 0"},
+      {"0E-???", 1e-100, "1E-100"},
+      {"0E+#,###", 1.5E+142, "2E+142"},
+      {"0E+0,000", 1.5E+142, "2E+0142"},
+      {"0E+0,0", 12345, "1E+04"},
+      // Beside a literal the comma stays a literal, as in the whole part.
+      {"0E+0\"x\",0", 12345, "1E+0x,4"},
+      // Numbers other than zero keep their placeholders' rules.
+      {"##0.0E+0", 0.00012, "120.0E-6"},
+      {"#.##E+##", 5, "5.E+0"},
   });
 }
 
@@ -93,7 +123,6 @@ TEST(RenderNumber, ScientificSignAndScaling) {
   check_all({
       {"|0|e+|0|", 123456.789, "|1|e|+5|"},
       {"|0|e-|0|", 0.00012, "|1|e|-4|"},
-      {"0.00E+?\"x\"?", 12345, "1.23Ex+4"},
       {"0E-\"x\"00", 0.00012, "1Ex-04"},
       {"0E+\"x\"#", 1, "1Ex+0"},
       {"|#,e-#|", 123456.789, "|1e5|"},

@@ -118,6 +118,9 @@ void sheet_renamed(edit::Ctx& c, std::size_t sheet, std::string_view old_name) {
 void sheet_deleted(edit::Ctx& c, std::string_view deleted, std::span<const std::string> order) {
   Carry carry{.c = c, .kind = EditKind::DeleteSheet};
   carry.old_name = std::string(deleted);
+  std::size_t next = 0;
+  for (const std::string& name : order)
+    carry.places.push_back(iequals_ascii(name, deleted) ? std::nullopt : std::optional<std::size_t>(next++));
   carry.map = [&](Expr e, std::string_view) { return quorvane::delete_sheet(std::move(e), carry.old_name, order); };
   carry.touches = [&](const Expr& e) { return mentions_sheet(e, carry.old_name); };
   follow_all(carry);
@@ -130,6 +133,27 @@ void sheet_copied(edit::Ctx& c, std::size_t source, std::size_t copy) {
   copying.tables = tables::copied_table_names(c.wb, c.wb.sheet(copy));
   for (const Entry& e : entries())
     if (e.copy) e.copy(copying);
+}
+
+void sheet_inserted(edit::Ctx& c, std::size_t pos) {
+  Carry carry{.c = c, .kind = EditKind::InsertSheet};
+  const std::size_t before = c.wb.sheets.size() - 1;
+  for (std::size_t i = 0; i < before; ++i) carry.places.push_back(i < pos ? i : i + 1);
+  follow_all(carry);
+}
+
+void sheet_moved(edit::Ctx& c, std::size_t from, std::size_t to) {
+  if (from == to) return;
+  Carry carry{.c = c, .kind = EditKind::MoveSheet};
+  const std::size_t count = c.wb.sheets.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    std::size_t at = i;
+    if (i == from) at = to;
+    else if (from < to && i > from && i <= to) at = i - 1;
+    else if (to < from && i >= to && i < from) at = i + 1;
+    carry.places.push_back(at);
+  }
+  follow_all(carry);
 }
 
 void table_renamed(edit::Ctx& c, std::string_view old_name, std::string_view new_name) {

@@ -46,6 +46,11 @@ void sheet_deleted(edit::Ctx& c, std::string_view deleted, std::span<const std::
 // After a copy of the sheet at `source` went in at `copy` (indexes after the insertion).
 void sheet_copied(edit::Ctx& c, std::size_t source, std::size_t copy);
 
+// After a sheet was added at `pos`, or the sheet at `from` moved to `to` (`to` an index of the list
+// after the move): what names a sheet by its place follows the sheets.
+void sheet_inserted(edit::Ctx& c, std::size_t pos);
+void sheet_moved(edit::Ctx& c, std::size_t from, std::size_t to);
+
 // After a table was given its new name.
 void table_renamed(edit::Ctx& c, std::string_view old_name, std::string_view new_name);
 

@@ -19,6 +19,7 @@
 #include "formula/printer.h"
 #include "formats/package/ooxml_names.h"
 #include "formats/package/xml.h"
+#include "formats/package/xml_splice.h"
 #include "formats/package/xml_reader.h"
 
 namespace quorvane::structure {
@@ -243,6 +244,23 @@ struct Rewrite {
     return xml::esc(after);
   }
 
+  // The `val` of every threshold (`cfvo`) of a rule as written: a number, or a formula written for
+  // the rule's first cell.
+  void threshold_values(std::string& xml) {
+    static constexpr std::string_view open = "<cfvo ";
+    for (std::size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1)) {
+      const std::size_t close = xml.find('>', at);
+      const std::size_t key = xml.find(" val=\"", at);
+      if (close == std::string::npos || key == std::string::npos || key > close) continue;
+      const std::size_t from = key + 6;
+      const std::size_t to = xml.find('"', from);
+      if (to == std::string::npos || to > close) return;
+      auto m = formula(std::string_view(xml).substr(from, to - from));
+      if (!m) continue;
+      xml.replace(from, to - from, xml::esc_attr(unescaped(*m)));
+    }
+  }
+
   std::string run(std::string xml) {
     if (edit) {
       attrs(xml, "sqref");
@@ -323,6 +341,30 @@ bool remap_kept_formulas(PreservedCells& cells, const std::function<Expr(Expr)>&
       changed = true;
     }
   return changed;
+}
+
+std::optional<std::string> refs_moved(std::string xml, const Edit& edit) {
+  const std::function<Expr(Expr)> same = [](Expr e) { return e; };
+  Rewrite r{&edit, same};
+  r.attrs(xml, "ref");
+  if (r.lost) return std::nullopt;
+  return xml;
+}
+
+std::string kept_formulas_through(std::string xml, const std::function<Expr(Expr)>& f) {
+  Rewrite r{nullptr, f};
+  r.threshold_values(xml);
+  return r.run(std::move(xml));
+}
+
+std::string without_sort_states(const std::string& xml) {
+  const auto spans = xml::Spans::parse(xml);
+  if (!spans) return xml;
+  xml::Splice splice(*spans);
+  if (const auto s = spans->child(spans->root(), "sortState")) splice.remove(*s);
+  if (const auto f = spans->child(spans->root(), "autoFilter"))
+    if (const auto s = spans->child(*f, "sortState")) splice.remove(*s);
+  return splice.changed() ? splice.result().value_or(xml) : xml;
 }
 
 Kept<NotePlace, NoteShape> note_moved(const Kept<NotePlace, NoteShape>& shape, CellRef to) {

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,18 @@ void follow_kept_markup(Sheet& sheet, const Edit& edit, std::vector<std::string>
 // The formulas of kept markup through `f` (a sheet renamed or deleted, another sheet's edit),
 // its ranges left as they are; whether any changed.
 bool remap_kept_formulas(PreservedCells& cells, const std::function<Expr(Expr)>& f);
+
+// Kept markup of a feature that moves with the edit (a table's part, an AutoFilter's sort state):
+// every `ref` attribute mapped as a list of ranges; none when one names only cells the edit
+// deleted.
+std::optional<std::string> refs_moved(std::string xml, const Edit& edit);
+
+// The formulas of a piece of kept markup (the elements `formula`, `formula1`, `formula2`,
+// `xm:f`, and a rule threshold's `val`) through `f`, its ranges left as they are.
+std::string kept_formulas_through(std::string xml, const std::function<Expr(Expr)>& f);
+
+// A table part without its sort states, the table's own and its filter's.
+std::string without_sort_states(const std::string& xml);
 
 // A note's shape as read, bound to another cell: its row, column and anchor move by the same
 // offset, so the note keeps its box, its look and its picture fill.

@@ -59,6 +59,43 @@ RangeRef whole_lines(std::uint32_t first, std::uint32_t last, Axis axis) {
   return axis == Axis::Column ? RangeRef::cols(first, last) : RangeRef::rows(first, last);
 }
 
+// The tables of the sheet that have data rows, by name.
+std::vector<std::string> tables_with_rows(const Sheet& sheet) {
+  std::vector<std::string> out;
+  for (const Table& t : sheet.tables)
+    if (t.header_row && t.data_range()) out.push_back(t.name);
+  return out;
+}
+
+Result<void, EngineError> shift_cells(edit::Ctx& c, std::size_t index, const RangeRef& r, Axis axis, bool inserting);
+
+// A table keeps a data row: one the edit left with its header row alone (and its total row) takes
+// an empty row under its header, the calculated columns' formulas in it, as the desktop application
+// keeps one. Where that row holds something of the table's columns (or is the total row), cells are
+// inserted there across the table's columns first, so the row is empty.
+Result<void, EngineError> keep_data_rows(edit::Ctx& c, std::size_t index, const std::vector<std::string>& had_rows) {
+  for (const std::string& name : had_rows) {
+    const Sheet& now = c.wb.sheet(index);
+    const auto t = std::find_if(now.tables.begin(), now.tables.end(), [&](const Table& x) { return x.name == name; });
+    if (t == now.tables.end() || !t->header_row || t->data_range() || t->range.start.row >= CellRef::max_row) continue;
+    const std::uint32_t row = t->range.start.row + 1;
+    const RangeRef band(row, t->range.start.col, row, t->range.end.col);
+    bool taken = t->totals_row;
+    now.cells.for_each_in(band, [&](CellRef, const Cell&) {
+      taken = true;
+      return false;
+    });
+    // Refused (another table or a report in the way): the row is taken as it stands.
+    if (taken) (void)shift_cells(c, index, band, Axis::Row, true);
+    auto target = c.sheet_mut(index);
+    if (!target) return Err{std::move(target).error()};
+    for (Table& x : (*target)->tables)
+      if (x.name == name && !x.data_range() && x.range.end.row < CellRef::max_row) x.range.end.row += 1;
+    if (auto filled = tables::fill_calculated_columns(c, index, band); !filled) return filled;
+  }
+  return {};
+}
+
 Result<void, EngineError> shift_cells(edit::Ctx& c, std::size_t index, const RangeRef& r, Axis axis, bool inserting) {
   const Edit e = inserting ? Edit{Edit::InsertCells{r, axis}} : Edit{Edit::DeleteCells{r, axis}};
   if (index < c.wb.sheets.size())
@@ -68,6 +105,7 @@ Result<void, EngineError> shift_cells(edit::Ctx& c, std::size_t index, const Ran
   Sheet& sheet = **target;
   if (inserting && pushes_off(sheet, r, axis)) return Err{shift_off_sheet()};
   const bool down = axis == Axis::Row;
+  const std::vector<std::string> had_rows = !inserting && down ? tables_with_rows(sheet) : std::vector<std::string>{};
   if (inserting) {
     if (down) {
       sheet.cells.shift_rows_in_cols(r.start.col, r.end.col, r.start.row, r.row_count());
@@ -86,6 +124,7 @@ Result<void, EngineError> shift_cells(edit::Ctx& c, std::size_t index, const Ran
   // Cells inserted across a table's columns add rows to it, which take its calculated columns.
   if (inserting && down)
     if (auto filled = tables::fill_calculated_columns(c, index, r); !filled) return filled;
+  if (auto kept = keep_data_rows(c, index, had_rows); !kept) return kept;
   c.full_recalc = true;
   return {};
 }
@@ -203,6 +242,7 @@ Result<void, EngineError> delete_lines_at(edit::Ctx& c, std::size_t index, Axis 
   if (!target) return Err{std::move(target).error()};
   Sheet& sheet = **target;
   c.skip_protection = true;
+  const std::vector<std::string> had_rows = cols ? std::vector<std::string>{} : tables_with_rows(sheet);
   const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t(at) + count - 1, last_line);
   (void)sheet.take_cells(whole_lines(at, static_cast<std::uint32_t>(end), axis));
   const std::uint64_t after = std::uint64_t(at) + count;
@@ -215,6 +255,7 @@ Result<void, EngineError> delete_lines_at(edit::Ctx& c, std::size_t index, Axis 
     }
   }
   cells_moved(c, index, le.edit());
+  if (auto kept = keep_data_rows(c, index, had_rows); !kept) return kept;
   c.full_recalc = true;
   return {};
 }

@@ -157,7 +157,7 @@ constexpr Unconcerned quiet[] = {
     {"Table",
      "id name header_row totals_row style banded_rows banded_cols first_col last_col filter_button query kept",
      "the table's options and look; the part as read goes back only while the table is the one read"},
-    {"TableColumn", "name totals", "a column's name and total function"},
+    {"TableColumn", "name totals short_as_read", "a column's name and total function, and how its file wrote its formulas"},
     {"Sparkline", "kind color markers kept",
      "how it is drawn; the group as read goes back only while its sparklines are the ones read"},
     {"Slicer", "id caption selected columns", "its buttons and what they select"},
@@ -183,6 +183,17 @@ constexpr Unconcerned quiet[] = {
     {"PreservedDrawingObject", "placed element stack",
      "where the element as read says it stands: the writer moves the element by its anchor's difference"},
     {"PreservedChartsheet", "name after visibility", "the chart sheet's tab"},
+};
+
+constexpr Unconcerned quiet_texts[] = {
+    {"hidden name", "_zq_scripts",
+     "a stored script's steps are the user's words, replayed as given: as a macro's text, no edit rewrites "
+     "the cells they name"},
+};
+
+constexpr Whole whole[] = {
+    {"CellRef", "a place: the row covering the field that holds it says how it moves"},
+    {"RangeRef", "a rectangle: the row covering the field that holds it says how it moves"},
 };
 
 constexpr Guarded guarded[] = {
@@ -215,6 +226,8 @@ constexpr Guarded guarded[] = {
 
 std::span<const Entry> entries() { return rows; }
 std::span<const Unconcerned> unconcerned() { return quiet; }
+std::span<const Unconcerned> unconcerned_texts() { return quiet_texts; }
+std::span<const Whole> whole_types() { return whole; }
 std::span<const Guarded> guarded_types() { return guarded; }
 
 std::string_view edit_kind_name(EditKind kind) {
@@ -232,6 +245,8 @@ std::string_view edit_kind_name(EditKind kind) {
     case EditKind::DeleteTableColumn: return "delete a table column";
     case EditKind::RenameTableColumn: return "rename a table column";
     case EditKind::ConvertTable: return "convert a table to a range";
+    case EditKind::InsertSheet: return "insert a sheet";
+    case EditKind::MoveSheet: return "move a sheet";
   }
   return "";
 }

@@ -44,6 +44,8 @@ enum class EditKind : std::uint8_t {
   DeleteTableColumn,  // a table column deleted with the sheet's cells
   RenameTableColumn,  // a table column renamed by typing over its header cell
   ConvertTable,       // a table turned into a plain range: what named it names its cells
+  InsertSheet,        // a sheet added: the sheets after it stand one place on
+  MoveSheet,          // a sheet moved to another place in the list
 };
 
 // "insert lines", "delete lines", ...: how the register's test and messages name the kinds.
@@ -136,8 +138,16 @@ struct Carry {
   std::vector<PivotMove> pivot_moves;
   // Kept elements that could not follow, named for the caller.
   std::vector<std::string> dropped;
+  // A sheet inserted, moved or deleted: where each sheet of the list before the edit stands after
+  // it (none: deleted), for what names a sheet by its place; empty: every sheet stays where it was.
+  std::vector<std::optional<std::size_t>> places;
 
   bool cells_edit() const { return edit.has_value(); }
+  // Where the sheet that stood at `before` stands after the edit; none once it is deleted.
+  std::optional<std::size_t> place_of(std::size_t before) const {
+    if (places.empty()) return before;
+    return before < places.size() ? places[before] : std::nullopt;
+  }
   // The sheet is the edited one, whose own features moved with their formulas.
   bool moved_own(std::string_view sheet) const { return own_moved && iequals_ascii(sheet, edited); }
 };
@@ -169,6 +179,9 @@ struct Entry {
   void (*follow)(Carry&) = nullptr;
   // A sheet copied: what the copy holds of the feature.
   void (*copy)(Copying&) = nullptr;
+  // The stores inside text whose references the row carries (held_refs.h): the keys of the hidden
+  // names that hold them, separated by spaces. The guard finds every such key in the sources.
+  std::string_view texts = {};
 };
 
 // The register, in the order an edit runs it: line entries before the floating objects measured
@@ -182,6 +195,18 @@ struct Unconcerned {
   std::string_view why;
 };
 std::span<const Unconcerned> unconcerned();
+// Stores inside text whose references no edit rewrites, with why (`type` "hidden name", `fields`
+// the keys).
+std::span<const Unconcerned> unconcerned_texts();
+
+// Types the guard does not open: a value carried whole by the row covering the field that holds
+// it (a place, a range), or one that names no cell, with why. Every other type the workbook holds,
+// directly or inside another, is guarded field by field.
+struct Whole {
+  std::string_view type;
+  std::string_view why;
+};
+std::span<const Whole> whole_types();
 
 // The model's types whose fields the guard reads from their headers (path from src/), so that a
 // new field of one of them needs an entry or a place among the unconcerned.

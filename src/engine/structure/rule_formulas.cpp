@@ -14,6 +14,7 @@
 #include "engine/edit/edit.h"
 #include "engine/rewrite/rewrite.h"
 #include "engine/structure/entries.h"
+#include "engine/structure/kept_cells.h"
 #include "engine/structure/sheet_refs.h"
 #include "engine/tables/table_columns.h"
 
@@ -117,6 +118,22 @@ ExprMap rebased_map(std::string_view sheet, const CellRef& old_base, const CellR
 namespace entry {
 namespace {
 
+// The rule as its file wrote it goes along while it stood for the rule: its formulas, written for
+// the first cell as the rule's are, follow through `f` as the rule's did. One whose formulas the
+// markup did not follow is written from the model.
+void carry_kept_rule(CondFormat& cf, bool as_read, const CfRule& before, const ExprMap& f) {
+  if (!as_read) return;
+  cf.kept = cf.kept.rewritten([&](CfSnapshot& read, CfMarkup& markup) {
+    std::string xml = kept_formulas_through(markup.xml, f);
+    std::string extension = kept_formulas_through(markup.extension, f);
+    if (cf.rule != before && xml == markup.xml) return false;
+    markup.xml = std::move(xml);
+    markup.extension = std::move(extension);
+    read = cf.snapshot();
+    return true;
+  });
+}
+
 // The rules and lists of every sheet but the one a cells edit moved them on (whose formulas
 // moved with their ranges), through the edit; a sheet is taken for writing only when one changed.
 template <class Item, class Remap>
@@ -150,8 +167,12 @@ void move_cond_formats(Moving& m) {
   std::erase_if(m.sheet.cond_formats, [&](CondFormat& cf) {
     if (cf.ranges.empty()) return true;
     const CellRef base = cf.ranges.front().start;
+    const bool as_read = cf.kept.against(cf.snapshot()).holds;
+    const CfRule before = cf.rule;
     if (!map_rule_ranges(cf.ranges, m.edit)) return true;
-    remap_rule_formulas(cf.rule, rebased_map(m.sheet.name, base, cf.ranges.front().start, m.edit));
+    const ExprMap f = rebased_map(m.sheet.name, base, cf.ranges.front().start, m.edit);
+    remap_rule_formulas(cf.rule, f);
+    carry_kept_rule(cf, as_read, before, f);
     return false;
   });
 }
@@ -167,7 +188,13 @@ void move_validations(Moving& m) {
 }
 
 void follow_cond_formats(Carry& c) {
-  follow_each(c, &Sheet::cond_formats, [](CondFormat& cf, const ExprMap& f) { return remap_rule_formulas(cf.rule, f); });
+  follow_each(c, &Sheet::cond_formats, [](CondFormat& cf, const ExprMap& f) {
+    const bool as_read = cf.kept.against(cf.snapshot()).holds;
+    const CfRule before = cf.rule;
+    if (!remap_rule_formulas(cf.rule, f)) return false;
+    carry_kept_rule(cf, as_read, before, f);
+    return true;
+  });
 }
 
 void follow_validations(Carry& c) {
@@ -179,8 +206,12 @@ void copy_cond_formats(Copying& c) {
   auto copy = c.c.sheet_mut(c.copy);
   if (!copy) return;
   const ExprMap rule = [&](Expr e) { return rename_tables(std::move(e), c.tables); };
-  for (CondFormat& cf : (*copy)->cond_formats)
-    if (!work::piece()) remap_rule_formulas(cf.rule, rule);
+  for (CondFormat& cf : (*copy)->cond_formats) {
+    if (work::piece()) break;
+    const bool as_read = cf.kept.against(cf.snapshot()).holds;
+    const CfRule before = cf.rule;
+    if (remap_rule_formulas(cf.rule, rule)) carry_kept_rule(cf, as_read, before, rule);
+  }
 }
 
 void copy_validations(Copying& c) {

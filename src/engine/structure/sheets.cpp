@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/edit/edit.h"
+#include "engine/structure/carry.h"
 #include "engine/state/document.h"
 
 namespace quorvane::structure {
@@ -14,6 +15,7 @@ std::size_t add_sheet(edit::Ctx& c, std::string name, std::size_t pos) {
   c.wb.insert_sheet(pos, Workbook::share(Sheet(std::move(name))));
   for (DefinedName& n : c.wb.names)
     if (n.scope && *n.scope >= pos) ++*n.scope;
+  sheet_inserted(c, pos);
   c.wb.active_sheet = pos;
   c.sel = Selection::default_();
   c.full_recalc = true;

@@ -417,6 +417,20 @@ void move_tables(Moving& m) {
       shift_table_columns(t, sideways->at, sideways->count, sideways->change);
     }
     t.range = *moved;
+    // The part as read goes along, naming the cells the table now stands on. Its columns and
+    // formulas stay as read: where the edit changed those, the part no longer says the table,
+    // which a save then writes from the model over the part.
+    t.kept = t.kept.rewritten([&](Table& read, TableMarkup& markup) {
+      auto there = map_range(read.range, m.edit);
+      if (!there) return false;
+      read.range = *there;
+      auto xml = refs_moved(markup.xml, m.edit);
+      // A sort of cells the edit deleted says nothing of the rows left.
+      if (!xml) xml = refs_moved(without_sort_states(markup.xml), m.edit);
+      if (!xml) return false;
+      markup.xml = std::move(*xml);
+      return true;
+    });
     return !t.columns.empty();
   });
 }
@@ -430,9 +444,34 @@ void move_autofilter(Moving& m) {
     return;
   }
   const auto sideways = sideways_of(m);
-  if (sideways && filter->range.start.row >= sideways->rows.start.row && filter->range.end.row <= sideways->rows.end.row)
-    shift_filter_columns(filter->criteria, filter->buttons, filter->range.start.col, *sideways);
+  const auto across = [&](const RangeRef& r) {
+    return sideways && r.start.row >= sideways->rows.start.row && r.end.row <= sideways->rows.end.row;
+  };
+  if (across(filter->range)) shift_filter_columns(filter->criteria, filter->buttons, filter->range.start.col, *sideways);
   filter->range = *moved;
+  // What the file wrote beside the filter goes along: the filter as read and the sort state on the
+  // cells they now stand on, a criterion's attributes on its column.
+  filter->kept = filter->kept.rewritten([&](AutoFilterSnapshot& read, AutoFilterMarkup& markup) {
+    auto there = map_range(read.range, m.edit);
+    if (!there) return false;
+    if (across(read.range)) {
+      const std::uint32_t first = read.range.start.col;
+      shift_filter_columns(read.criteria, first, *sideways, [](FilterEntry& e) -> std::uint32_t& { return e.first; });
+      shift_filter_columns(markup.criterion_attrs, first, *sideways,
+                           [](std::pair<std::uint32_t, std::string>& a) -> std::uint32_t& { return a.first; });
+    }
+    read.range = *there;
+    if (!markup.sort_state.empty()) {
+      if (auto sort = refs_moved(markup.sort_state, m.edit)) {
+        markup.sort_state = std::move(*sort);
+      } else {
+        // A sort of cells the edit deleted says nothing of the rows left.
+        markup.sort_state.clear();
+        markup.sort_dxfs.clear();
+      }
+    }
+    return !markup.sort_state.empty() || !markup.criterion_attrs.empty();
+  });
 }
 
 void move_comments(Moving& m) {

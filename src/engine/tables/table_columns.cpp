@@ -187,17 +187,30 @@ Result<void, EngineError> fill_calculated_columns(edit::Ctx& c, std::size_t inde
     const Table& t = sh.tables[f.table];
     auto tree = parse(*t.columns[f.column].formula);
     if (!tree) continue;
-    const std::uint32_t top = t.data_range()->start.row;
+    // The column's form goes with it: a file's references without the table's name stay so.
+    if (t.columns[f.column].short_as_read) tree = short_as_read(std::move(*tree));
+    const RangeRef data = *t.data_range();
+    const std::uint32_t top = data.start.row;
     const std::uint32_t col = t.range.start.col + static_cast<std::uint32_t>(f.column);
+    // Filled cells compute as the column's other cells do: a file's formulas written before
+    // dynamic arrays meet a column reference at their own row ("[Qty]*2"), which a dynamic formula
+    // would spill.
+    const std::uint32_t beside = top < f.first ? top : f.last + 1;
+    const Cell* neighbour = beside <= data.end.row ? sh.cell(beside, col) : nullptr;
+    const bool legacy = neighbour && neighbour->formula && neighbour->formula->legacy;
+    const auto made = [legacy](Expr e) {
+      Formula out = Formula::from_expr(std::move(e));
+      out.legacy = legacy;
+      return FormulaHandle::make(std::move(out));
+    };
     // Without relative references every row holds the same formula: one object serves them all.
     FormulaHandle same;
-    if (!has_relative_refs(*tree)) same = FormulaHandle::make(Formula::from_expr(Expr(*tree)));
+    if (!has_relative_refs(*tree)) same = made(Expr(*tree));
     for (std::uint32_t row = f.first; row <= f.last; ++row) {
       if (budget.wrote()) return Err{edit::budget_stopped()};
       const Cell* there = sh.cell(row, col);
       if (there && (there->formula || !there->value.is_empty())) continue;
-      FormulaHandle formula =
-          same ? same : FormulaHandle::make(Formula::from_expr(shift_relative(Expr(*tree), std::int64_t{row} - top, 0)));
+      FormulaHandle formula = same ? same : made(shift_relative(Expr(*tree), std::int64_t{row} - top, 0));
       Cell cell;
       cell.formula = std::move(formula);
       cell.style = sh.style_id(row, col);

@@ -95,8 +95,9 @@ void rename_copied_tables(Sheet& copy, std::span<const TableRename> renames, std
       told.push_back("sheet '" + copy.name + "': table '" + r->second + "' was copied without the query of '" + t.name +
                      "' that fills it");
     }
+    // A copy is a table of its own under its own name: its part is written from the model, over
+    // the source's part as read, so it keeps the look and sort the file gave the source.
     t.name = r->second;
-    t.kept = {};  // a copy is a table of its own: its part is written from the model
     for (TableColumn& col : t.columns) {
       if (col.formula)
         if (auto text = renamed_text(*col.formula, renames)) col.formula = std::move(*text);

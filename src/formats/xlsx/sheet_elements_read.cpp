@@ -1,6 +1,8 @@
 // The worksheet's top-level elements other than sheetData, applied in document order.
 #include <algorithm>
 #include <iterator>
+#include <set>
+#include <string>
 
 #include "core/work_budget.h"
 #include "formats/package/read_budget.h"
@@ -15,13 +17,19 @@
 namespace quorvane::read {
 namespace {
 
-// The sheet's pictures, charts and shapes from the drawing part the element names.
-void read_drawing_element(SheetIn& in, const El& el) {
+// The sheet's pictures, charts and shapes from a drawing part, once per part (`read` holds the
+// parts read, by their normalised names).
+void read_drawing_part(SheetIn& in, const Rel& rel, std::set<std::string>& read) {
+  if (rel.external || in.fatal || !read.insert(package::normalize(rel.target)).second) return;
+  if (auto r = drawing::read_drawing(in.imp, rel.target, in.sheet); !r) in.fatal = std::move(r).error();
+}
+
+// The drawing part the element names.
+void read_drawing_element(SheetIn& in, const El& el, std::set<std::string>& read) {
   const auto rid = el.attr("id");
   if (!rid || in.fatal) return;
   const auto rel = std::find_if(in.rels.begin(), in.rels.end(), [&](const Rel& r) { return r.id == *rid; });
-  if (rel == in.rels.end() || rel->external) return;
-  if (auto r = drawing::read_drawing(in.imp, rel->target, in.sheet); !r) in.fatal = std::move(r).error();
+  if (rel != in.rels.end()) read_drawing_part(in, *rel, read);
 }
 
 }  // namespace
@@ -53,6 +61,7 @@ void apply_sheet_elements(SheetIn& in, const El& root) {
   std::size_t cf_seen = 0;
   bool page_setup = false, margins = false, format_pr = false;
   std::vector<std::string> alternates;  // alternate content nothing here keeps, by what it offered
+  std::set<std::string> drawings;       // the drawing parts read
   for (const El& el : root.children) {
     // An element whose reading the budget stopped ends the sheet's: what follows is not read.
     if (in.fatal) return;
@@ -84,7 +93,7 @@ void apply_sheet_elements(SheetIn& in, const El& root) {
     else if (name == "headerFooter") read_header_footer(in, el);
     else if (name == "rowBreaks") read_breaks(in, el, true);
     else if (name == "colBreaks") read_breaks(in, el, false);
-    else if (name == "drawing") read_drawing_element(in, el);
+    else if (name == "drawing") read_drawing_element(in, el, drawings);
     else if (name == "conditionalFormatting") {
       const std::size_t k = cf_seen++;
       read_conditional_formatting(in, el, k < cf_texts.size() ? cf_texts[k] : std::string_view(), ext);
@@ -111,6 +120,12 @@ void apply_sheet_elements(SheetIn& in, const El& root) {
       }
     }
   }
+  // A drawing the sheet reaches through its relationships alone, without an element naming it, is
+  // shown by the desktop application all the same: its objects are read, and a save names the
+  // drawing by an element.
+  for (const Rel& rel : in.rels)
+    if (rel.kind == "drawing") read_drawing_part(in, rel, drawings);
+  if (in.fatal) return;
   if (auto w = kept::dropped_alternates_warning("sheet \"" + in.sheet.name + "\"", alternates)) in.imp.ctx.warn(*w);
   if (!page_setup && !root.children.empty()) read_without_page_setup(in);
   // Elements whose absence readers fill with defaults of their own, unlike the writer's.

@@ -15,6 +15,7 @@
 #include "formats/xlsx/styles/styles_read.h"
 #include "formats/xlsx/styles/styles_write.h"
 #include "formats/xlsx/styles/theme_part.h"
+#include "formats/xlsx/tables/table_part.h"
 #include "formats/xlsx/workbook/book_views.h"
 #include "formats/xlsx/workbook/workbook_part.h"
 
@@ -63,6 +64,25 @@ int rank(std::string_view name) {
   if (name == "xl/workbook.xml") return 2;
   if (name == "xl/_rels/workbook.xml.rels") return 3;
   return 4;
+}
+
+// What the workbook holds that a file cannot take, named so that the save says it: slicers made in
+// the program (files keep only the slicers they were read with), tables without a data row between
+// a header and a total row, pictures without image data.
+std::vector<std::string> not_writable(const Workbook& book) {
+  std::vector<std::string> out;
+  for (const auto& shared : book.sheets) {
+    const Sheet& sheet = *shared;
+    const std::string on = " on sheet \"" + sheet.name + "\" was not saved: ";
+    for (const Slicer& s : sheet.slicers)
+      out.push_back("slicer \"" + s.caption + "\" (table " + s.table + ", column " + s.column + ")" + on +
+                    "slicers made in the program are not written to files");
+    for (const Table& t : sheet.tables)
+      if (!table_part::is_written(t)) out.push_back("table \"" + t.name + "\"" + on + "it has no data row");
+    for (const Image& i : sheet.images)
+      if (i.bytes().empty()) out.push_back("picture " + std::to_string(i.id) + on + "it holds no image");
+  }
+  return out;
 }
 
 }  // namespace
@@ -125,7 +145,10 @@ Result<void, IoError> write_entries(const Workbook& book, XlsxKind kind, ZipOut&
   const std::string extensions = slicer_kept::write_workbook(book, out, wb_rels) + kept.extensions;
   std::string wb_text =
       workbook_xml(book, sheet_ids, out, kept.after_sheets, pivots.workbook_xml(wb_rels), extensions, chartsheets);
-  if (warnings) warnings->insert(warnings->end(), pivots.left_out().begin(), pivots.left_out().end());
+  if (warnings) {
+    warnings->insert(warnings->end(), pivots.left_out().begin(), pivots.left_out().end());
+    for (std::string& line : not_writable(book)) warnings->push_back(std::move(line));
+  }
 
   NumFmts num_fmts;
   out.part("xl/styles.xml", ct_styles,

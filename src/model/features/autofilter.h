@@ -135,8 +135,10 @@ struct AutoFilterMarkup {
 struct AutoFilter {
   RangeRef range;  // header row first
   std::vector<FilterEntry> criteria;
-  // The filter as its file wrote it (model/kept.h): written back while the filter stays as read; a
-  // sort of its rows (`sorted`) leaves the sort out.
+  // The filter as its file wrote it (model/kept.h): written back while the filter stays as read, a
+  // changed filter over it (the sort state while it lies in the range, a criterion's attributes
+  // while the criterion is as read); a sort of its rows (`sorted`) or a Clear (`cleared`) leaves the
+  // sort out.
   Kept<AutoFilterSnapshot, AutoFilterMarkup> kept;
   std::vector<FilterButton> buttons;  // by column; JSON key "buttons", left out when empty
 
@@ -148,6 +150,13 @@ struct AutoFilter {
       m.sort_dxfs.clear();
       return !m.criterion_attrs.empty();
     });
+  }
+
+  // Clear: every criterion goes, and the sort state with it, as the desktop application's Clear
+  // takes both.
+  void cleared() {
+    criteria.clear();
+    sorted();
   }
 
   bool operator==(const AutoFilter&) const = default;

@@ -41,8 +41,14 @@ struct TableColumn {
   TotalsFn totals = TotalsFn::None;
   std::optional<std::string> totals_label;  // label for None, formula for Custom
   std::optional<std::string> formula;       // calculated-column formula without "="
+  // The formulas were read from a file, whose references without a table name go back without
+  // one; the table's name is written into any other's. Never compared: it says how the formulas
+  // were written, not what they are.
+  bool short_as_read = false;
 
-  bool operator==(const TableColumn&) const = default;
+  bool operator==(const TableColumn& o) const {
+    return name == o.name && totals == o.totals && totals_label == o.totals_label && formula == o.formula;
+  }
 };
 
 // The query a table's rows come from (a data connection's), kept as the file held it: the query

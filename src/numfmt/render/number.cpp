@@ -121,6 +121,9 @@ bool render_plain(Work& w, const Section& sec, double v) {
     const std::int64_t k = std::max<std::int64_t>(1, static_cast<std::int64_t>(ints.size()));
     std::int64_t shown = 0;
     if (v == 0) {
+      // Zero fills every whole-part placeholder of the mantissa with 0, "#" and "?" alike:
+      // "|####.####|e-|#|" shows it as "|0000.|e|0|".
+      f.int_digits.assign(ints.size(), '0');
       f.frac_digits.assign(d, '0');
     } else {
       const Decimal15 dec = decimal_digits(v);
@@ -150,12 +153,12 @@ bool render_plain(Work& w, const Section& sec, double v) {
       mark += sign;
       mark += digits;
     } else {
+      // "?" pads with a space here as in the whole part, and the sign goes before the first
+      // placeholder that shows anything, a padding space included: "#.#e+????" shows
+      // 1.2345678E+142 as "1.2e+ 142".
       fill_int(toks, exps, digits, Grouping::None, ShowZero::No, w.out);
-      // "?" pads the exponent with nothing: it only marks a position there.
       for (std::size_t i : exps)
-        if (placeholder(toks, i) == '?' && w.out[i] == " ") w.out[i].clear();
-      for (std::size_t i : exps)
-        if (has_digit_char(w.out[i])) {
+        if (!w.out[i].empty()) {
           w.out[i].insert(0, sign);
           break;
         }

@@ -241,7 +241,7 @@ Reply clear_filter(Session& s, const Params&) {
     if (c.wb.sheet(*index).autofilter) {
       auto sh = c.sheet_mut(*index);
       if (!sh) return Err{std::move(sh).error()};
-      (*sh)->autofilter->criteria.clear();
+      (*sh)->autofilter->cleared();
       apply_filter(c, *index);
     }
     c.full_recalc = true;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/text.h"
+#include "engine/structure/carry.h"
 #include "engine/style/label.h"
 #include "formula/printer.h"
 
@@ -152,6 +153,7 @@ std::size_t build_sheet(cmd::Ctx& c, const SheetPlan& plan) {
   c.wb.insert_sheet(pos, Workbook::share(std::move(sheet)));
   for (DefinedName& name : c.wb.names)
     if (name.scope && *name.scope >= pos) ++*name.scope;
+  structure::sheet_inserted(c, pos);
   c.wb.active_sheet = pos;
   c.sel = Selection::default_();
   c.full_recalc = true;

@@ -8,6 +8,7 @@
 #include "engine/cmd/pivot/handlers.h"
 #include "engine/bus/services.h"
 #include "engine/pivot/write.h"
+#include "engine/structure/carry.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"
 
@@ -159,6 +160,7 @@ Reply create(Session& s, const CreateSpec& spec) {
       c.wb.insert_sheet(sheet, Workbook::share(Sheet(c.wb.next_sheet_name())));
       for (DefinedName& n : c.wb.names)
         if (n.scope && *n.scope >= sheet) ++*n.scope;
+      structure::sheet_inserted(c, sheet);
     }
     def.name = name;
     def.source = *source;

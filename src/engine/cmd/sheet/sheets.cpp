@@ -42,6 +42,7 @@ Reply insert_sheet(Session& s, const Params& p) {
     c.wb.insert_sheet(pos, Workbook::share(Sheet(name)));
     for (DefinedName& n : c.wb.names)
       if (n.scope && *n.scope >= pos) ++*n.scope;
+    structure::sheet_inserted(c, pos);
     c.wb.active_sheet = pos;
     c.sel = Selection::default_();
     c.full_recalc = true;

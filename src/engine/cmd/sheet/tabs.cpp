@@ -178,6 +178,7 @@ void move_to(Ctx& c, std::size_t src, std::uint32_t to) {
     else if (dest <= at && at < src)
       ++at;
   }
+  structure::sheet_moved(c, src, dest);
   c.wb.active_sheet = dest;
 }
 

@@ -280,8 +280,9 @@ std::string to_file(const Formula& formula) {
 
 std::string to_file(const Formula& formula, std::string_view table) {
   if (table.empty()) return to_file(formula);
-  if (formula.is_moved()) return expr_to_file(name_unnamed_table_refs(*formula.expr(), table));
-  if (formula.has_tree()) return expr_to_file(name_unnamed_table_refs(Expr(*formula.shape_tree), table));
+  constexpr Unnamed typed = Unnamed::NotAsRead;
+  if (formula.is_moved()) return expr_to_file(name_unnamed_table_refs(*formula.expr(), table, typed));
+  if (formula.has_tree()) return expr_to_file(name_unnamed_table_refs(Expr(*formula.shape_tree), table, typed));
   return table_text_to_file(formula.text(), table);
 }
 
@@ -301,7 +302,8 @@ Result<Expr, ParseError> tree_from_file(std::string_view text) {
   text = drop_equals(text);
   auto tree = parse_syntax(text, false);
   if (!tree) return Err{std::move(tree).error()};
-  return std::move(*tree).map([](Expr e) {
+  // A reference the file wrote without its table's name is written so again while it stays there.
+  return short_as_read(std::move(*tree)).map([](Expr e) {
     if (auto* n = e.as_mut<Expr::Name>()) {
       if (starts_with_ascii_ci(n->name, optional_prefix) && n->name.size() > optional_prefix.size()) {
         StructRef opt;

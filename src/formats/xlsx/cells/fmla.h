@@ -18,7 +18,8 @@ namespace fmla {
 // Cell formulas: the formula's own tree when it has one, else its text parsed now.
 std::string to_file(const Formula& formula);
 // A formula standing in a table's cell: its structured references without a table name get that
-// table's name, as files always name the table ("[@Qty]" is "Table1[[#This Row],[Qty]]").
+// table's name ("[@Qty]" is "Table1[[#This Row],[Qty]]"), but those a file wrote without it, which
+// go back as the file wrote them.
 std::string to_file(const Formula& formula, std::string_view table);
 // Any other formula text (defined names, validations, conditional formats, chart series).
 std::string text_to_file(std::string_view text);

@@ -13,10 +13,10 @@ FormulaHandle pooled_formula(Formula&& f) {
 
 FormulaHandle FormulaCopies::moved(const FormulaHandle& master,
                                                     const SharedCopier& copier, bool relative,
-                                                    CellRef from, CellRef to, bool legacy) {
+                                                    CellRef from, CellRef to, FormulaMode mode) {
   if (!master || !master->has_tree()) return nullptr;
   const std::int64_t dr = std::int64_t(to.row) - from.row, dc = std::int64_t(to.col) - from.col;
-  if (master->legacy == legacy && !relative) return master;
+  if (mode.of(*master) && !relative) return master;
   Formula f;
   if (!copier->text_at(dr, dc, moved_)) return nullptr;
   f.set_copied_text(copier, static_cast<std::int32_t>(dr), static_cast<std::int32_t>(dc));
@@ -28,32 +28,32 @@ FormulaHandle FormulaCopies::moved(const FormulaHandle& master,
     f.row_offset = master->row_offset;
     f.col_offset = master->col_offset;
   }
-  f.legacy = legacy;
+  mode.give(f);
   return batch_.make(std::move(f));
 }
 
-FormulaHandle FormulaCopies::copy_of(const Last& last, CellRef at, bool legacy) {
+FormulaHandle FormulaCopies::copy_of(const Last& last, CellRef at, FormulaMode mode) {
   const std::int64_t dr = std::int64_t(at.row) - last.at.row, dc = std::int64_t(at.col) - last.at.col;
   Formula f;
   f.set_copied_text(last.copier, static_cast<std::int32_t>(dr), static_cast<std::int32_t>(dc));
   f.shape_tree = last.formula->shape_tree;
   f.row_offset = static_cast<std::int32_t>(dr);
   f.col_offset = static_cast<std::int32_t>(dc);
-  f.legacy = legacy;
+  mode.give(f);
   return batch_.make(std::move(f));
 }
 
-FormulaHandle FormulaCopies::read(std::string_view text, CellRef at, bool legacy) {
+FormulaHandle FormulaCopies::read(std::string_view text, CellRef at, FormulaMode mode) {
   refusal_.reset();
   // The usual case first: the text is the column formula's own file text with its addresses moved
   // to this cell, which is compared in place; that formula's shape key then is this one's too.
   if (const Last* found = last_of(at.col)) {
     const Last& last = *found;
-    if (last.as_written && last.copier && !last.refused && last.formula->legacy == legacy) {
+    if (last.as_written && last.copier && !last.refused && mode.of(*last.formula)) {
       const std::int64_t dr = std::int64_t(at.row) - last.at.row, dc = std::int64_t(at.col) - last.at.col;
       if (last.copier->is_text_at(text, dr, dc)) {
         if (!last.relative) return last.formula;
-        return copy_of(last, at, legacy);
+        return copy_of(last, at, mode);
       }
     }
   }
@@ -62,7 +62,7 @@ FormulaHandle FormulaCopies::read(std::string_view text, CellRef at, bool legacy
   bool keep = false;  // the column's formula is of this shape but cannot be copied: no need to replace it
   if (shaped) {
     Last* found = last_of(at.col);
-    if (found && found->key == key_ && found->formula->legacy == legacy) {
+    if (found && found->key == key_ && mode.of(*found->formula)) {
       Last& last = *found;
       // The copier is made when a second formula of the shape turns up, so that a column of
       // formulas that all differ costs no more than their parses and shape keys.
@@ -78,7 +78,7 @@ FormulaHandle FormulaCopies::read(std::string_view text, CellRef at, bool legacy
         if (!last.relative) return last.formula;
         // The copy shares the column formula's tree and keeps its offset from it.
         const std::int64_t dr = std::int64_t(at.row) - last.at.row, dc = std::int64_t(at.col) - last.at.col;
-        if (last.copier->text_at(dr, dc, moved_)) return copy_of(last, at, legacy);
+        if (last.copier->text_at(dr, dc, moved_)) return copy_of(last, at, mode);
       }
     }
   }
@@ -95,7 +95,7 @@ FormulaHandle FormulaCopies::read(std::string_view text, CellRef at, bool legacy
     parsed = Formula::unparsed(std::string(rest));
     refusal_ = std::move(converted).error();
   }
-  parsed.legacy = legacy;
+  mode.give(parsed);
   auto out = pooled_formula(std::move(parsed));
   if (shaped && out->has_tree() && !keep) {
     if (at.col >= by_col_.size()) by_col_.resize(std::size_t(at.col) + 1);

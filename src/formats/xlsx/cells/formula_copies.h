@@ -20,6 +20,19 @@ namespace quorvane::read {
 // they come from the cells' pooled pages rather than the general heap.
 FormulaHandle pooled_formula(Formula&& f);
 
+// How a file wrote a formula beside its text: the mode it computes in and the marks it is written
+// back with. Only formulas read alike share a formula.
+struct FormulaMode {
+  bool legacy = false;
+  FormulaMarks marks;
+
+  bool of(const Formula& f) const { return f.legacy == legacy && f.marks == marks; }
+  void give(Formula& f) const {
+    f.legacy = legacy;
+    f.marks = marks;
+  }
+};
+
 // A formula of the same shape as the last one parsed in its column (the usual formula filled down
 // a column, written in full in every cell) shares that formula's tree with its offset from it,
 // and its text is the first one's with the addresses moved; nothing is parsed, no tree is copied
@@ -27,8 +40,8 @@ FormulaHandle pooled_formula(Formula&& f);
 // of parsing each text.
 class FormulaCopies {
  public:
-  // The formula of a file text at a cell, as Formula(fmla::from_file(text)) with `legacy` set.
-  FormulaHandle read(std::string_view text, CellRef at, bool legacy);
+  // The formula of a file text at a cell, as Formula(fmla::from_file(text)) in `mode`.
+  FormulaHandle read(std::string_view text, CellRef at, FormulaMode mode);
   // The parser's refusal of the text the last read parsed, when it refused it.
   const std::optional<ParseError>& refusal() const { return refusal_; }
 
@@ -37,7 +50,7 @@ class FormulaCopies {
   // leave the grid.
   FormulaHandle moved(const FormulaHandle& master,
                                        const SharedCopier& copier, bool relative, CellRef from,
-                                       CellRef to, bool legacy);
+                                       CellRef to, FormulaMode mode);
 
  private:
   struct Last {
@@ -52,7 +65,7 @@ class FormulaCopies {
   };
   // A formula of the shape of `last` at `at`, whose references the caller has checked stay on the
   // grid; its text is the copier's, moved, and written only when asked for.
-  FormulaHandle copy_of(const Last& last, CellRef at, bool legacy);
+  FormulaHandle copy_of(const Last& last, CellRef at, FormulaMode mode);
 
   // The column's entry, if any.
   Last* last_of(std::uint32_t col) { return col < by_col_.size() ? by_col_[col].get() : nullptr; }

@@ -425,10 +425,19 @@ class SheetReader {
     // while the element's text is still held: asked of the memory budget before either is made.
     if (file_text.size() >= work::large_piece && !memory_budget::allow(2 * file_text.size())) return nullptr;
     const std::string_view kind = f.t.value_or("normal");
+    // The flags go back as the file set them while the formula stays as read; an ordinary formula
+    // without the dynamic-array mark computes as its author saw it.
+    FormulaMode mode{!has_cm, {}};
+    mode.marks.read = true;
+    mode.marks.aca = f.aca && xml::parse_bool(trim(*f.aca)).value_or(false);
+    mode.marks.ca = f.ca && xml::parse_bool(trim(*f.ca)).value_or(false);
     if (kind == "array") {
       if (empty) return nullptr;
-      // The block and mode are this cell's own; the text and tree may be a copy's.
-      Formula fm = *st.copies.read(file_text, CellRef{r, col}, false);
+      // A dynamic-array formula keeps its form whatever it calls.
+      mode.legacy = false;
+      mode.marks.dynamic = has_cm;
+      // The block is this cell's own; the text and tree may be a copy's.
+      Formula fm = *st.copies.read(file_text, CellRef{r, col}, mode);
       RangeRef range = RangeRef::cell(CellRef{r, col});
       if (const auto ref = f.ref)
         if (const auto parsed = RangeRef::parse(*ref)) range = *parsed;
@@ -446,7 +455,7 @@ class SheetReader {
       const auto si = f.si ? xml::parse_u32(*f.si) : std::nullopt;
       if (!si) return nullptr;
       if (!empty) {
-        auto fm = st.copies.read(file_text, CellRef{r, col}, !has_cm);
+        auto fm = st.copies.read(file_text, CellRef{r, col}, mode);
         // A text the parser refused is kept as it was written, one leading "=" dropped, and never
         // parsed again: not here, nor for each cell that copies it.
         const std::optional<ParseError>& refused = st.copies.refusal();
@@ -475,13 +484,13 @@ class SheetReader {
       const Shared& m = it->second;
       if (m.formula)
         if (auto fm = st.copies.moved(m.formula, m.copier, m.relative, CellRef{m.row, m.col}, CellRef{r, col},
-                                      !has_cm))
+                                      mode))
           return fm;
       // A master without a tree is text the parser refused: its copies keep that text as Formula
       // would, without parsing it once per copy.
       Formula fm = m.expr ? Formula::from_expr(shift_relative(*m.expr, std::int64_t(r) - m.row, std::int64_t(col) - m.col))
                           : Formula::unparsed(m.text.starts_with('=') ? m.text.substr(1) : m.text);
-      fm.legacy = !has_cm;
+      mode.give(fm);
       return pooled_formula(std::move(fm));
     }
     if (kind == "dataTable") {
@@ -489,9 +498,8 @@ class SheetReader {
       return nullptr;
     }
     if (empty) return nullptr;
-    // An ordinary formula without the dynamic-array mark computes as its author saw it. Texts of
-    // one shape down a column are parsed once.
-    auto fm = st.copies.read(file_text, CellRef{r, col}, !has_cm);
+    // Texts of one shape down a column are parsed once.
+    auto fm = st.copies.read(file_text, CellRef{r, col}, mode);
     if (!fm->has_tree()) warn_if_past_limits(r, col);
     return fm;
   }

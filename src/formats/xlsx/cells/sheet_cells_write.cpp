@@ -178,7 +178,9 @@ class SheetWriter {
         array_ref = a->second;
         dynamic = true;
       } else if (!stored->formula->array && !stored->formula->legacy &&
-                 needs_array(book_, index_, at.row, at.col, *stored->formula)) {
+                 (stored->formula->marks.dynamic || needs_array(book_, index_, at.row, at.col, *stored->formula))) {
+        // A file's dynamic-array formula keeps its form whatever it calls (a function nothing here
+        // computes, CELL): written plain, readers would intersect it and show it with "@".
         array_ref = RangeRef::cell(at);
         dynamic = true;
       }
@@ -292,9 +294,13 @@ class SheetWriter {
     put("><f");
     s.append(head, n);
     if (f->array || dynamic) {
-      s += " t=\"array\" ref=\"";
+      s += " t=\"array\"";
+      if (f->marks.aca) s += " aca=\"1\"";
+      s += " ref=\"";
       s += f->array ? f->array->a1() : array_ref->a1();
       s += '"';
+    } else if (f->marks.aca) {
+      s += " aca=\"1\"";
     }
     append_formula(s, *f, at);
     n = 0;
@@ -333,7 +339,7 @@ class SheetWriter {
     if (f.has_tree() && f.shape_tree.use_count() > 1) {
       const auto it = shapes_.find(f.shape_tree.get());
       if (it != shapes_.end() && it->second.plain) {
-        s += it->second.calc ? " ca=\"1\">" : ">";
+        s += calculated(f, it->second.calc) ? " ca=\"1\">" : ">";
         xml::append_esc(s, f.text_in(text_));
         return;
       }
@@ -341,20 +347,24 @@ class SheetWriter {
         const std::string file = fmla::to_file(f, own_table(f, at));
         const Shape shape{file == f.text_in(text_), fmla::always_calculated(*f.shape_tree)};
         shapes_.emplace(f.shape_tree.get(), shape);
-        s += shape.calc ? " ca=\"1\">" : ">";
+        s += calculated(f, shape.calc) ? " ca=\"1\">" : ">";
         xml::append_esc(s, file);
         return;
       }
       if (it != shapes_.end()) {
-        s += it->second.calc ? " ca=\"1\">" : ">";
+        s += calculated(f, it->second.calc) ? " ca=\"1\">" : ">";
         xml::append_esc(s, fmla::to_file(f, own_table(f, at)));
         return;
       }
     }
-    const bool calc = f.has_tree() ? fmla::always_calculated(*f.shape_tree) : false;
+    const bool calc = f.marks.read ? f.marks.ca : f.has_tree() && fmla::always_calculated(*f.shape_tree);
     s += calc ? " ca=\"1\">" : ">";
     xml::append_esc(s, fmla::to_file(f, own_table(f, at)));
   }
+
+  // A formula read from a file is marked to be calculated every time as the file marked it; any
+  // other as what it calls asks (`shape_calc`).
+  static bool calculated(const Formula& f, bool shape_calc) { return f.marks.read ? f.marks.ca : shape_calc; }
 
   // The table a formula's structured references without a table name belong to: the one holding
   // its cell, which files name in every cell but those of the total row, whose functions they hold

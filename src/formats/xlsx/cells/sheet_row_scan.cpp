@@ -349,6 +349,8 @@ Outcome scan_cell_body(Scanner& sc, CellIn& cell) {
         if (name == "t") slot = &cell.f.t;
         else if (name == "ref") slot = &cell.f.ref;
         else if (name == "si") slot = &cell.f.si;
+        else if (name == "aca") slot = &cell.f.aca;
+        else if (name == "ca") slot = &cell.f.ca;
         if (slot && !*slot) *slot = value;
       }));
       if (!empty) {
@@ -439,6 +441,8 @@ CellIn cell_in(const xml::Node& c) {
         in.f.t = k.attr("t");
         in.f.ref = k.attr("ref");
         in.f.si = k.attr("si");
+        in.f.aca = k.attr("aca");
+        in.f.ca = k.attr("ca");
       }
     }
   }

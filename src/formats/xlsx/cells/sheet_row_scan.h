@@ -27,7 +27,7 @@ struct CellIn {
     // The text is a view of `f_text` below: it must follow the cell when the cell moves.
     bool owned = false;
     std::string_view text;
-    std::optional<std::string_view> t, ref, si;
+    std::optional<std::string_view> t, ref, si, aca, ca;
     explicit operator bool() const { return present; }
   } f;
   // Scanned formula texts that hold references are resolved here; kept from row to row.

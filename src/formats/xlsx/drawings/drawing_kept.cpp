@@ -39,6 +39,50 @@ std::optional<std::string> map_ids(std::string_view xml, const DrawnAsRead& d, c
   return out->substr(start + 1, out->size() - start - 1 - 4);
 }
 
+// Whether an attribute's prefix stands for the relationships namespace in the drawing: as its root
+// declares it, or "r" where the root binds no "r" (as map_ids reads it).
+bool names_relationship(std::string_view qname, const DrawnAsRead& d) {
+  const std::size_t colon = qname.find(':');
+  if (colon == std::string_view::npos || qname.starts_with("xmlns")) return false;
+  const std::string_view prefix = qname.substr(0, colon);
+  for (const auto& [p, uri] : d.namespaces)
+    if (p == prefix) return uri == names::ns_rel || uri == names::ns_rel_strict;
+  return prefix == "r";
+}
+
+// The element without the attributes naming the relationships `lost` (a picture whose target the
+// package lacks, such as "NULL"): what else it says stays as written. None when it cannot be taken
+// apart.
+std::optional<std::string> without_relationships(std::string_view text, const std::set<std::string>& lost,
+                                                 const DrawnAsRead& d) {
+  const auto t = xml::Spans::parse(text);
+  if (!t) return std::nullopt;
+  xml::Splice splice(*t);
+  for (xml::Spans::Id id = 0; id < t->size(); ++id) {
+    const xml::Spans::Span& e = t->at(id);
+    std::string start = "<" + std::string(e.qname);
+    bool dropped = false;
+    xml::AttrScan scan(e.attrs);
+    for (xml::RawAttr a;;) {
+      const auto step = scan.next(a);
+      if (step == xml::AttrScan::Step::Done) break;
+      if (step == xml::AttrScan::Step::Malformed) return std::nullopt;
+      if (names_relationship(a.qname, d) && lost.contains(std::string(a.value))) {
+        dropped = true;
+        continue;
+      }
+      start += " " + std::string(a.qname) + "=\"";
+      // A value written between single quotes may hold a double quote.
+      for (const char c : a.value) start += c == '"' ? std::string("&quot;") : std::string(1, c);
+      start += '"';
+    }
+    if (!dropped) continue;
+    if (e.empty) splice.replace(id, start + "/>");
+    else splice.replace(id, start + ">" + std::string(text.substr(e.tag_end, e.end - e.tag_end)));
+  }
+  return splice.result();
+}
+
 }  // namespace
 
 std::optional<Source> source_of(read::Import& imp, std::string_view part, const El& root) {
@@ -72,16 +116,32 @@ std::optional<DrawnAsRead> drawn(read::Import& imp, const Source& src, const El&
   if (id == src.ids.end()) return std::nullopt;
   DrawnAsRead d;
   d.namespaces = src.namespaces;
-  const std::string_view text = src.spans->source(id->second);
+  std::string_view text = src.spans->source(id->second);
   std::set<std::string> named;
   if (!map_ids(text, d, [&](std::string_view rid) -> std::optional<std::string> {
         if (std::find(supplied.begin(), supplied.end(), rid) == supplied.end()) named.emplace(rid);
         return std::string(rid);
       }))
     return std::nullopt;
-  for (const PreservedRel& r : src.rels)
-    if (named.contains(r.id)) d.rels.push_back(r);
-  if (d.rels.size() != named.size()) return std::nullopt;  // it names a relationship the drawing lacks
+  // A relationship to a part the package lacks (a picture's "NULL") leads nowhere a save could
+  // lead: the element is kept without naming it, and the import says which part is missing.
+  std::set<std::string> lost;
+  for (const PreservedRel& r : src.rels) {
+    if (!named.contains(r.id)) continue;
+    if (r.external || imp.ctx.pkg.has(r.target)) {
+      d.rels.push_back(r);
+      continue;
+    }
+    lost.insert(r.id);
+    imp.ctx.warn((kept::is_kind(r, {"image"}) ? "missing picture " : "missing part ") + r.target);
+  }
+  if (d.rels.size() + lost.size() != named.size()) return std::nullopt;  // it names a relationship the drawing lacks
+  std::optional<std::string> stripped;
+  if (!lost.empty()) {
+    stripped = without_relationships(text, lost, d);
+    if (!stripped) return std::nullopt;
+    text = *stripped;
+  }
   auto parts = chart::keep_reached(imp, src.part, d.rels, drawing_own_parts);
   if (!parts) return std::nullopt;
   d.parts = std::move(*parts);

@@ -134,7 +134,13 @@ Result<void, IoError> read_picture(DrawingIn& in, const El& pic, const Anchor& a
     return {};
   }
   auto bytes = in.imp.ctx.pkg.read_limited(rel->target, Package::max_part);
-  if (!bytes) return Err{std::move(bytes).error()};
+  // A picture that cannot be read costs the drawing nothing else: its anchor is kept as written
+  // (read_drawing), and only a read the budgets ended ends the sheet's.
+  if (!bytes && bytes.error().ends_import()) return Err{std::move(bytes).error()};
+  if (!bytes) {
+    in.imp.ctx.warn("picture " + rel->target + " could not be read: " + bytes.error().text());
+    return {};
+  }
   if (!*bytes) {
     in.imp.ctx.warn("missing picture " + rel->target);
     return {};

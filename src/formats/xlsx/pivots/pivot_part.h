@@ -122,9 +122,9 @@ class PivotWriter {
     std::map<std::uint32_t, std::uint32_t> dxfs;
   };
   // Saves the table as read, under its model name when it has one (a copied sheet's table takes a
-  // name of its own); false when its parts cannot be related as they were.
+  // name of its own), at `location` when given; false when its parts cannot be related as they were.
   bool add_as_read(const PivotParts& parts, std::optional<std::string_view> name, write::Out& out,
-                   write::Rels& sheet_rels, std::vector<Style>* dxfs);
+                   write::Rels& sheet_rels, std::vector<Style>* dxfs, std::optional<RangeRef> location = std::nullopt);
   // The parts' differential formats taken into the save's list: file index -> this save's.
   static std::map<std::uint32_t, std::uint32_t> dxf_ids(const PivotParts& parts, std::vector<Style>* dxfs);
 

@@ -213,6 +213,36 @@ bool set_root_attr(std::string& text, Pick&& pick, std::string_view value) {
   return false;
 }
 
+// The `ref` of a definition's `location` element set; false when it has none.
+bool set_location(std::string& definition, const RangeRef& at) {
+  const std::size_t loc = definition.find("<location ");
+  if (loc == std::string::npos) return false;
+  const std::size_t close = definition.find('>', loc);
+  const std::size_t key = definition.find(" ref=\"", loc);
+  if (key == std::string::npos || key > close) return false;
+  const std::size_t from = key + 6;
+  const std::size_t to = definition.find('"', from);
+  if (to == std::string::npos || to > close) return false;
+  definition.replace(from, to - from, at.a1());
+  return true;
+}
+
+// Where a table read from a file stands now: its location as read moved as the report moved.
+std::optional<RangeRef> moved_location(const PivotParts& parts, const PivotTable& then, const PivotTable& now) {
+  const std::size_t loc = parts.definition.find("<location ");
+  const std::size_t key = loc == std::string::npos ? loc : parts.definition.find(" ref=\"", loc);
+  if (key == std::string::npos) return std::nullopt;
+  const std::size_t to = parts.definition.find('"', key + 6);
+  const auto read = RangeRef::parse(std::string_view(parts.definition).substr(key + 6, to - key - 6));
+  if (!read) return std::nullopt;
+  const auto start = read->start.offset(std::int64_t(now.anchor.row) - then.anchor.row,
+                                        std::int64_t(now.anchor.col) - then.anchor.col);
+  const auto end = read->end.offset(std::int64_t(now.anchor.row) - then.anchor.row,
+                                    std::int64_t(now.anchor.col) - then.anchor.col);
+  if (!start || !end) return std::nullopt;
+  return RangeRef(*start, *end);
+}
+
 }  // namespace
 
 std::optional<std::uint64_t> pivot_source_digest(const Workbook& book, const PivotTable& table, std::size_t sheet) {
@@ -231,9 +261,10 @@ std::map<std::uint32_t, std::uint32_t> PivotWriter::dxf_ids(const PivotParts& pa
 }
 
 bool PivotWriter::add_as_read(const PivotParts& parts, std::optional<std::string_view> name, write::Out& out,
-                              write::Rels& sheet_rels, std::vector<Style>* dxfs) {
+                              write::Rels& sheet_rels, std::vector<Style>* dxfs, std::optional<RangeRef> location) {
   if ((!parts.dxfs.empty() && !dxfs) || !parts.cache) return false;
   std::string definition = parts.definition;
+  if (location && !set_location(definition, *location)) return false;
   const PivotCacheParts& cache = *parts.cache;
   // Tables that shared a cache in the file share it here: it is written once, for the first.
   const auto shared = shared_.find(&cache);
@@ -287,6 +318,13 @@ void PivotWriter::add_sheet(const Workbook& book, std::size_t s, write::Out& out
     };
     if (kept_as_read(book, table, build) && add_as_read(origin->parts, table.name, out, sheet_rels, dxfs)) continue;
     build();
+    // A table read from a file whose source no longer reads (its sheet deleted) keeps its parts,
+    // the cache as read among them, where its report stands: it stays a PivotTable, and only a
+    // refresh fails, as in the desktop application.
+    if (!cache && origin) {
+      const auto location = moved_location(origin->parts, *read.snapshot, table);
+      if (location && add_as_read(origin->parts, table.name, out, sheet_rels, dxfs, location)) continue;
+    }
     if (!cache) {
       // Without a cache there is nothing the table part could point to; the report cells stay.
       left_out_.push_back("PivotTable \"" + table.name + "\" on sheet \"" + sheet.name +

@@ -343,9 +343,35 @@ void auto_filter_xml(SheetOut& so, std::string& s) {
   // A table carries its own filter; a sheet filter over a table's cells would clash with it.
   for (const Table& t : so.sheet.tables)
     if (f->range.intersection(t.range)) return;
-  const AutoFilterMarkup* read = f->kept.against(f->snapshot()).holding();
-  const std::string sort = autofilter_file::sort_state_xml(read, so.out.dxfs);
-  s += autofilter_file::autofilter_xml(f->range, f->criteria, so.out.dxfs, sort, read, f->buttons);
+  const auto read = f->kept.against(f->snapshot());
+  if (read.holds) {
+    const std::string sort = autofilter_file::sort_state_xml(read.markup, so.out.dxfs);
+    s += autofilter_file::autofilter_xml(f->range, f->criteria, so.out.dxfs, sort, read.markup, f->buttons);
+    return;
+  }
+  // A changed filter is written over what the file wrote beside it: the sort state, which is the
+  // rows' and no criterion's, while it lies in the range; a criterion's attributes while that
+  // criterion is as read.
+  AutoFilterMarkup kept;
+  if (read) {
+    if (const auto ref = raw::attr(raw::start_tag(read.markup->sort_state), "ref"))
+      if (const auto sorted = RangeRef::parse(*ref); sorted && f->range.contains(*sorted)) {
+        kept.sort_state = read.markup->sort_state;
+        kept.sort_dxfs = read.markup->sort_dxfs;
+      }
+    const auto criterion = [](const std::vector<FilterEntry>& list, std::uint32_t col) -> const FilterCriterion* {
+      for (const auto& [at, c] : list)
+        if (at == col) return &c;
+      return nullptr;
+    };
+    for (const auto& [col, attrs] : read.markup->criterion_attrs) {
+      const FilterCriterion* then = criterion(read.snapshot->criteria, col);
+      const FilterCriterion* now = criterion(f->criteria, col);
+      if (then && now && *then == *now) kept.criterion_attrs.emplace_back(col, attrs);
+    }
+  }
+  const std::string sort = autofilter_file::sort_state_xml(&kept, so.out.dxfs);
+  s += autofilter_file::autofilter_xml(f->range, f->criteria, so.out.dxfs, sort, &kept, f->buttons);
 }
 
 }  // namespace write

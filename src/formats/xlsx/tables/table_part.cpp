@@ -17,6 +17,7 @@
 #include "formats/xlsx/sheets/sheet_text.h"
 #include "formats/xlsx/styles/styles_write.h"
 #include "formats/xlsx/tables/autofilter_file.h"
+#include "formats/xlsx/tables/table_merge.h"
 #include "numfmt/format.h"
 #include "numfmt/format_cache.h"
 
@@ -60,6 +61,7 @@ std::optional<Table> read_one(read::Import& imp, const El& root) {
   if (const El* cols = root.child("tableColumns")) {
     for (const El& c : cols->kids("tableColumn")) {
       TableColumn col;
+      col.short_as_read = true;
       col.name = xml::decode_xstring(c.attr("name").value_or(""));
       col.totals = totals_of(c.attr("totalsRowFunction").value_or(""));
       if (col.totals == TotalsFn::Custom) {
@@ -187,7 +189,8 @@ std::string without_sort(const std::string& xml) {
 }  // namespace
 
 std::string written_xml(const Table& t, std::uint32_t id, UniqueNames& names, std::vector<Style>& dxfs) {
-  const TableMarkup* read = t.kept.against(t).holding();
+  const auto answer = t.kept.against(t);
+  const TableMarkup* read = answer.markup;
   // A query's table as read names its query's fields: it goes only with its query.
   if (!read || (t.query.query && !written_query(t))) return table_xml(t, id, names, dxfs);
   std::string text = read->sorted ? without_sort(read->xml) : read->xml;
@@ -198,6 +201,13 @@ std::string written_xml(const Table& t, std::uint32_t id, UniqueNames& names, st
     if (f == read->dxfs.end()) return table_xml(t, id, names, dxfs);
     const std::size_t end = text.find('"', it->first);
     text.replace(it->first, end - it->first, std::to_string(dxf_id(dxfs, f->second)));
+  }
+  // A changed table is written from the model over the part; a sort state is the filter's, made
+  // under the header and buttons as read, and goes with them.
+  if (!answer.holds) {
+    const Table& then = *answer.snapshot;
+    const bool sort_gone = read->sorted || then.header_row != t.header_row || then.filter_button != t.filter_button;
+    return table_merge::over(table_xml(t, id, names, dxfs), text, t.range, sort_gone);
   }
   const std::string name = xml::esc_attr(written_name(t.name, id, names));
   text = raw::with_attr(text, "id", std::to_string(id));
@@ -240,12 +250,14 @@ std::string table_xml(const Table& t, std::uint32_t id, UniqueNames& names, std:
           s += " totalsRowLabel=\"" + xml::esc_attr(xml::encode_xstring(*c.totals_label)) + "\"";
         }
       }
+      // A file's formulas go back as it wrote them, references without the table's name too.
+      const auto file_text = [&](const std::string& text) {
+        return c.short_as_read ? fmla::text_to_file(text) : fmla::table_text_to_file(text, t.name);
+      };
       if (c.formula && !c.formula->empty())
-        children += "<calculatedColumnFormula>" + xml::esc(fmla::table_text_to_file(*c.formula, t.name)) +
-                    "</calculatedColumnFormula>";
+        children += "<calculatedColumnFormula>" + xml::esc(file_text(*c.formula)) + "</calculatedColumnFormula>";
       if (t.totals_row && c.totals == TotalsFn::Custom && c.totals_label)
-        children += "<totalsRowFormula>" + xml::esc(fmla::table_text_to_file(*c.totals_label, t.name)) +
-                    "</totalsRowFormula>";
+        children += "<totalsRowFormula>" + xml::esc(file_text(*c.totals_label)) + "</totalsRowFormula>";
     }
     s += children.empty() ? "/>" : ">" + children + "</tableColumn>";
   }
