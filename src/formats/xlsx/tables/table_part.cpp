@@ -2,6 +2,8 @@
 #include "formats/xlsx/tables/table_part.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/cell_ref.h"
 #include "core/text.h"
@@ -365,11 +367,16 @@ Kept<Table, TableMarkup> as_read(Import& imp, const std::string& part, const Tab
 }  // namespace
 
 void read_table_parts(SheetIn& in, const El& el) {
+  // The sheet's relationships by id, found at once for each of thousands of tables.
+  std::unordered_map<std::string_view, const Rel*> rels;
+  rels.reserve(in.rels.size());
+  for (const Rel& r : in.rels) rels.try_emplace(r.id, &r);
   for (const El& tp : el.kids("tablePart")) {
     const auto rid = tp.attr("id");
     if (!rid) continue;
-    const auto rel = std::find_if(in.rels.begin(), in.rels.end(), [&](const Rel& r) { return r.id == *rid; });
-    if (rel == in.rels.end() || rel->external) continue;
+    const auto found = rels.find(*rid);
+    if (found == rels.end() || found->second->external) continue;
+    const Rel* rel = found->second;
     auto root = in.imp.ctx.optional_xml(rel->target);
     if (!root) {
       // The import must fail; the warning keeps the loss visible to a caller that reads on.
