@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -220,7 +221,11 @@ void copy_charts(Copying& c) {
   const ExprMap rule = [&](Expr e) {
     return rename_tables(quorvane::rename_sheet(std::move(e), c.source_name, c.copy_name), c.tables);
   };
+  // The copy's PivotTables by name, ASCII letter case ignored.
+  std::unordered_set<std::string> pivots;
+  for (const PivotTable& p : sh.pivots) pivots.insert(ascii_lower(p.name));
   for (Chart& chart : sh.charts) {
+    if (work::piece()) return;
     for (Series& s : chart.series) {
       remap_in_place(s.values, rule);
       remap_optional(s.categories, rule);
@@ -241,9 +246,7 @@ void copy_charts(Copying& c) {
     if (!chart.pivot) continue;
     auto parts = pivot::parse_chart_link(*chart.pivot);
     if (!parts || !iequals_ascii(parts->first, c.source_name)) continue;
-    const bool held = std::any_of(sh.pivots.begin(), sh.pivots.end(),
-                                  [&](const PivotTable& p) { return iequals_ascii(p.name, parts->second); });
-    if (held) chart.pivot = pivot::chart_link(c.copy_name, parts->second);
+    if (pivots.contains(ascii_lower(parts->second))) chart.pivot = pivot::chart_link(c.copy_name, parts->second);
   }
 }
 
@@ -287,12 +290,10 @@ void follow_slicers(Carry& c) {
 void copy_slicers(Copying& c) {
   auto copy = c.c.sheet_mut(c.copy);
   if (!copy) return;
-  for (Slicer& s : (*copy)->slicers)
-    for (const TableRename& r : c.tables)
-      if (iequals_ascii(s.table, r.first)) {
-        s.table = r.second;
-        break;
-      }
+  for (Slicer& s : (*copy)->slicers) {
+    if (work::piece()) return;
+    if (const TableRename* r = find_table_rename(c.tables, s.table)) s.table = r->second;
+  }
 }
 
 void follow_chartsheets(Carry& c) {
