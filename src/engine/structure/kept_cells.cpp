@@ -272,13 +272,13 @@ struct Rewrite {
     const auto spans = xml::Spans::parse(xml);
     if (!spans) return;
     xml::Splice splice(*spans);
-    for (xml::Id list = 0; list < spans->size(); ++list) {
+    for (xml::Spans::Id list = 0; list < spans->size(); ++list) {
       const std::string_view local = spans->at(list).local();
       if (local != "rowBreaks" && local != "colBreaks") continue;
       const bool rows = local == "rowBreaks";
-      const std::vector<xml::Id> brks = spans->kids(list, "brk");
-      std::vector<xml::Id> gone;
-      for (const xml::Id b : brks) {
+      const std::vector<xml::Spans::Id> brks = spans->kids(list, "brk");
+      std::vector<xml::Spans::Id> gone;
+      for (const xml::Spans::Id b : brks) {
         const auto id = spans->attr(b, "id");
         const auto line = id ? xml::parse_u32(*id) : std::nullopt;
         if (line && !map_range(rows ? RangeRef::rows(*line, *line) : RangeRef::cols(*line, *line), *edit)) gone.push_back(b);
@@ -288,7 +288,7 @@ struct Rewrite {
         splice.remove(list);
         continue;
       }
-      for (const xml::Id b : gone) splice.remove(b);
+      for (const xml::Spans::Id b : gone) splice.remove(b);
       const std::string left = std::to_string(brks.size() - gone.size());
       for (std::string_view count : {"count", "manualBreakCount"})
         if (spans->attr(list, count)) splice.set_attr(list, count, left);
