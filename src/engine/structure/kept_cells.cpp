@@ -15,6 +15,7 @@
 #include "engine/rewrite/rewrite.h"
 #include "engine/structure/sheet_copy.h"
 #include "engine/structure/entries.h"
+#include "engine/structure/held_refs.h"
 #include "formula/parser.h"
 #include "formula/printer.h"
 #include "formats/package/ooxml_names.h"
@@ -203,6 +204,9 @@ void replace_spans(std::string& xml, const std::vector<std::pair<Span, std::stri
 struct Rewrite {
   const Edit* edit;  // the edit of the markup's own sheet, whose cells it names; none elsewhere
   const std::function<Expr(Expr)>& map;  // what the formulas go through
+  // A custom view: it follows as the sheet's own view, so it is never lost. What it names of deleted
+  // cells moves onto the nearest surviving ones; a break of a deleted line goes with its line.
+  bool view = false;
   bool lost = false;          // a list of cells emptied, or formulas without their first cell
   bool has_formulas = false;
   std::optional<CellRef> first;
@@ -212,6 +216,10 @@ struct Rewrite {
   void attrs(std::string& xml, std::string_view attr) {
     std::vector<std::pair<Span, std::string>> done;
     for (const AttrFound& f : attrs_of(xml, attr)) {
+      if (view) {
+        done.emplace_back(f.value, nearest_sqref(std::string_view(xml).substr(f.value.first, f.value.second - f.value.first)));
+        continue;
+      }
       auto m = mapped_sqref(std::string_view(xml).substr(f.value.first, f.value.second - f.value.first), *edit, first,
                             first_moved_away);
       if (!m) {
@@ -229,7 +237,7 @@ struct Rewrite {
     for (const AttrFound& f : attrs_of(xml, attr)) {
       const auto cell = CellRef::parse(std::string_view(xml).substr(f.value.first, f.value.second - f.value.first));
       if (!cell) continue;
-      const auto m = map_range(RangeRef::cell(*cell), *edit);
+      const auto m = view ? nearest_through(RangeRef::cell(*cell), *edit) : map_range(RangeRef::cell(*cell), *edit);
       if (!m) {
         lost = true;
         return;
@@ -256,6 +264,48 @@ struct Rewrite {
       done.emplace_back(f.value, std::to_string(rows ? m->start.row : m->start.col));
     }
     replace_spans(xml, done);
+  }
+
+  // A view's breaks whose lines the edit deletes go with their lines, as the sheet's own breaks
+  // do: the lists' counts kept true, an emptied list gone.
+  void drop_deleted_breaks(std::string& xml) const {
+    const auto spans = xml::Spans::parse(xml);
+    if (!spans) return;
+    xml::Splice splice(*spans);
+    for (xml::Spans::Id list = 0; list < spans->size(); ++list) {
+      const std::string_view local = spans->at(list).local();
+      if (local != "rowBreaks" && local != "colBreaks") continue;
+      const bool rows = local == "rowBreaks";
+      const std::vector<xml::Spans::Id> brks = spans->kids(list, "brk");
+      std::vector<xml::Spans::Id> gone;
+      for (const xml::Spans::Id b : brks) {
+        const auto id = spans->attr(b, "id");
+        const auto line = id ? xml::parse_u32(*id) : std::nullopt;
+        if (line && !map_range(rows ? RangeRef::rows(*line, *line) : RangeRef::cols(*line, *line), *edit)) gone.push_back(b);
+      }
+      if (gone.empty()) continue;
+      if (gone.size() == brks.size()) {
+        splice.remove(list);
+        continue;
+      }
+      for (const xml::Spans::Id b : gone) splice.remove(b);
+      const std::string left = std::to_string(brks.size() - gone.size());
+      for (std::string_view count : {"count", "manualBreakCount"})
+        if (spans->attr(list, count)) splice.set_attr(list, count, left);
+    }
+    if (splice.changed()) xml = splice.result().value_or(xml);
+  }
+
+  // A view's list of ranges: each follows onto the nearest surviving cells, so none is emptied.
+  std::string nearest_sqref(std::string_view text) const {
+    std::string out;
+    for (std::string_view word : parts_of(text, ' ', true)) {
+      if (!out.empty()) out += ' ';
+      const auto r = RangeRef::parse(word);
+      const auto m = r ? nearest_through(*r, *edit) : std::nullopt;
+      out += m ? m->a1() : std::string(word);
+    }
+    return out;
   }
 
   // The text of every element of that namespace and one of those local names, passed through `f`
@@ -312,6 +362,7 @@ struct Rewrite {
       attrs(xml, "ref");
       cell_attrs(xml, "activeCell");
       cell_attrs(xml, "topLeftCell");
+      if (view) drop_deleted_breaks(xml);
       breaks(xml);
       elements(xml, names::ns_xm, {"sqref"}, [&](std::string_view t) { return mapped_sqref(t, *edit, first, first_moved_away); });
     }
@@ -363,6 +414,7 @@ void follow_kept_markup(Sheet& sheet, const Edit& edit, std::vector<std::string>
     std::erase_if(*named.list, [&](std::string& x) {
       if (work::piece(x.size())) return false;
       Rewrite r{&edit, map};
+      r.view = named.list == &next.cells.custom_views;
       std::string moved = r.run(x);
       if (r.lost) {
         dropped.emplace_back(named.name);

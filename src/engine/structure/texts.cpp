@@ -192,6 +192,9 @@ void follow_charts(Carry& c) {
         changed |= remap_optional(s.bubble_sizes, f);
       }
       changed |= remap_optional(chart.source, f);
+      changed |= remap_optional(chart.title_link, f);
+      changed |= remap_optional(chart.x_title_link, f);
+      changed |= remap_optional(chart.y_title_link, f);
       // The part a chart was read from refers to cells too (its titles, labels and hidden series
       // as well): they follow alike, and the chart stays as read but for the move.
       chart.kept = chart.kept.rewritten([&](ChartInPart& snapshot, std::shared_ptr<const ChartAsRead>& read) {
@@ -209,24 +212,37 @@ void follow_charts(Carry& c) {
 }
 
 void copy_charts(Copying& c) {
-  // A PivotChart of the copied sheet shows the copy's own PivotTable, as the copy's formulas
-  // read the copy's own cells; its series that name a table name the copy's.
+  // What a chart of the copied sheet named of the sheet names the copy, as the copy's formulas
+  // read the copy's own cells (its series, titles, source and the part as read); what named a table
+  // names the copy's; a PivotChart shows the copy's own PivotTable.
   auto copy = c.c.sheet_mut(c.copy);
   if (!copy) return;
   Sheet& sh = **copy;
-  const ExprMap rule = [&](Expr e) { return rename_tables(std::move(e), c.tables); };
+  const ExprMap rule = [&](Expr e) {
+    return rename_tables(quorvane::rename_sheet(std::move(e), c.source_name, c.copy_name), c.tables);
+  };
   // The copy's PivotTables by name, ASCII letter case ignored.
   std::unordered_set<std::string> pivots;
   for (const PivotTable& p : sh.pivots) pivots.insert(ascii_lower(p.name));
   for (Chart& chart : sh.charts) {
     if (work::piece()) return;
-    if (!c.tables.empty())
-      for (Series& s : chart.series) {
-        remap_in_place(s.values, rule);
-        remap_optional(s.categories, rule);
-        remap_optional(s.name, rule);
-        remap_optional(s.bubble_sizes, rule);
+    for (Series& s : chart.series) {
+      remap_in_place(s.values, rule);
+      remap_optional(s.categories, rule);
+      remap_optional(s.name, rule);
+      remap_optional(s.bubble_sizes, rule);
+    }
+    remap_optional(chart.source, rule);
+    remap_optional(chart.title_link, rule);
+    remap_optional(chart.x_title_link, rule);
+    remap_optional(chart.y_title_link, rule);
+    chart.kept = chart.kept.rewritten([&](ChartInPart& snapshot, std::shared_ptr<const ChartAsRead>& read) {
+      if (auto moved = remap_kept(*read, [&](std::string_view t) { return remap_text(t, rule); })) {
+        snapshot.chart = moved->chart;
+        read = std::move(moved);
       }
+      return true;
+    });
     if (!chart.pivot) continue;
     auto parts = pivot::parse_chart_link(*chart.pivot);
     if (!parts || !iequals_ascii(parts->first, c.source_name)) continue;
@@ -242,10 +258,12 @@ void follow_sparklines(Carry& c) {
 }
 
 void copy_sparklines(Copying& c) {
-  if (c.tables.empty()) return;
+  // A source that named the sheet names the copy, as the copy's formulas read its own cells.
   auto copy = c.c.sheet_mut(c.copy);
-  if (!copy) return;
-  const ExprMap rule = [&](Expr e) { return rename_tables(std::move(e), c.tables); };
+  if (!copy || (*copy)->sparklines.empty()) return;
+  const ExprMap rule = [&](Expr e) {
+    return rename_tables(quorvane::rename_sheet(std::move(e), c.source_name, c.copy_name), c.tables);
+  };
   for (Sparkline& s : (*copy)->sparklines) remap_in_place(s.source, rule);
 }
 
