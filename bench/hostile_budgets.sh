@@ -19,6 +19,8 @@
 # - valid40: a validation whose formula is a SUM of 40 MB (also saved after a row insert);
 # - name40: a defined name of the same;
 # - text40: a cell formula holding a text literal of 40 MB.
+# Saves under `--max-memory 300M` and 280M, as opened and after a row insert:
+# - spark40: a sparkline whose source is a list of 40 MB of references ("S!A1:A2,S!A1:A2,…").
 # Each row also runs once without a budget, for scale. A run is a failure when it stopped but
 # wrote its target, stopped more than 2 s past its time budget, ran past its steps' budgets
 # without a stop, or peaked more than a tenth past its memory budget.
@@ -33,7 +35,7 @@ mkdir -p "$work"
 work=$(cd "$work" && pwd)
 
 if [[ ! -f $work/rules.xlsx || ! -f $work/valids.xlsx || ! -f $work/short.xlsx || ! -f $work/valid40.xlsx ||
-      ! -f $work/name40.xlsx || ! -f $work/text40.xlsx || ! -f $work/groups.xlsx ]]; then
+      ! -f $work/name40.xlsx || ! -f $work/text40.xlsx || ! -f $work/groups.xlsx || ! -f $work/spark40.xlsx ]]; then
   echo "building the packages in $work" >&2
   /usr/bin/python3 - "$work" <<'EOF'
 import sys, zipfile
@@ -90,6 +92,10 @@ package(f'{work}/groups.xlsx', rows=''.join(
         f'</xm:f></x14:cfRule><xm:sqref>D{i + 1}</xm:sqref></x14:conditionalFormatting>' for i in range(300))
     + '</x14:conditionalFormattings></ext></extLst>')
 package(f'{work}/text40.xlsx', rows='<row r="2"><c r="A2"><f>LEN("' + 'x' * 40_000_000 + '")</f><v>1</v></c></row>')
+package(f'{work}/spark40.xlsx', tail='<extLst><ext uri="{05C60535-1F16-4fd2-B633-F4F36F0B64E0}"><x14:sparklineGroups>'
+        '<x14:sparklineGroup><x14:colorSeries rgb="FF376092"/><x14:sparklines><x14:sparkline><xm:f>'
+        + ','.join(['S!A1:A2'] * 5_000_000) + '</xm:f><xm:sqref>B1</xm:sqref></x14:sparkline></x14:sparklines>'
+        '</x14:sparklineGroup></x14:sparklineGroups></ext></extLst>')
 EOF
 fi
 
@@ -184,6 +190,14 @@ for megabytes in 200 160; do
       --max-memory "${megabytes}M" --quiet
   done
   row valid40-insert "--max-memory ${megabytes}M" 0 "$megabytes" 3 run --in "$work/valid40.xlsx" --cmd "$insert" \
+    --out "$target" --max-memory "${megabytes}M" --quiet
+done
+row spark40 "none" 0 0 2 run --in "$work/spark40.xlsx" --out "$target" --max-seconds 0 --quiet
+row spark40-insert "none" 0 0 3 run --in "$work/spark40.xlsx" --cmd "$insert" --out "$target" --max-seconds 0 --quiet
+for megabytes in 300 280; do
+  row spark40 "--max-memory ${megabytes}M" 0 "$megabytes" 2 run --in "$work/spark40.xlsx" --out "$target" \
+    --max-memory "${megabytes}M" --quiet
+  row spark40-insert "--max-memory ${megabytes}M" 0 "$megabytes" 3 run --in "$work/spark40.xlsx" --cmd "$insert" \
     --out "$target" --max-memory "${megabytes}M" --quiet
 done
 exit $status

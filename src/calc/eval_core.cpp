@@ -351,7 +351,7 @@ Ev Evaluator::name(std::string_view text) {
     sheet = saved;
     return out;
   }
-  if (auto t = wb.table(local)) {
+  if (auto t = host.table(local)) {
     const Table& table = wb.sheet(t->sheet).tables[t->table];
     auto body = table.data_range();
     if (!body) return Ev::error(CellError::Name);
@@ -375,7 +375,7 @@ Ev Evaluator::struct_ref(const StructRef& s) {
           break;
         }
     }
-  } else if (auto at = wb.table(s.table)) {
+  } else if (auto at = host.table(s.table)) {
     table = &wb.sheet(at->sheet).tables[at->table];
     on = at->sheet;
   }

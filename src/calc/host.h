@@ -23,6 +23,8 @@ class Host {
   virtual const Workbook& workbook() const = 0;
   // The first sheet of that name, letter case aside; none when no sheet has it.
   virtual std::optional<std::size_t> sheet_index(std::string_view name) { return workbook().sheet_index(name); }
+  // The table of that name, letter case aside; none when no table has it.
+  virtual std::optional<TableAt> table(std::string_view name) { return workbook().table(name); }
   // The cell's current value (computed first when due); Empty when it holds nothing.
   virtual Value cell_value(std::size_t sheet, std::uint32_t row, std::uint32_t col) = 0;
   virtual double now_serial() = 0;

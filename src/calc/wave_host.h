@@ -20,6 +20,7 @@
 #include "calc/graph.h"
 #include "calc/host.h"
 #include "calc/store_cursor.h"
+#include "calc/table_names.h"
 #include "calc/tree_prefetch.h"
 #include "calc/wave_areas.h"
 #include "calc/wave_quick.h"
@@ -79,6 +80,7 @@ class WaveHost final : public Host {
 
   const Workbook& workbook() const override { return wb_; }
   std::optional<std::size_t> sheet_index(std::string_view name) override;
+  std::optional<TableAt> table(std::string_view name) override;
   Value cell_value(std::size_t sheet, std::uint32_t row, std::uint32_t col) override;
   double now_serial() override { return now; }
   double random() override;
@@ -165,6 +167,9 @@ class WaveHost final : public Host {
   WaveQuick quick_;
   // The sheets named by the wave's formulas, as written there: a few names read over and over.
   std::vector<std::pair<std::string, std::optional<std::size_t>>> sheet_names_;
+  // The workbook's tables by name, made at the first look-up when there are many: a sheet of
+  // thousands of tables whose formulas each name one is computed in time linear in them.
+  std::optional<TableNames> table_names_;
   StoreCursor cursor_;  // the workbook's cells read lately
   // Reads of cells by formulas, one cursor for each of the first sheets: a formula reading its
   // own row and a table on another sheet keeps its place on both.

@@ -81,6 +81,18 @@ std::optional<std::size_t> WaveHost::sheet_index(std::string_view name) {
   return index;
 }
 
+std::optional<TableAt> WaveHost::table(std::string_view name) {
+  if (!table_names_) {
+    // A few tables are looked up among themselves; an index pays from more.
+    constexpr std::size_t few = 16;
+    std::size_t count = 0;
+    for (const auto& s : wb_.sheets) count += s->tables.size();
+    if (count <= few) return Host::table(name);
+    table_names_.emplace(wb_);
+  }
+  return table_names_->find(name);
+}
+
 std::optional<RangeRef> WaveHost::used_range(std::size_t sheet) {
   if (auto it = used_ranges.find(sheet); it != used_ranges.end()) return it->second;
   const Sheet* s = sheet_at(sheet);

@@ -65,6 +65,10 @@ struct SeriesData {
 struct ChartData {
   std::vector<std::string> categories;
   std::vector<SeriesData> series;
+  // The titles linked to cells, as their cells show them now; none: the title's own text.
+  std::optional<std::string> title;
+  std::optional<std::string> x_title;
+  std::optional<std::string> y_title;
 };
 
 }  // namespace quorvane

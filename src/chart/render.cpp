@@ -46,8 +46,18 @@ void draw_kind(Ctx& ctx, const Chart& chart, const CleanData& data, Box area) {
 
 }  // namespace
 
-PrimList render(const Chart& chart, const ChartData& data, float width, float height, const Measure& measure) {
+PrimList render(const Chart& chart_in, const ChartData& data, float width, float height, const Measure& measure) {
   if (!box_side(width) || !box_side(height)) return {};
+  // Titles linked to cells show what their cells show now.
+  const bool linked = (chart_in.title && data.title) || (chart_in.x_title && data.x_title) || (chart_in.y_title && data.y_title);
+  std::optional<Chart> shown;
+  if (linked) {
+    shown = chart_in;
+    if (shown->title && data.title) shown->title = *data.title;
+    if (shown->x_title && data.x_title) shown->x_title = *data.x_title;
+    if (shown->y_title && data.y_title) shown->y_title = *data.y_title;
+  }
+  const Chart& chart = shown ? *shown : chart_in;
   const CleanData clean(data);
   Ctx ctx(measure);
   ctx.prims.emplace_back(Prim::Rect{0, 0, width, height, 0, white, Stroke{rule_grey, 1}});

@@ -155,6 +155,30 @@ std::string series_name(const Workbook& wb, std::size_t sheet, const std::option
   return name;
 }
 
+// What the cells a title is linked to show: their texts joined as a series name's are; none when
+// the link names no cells.
+std::optional<std::string> linked_text(const Workbook& wb, std::size_t sheet, const std::optional<std::string>& link) {
+  if (!link || !parse_ref(wb, sheet, trim(*link))) return std::nullopt;
+  std::string text;
+  std::size_t parts = 0;
+  struct Joiner {
+    std::string& text;
+    std::size_t& parts;
+    void reserve(std::size_t) {}
+    void operator()(const Value& v) {
+      if (parts == name_parts) return;
+      std::string s = value_text(v);
+      if (s.empty()) return;
+      if (parts++ > 0) text += ' ';
+      text += s;
+    }
+  };
+  std::size_t budget = max_chart_values, width = 1;
+  Joiner join{text, parts};
+  visit_list(wb, sheet, trim(*link), 0, budget, width, join);
+  return text;
+}
+
 const std::string& style_code(const Workbook& wb, const Sheet& s, std::uint32_t row, std::uint32_t col) {
   return wb.styles.get(s.style_id(row, col)).num_fmt.text();
 }
@@ -352,6 +376,9 @@ ChartData resolve(const Workbook& wb, std::size_t sheet, const Chart& chart) {
     out.categories.reserve(longest);
     for (std::size_t i = 1; i <= longest; ++i) out.categories.push_back(std::to_string(i));
   }
+  out.title = linked_text(wb, sheet, chart.title_link);
+  out.x_title = linked_text(wb, sheet, chart.x_title_link);
+  out.y_title = linked_text(wb, sheet, chart.y_title_link);
   return out;
 }
 

@@ -194,8 +194,10 @@ Read read_encrypted(std::string_view bytes, std::string_view name, std::optional
   return read;
 }
 
-// Cuts every cell text past the most a cell holds, with a warning per sheet naming the cells.
+// Cuts every cell text past the most a cell holds, with a warning per sheet naming the cells; a
+// formatted text keeps its runs as far as the cut.
 void cut_long_texts(WorkbookRead& read) {
+  CutShared shared;
   for (std::size_t i = 0; i < read.wb.sheets.size(); ++i) {
     // Only a sheet with such a text is copied to be changed.
     bool any = false;
@@ -205,9 +207,10 @@ void cut_long_texts(WorkbookRead& read) {
     });
     if (!any) continue;
     Sheet* sheet = read.wb.sheet_mut(i);
-    const CutTexts cut = cut_sheet_texts(*sheet);
+    const CutTexts cut = cut_sheet_texts(*sheet, shared);
     if (!cut.empty()) read.warnings.push_back(cut.warning(sheet->name));
   }
+  follow_cut_texts(read.wb, shared);
 }
 
 }  // namespace

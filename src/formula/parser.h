@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +53,29 @@ std::string describe(const Token& token);
 // The structured reference for a table name and the raw text of one bracket token; the error
 // is the message alone (the caller knows the position).
 Result<StructRef, std::string> parse_struct(std::string_view table, std::string_view text);
+
+// Tables renamed by a reader: the new name by the old one, its ASCII letters lower-cased.
+using TableRenames = std::map<std::string, std::string, std::less<>>;
+
+// While alive on its thread, a word that reads as a cell and stands right before a bracket
+// ("T1[Qty]", which is otherwise no formula: no table may bear a cell's name) is the table that
+// `renames` gives it (the word, ASCII letter case ignored), so that the reader of a file whose
+// table bore such a name renames it and every formula naming it follows. Scopes nest; the
+// innermost speaks. `renames` must outlive the scope.
+class CellNamedTables {
+ public:
+  explicit CellNamedTables(const TableRenames& renames);
+  ~CellNamedTables();
+  CellNamedTables(const CellNamedTables&) = delete;
+  CellNamedTables& operator=(const CellNamedTables&) = delete;
+
+  // The new name of the table a word names in the innermost scope, if any.
+  static std::optional<std::string_view> renamed(std::string_view word);
+
+ private:
+  CellNamedTables* prev_;
+  const TableRenames& renames_;
+};
 
 // "VERDADERO" and "FALSO" in any ASCII case; none otherwise.
 std::optional<bool> boolean_alias(std::string_view word);

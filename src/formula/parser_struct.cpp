@@ -112,4 +112,21 @@ Result<StructRef, std::string> parse_struct(std::string_view table, std::string_
   return out;
 }
 
+namespace {
+constinit thread_local CellNamedTables* cell_named = nullptr;
+}  // namespace
+
+CellNamedTables::CellNamedTables(const TableRenames& renames) : prev_(cell_named), renames_(renames) {
+  cell_named = this;
+}
+
+CellNamedTables::~CellNamedTables() { cell_named = prev_; }
+
+std::optional<std::string_view> CellNamedTables::renamed(std::string_view word) {
+  if (!cell_named || cell_named->renames_.empty()) return std::nullopt;
+  const auto it = cell_named->renames_.find(ascii_lower(word));
+  if (it == cell_named->renames_.end()) return std::nullopt;
+  return std::string_view(it->second);
+}
+
 }  // namespace quorvane

@@ -11,11 +11,21 @@
 namespace quorvane {
 namespace {
 
-const TableColumnLoss* find_loss(std::span<const TableColumnLoss> losses, std::string_view table) {
-  for (const TableColumnLoss& l : losses)
-    if (iequals_ascii(l.table, table)) return &l;
-  return nullptr;
+// Byte order of the ASCII-lowered texts.
+bool before_ascii(std::string_view a, std::string_view b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [](char x, char y) { return ascii_lower(x) < ascii_lower(y); });
 }
+
+}  // namespace
+
+const TableColumnLoss* find_table_loss(std::span<const TableColumnLoss> losses, std::string_view table) {
+  const auto it = std::lower_bound(losses.begin(), losses.end(), table,
+                                   [](const TableColumnLoss& l, std::string_view t) { return before_ascii(l.table, t); });
+  return it != losses.end() && iequals_ascii(it->table, table) ? &*it : nullptr;
+}
+
+namespace {
 
 std::optional<std::size_t> column_position(const TableColumnLoss& l, std::string_view column) {
   for (std::size_t i = 0; i < l.columns.size(); ++i)
@@ -35,7 +45,7 @@ struct RefOutcome {
 RefOutcome follow_ref(const StructRef& ref, std::span<const TableColumnLoss> losses, std::string_view own_table) {
   const std::string_view table = ref.table.empty() ? own_table : std::string_view(ref.table);
   if (table.empty()) return {};
-  const TableColumnLoss* l = find_loss(losses, table);
+  const TableColumnLoss* l = find_table_loss(losses, table);
   if (!l) return {};
   if (l->whole()) return {true, std::nullopt};
   if (!ref.first_column) return {};
@@ -72,14 +82,8 @@ RefOutcome follow_ref(const StructRef& ref, std::span<const TableColumnLoss> los
 bool bare_name_gone(const Expr& e, std::span<const TableColumnLoss> losses) {
   const auto* n = e.as<Expr::Name>();
   if (!n) return false;
-  const TableColumnLoss* l = find_loss(losses, n->name);
+  const TableColumnLoss* l = find_table_loss(losses, n->name);
   return l && l->whole() && l->bare_name;
-}
-
-const TableRename* find_rename(std::span<const TableRename> renames, std::string_view table) {
-  for (const TableRename& r : renames)
-    if (iequals_ascii(r.first, table)) return &r;
-  return nullptr;
 }
 
 // The new name of a column of the table, when it is renamed.
@@ -105,6 +109,22 @@ std::optional<StructRef> follow_renames(const StructRef& ref, std::span<const Ta
 }
 
 }  // namespace
+
+void sort_table_losses(std::vector<TableColumnLoss>& losses) {
+  std::stable_sort(losses.begin(), losses.end(),
+                   [](const TableColumnLoss& a, const TableColumnLoss& b) { return before_ascii(a.table, b.table); });
+}
+
+void sort_table_renames(std::vector<TableRename>& renames) {
+  std::stable_sort(renames.begin(), renames.end(),
+                   [](const TableRename& a, const TableRename& b) { return before_ascii(a.first, b.first); });
+}
+
+const TableRename* find_table_rename(std::span<const TableRename> renames, std::string_view table) {
+  const auto it = std::lower_bound(renames.begin(), renames.end(), table,
+                                   [](const TableRename& r, std::string_view t) { return before_ascii(r.first, t); });
+  return it != renames.end() && iequals_ascii(it->first, table) ? &*it : nullptr;
+}
 
 bool TableColumnLoss::whole() const {
   return !lost.empty() && std::all_of(lost.begin(), lost.end(), [](bool b) { return b; });
@@ -197,9 +217,9 @@ Expr rename_tables(Expr tree, std::span<const TableRename> renames) {
   if (renames.empty()) return tree;
   return std::move(tree).map([&](Expr e) -> Expr {
     if (auto* n = e.as_mut<Expr::Name>()) {
-      if (const TableRename* r = find_rename(renames, n->name)) n->name = r->second;
+      if (const TableRename* r = find_table_rename(renames, n->name)) n->name = r->second;
     } else if (const auto* s = e.as<Expr::StructRef>(); s && s->ref && !s->ref->table.empty()) {
-      if (const TableRename* r = find_rename(renames, s->ref->table)) {
+      if (const TableRename* r = find_table_rename(renames, s->ref->table)) {
         StructRef renamed = *s->ref;
         renamed.table = r->second;
         return Expr::struct_ref(std::move(renamed));
@@ -212,9 +232,9 @@ Expr rename_tables(Expr tree, std::span<const TableRename> renames) {
 bool names_renamed_table(const Expr& tree, std::span<const TableRename> renames) {
   if (renames.empty()) return false;
   return tree.any_node([&](const Expr& e) {
-    if (const auto* n = e.as<Expr::Name>()) return find_rename(renames, n->name) != nullptr;
+    if (const auto* n = e.as<Expr::Name>()) return find_table_rename(renames, n->name) != nullptr;
     if (const auto* s = e.as<Expr::StructRef>(); s && s->ref && !s->ref->table.empty())
-      return find_rename(renames, s->ref->table) != nullptr;
+      return find_table_rename(renames, s->ref->table) != nullptr;
     return false;
   });
 }

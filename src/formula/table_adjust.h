@@ -23,6 +23,13 @@ struct TableColumnLoss {
   bool whole() const;
 };
 
+// A list of losses is in the order of their tables' names, ASCII letter case ignored, so that a
+// table is looked up at once among the thousands a deleted sheet takes: sort_table_losses puts it
+// so (a list of one is).
+void sort_table_losses(std::vector<TableColumnLoss>& losses);
+// The loss of the table of that name (ASCII letter case ignored), or null.
+const TableColumnLoss* find_table_loss(std::span<const TableColumnLoss> losses, std::string_view table);
+
 // Every structured reference to a deleted column becomes "#REF!", and so does every reference to
 // a table that is gone (a bare name too, where `bare_name`). A reference to a span of columns that
 // lost one of its ends keeps the columns left between them, as a range reference keeps its cells;
@@ -69,8 +76,16 @@ bool names_renamed_column(const Expr& tree, std::span<const TableColumnRename> r
 // A table's old and new name.
 using TableRename = std::pair<std::string, std::string>;
 
+// A list of renames is in the order of their old names, ASCII letter case ignored, so that a name
+// is looked up at once among the thousands of tables a sheet copy renames: sort_table_renames
+// puts it so (a list of one is).
+void sort_table_renames(std::vector<TableRename>& renames);
+// The rename of the table of that name (ASCII letter case ignored), or null.
+const TableRename* find_table_rename(std::span<const TableRename> renames, std::string_view table);
+
 // Structured references naming a renamed table, and bare names equal to its old name, take the
-// new name (ASCII letter case ignored); the items and columns of a reference stay.
+// new name (ASCII letter case ignored); the items and columns of a reference stay. `renames` are
+// sorted (sort_table_renames).
 Expr rename_tables(Expr tree, std::span<const TableRename> renames);
 // Whether rename_tables would change anything in the tree.
 bool names_renamed_table(const Expr& tree, std::span<const TableRename> renames);

@@ -57,15 +57,34 @@ void cut_cell_text_at(Sheet& sheet, CellRef at, CutTexts& cut) {
   cut.add(at, *chars);
 }
 
-CutTexts cut_sheet_texts(Sheet& sheet) {
+CutTexts cut_sheet_texts(Sheet& sheet, CutShared& shared) {
   // Found first, then cut: nothing may write into the store during its walk.
   std::vector<CellRef> found;
   sheet.cells.for_each([&](CellRef at, const Cell& c) {
     if (over_limit(c.value)) found.push_back(at);
   });
   CutTexts cut;
-  for (const CellRef at : found) cut_cell_text_at(sheet, at, cut);
+  for (const CellRef at : found) {
+    const Cell* c = sheet.cell(at.row, at.col);
+    if (!c) continue;
+    const auto chars = over_limit(c->value);
+    if (!chars) continue;
+    const std::shared_ptr<const std::string>& text = c->value.text_ptr();
+    auto [it, fresh] = shared.try_emplace(text.get());
+    if (fresh)
+      it->second = {text, std::make_shared<const std::string>(first_chars(*text, max_cell_chars))};
+    // A formula keeps its text and style; only its result is cut.
+    Cell kept = *c;
+    kept.value = Value::text(it->second.second);
+    sheet.set_cell(at.row, at.col, std::move(kept));
+    cut.add(at, *chars);
+  }
   return cut;
+}
+
+CutTexts cut_sheet_texts(Sheet& sheet) {
+  CutShared shared;
+  return cut_sheet_texts(sheet, shared);
 }
 
 }  // namespace quorvane

@@ -4,9 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/cell_ref.h"
@@ -40,7 +43,17 @@ struct CutTexts {
 
 // Cuts the text of the cell at (row, col) when it is too long, noting it in `cut`.
 void cut_cell_text_at(Sheet& sheet, CellRef at, CutTexts& cut);
-// Cuts every text of the sheet's cells that is too long (a formula's cached result too).
+
+// The texts cut so far, by the text object each cut: the original (held, so that its address
+// stays its own) and its cut text, which every cell that held the original shares.
+using CutShared =
+    std::unordered_map<const std::string*, std::pair<std::shared_ptr<const std::string>, std::shared_ptr<const std::string>>>;
+
+// Cuts every text of the sheet's cells that is too long (a formula's cached result too). Cells
+// holding one text object hold one cut text after it, recorded in `shared` (which may come with
+// the cuts of other sheets), so a long text many cells share costs one copy, and a reader that
+// keeps something beside a text object (its formatted runs) finds the object's cut.
+CutTexts cut_sheet_texts(Sheet& sheet, CutShared& shared);
 CutTexts cut_sheet_texts(Sheet& sheet);
 
 }  // namespace quorvane

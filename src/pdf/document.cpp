@@ -30,7 +30,6 @@ class Out {
     current_.append(s);
     size_ += s.size();
   }
-  void raw(std::span<const std::uint8_t> b) { text({reinterpret_cast<const char*>(b.data()), b.size()}); }
   void take(std::string piece) {
     size_ += piece.size();
     close();
@@ -60,6 +59,9 @@ std::string image_dict(const ImageData& img, std::string_view space, std::size_t
 }  // namespace
 
 Page& PdfDoc::add_page(float width, float height) {
+  // The page before is most likely drawn: its drawing is held from now on without the room its
+  // growth left over (up to as much again), so the pages of a long document are held at their size.
+  if (!pages_.empty()) pages_.back().content.shrink_to_fit();
   return pages_.emplace_back(page_side(width, letter_width), page_side(height, letter_height));
 }
 
@@ -115,20 +117,19 @@ PdfFile PdfDoc::finish_in_pieces() && {
   for (Page& p : pages_) {
     std::string xobjects;
     for (std::size_t k = 0; k < p.images.size(); ++k) {
-      const ImageData& img = p.images[k];
+      ImageData& img = p.images[k];
       const std::size_t image_no = next++;
       const std::size_t mask_no = img.alpha ? next++ : 0;
       const std::string smask = img.alpha ? " /SMask " + std::to_string(mask_no) + " 0 R" : std::string();
-      const std::vector<std::uint8_t> data = run_length(img.rgb);
       offsets[image_no] = out.size();
-      out.text(std::to_string(image_no) + " 0 obj\n" + image_dict(img, "DeviceRGB", data.size(), smask));
-      out.raw(data);
+      out.text(std::to_string(image_no) + " 0 obj\n" + image_dict(img, "DeviceRGB", img.rgb.size(), smask));
+      // The encoded pixels become a piece of the file as they are: never copied.
+      out.take(std::move(img.rgb));
       out.text("\nendstream\nendobj\n");
       if (img.alpha) {
-        const std::vector<std::uint8_t> mask = run_length(*img.alpha);
         offsets[mask_no] = out.size();
-        out.text(std::to_string(mask_no) + " 0 obj\n" + image_dict(img, "DeviceGray", mask.size(), ""));
-        out.raw(mask);
+        out.text(std::to_string(mask_no) + " 0 obj\n" + image_dict(img, "DeviceGray", img.alpha->size(), ""));
+        out.take(std::move(*img.alpha));
         out.text("\nendstream\nendobj\n");
       }
       xobjects += "/Im" + std::to_string(k + 1) + " " + std::to_string(image_no) + " 0 R ";

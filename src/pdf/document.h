@@ -34,9 +34,11 @@ struct Info {
   std::string creator;  // empty: "Quorvane"
 };
 
+// A picture as the file holds it: its pixels are run-length encoded as they are placed, so a page
+// keeps them only in their written form, which finishing moves into the file without a copy.
 struct ImageData {
-  std::vector<std::uint8_t> rgb;                  // 3 bytes a pixel, rows top to bottom
-  std::optional<std::vector<std::uint8_t>> alpha;  // absent when every pixel is opaque
+  std::string rgb;                  // 3 bytes a pixel, rows top to bottom, run-length encoded
+  std::optional<std::string> alpha;  // 1 byte a pixel, encoded alike; absent when every pixel is opaque
   std::uint32_t width = 0;
   std::uint32_t height = 0;
 };

@@ -82,8 +82,12 @@ std::string pdf_string(std::string_view utf8) {
   return out;
 }
 
-std::vector<std::uint8_t> run_length(std::span<const std::uint8_t> bytes) {
-  std::vector<std::uint8_t> out;
+namespace {
+
+// The runs and literals of `bytes` appended to `out`, a container of bytes or of chars.
+template <class Out>
+void encode_runs(std::span<const std::uint8_t> bytes, Out& out) {
+  using Byte = typename Out::value_type;
   out.reserve(bytes.size() + bytes.size() / 128 + 2);
   const std::size_t size = bytes.size();
   const auto triple_at = [&](std::size_t j) {
@@ -94,18 +98,33 @@ std::vector<std::uint8_t> run_length(std::span<const std::uint8_t> bytes) {
     if (i + 1 < size && bytes[i + 1] == bytes[i]) {
       std::size_t run = 2;
       while (run < 128 && i + run < size && bytes[i + run] == bytes[i]) ++run;
-      out.push_back(static_cast<std::uint8_t>(257 - run));
-      out.push_back(bytes[i]);
+      out.push_back(static_cast<Byte>(257 - run));
+      out.push_back(static_cast<Byte>(bytes[i]));
       i += run;
       continue;
     }
     std::size_t end = i + 1;
     while (end < size && end - i < 128 && !triple_at(end)) ++end;
-    out.push_back(static_cast<std::uint8_t>(end - i - 1));
+    out.push_back(static_cast<Byte>(end - i - 1));
     out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.begin() + static_cast<std::ptrdiff_t>(end));
     i = end;
   }
-  out.push_back(128);
+  out.push_back(static_cast<Byte>(128));
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> run_length(std::span<const std::uint8_t> bytes) {
+  std::vector<std::uint8_t> out;
+  encode_runs(bytes, out);
+  return out;
+}
+
+std::string run_length_text(std::span<const std::uint8_t> bytes) {
+  std::string out;
+  encode_runs(bytes, out);
+  // Kept as long as the document lives: without the room reserved for bytes that do not repeat.
+  out.shrink_to_fit();
   return out;
 }
 

@@ -29,5 +29,7 @@ std::string pdf_string(std::string_view utf8);
 
 // Bytes for the RunLengthDecode filter, ending with the end-of-data byte 128.
 std::vector<std::uint8_t> run_length(std::span<const std::uint8_t> bytes);
+// The same bytes as text, ready to be a piece of the file.
+std::string run_length_text(std::span<const std::uint8_t> bytes);
 
 }  // namespace quorvane::pdf

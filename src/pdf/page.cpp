@@ -136,17 +136,18 @@ void Page::image_rgba(double x, double y, double w, double h, std::span<const st
   ImageData img;
   img.width = pixel_width;
   img.height = pixel_height;
-  img.rgb.resize(pixels * 3);
+  std::vector<std::uint8_t> rgb(pixels * 3);
   std::vector<std::uint8_t> alpha(pixels);
   bool opaque = true;
   for (std::uint64_t i = 0; i < pixels; ++i) {
-    img.rgb[i * 3] = rgba[i * 4];
-    img.rgb[i * 3 + 1] = rgba[i * 4 + 1];
-    img.rgb[i * 3 + 2] = rgba[i * 4 + 2];
+    rgb[i * 3] = rgba[i * 4];
+    rgb[i * 3 + 1] = rgba[i * 4 + 1];
+    rgb[i * 3 + 2] = rgba[i * 4 + 2];
     alpha[i] = rgba[i * 4 + 3];
     opaque = opaque && alpha[i] == 255;
   }
-  if (!opaque) img.alpha = std::move(alpha);
+  img.rgb = run_length_text(rgb);
+  if (!opaque) img.alpha = run_length_text(alpha);
   images.push_back(std::move(img));
   draw("q " + n(w) + " 0 0 " + n(h) + " " + n(x) + " " + n(py(y + h)) + " cm /Im" + std::to_string(images.size()) +
        " Do Q");

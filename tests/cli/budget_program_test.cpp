@@ -1,7 +1,7 @@
 // `run` under each budget, at each road a workbook takes: a row insertion whose rewriting of kept
 // formulas is far longer than the open, an open whose rules after the rows are far longer than
-// their reading, a save whose text is far longer than the open; and the same roads under the
-// memory budget. Each stops with the budget's message naming the work it met, and the target of
+// their reading, a save whose text is far longer than the open, a sheet copy whose calculation is
+// far longer than the open's; and the same roads under the memory budget. Each stops with the budget's message naming the work it met, and the target of
 // `--out` stays as it was.
 #include <filesystem>
 #include <fstream>
@@ -42,6 +42,7 @@ class BudgetFolder {
 };
 
 constexpr std::string_view target_before = "the target as it was\n";
+constexpr std::string_view copy_sheet = R"(sheet.move={"sheet":"S","to":1,"copy":true})";
 
 struct Case {
   const char* what;
@@ -67,6 +68,10 @@ TEST(BudgetRoads, EachRoadStopsAtTheTimeBudgetAndLeavesTheTarget) {
        {"--cmd", R"(data.subtotal={"range":"A1:B2001","groupBy":"A","columns":["B"]})"}, "the edit"},
       {"an open", dir.write("rules.xlsx", budget_books::short_rules(400'000)), {}, "reading"},
       {"a save", dir.write("shared.xlsx", budget_books::shared_formula(10'000, 40'000)), {}, "saving"},
+      // A copy whose calculation never ends, of a sheet that calculates at once: the copy is
+      // dropped whole, and nothing is written.
+      {"a sheet copy", dir.write("copied.xlsx", budget_books::endless_once_copied()), {"--cmd", std::string(copy_sheet)},
+       "calculation"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -90,6 +95,9 @@ TEST(BudgetRoads, EachRoadStopsAtTheMemoryBudgetAndLeavesTheTarget) {
        {"--cmd", R"(home.insertRows={"rows":"3:1000002"})"}, "the edit"},
       {"an open", dir.write("rules.xlsx", budget_books::short_rules(400'000)), {}, "reading"},
       {"a save", dir.write("shared.xlsx", budget_books::shared_formula(10'000, 40'000)), {}, "saving"},
+      // A copy that asks for 150 MB while the sheet's open takes nothing.
+      {"a sheet copy", dir.write("huge.xlsx", budget_books::huge_once_copied()), {"--cmd", std::string(copy_sheet)},
+       "calculation"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -104,6 +112,36 @@ TEST(BudgetRoads, EachRoadStopsAtTheMemoryBudgetAndLeavesTheTarget) {
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     const auto r = run_measured(QV_CLI_PATH, args);
     expect_stopped(r, c, "the memory budget of " + std::to_string(budget_mb) + " MB was reached (--max-memory)", target);
+  }
+}
+
+// A save after an edit stays inside the memory budget as a plain save does (a tenth past it at
+// most, the slack of measuring the resident set), or stops with the budget's message and leaves
+// its target as it was: the sparkline's formula of 40 MB, rewritten by a row inserted, is
+// written once, in place, asked of the budget first.
+TEST(BudgetRoads, ASaveAfterAnEditStaysInsideTheMemoryBudget) {
+  if constexpr (sanitized_build) GTEST_SKIP() << "the budget is measured otherwise under a sanitizer";
+  BudgetFolder dir;
+  const std::string book = dir.write("spark.xlsx", budget_books::sparkline_formula(40'000'000));
+  for (const std::uint64_t budget_mb : {300, 280}) {
+    for (const bool edited : {false, true}) {
+      SCOPED_TRACE(std::to_string(budget_mb) + (edited ? " MB, after a row inserted" : " MB, as opened"));
+      const std::string target = dir.write("target.xlsx", std::string(target_before));
+      std::vector<std::string> args{"run", "--in", book, "--out", target, "--quiet", "--max-seconds", "0",
+                                    "--max-memory", std::to_string(budget_mb) + "M"};
+      if (edited) args.insert(args.end(), {"--cmd", R"(home.insertRows={"rows":"1:1"})"});
+      const auto r = run_measured(QV_CLI_PATH, args);
+      EXPECT_LE(r.peak_mb, budget_mb * 11 / 10) << r.err;
+      if (r.status == 0) {
+        EXPECT_TRUE(testing::slurp(target).starts_with("PK")) << "the target was not written";
+      } else {
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_TRUE(r.err.ends_with(": the memory budget of " + std::to_string(budget_mb) +
+                                    " MB was reached (--max-memory)\n"))
+            << r.err;
+        EXPECT_TRUE(testing::slurp(target) == target_before) << "the target was written";
+      }
+    }
   }
 }
 

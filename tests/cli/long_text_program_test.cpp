@@ -1,12 +1,15 @@
 // No cell keeps a text longer than the 32,767 characters a cell holds, whichever road it came by:
-// a delimited file whose quote never closes, a replace that grows a text, a script step; the
-// program cuts it, says which cell, and never saves a longer one.
+// a delimited file whose quote never closes, a replace that grows a text, a script step, a binary
+// workbook's shared string, a formatted shared string; the program cuts it, says which cell, keeps
+// the rest of the workbook and a cut text's formatting, and never saves a longer one.
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "../formats/test_files.h"
+#include "../formats/xlsb_fixture.h"
+#include "../formats/xlsx_fixture.h"
 #include "formats/xlsx/xlsx_read.h"
 #include "program.h"
 
@@ -64,6 +67,88 @@ TEST(LongTextProgram, TextsPastTheCellLimitAreCutAndTold) {
   const auto typed = run_program({"run", "--cmd", R"(cell.set={"cell":"A1","input":")" + std::string(32'768, 'x') + R"("})"});
   EXPECT_EQ(typed.status, 1);
   EXPECT_NE(typed.err.find("a cell holds at most 32,767 characters; this text has 32768"), std::string::npos) << typed.err;
+}
+
+TEST(LongTextProgram, BinaryWorkbookStringsPastTheLimitAreCutNotRefused) {
+  using namespace xlsb_test;
+  test::TempDir dir;
+  const std::string long_text(40'000, 'w');
+  // A shared string of 40,000 characters used by two cells, an in-cell text of 32,768 and one
+  // of exactly 32,767, beside a number and a short shared string on another sheet.
+  BookSpec b{.sheets = {{.name = "Data", .part = sheet_part(row(0) + shared(0, 0) + shared(1, 0) + rk(2, (7 << 2) | 2) +
+                                                            text(3, std::string(32'768, 't')) +
+                                                            text(4, std::string(32'767, 'k')))},
+                        {.name = "More", .part = sheet_part(row(4) + shared(1, 1))}},
+             .sst = sst_part(2, {long_text, "kept"})};
+  const std::string in = dir.file("in.xlsb");
+  test::write_file(in, book(b));
+  const auto o = run_program({"run", "--quiet", "--in", in, "--print", "More!B5", "--out", dir.file("out.xlsx")});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.err.find("Warning: sheet \"Data\": the texts of 3 cells (A1, B1, D1; the longest 40000 characters) were "
+                       "cut to the 32,767 characters a cell holds\n"),
+            std::string::npos)
+      << o.err;
+  EXPECT_NE(o.out.find("kept"), std::string::npos) << o.out;
+  EXPECT_EQ(longest_text(dir.file("out.xlsx")), 32'767u);
+  auto saved = read_xlsx(test::read_file(dir.file("out.xlsx")));
+  ASSERT_TRUE(saved);
+  const Sheet& data = *saved->first.sheets[0];
+  EXPECT_EQ(data.cells.get(0, 0)->value.as_text(), std::string(32'767, 'w'));
+  EXPECT_EQ(data.cells.get(0, 2)->value, Value::number(7));
+  EXPECT_EQ(data.cells.get(0, 3)->value.as_text(), std::string(32'767, 't'));
+}
+
+// The shared-string table of a saved workbook: each item's characters, a formatted one run by run
+// ("20000+12767b": a plain run then a bold one).
+constexpr const char* items_script = R"(
+import sys, re, zipfile
+s = zipfile.ZipFile(sys.argv[1]).read('xl/sharedStrings.xml').decode()
+def item(i):
+    runs = re.findall(r'<r>(.*?)</r>', i)
+    if not runs:
+        return str(len(re.search(r'<t[^>]*>([^<]*)</t>', i).group(1)))
+    return '+'.join(str(len(re.search(r'<t[^>]*>([^<]*)</t>', r).group(1))) + ('b' if '<b/>' in r else '') for r in runs)
+print(' '.join(item(i) for i in re.findall(r'<si>(.*?)</si>', s)))
+)";
+
+TEST(LongTextProgram, CutFormattedTextKeepsItsRuns) {
+  test::TempDir dir;
+  const std::string script = dir.file("items.py");
+  test::write_file(script, items_script);
+  // 20,000 plain characters then 20,001 bold ones, and a short formatted text beside.
+  const std::string sst = std::string("<sst xmlns=\"") + test::ns_main + "\" count=\"3\" uniqueCount=\"2\"><si><r><t>" +
+                          std::string(20'000, 'a') + "</t></r><r><rPr><b/></rPr><t>" + std::string(20'001, 'B') +
+                          "</t></r></si><si><r><t>x</t></r><r><rPr><b/></rPr><t>y</t></r></si></sst>";
+  test::Parts parts = test::book("<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets>",
+                                 {{"rId1", "worksheet", "worksheets/sheet1.xml"}, {"rId2", "sharedStrings", "sharedStrings.xml"}});
+  parts.emplace_back("xl/sharedStrings.xml", sst);
+  parts.emplace_back("xl/worksheets/sheet1.xml",
+                     test::sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>0</v></c>"
+                                     "<c r=\"C1\" t=\"s\"><v>1</v></c></row>"));
+  const std::string in = dir.file("in.xlsx");
+  test::write_file(in, test::zip_parts(parts));
+  struct Case {
+    const char* label;
+    std::vector<std::string> cmds;
+    const char* items;  // each saved item (items_script)
+  };
+  const Case cases[] = {
+      // One item for both cells, its bold run cut where the text is: 20,000 + 12,767.
+      {"a plain save", {}, "20000+12767b 1+1b\n"},
+      // An item no cell holds any longer is not written, long or short.
+      {"its cells set to other texts", {R"(range.setValues={"range":"A1:C1","values":[["p","q","r"]]})"}, "1 1 1\n"},
+      {"one cell set", {R"(cell.set={"cell":"A1","input":"p"})"}, "1 20000+12767b 1+1b\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<std::string> args = {"run", "--quiet", "--in", in};
+    for (const std::string& cmd : c.cmds) args.insert(args.end(), {"--cmd", cmd});
+    args.insert(args.end(), {"--out", dir.file("out.xlsx")});
+    const auto o = run_program(args);
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.err.find("the texts of 2 cells (A1, B1; the longest 40001 characters) were cut"), std::string::npos) << o.err;
+    EXPECT_EQ(test::run("python3 " + script + " " + dir.file("out.xlsx")).out, c.items);
+  }
 }
 
 }  // namespace QV_UNITY_ID

@@ -150,7 +150,7 @@ TEST(SaveFidelity, PivotTableWithoutSourceIsNamedWhenLeftOut) {
 
 // The shared fixtures through the program: a hidden note stays hidden through a conversion, a
 // hidden filter button through a filter of another column, and a custom view follows an inserted
-// row (and goes, told, with a deleted active cell).
+// row, and stays through the deletion of its active cell's row, on the cell that moved into it.
 TEST(SaveFidelity, HiddenNotesButtonsAndCustomViewsThroughTheProgram) {
   const std::string fixtures = std::string(QV_CORPUS_DIR) + "/../fixtures/saves-4/";
   if (!std::filesystem::exists(fixtures)) QV_CORPUS_MISSING("the shared fixtures are not at " + fixtures);
@@ -176,9 +176,9 @@ TEST(SaveFidelity, HiddenNotesButtonsAndCustomViewsThroughTheProgram) {
   auto deleted = run_program({"run", "--in", fixtures + "custom_views.xlsx", "--cmd", R"(home.deleteRows={"rows":"3:3"})",
                               "--out", dir + "gone.xlsx"});
   ASSERT_EQ(deleted.status, 0) << deleted.err;
-  EXPECT_NE(deleted.out.find("customSheetViews markup named cells the edit deleted and was dropped"), std::string::npos)
-      << deleted.out;
-  EXPECT_EQ(part_of(dir + "gone.xlsx", "xl/worksheets/sheet1.xml").find("customSheetView"), std::string::npos);
+  EXPECT_EQ(deleted.out.find("customSheetViews"), std::string::npos) << deleted.out;
+  EXPECT_NE(part_of(dir + "gone.xlsx", "xl/worksheets/sheet1.xml").find(R"(<selection activeCell="B3" sqref="B3"/>)"),
+            std::string::npos);
 }
 
 }  // namespace

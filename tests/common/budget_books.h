@@ -18,8 +18,9 @@
 namespace quorvane::budget_books {
 
 // A package of one sheet "S" holding A1 = 7: `rows` go into sheetData after it, `tail` after
-// sheetData, `names` into the workbook part after the sheet list.
-inline std::string package(const std::string& rows, const std::string& tail, const std::string& names = "") {
+// sheetData, `names` into the workbook part after the sheet list, `head` before sheetData.
+inline std::string package(const std::string& rows, const std::string& tail, const std::string& names = "",
+                           const std::string& head = "") {
   const std::string ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
   const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
   auto rels = [&](const std::string& kind, const std::string& target) {
@@ -34,8 +35,8 @@ inline std::string package(const std::string& rows, const std::string& tail, con
   ok = ok && static_cast<bool>(zip.add("xl/_rels/workbook.xml.rels", rels("worksheet", "worksheets/sheet1.xml")));
   ok = ok && static_cast<bool>(zip.add("xl/worksheets/sheet1.xml", "<worksheet " + ns + " xmlns:r=\"" + rel +
                                                      "\" xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\""
-                                                     " xmlns:xm=\"http://schemas.microsoft.com/office/excel/2006/main\">"
-                                                     "<sheetData><row r=\"1\"><c r=\"A1\"><v>7</v></c></row>" + rows +
+                                                     " xmlns:xm=\"http://schemas.microsoft.com/office/excel/2006/main\">" +
+                                                     head + "<sheetData><row r=\"1\"><c r=\"A1\"><v>7</v></c></row>" + rows +
                                                      "</sheetData>" + tail + "</worksheet>"));
   auto done = zip.finish();
   return ok && done ? *done : std::string();
@@ -102,6 +103,56 @@ inline std::string tall_row() {
   return package("<row r=\"2\" ht=\"30\" customHeight=\"1\"><c r=\"A2\"><v>1</v></c></row>"
                  "<row r=\"5\"><c r=\"A5\"><v>5</v></c></row>",
                  "");
+}
+
+// A sheet whose copy takes what `then` takes to compute, while its open computes at once: B2 reads
+// the copy's A1 through INDIRECT (recomputed in every calculation) and computes `then` once the
+// copy "S (2)" is there.
+inline std::string costly_once_copied(const std::string& then) {
+  return package("<row r=\"2\"><c r=\"B2\"><f>IF(ISREF(INDIRECT(\"'S (2)'!A1\"))," + then + ",1)</f><v>1</v></c></row>", "");
+}
+
+// A copy that computes for ever.
+inline std::string endless_once_copied() {
+  return costly_once_copied(
+      "_xlfn.LET(_xlpm.f,_xlfn.LAMBDA(_xlpm.g,_xlpm.x,IF(_xlpm.x=0,1,_xlpm.g(_xlpm.g,_xlpm.x-1)+_xlpm.g(_xlpm.g,_xlpm.x-1))),"
+      "_xlpm.f(_xlpm.f,40))");
+}
+
+// A copy that asks for an array of 9,000,000 numbers (some 150 MB) before it makes it.
+inline std::string huge_once_copied() {
+  return costly_once_copied("SUM(_xlfn.MAKEARRAY(3000,3000,_xlfn.LAMBDA(_xlpm.r,_xlpm.c,_xlpm.r)))");
+}
+
+// A sparkline in B1 whose source is a list of `bytes` of references to the sheet ("S!A1:A2,…"):
+// a row inserted rewrites it, and the save writes it again in full.
+inline std::string sparkline_formula(std::size_t bytes) {
+  std::string source;
+  source.reserve(bytes + 8);
+  while (source.size() < bytes) source += source.empty() ? "S!A1:A2" : ",S!A1:A2";
+  return package("", "<extLst><ext uri=\"{05C60535-1F16-4fd2-B633-F4F36F0B64E0}\"><x14:sparklineGroups>"
+                     "<x14:sparklineGroup><x14:colorSeries rgb=\"FF376092\"/><x14:sparklines><x14:sparkline><xm:f>" +
+                         source +
+                         "</xm:f><xm:sqref>B1</xm:sqref></x14:sparkline></x14:sparklines></x14:sparklineGroup>"
+                         "</x14:sparklineGroups></ext></extLst>");
+}
+
+// A print area of `areas` single cells (A1, A3, A5, …): a page each, up to the limit of a print.
+inline std::string print_areas(int areas) {
+  std::string list;
+  for (int i = 0; i < areas; ++i) list += (i ? ",S!$A$" : "S!$A$") + std::to_string(2 * i + 1);
+  return package("", "", "<definedNames><definedName name=\"_xlnm.Print_Area\" localSheetId=\"0\">" + list +
+                             "</definedName></definedNames>");
+}
+
+// 702 columns of a fraction of a pixel over 100,000 rows, printed with gridlines and headings:
+// 2,000 pages of some 80 KB of lines and headings each (a PDF of some 160 MB) from a file of a
+// few hundred bytes.
+inline std::string dense_pages() {
+  return package("", "<printOptions gridLines=\"1\" headings=\"1\"/>",
+                 "<definedNames><definedName name=\"_xlnm.Print_Area\" localSheetId=\"0\">S!$A$1:$ZZ$100000"
+                 "</definedName></definedNames>",
+                 "<cols><col min=\"1\" max=\"702\" width=\"0.3\" customWidth=\"1\"/></cols>");
 }
 
 // A run of the program: what it printed, its exit status and its peak resident set in MB.

@@ -44,13 +44,30 @@ TEST_F(CustomViews, SavedRecordsAreShownAgainAndDeleted) {
   EXPECT_EQ(fail("view.customViews", obj({{"show", "v"}})), "invalid parameters for `view.customViews`: no such view");
 }
 
-TEST_F(CustomViews, AViewOfADeletedSheetFailsAndUndoTakesTheSaveBack) {
+// A view names its sheet by its place, which follows the sheets as they are inserted, moved and
+// deleted; a view of a deleted sheet goes with it, as that sheet's own view does, and the edit
+// says so. A place past the last sheet (a store written by hand) still fails to show.
+TEST_F(CustomViews, AViewFollowsItsSheetAndUndoTakesTheSaveBack) {
   add_sheet("Later");
   run("sheet.activate", obj({{"sheet", "Later"}}));
   views(obj({{"save", "later"}}));
-  run("sheet.activate", obj({{"sheet", 0}}));
+  run("home.insertSheet", obj({{"name", "First"}, {"before", 0}}));
+  EXPECT_EQ(views().get("later")->get("sheet")->dump(), "2");
+  run("sheet.move", obj({{"sheet", "Later"}, {"to", 0}}));
+  EXPECT_EQ(views().get("later")->get("sheet")->dump(), "0");
+  run("home.deleteSheet", obj({{"sheet", "First"}}));
+  EXPECT_EQ(views().get("later")->get("sheet")->dump(), "0");
+  views(obj({{"show", "later"}}));
+  EXPECT_EQ(wb().sheet(wb().active_sheet).name, "Later");
   run("home.deleteSheet", obj({{"sheet", "Later"}}));
-  EXPECT_EQ(fail("view.customViews", obj({{"show", "later"}})), "invalid parameters for `view.customViews`: no such sheet");
+  EXPECT_EQ(told(), R"(["custom view 'later' showed the deleted sheet 'Later' and was deleted with it"])");
+  EXPECT_EQ(fail("view.customViews", obj({{"show", "later"}})), "invalid parameters for `view.customViews`: no such view");
+  {
+    auto copy = std::make_shared<Workbook>(wb());
+    stash_set(*copy, stash_custom_views, *parse_json(R"({"far":{"sheet":9}})"));
+    doc().wb = copy;
+  }
+  EXPECT_EQ(fail("view.customViews", obj({{"show", "far"}})), "invalid parameters for `view.customViews`: no such sheet");
 
   set("A1", "1");
   views(obj({{"save", "mine"}}));

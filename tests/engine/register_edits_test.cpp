@@ -5,6 +5,7 @@
 // feature, and the rewriting of formulas is the rule every feature follows.
 #include <algorithm>
 #include <map>
+#include <set>
 #include <memory>
 #include <span>
 #include <string>
@@ -16,6 +17,9 @@
 #include "../formats/test_files.h"
 #include "formats/xlsx/xlsx_read.h"
 #include "formats/xlsx/xlsx_write.h"
+#include "engine/names/stash.h"
+#include "engine/structure/register.h"
+#include "engine/whatif/scenario_store.h"
 #include "model/preserved.h"
 #include "picture_fixture.h"
 #include "sheet_fixture.h"
@@ -91,6 +95,11 @@ constexpr Feature data_features[] = {
     {"name", "=Data!$A$1:$A$10"},
     {"array", "=Data!H5:H6"},
     {"kept marks", "=Data!C9"},
+    {"chart title", "=Data!$C$19"},
+    {"file view", "=Data!C18"},
+    {"scenario", "=Data!C15"},
+    {"watch", "=Data!C16"},
+    {"program view", "=Data!C17"},
 };
 constexpr Feature other_features[] = {
     {"other cf", "=Data!$A$3>0"},
@@ -100,6 +109,7 @@ constexpr Feature other_features[] = {
     {"other pivot source", "=Data!$A$1:$B$6"},
     {"table pivot source", "=Sales"},
     {"table reference", "=SUM(Sales[Qty])"},
+    {"other chart title", "=Data!$C$20"},
 };
 
 // Data: values, and one of each feature; Other: what reads Data from elsewhere.
@@ -136,6 +146,8 @@ Workbook book() {
   chart.id = 2;
   chart.anchor = Anchor{.cell = cell_of("F2"), .width = 200, .height = 100, .mode = AnchorMode::MoveOnly};
   chart.series.push_back(Series{.values = "Data!$A$1:$A$5"});
+  chart.title = "191";
+  chart.title_link = "Data!$C$19";
   data.charts.push_back(chart);
   Image image;
   image.id = 3;
@@ -157,7 +169,17 @@ Workbook book() {
   data.set_cell(4, 7, Cell::with_formula(std::move(array)));
   Preserved kept;
   kept.cells.ignored_errors = {"<ignoredErrors><ignoredError sqref=\"C9\" numberStoredAsText=\"1\"/></ignoredErrors>"};
+  kept.cells.custom_views = {
+      "<customSheetViews><customSheetView guid=\"{6F2C1B7A-0000-4000-8000-000000000002}\" scale=\"100\">"
+      "<selection activeCell=\"C18\" sqref=\"C18\"/></customSheetView></customSheetViews>"};
+  kept.sheet_id = "1";
   data.preserved = std::make_shared<const Preserved>(std::move(kept));
+  Preserved book_kept;
+  book_kept.custom_views = PreservedBookViews{
+      "<customWorkbookViews><customWorkbookView name=\"Look\" guid=\"{6F2C1B7A-0000-4000-8000-000000000002}\" "
+      "windowWidth=\"800\" windowHeight=\"600\" activeSheetId=\"1\"/></customWorkbookViews>",
+      {{"1", "Data"}}};
+  wb.preserved = std::make_shared<const Preserved>(std::move(book_kept));
   wb.names.push_back(DefinedName{.name = "Total", .formula = "Data!$A$1:$A$10"});
 
   Sheet& other = *wb.sheet_mut(1);
@@ -167,6 +189,8 @@ Workbook book() {
   elsewhere.id = 6;
   elsewhere.anchor = Anchor{.cell = cell_of("D2"), .width = 200, .height = 100};
   elsewhere.series.push_back(Series{.values = "Data!$B$1:$B$5"});
+  elsewhere.title = "201";
+  elsewhere.title_link = "Data!$C$20";
   other.charts.push_back(elsewhere);
   other.sparklines.push_back(Sparkline{.cell = cell_of("C1"), .source = "Data!A2:D2"});
   other.set_cell(0, 6, Cell::with_formula(Formula("SUM(Sales[Qty])")));
@@ -222,6 +246,7 @@ Summary summary(const Workbook& wb) {
     for (const Chart& c : d.charts) {
       s["chart"] = c.anchor.cell.a1();
       if (!c.series.empty()) s["chart series"] = plain(c.series[0].values);
+      if (c.title_link) s["chart title"] = plain(*c.title_link);
     }
     for (const Image& i : d.images) s["picture"] = i.anchor.cell.a1();
     for (const Shape& x : d.shapes) s["shape"] = x.anchor.cell.a1();
@@ -246,14 +271,34 @@ Summary summary(const Workbook& wb) {
       const std::size_t at = x.find("sqref=\"") + 7;
       s["kept marks"] = x.substr(at, x.find('"', at) - at);
     }
+    if (d.preserved && !d.preserved->cells.custom_views.empty()) {
+      const std::string& x = d.preserved->cells.custom_views[0];
+      const std::size_t at = x.find("sqref=\"") + 7;
+      s["file view"] = x.substr(at, x.find('"', at) - at);
+    }
   }
+  // What the hidden names hold: the scenario's cell on its sheet, the watched cell, the view of the
+  // sheet it shows by its place.
+  const auto data_place = [&](std::size_t i) {
+    return i < wb.sheets.size() && (wb.sheet(i).name == "Data" || wb.sheet(i).name == "Data Set");
+  };
+  for (const whatif::Scenario& sc : whatif::load_scenarios(wb.names))
+    if (wb.sheet_index(sc.sheet) && data_place(*wb.sheet_index(sc.sheet))) s["scenario"] = plain(sc.changing);
+  if (const Json watch = stash_get(wb, stash_watch); watch.is_array() && !watch.as_array()->empty())
+    if (const std::string* text = watch.as_array()->front().as_string()) s["watch"] = plain(*text);
+  if (const Json views = stash_get(wb, stash_custom_views); const Json* view = views.get("mine"))
+    if (const Json* at = view->get("sheet"); at && at->as_u64() && data_place(*at->as_u64()))
+      s["program view"] = *view->get("selection")->as_string();
   for (const DefinedName& n : wb.names)
     if (n.name == "Total") s["name"] = plain(n.formula);
   if (auto i = wb.sheet_index("Other")) {
     const Sheet& o = wb.sheet(*i);
     for (const CondFormat& cf : o.cond_formats) s["other cf"] = std::get<CfRule::Expression>(cf.rule.variant()).formula;
     for (const Validation& v : o.validations) s["other dv"] = v.f1.substr(1);
-    for (const Chart& c : o.charts) s["other series"] = c.series.at(0).values;
+    for (const Chart& c : o.charts) {
+      s["other series"] = c.series.at(0).values;
+      if (c.title_link) s["other chart title"] = *c.title_link;
+    }
     for (const Sparkline& x : o.sparklines) s["other sparkline"] = x.source;
     for (const PivotTable& p : o.pivots) s[p.anchor.row < 30 ? "other pivot source" : "table pivot source"] = p.source;
     if (const Cell* c = o.cell(0, 6); c && c->formula) s["table reference"] = c->formula->text();
@@ -307,7 +352,9 @@ if data is not None:
         for c in row:
             if c.comment is not None: out["note" if c.comment.text.startswith("note") else "thread"] = c.coordinate
             if c.hyperlink is not None: out["link"] = c.coordinate
-    for ch in data._charts: out["chart series"] = plain(ch.series[0].val.numRef.f)
+    for ch in data._charts:
+        out["chart series"] = plain(ch.series[0].val.numRef.f)
+        out["chart title"] = plain(ch.title.tx.strRef.f)
     if data.print_area: out["print area"] = plain(data.print_area if isinstance(data.print_area, str) else ",".join(data.print_area))
     if data.print_title_rows: out["print titles"] = plain(data.print_title_rows)
     for b in data.row_breaks.brk: out["row break"] = "%d:%d" % (b.id + 1, b.id + 1)
@@ -318,7 +365,9 @@ if "Total" in wb.defined_names: out["name"] = plain(wb.defined_names["Total"].at
 other = wb["Other"]
 for cf in other.conditional_formatting: out["other cf"] = cf.rules[0].formula[0]
 for v in other.data_validations.dataValidation: out["other dv"] = v.formula1
-for ch in other._charts: out["other series"] = ch.series[0].val.numRef.f
+for ch in other._charts:
+    out["other series"] = ch.series[0].val.numRef.f
+    out["other chart title"] = ch.title.tx.strRef.f
 for k in sorted(out): print(k + "=" + out[k])
 )";
 
@@ -331,46 +380,152 @@ class RegisterEdits : public SheetBook {
   }
 };
 
+using structure::EditKind;
+
 struct EditCase {
   const char* kind;
+  // The kinds of edit the case runs through the register.
+  std::vector<EditKind> kinds;
   std::vector<std::pair<const char*, const char*>> steps;
   // Features whose carrying is not a formula's, with what they name after the edit.
   std::vector<std::pair<const char*, const char*>> apart = {};
 };
 
-TEST_F(RegisterEdits, EveryEditCarriesEveryFeature) {
-  const EditCase cases[] = {
-      {"insert lines", {{"home.insertRows", R"({"sheet":"Data","rows":"1:1"})"}}},
-      {"insert lines inside", {{"home.insertRows", R"({"sheet":"Data","rows":"9:9"})"}}},
-      {"delete lines", {{"home.deleteRows", R"({"sheet":"Data","rows":"9:9"})"}}},
-      {"insert columns", {{"home.insertColumns", R"({"sheet":"Data","cols":"A:A"})"}}},
-      // The table's Qty column goes with its slicer; the slicer of another column stays.
-      {"delete columns", {{"home.deleteColumns", R"({"sheet":"Data","cols":"C:C"})"}}, {{"qty slicer", "-"}}},
-      {"insert cells", {{"home.insertCells", R"({"sheet":"Data","range":"B1:D1","shift":"down"})"}}},
-      {"insert cells right", {{"home.insertCells", R"({"sheet":"Data","range":"A3:A30","shift":"right"})"}}},
-      {"delete cells", {{"home.deleteCells", R"({"sheet":"Data","range":"B2:D2","shift":"up"})"}}},
+const std::vector<EditCase>& edit_cases() {
+  using enum EditKind;
+  static const std::vector<EditCase> cases = {
+      {"insert lines", {InsertLines}, {{"home.insertRows", R"({"sheet":"Data","rows":"1:1"})"}}},
+      {"insert lines inside", {InsertLines}, {{"home.insertRows", R"({"sheet":"Data","rows":"9:9"})"}}},
+      {"delete lines", {DeleteLines}, {{"home.deleteRows", R"({"sheet":"Data","rows":"9:9"})"}}},
+      {"insert columns", {InsertLines}, {{"home.insertColumns", R"({"sheet":"Data","cols":"A:A"})"}}},
+      // The table's Qty column goes with its slicer; the slicer of another column stays. The views
+      // stay, on the column that took the deleted one's place.
+      {"delete columns", {DeleteLines, DeleteTableColumn}, {{"home.deleteColumns", R"({"sheet":"Data","cols":"C:C"})"}},
+       {{"qty slicer", "-"}, {"file view", "C18"}, {"program view", "C17"}}},
+      {"insert cells", {InsertCells}, {{"home.insertCells", R"({"sheet":"Data","range":"B1:D1","shift":"down"})"}}},
+      {"insert cells right", {InsertCells}, {{"home.insertCells", R"({"sheet":"Data","range":"A3:A30","shift":"right"})"}}},
+      {"delete cells", {DeleteCells}, {{"home.deleteCells", R"({"sheet":"Data","range":"B2:D2","shift":"up"})"}}},
       // The rule's range goes, and its formula with it.
-      {"delete cells left", {{"home.deleteCells", R"({"sheet":"Data","range":"A5:A30","shift":"left"})"}}, {{"cf formula", "-"}}},
-      {"move cells", {{"sheet.moveColumns", R"({"sheet":"Data","cols":"A:A","before":4})"}}},
-      {"insert copied cells",
+      {"delete cells left", {DeleteCells}, {{"home.deleteCells", R"({"sheet":"Data","range":"A5:A30","shift":"left"})"}},
+       {{"cf formula", "-"}}},
+      {"move cells", {InsertLines, MoveCells, DeleteLines}, {{"sheet.moveColumns", R"({"sheet":"Data","cols":"A:A","before":4})"}}},
+      {"insert copied cells", {InsertLines},
        {{"edit.copy", R"({"range":"Data!50:50"})"}, {"home.insertCopiedCells", R"({"sheet":"Data","at":"A1"})"}}},
-      {"rename a sheet", {{"sheet.rename", R"({"sheet":"Data","name":"Data Set"})"}}},
+      {"rename a sheet", {RenameSheet}, {{"sheet.rename", R"({"sheet":"Data","name":"Data Set"})"}}},
       // A PivotTable read from the file whose source sheet is gone keeps its parts as read, the
       // cache among them: read back, its source is the one the cache was made from, which no
       // longer reads. So does the one over the table that went with the sheet.
-      {"delete a sheet", {{"home.deleteSheet", R"({"sheet":"Data"})"}},
+      {"delete a sheet", {DeleteSheet, DeleteTableColumn}, {{"home.deleteSheet", R"({"sheet":"Data"})"}},
        {{"other pivot source", "Data!$A$1:$B$6"}, {"table pivot source", "Sales"}}},
-      {"copy a sheet", {{"sheet.move", R"({"sheet":"Data","to":3,"copy":true})"}}},
-      {"rename a table", {{"table.rename", R"({"table":"Sales","name":"Stock"})"}}},
+      {"copy a sheet", {CopySheet}, {{"sheet.move", R"({"sheet":"Data","to":3,"copy":true})"}}},
+      {"insert a sheet", {InsertSheet}, {{"home.insertSheet", R"({"name":"First","before":0})"}}},
+      {"move a sheet", {MoveSheet}, {{"sheet.move", R"({"sheet":"Data","to":2})"}}},
+      {"rename a table", {RenameTable}, {{"table.rename", R"({"table":"Sales","name":"Stock"})"}}},
       // Typing over the Qty header renames the column: what names it follows, its slicer too
       // (no longer the "Qty" one; the summary keeps the last slicer it meets).
-      {"rename a table column", {{"cell.set", R"({"sheet":"Data","cell":"C20","input":"Amount"})"}},
+      {"rename a table column", {RenameTableColumn}, {{"cell.set", R"({"sheet":"Data","cell":"C20","input":"Amount"})"}},
        {{"qty slicer", "-"}, {"slicer", "N2"}}},
+      // The table is gone; what named it names its cells.
+      {"convert a table", {ConvertTable}, {{"table.convertToRange", R"({"table":"Sales"})"}},
+       {{"table", "-"}, {"calculated column", "-"}}},
       // A cut block pasted elsewhere: formula texts follow it; what stands on its cells is the
       // paste's own to carry.
-      {"move cells by a paste",
+      {"move cells by a paste", {MoveCells},
        {{"edit.cut", R"({"range":"Data!A1:B6"})"}, {"edit.paste", R"({"sheet":"Data","at":"P1"})"}}},
+      {"move cells to another sheet", {MoveToSheet},
+       {{"edit.cut", R"({"range":"Data!A1:B6"})"}, {"edit.paste", R"({"sheet":"Other","at":"P1"})"}}},
   };
+  return cases;
+}
+
+// Each row of the register, with the features of the workbook above that show what it carries;
+// a row whose feature needs content only a file made elsewhere gives (its only element) the test
+// that follows it through its edits instead.
+const std::map<std::string_view, std::vector<std::string_view>>& probes() {
+  static const std::map<std::string_view, std::vector<std::string_view>> rows = {
+      {"line entries", {"row entry"}},
+      {"cells", {"array", "table reference"}},
+      {"pictures in cells", {"cell picture"}},
+      {"merged cells", {"merge"}},
+      {"conditional formats", {"cf range", "cf formula", "other cf"}},
+      {"validations", {"dv range", "dv formula", "other dv"}},
+      {"edit ranges", {"edit range"}},
+      {"tables", {"table", "calculated column"}},
+      {"AutoFilter", {"autofilter"}},
+      {"notes and threaded comments", {"note", "thread"}},
+      {"hyperlinks", {"link"}},
+      {"PivotTables", {"pivot report", "pivot source", "other pivot source", "table pivot source"}},
+      {"PivotTables kept as read", {"test: PivotFollow.AKeptPivotTableFollows"}},
+      {"charts", {"chart", "chart series", "other series", "chart title", "other chart title"}},
+      {"pictures", {"picture"}},
+      {"shapes", {"shape"}},
+      {"slicers", {"slicer", "qty slicer"}},
+      {"drawing objects kept as read", {"test: KeptCharts.ADrawingObjectKeptAsReadMovesWithItsCells"}},
+      {"sparklines", {"sparkline", "sparkline source", "other sparkline"}},
+      {"print settings", {"print area", "print titles", "row break", "column break"}},
+      {"markup kept as written", {"kept marks", "file view"}},
+      {"defined names", {"name"}},
+      {"scenarios", {"scenario"}},
+      {"watched cells", {"watch"}},
+      {"custom views made in the program", {"program view"}},
+      {"chart sheets kept as read", {"test: KeptCharts.ReferencesFollowRowsAndRenamesWhileTheRestStaysAsRead"}},
+  };
+  return rows;
+}
+
+// Every row of the register is probed: its features stand in the workbook every edit case runs
+// on (or a test named for it follows it), and the cases run every kind of edit its handlers
+// serve, so each handler is seen moving what it names on the edits its row lists.
+TEST(RegisterRows, EveryRowIsProbedOnEveryEditItServes) {
+  std::set<std::string_view> keys;
+  for (const Feature& f : data_features) keys.insert(f.key);
+  for (const Feature& f : other_features) keys.insert(f.key);
+  std::set<EditKind> run;
+  for (const EditCase& c : edit_cases()) run.insert(c.kinds.begin(), c.kinds.end());
+  const auto* tests = ::testing::UnitTest::GetInstance();
+  for (const structure::Entry& e : structure::entries()) {
+    SCOPED_TRACE(e.feature);
+    const auto probe = probes().find(e.feature);
+    if (probe == probes().end()) {
+      ADD_FAILURE() << "the row \"" << e.feature
+                    << "\" of the register has no probe: give the workbook of this test a feature it carries, "
+                       "with the formula naming the same cells, and name it in probes()";
+      continue;
+    }
+    for (std::string_view key : probe->second) {
+      if (!key.starts_with("test: ")) {
+        EXPECT_TRUE(keys.contains(key)) << key;
+        continue;
+      }
+      const std::string_view name = key.substr(6);
+      bool found = false;
+      for (int i = 0; i < tests->total_test_suite_count() && !found; ++i) {
+        const auto* suite = tests->GetTestSuite(i);
+        for (int j = 0; j < suite->total_test_count() && !found; ++j)
+          found = std::string(suite->name()) + "." + suite->GetTestInfo(j)->name() == name;
+      }
+      EXPECT_TRUE(found) << "no test " << name;
+    }
+    std::vector<EditKind> served;
+    if (e.refuse || e.move)
+      for (EditKind k : {EditKind::InsertLines, EditKind::DeleteLines, EditKind::InsertCells, EditKind::DeleteCells,
+                         EditKind::MoveCells})
+        served.push_back(k);
+    if (e.copy) served.push_back(EditKind::CopySheet);
+    if (e.follow)
+      for (int k = 0; k <= static_cast<int>(EditKind::MoveSheet); ++k) served.push_back(static_cast<EditKind>(k));
+    for (EditKind k : served)
+      EXPECT_TRUE(run.contains(k)) << "no case runs the edit \"" << structure::edit_kind_name(k) << "\"";
+  }
+  for (const auto& [row, _] : probes()) {
+    const auto rows = structure::entries();
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const structure::Entry& e) { return e.feature == row; }))
+        << row << " is no row of the register";
+  }
+}
+
+TEST_F(RegisterEdits, EveryEditCarriesEveryFeature) {
+  const std::vector<EditCase>& cases = edit_cases();
   // The file every case starts from, with its PivotTables made by the program.
   reload(book());
   ASSERT_FALSE(outcome("insert.pivotTable", R"({"source":"Data!$A$1:$B$6","rows":["Item"],"values":["Qty"],"destination":"Data!F40"})")
@@ -379,6 +534,12 @@ TEST_F(RegisterEdits, EveryEditCarriesEveryFeature) {
                    .starts_with("error"));
   ASSERT_FALSE(outcome("insert.pivotTable", R"({"source":"Sales","rows":["Item"],"values":["Qty"],"destination":"Other!A40"})")
                    .starts_with("error"));
+  // What the hidden names hold: a scenario, a watched cell and a view of Data.
+  ASSERT_FALSE(outcome("data.scenarioAdd", R"({"name":"s","changing":"Data!C15","values":[1]})").starts_with("error"));
+  ASSERT_FALSE(outcome("formulas.watchWindow", R"({"add":"Data!C16"})").starts_with("error"));
+  ASSERT_FALSE(outcome("sheet.activate", R"({"sheet":"Data"})").starts_with("error"));
+  ASSERT_FALSE(outcome("selection.set", R"({"range":"C17"})").starts_with("error"));
+  ASSERT_FALSE(outcome("view.customViews", R"({"save":"mine"})").starts_with("error"));
   auto file = write_xlsx(wb(), XlsxKind::Workbook);
   ASSERT_TRUE(file);
   {

@@ -4,6 +4,7 @@
 // by name, until it says how edits carry it.
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/text.h"
 #include "engine/structure/register.h"
 
 namespace quorvane::test {
@@ -59,9 +61,15 @@ std::string without_comments(const std::string& text) {
 
 bool is_name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
-// The names a member declaration at the type's top level declares; none for a function, a
+// A data member: its name and the text of its type.
+struct Member {
+  std::string name;
+  std::string type;
+};
+
+// The members a member declaration at the type's top level declares; none for a function, a
 // nested type, a static member, an alias or an access label.
-std::vector<std::string> declared(std::string stmt) {
+std::vector<Member> declared(std::string stmt) {
   // Access labels ahead of the declaration.
   for (std::string_view label : {"public:", "private:", "protected:"})
     for (std::size_t at; (at = stmt.find(label)) != std::string::npos;) stmt.erase(at, label.size());
@@ -93,7 +101,8 @@ std::vector<std::string> declared(std::string stmt) {
     }
     parts.back() += c;
   }
-  std::vector<std::string> out;
+  std::vector<Member> out;
+  std::string type;
   for (std::size_t k = 0; k < parts.size(); ++k) {
     const std::string& part = parts[k];
     std::size_t end = part.size();
@@ -118,22 +127,27 @@ std::vector<std::string> declared(std::string stmt) {
     std::size_t start = stop;
     while (start > 0 && is_name_char(part[start - 1])) --start;
     std::string name = part.substr(start, stop - start);
-    if (!name.empty() && !std::isdigit(static_cast<unsigned char>(name[0]))) out.push_back(std::move(name));
+    // The later declarators of a list share the first one's type.
+    if (k == 0) type = part.substr(0, start);
+    if (!name.empty() && !std::isdigit(static_cast<unsigned char>(name[0]))) out.push_back(Member{std::move(name), type});
   }
   return out;
 }
 
-// The data members `struct type { ... };` declares in the header text, in order; none when the
-// header does not define the type.
-std::optional<std::vector<std::string>> members_of(const std::string& header, std::string_view type) {
+// The data members `struct type { ... };` (or a class, with a base clause or not) declares in the
+// header text, in order, with their types; none when the header does not define the type.
+std::optional<std::vector<Member>> typed_members_of(const std::string& header, std::string_view type) {
   const std::string text = without_comments(header);
   std::size_t at = std::string::npos;
   for (std::string_view kind : {"struct ", "class "}) {
     const std::string head = std::string(kind) + std::string(type);
     for (std::size_t p = text.find(head); p != std::string::npos; p = text.find(head, p + 1)) {
       std::size_t q = p + head.size();
-      while (q < text.size() && (text[q] == ' ' || text[q] == '\n')) ++q;
-      if (q < text.size() && text[q] == '{' && (p == 0 || !is_name_char(text[p - 1]))) {
+      if (q < text.size() && is_name_char(text[q])) continue;
+      if (p > 0 && is_name_char(text[p - 1])) continue;
+      // Up to the body, past `final` and a base clause; a declaration alone ends at ";".
+      while (q < text.size() && text[q] != '{' && text[q] != ';' && text[q] != '(' && text[q] != ')') ++q;
+      if (q < text.size() && text[q] == '{') {
         at = q;
         break;
       }
@@ -141,7 +155,7 @@ std::optional<std::vector<std::string>> members_of(const std::string& header, st
     if (at != std::string::npos) break;
   }
   if (at == std::string::npos) return std::nullopt;
-  std::vector<std::string> out;
+  std::vector<Member> out;
   int depth = 0;
   std::string stmt;
   for (std::size_t i = at; i < text.size(); ++i) {
@@ -162,18 +176,27 @@ std::optional<std::vector<std::string>> members_of(const std::string& header, st
       if (depth == 0) break;
       // A function body closes its declaration.
       if (depth == 1 && stmt.find('(') != std::string::npos) {
-        for (std::string& n : declared(stmt.substr(0, stmt.find('{')))) out.push_back(std::move(n));
+        for (Member& m : declared(stmt.substr(0, stmt.find('{')))) out.push_back(std::move(m));
         stmt.clear();
         continue;
       }
     }
     if (depth == 1 && c == ';') {
-      for (std::string& n : declared(stmt)) out.push_back(std::move(n));
+      for (Member& m : declared(stmt)) out.push_back(std::move(m));
       stmt.clear();
       continue;
     }
     stmt += c;
   }
+  return out;
+}
+
+// The names of the data members alone.
+std::optional<std::vector<std::string>> members_of(const std::string& header, std::string_view type) {
+  auto typed = typed_members_of(header, type);
+  if (!typed) return std::nullopt;
+  std::vector<std::string> out;
+  for (Member& m : *typed) out.push_back(std::move(m.name));
   return out;
 }
 
@@ -249,6 +272,220 @@ TEST(RegisterGuard, EveryFieldOfTheModelIsInTheRegister) {
     if (guarded.contains(type))
       EXPECT_TRUE(seen.contains(field)) << field << " is listed by " << where[0] << " but the model has no such field";
     EXPECT_EQ(where.size(), 1u) << field << " is listed " << where.size() << " times";
+  }
+}
+
+// The types the sources define: records (structs and classes) with the header defining them,
+// class templates, enumerations and aliases. Those of src/model and src/core come first; a type
+// only declared there (kept content the file formats define) is found in src/formats.
+struct Defined {
+  std::map<std::string, std::string> records;  // name -> header text without comments
+  std::set<std::string> templates;
+  std::set<std::string> enums;
+  std::map<std::string, std::string> aliases;  // name -> the aliased type's text
+};
+
+// The identifier at `at` and the position after it.
+std::pair<std::string, std::size_t> name_at(const std::string& text, std::size_t at) {
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\n')) ++at;
+  std::size_t end = at;
+  while (end < text.size() && is_name_char(text[end])) ++end;
+  return {text.substr(at, end - at), end};
+}
+
+void define_from(Defined& out, const std::string& header) {
+  const std::string text = without_comments(header);
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (!is_name_char(text[at]) || (at > 0 && is_name_char(text[at - 1]))) continue;
+    const auto [word, after] = name_at(text, at);
+    if (word == "enum") {
+      auto [next, past] = name_at(text, after);
+      if (next == "class" || next == "struct") next = name_at(text, past).first;
+      if (!next.empty()) out.enums.insert(next);
+    } else if (word == "using") {
+      const auto [alias, past] = name_at(text, after);
+      std::size_t q = past;
+      while (q < text.size() && text[q] == ' ') ++q;
+      if (!alias.empty() && q < text.size() && text[q] == '=' && !out.aliases.contains(alias))
+        out.aliases[alias] = text.substr(q + 1, text.find(';', q) - q - 1);
+    } else if (word == "struct" || word == "class") {
+      const auto [type, past] = name_at(text, after);
+      if (type.empty() || out.records.contains(type)) continue;
+      std::size_t q = past;
+      while (q < text.size() && text[q] != '{' && text[q] != ';' && text[q] != '(' && text[q] != ')' && text[q] != '>')
+        ++q;
+      if (q >= text.size() || text[q] != '{') continue;
+      out.records[type] = text;
+      // A class template's members are its arguments: the guard looks through it.
+      std::size_t b = at;
+      while (b > 0 && (text[b - 1] == ' ' || text[b - 1] == '\n')) --b;
+      if (b > 0 && text[b - 1] == '>' && text.rfind("template", b) != std::string::npos &&
+          b - text.rfind("template", b) < 120)
+        out.templates.insert(type);
+    }
+    at = after > at ? after - 1 : at;
+  }
+}
+
+Defined defined_types() {
+  Defined out;
+  const std::filesystem::path src = std::filesystem::path(QV_SOURCE_DIR) / "src";
+  for (const char* dir : {"model", "core", "formats"}) {
+    std::vector<std::filesystem::path> headers;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(src / dir))
+      if (entry.is_regular_file() && entry.path().extension() == ".h") headers.push_back(entry.path());
+    std::sort(headers.begin(), headers.end());
+    for (const auto& h : headers) define_from(out, read_text(h.string()));
+  }
+  return out;
+}
+
+// The identifiers of a type's text that name types the sources define.
+std::vector<std::string> types_in(const std::string& type, const Defined& d) {
+  std::vector<std::string> out;
+  for (std::size_t at = 0; at < type.size();) {
+    if (!is_name_char(type[at])) {
+      ++at;
+      continue;
+    }
+    std::size_t end = at;
+    while (end < type.size() && is_name_char(type[end])) ++end;
+    const std::string word = type.substr(at, end - at);
+    // What std:: names is the standard library's, whatever the model calls its own types.
+    const bool standard = at >= 5 && type.compare(at - 5, 5, "std::") == 0;
+    if (!standard && (d.records.contains(word) || d.enums.contains(word) || d.aliases.contains(word)))
+      out.push_back(word);
+    at = end;
+  }
+  return out;
+}
+
+TEST(RegisterGuard, TypedMembersAreRead) {
+  const std::string header = R"(
+    template <class T, class M = int>
+    class Box {
+      T held;
+    };
+    struct Plain final : Box<int> {
+      std::uint32_t row, col;
+      std::vector<std::shared_ptr<const Thing>> things = {};
+      Kept<Inner, Markup> kept;
+    };
+    enum class Mode : std::uint8_t { A, B };
+    using Lines = std::map<std::uint32_t, Line>;
+  )";
+  auto got = typed_members_of(header, "Plain");
+  ASSERT_TRUE(got);
+  ASSERT_EQ(got->size(), 4u);
+  EXPECT_EQ(trim((*got)[1].type), "std::uint32_t");
+  EXPECT_EQ((*got)[1].name, "col");
+  Defined d;
+  define_from(d, header);
+  EXPECT_TRUE(d.templates.contains("Box"));
+  EXPECT_FALSE(d.templates.contains("Plain"));
+  EXPECT_TRUE(d.enums.contains("Mode"));
+  ASSERT_TRUE(d.aliases.contains("Lines"));
+  d.records["Thing"] = d.records["Inner"] = d.records["Markup"] = d.records["Line"] = "";
+  EXPECT_EQ(types_in((*got)[2].type, d), std::vector<std::string>{"Thing"});
+  EXPECT_EQ(types_in((*got)[3].type, d), (std::vector<std::string>{"Inner", "Markup"}));
+  EXPECT_EQ(types_in(d.aliases["Lines"], d), std::vector<std::string>{"Line"});
+}
+
+// The guard of the model's types: from the sheet and the workbook down through every member's
+// type (template arguments too), every type the workbook holds is guarded field by field or listed
+// among the whole types, with why. A type added anywhere in the model fails here, by name and by
+// the field that holds it, until it says how edits carry it.
+TEST(RegisterGuard, EveryTypeTheWorkbookHoldsIsGuarded) {
+  const Defined d = defined_types();
+  std::map<std::string, std::string> guarded;
+  for (const auto& g : guarded_types()) guarded[std::string(g.type)] = read_text(std::string(QV_SOURCE_DIR) + "/src/" + std::string(g.header));
+  std::set<std::string> whole;
+  for (const auto& w : structure::whole_types()) {
+    EXPECT_TRUE(whole.insert(std::string(w.type)).second) << w.type << " is listed twice";
+    EXPECT_FALSE(guarded.contains(std::string(w.type))) << w.type << " is both guarded and whole";
+    EXPECT_FALSE(w.why.empty()) << w.type;
+  }
+  std::map<std::string, std::string> held_by{{"Sheet", "the workbook"}, {"Workbook", "the document"}};
+  std::vector<std::string> queue{"Workbook", "Sheet"};
+  std::set<std::string> seen(queue.begin(), queue.end());
+  const auto hold = [&](const std::string& type, const std::string& holder) {
+    for (const std::string& t : types_in(type, d))
+      if (seen.insert(t).second) {
+        held_by[t] = holder;
+        queue.push_back(t);
+      }
+  };
+  std::set<std::string> used_whole;
+  while (!queue.empty()) {
+    const std::string type = queue.back();
+    queue.pop_back();
+    if (whole.contains(type)) {
+      used_whole.insert(type);
+      continue;
+    }
+    if (d.enums.contains(type) || d.templates.contains(type)) continue;
+    if (const auto alias = d.aliases.find(type); alias != d.aliases.end() && !d.records.contains(type)) {
+      hold(alias->second, held_by[type]);
+      continue;
+    }
+    const auto g = guarded.find(type);
+    if (g == guarded.end()) {
+      ADD_FAILURE() << type << " (held by " << held_by[type]
+                    << ") is a type the workbook holds but the register's guard does not see: list it among the "
+                       "guarded types (src/engine/structure/register.cpp, guarded_types) so that each of its fields "
+                       "says how edits carry it, or among the whole types, with why";
+      continue;
+    }
+    const auto members = typed_members_of(g->second, type);
+    ASSERT_TRUE(members) << type;
+    for (const Member& m : *members) hold(m.type, type + "::" + m.name);
+  }
+  for (const std::string& w : whole)
+    EXPECT_TRUE(used_whole.contains(w)) << w << " is listed among the whole types but the workbook holds no such type";
+  for (const auto& [type, header] : guarded)
+    EXPECT_TRUE(seen.contains(type)) << type << " is guarded but the workbook holds no such type";
+}
+
+// The keys of the hidden names that hold state as text ("_zq_..." literals), from every source
+// file of src/ but the register's.
+std::set<std::string> stores_in_sources() {
+  std::set<std::string> out;
+  const std::filesystem::path root = std::filesystem::path(QV_SOURCE_DIR) / "src";
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    const auto ext = entry.path().extension();
+    if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+    // The register lists them: it finds none of its own.
+    if (entry.path().filename() == "register.cpp") continue;
+    const std::string text = read_text(entry.path().string());
+    for (std::size_t at = text.find("\"_zq_"); at != std::string::npos; at = text.find("\"_zq_", at + 1)) {
+      std::size_t end = at + 1;
+      while (end < text.size() && is_name_char(text[end])) ++end;
+      if (end < text.size() && text[end] == '"') out.insert(text.substr(at + 1, end - at - 1));
+    }
+  }
+  return out;
+}
+
+// The guard of references stored inside text: every hidden-name store the sources write is carried
+// by a row of the register or listed among the stores no edit rewrites, and nothing listed is gone.
+TEST(RegisterGuard, EveryStoreInsideTextIsInTheRegister) {
+  std::map<std::string, std::vector<std::string>> listed_texts;
+  for (const auto& e : entries())
+    for (const std::string& key : words(e.texts)) listed_texts[key].push_back("the row \"" + std::string(e.feature) + "\"");
+  for (const auto& u : structure::unconcerned_texts())
+    for (const std::string& key : words(u.fields)) listed_texts[key].push_back("the stores no edit rewrites");
+  const std::set<std::string> found = stores_in_sources();
+  EXPECT_FALSE(found.empty());
+  for (const std::string& key : found)
+    if (!listed_texts.contains(key))
+      ADD_FAILURE() << "the hidden name \"" << key
+                    << "\" holds text the register does not know: give a row of the register of what names cells "
+                       "(src/engine/structure/register.cpp) `.texts = \"" << key
+                    << "\"` and a handler that carries the references in it, or list it among the stores no edit "
+                       "rewrites, with why";
+  for (const auto& [key, where] : listed_texts) {
+    EXPECT_TRUE(found.contains(key)) << key << " is listed by " << where[0] << " but no source writes it";
+    EXPECT_EQ(where.size(), 1u) << key << " is listed " << where.size() << " times";
   }
 }
 

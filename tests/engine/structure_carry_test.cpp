@@ -260,11 +260,13 @@ TEST_F(StructureCarry, KeptMarkupFollowsOrGoes) {
   }
 }
 
-// A sheet's custom views follow row and column edits as other kept markup does: their top-left
-// and active cells, selections, filter range and manual breaks; a view naming a cell the edit
-// deletes goes, with the workbook's views once no sheet keeps any, and the command says so. The
-// workbook's views name the sheet they show first by the id the save gives it.
-TEST_F(StructureCarry, CustomViewsFollowOrGo) {
+// A sheet's custom views follow row and column edits as the sheet's own view does: their top-left
+// and active cells, selections, filter range and manual breaks. Where the edit deletes a cell a
+// view names, the view stays and that cell moves onto the nearest surviving one (the one that
+// took its place), a selection keeps what survives of it, and a break goes with its line; no view
+// is dropped and nothing is told. The workbook's views name the sheet they show first by the id the
+// save gives it.
+TEST_F(StructureCarry, CustomViewsFollowAsTheSheetsViewDoes) {
   const std::string views =
       "<customSheetViews><customSheetView guid=\"{6F2C1B7A-0000-4000-8000-000000000001}\" scale=\"90\" "
       "topLeftCell=\"B3\"><pane xSplit=\"1\" topLeftCell=\"B3\" activePane=\"bottomRight\" state=\"frozen\"/>"
@@ -278,7 +280,7 @@ TEST_F(StructureCarry, CustomViewsFollowOrGo) {
     const char* command;
     const char* params;
     std::vector<const char*> present;
-    bool dropped = false;
+    std::vector<const char*> absent = {};
   } cases[] = {
       {"home.insertRows", R"({"rows":"1:1"})",
        {"topLeftCell=\"B4\">", "activeCell=\"C6\" sqref=\"C6:D7\"", "<brk id=\"11\"", "<autoFilter ref=\"A2:D21\"/>"}},
@@ -287,9 +289,18 @@ TEST_F(StructureCarry, CustomViewsFollowOrGo) {
       {"home.deleteRows", R"({"rows":"2:2"})",
        {"topLeftCell=\"B2\">", "activeCell=\"C4\" sqref=\"C4:D5\"", "<brk id=\"9\"", "<autoFilter ref=\"A1:D19\"/>"}},
       {"sheet.rename", R"({"name":"Renamed"})", {"topLeftCell=\"B3\">", "activeCell=\"C5\" sqref=\"C5:D6\""}},
-      // The view's active cell is gone: it cannot follow.
-      {"home.deleteRows", R"({"rows":"5:5"})", {}, true},
-      {"home.deleteColumns", R"({"cols":"B:B"})", {}, true},
+      // The row of the view's active cell is gone: the cell is the one that moved up into it.
+      {"home.deleteRows", R"({"rows":"5:5"})",
+       {"topLeftCell=\"B3\">", "activeCell=\"C5\" sqref=\"C5:D5\"", "<brk id=\"9\"", "<autoFilter ref=\"A1:D19\"/>"}},
+      // The column of the top-left cell is gone, and the first column of the selection.
+      {"home.deleteColumns", R"({"cols":"B:B"})",
+       {"topLeftCell=\"B3\">", "<pane xSplit=\"1\" topLeftCell=\"B3\"", "activeCell=\"B5\" sqref=\"B5:C6\"",
+        "<brk id=\"10\"", "<autoFilter ref=\"A1:C20\"/>"}},
+      // Every selected cell is gone: the selection stands on the row that took their place.
+      {"home.deleteRows", R"({"rows":"5:6"})", {"activeCell=\"C5\" sqref=\"C5:D5\"", "<brk id=\"8\""}},
+      // The line of the view's one break is gone: the break goes with it, and its emptied list.
+      {"home.deleteRows", R"({"rows":"11:11"})", {"activeCell=\"C5\" sqref=\"C5:D6\"", "<autoFilter ref=\"A1:D19\"/>"},
+       {"<rowBreaks", "<brk"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " " + c.params);
@@ -300,22 +311,17 @@ TEST_F(StructureCarry, CustomViewsFollowOrGo) {
     reload(open_book(parts));
     const std::string answer = outcome(c.command, c.params);
     ASSERT_FALSE(answer.starts_with("error:")) << answer;
-    const char* told = "the file's customSheetViews markup named cells the edit deleted and was dropped";
-    EXPECT_EQ(answer.find(told) != std::string::npos, c.dropped) << answer;
+    EXPECT_EQ(answer.find("customSheetViews"), std::string::npos) << answer;
     auto saved = write_xlsx(wb(), XlsxKind::Workbook);
     ASSERT_TRUE(saved);
     const std::string sheet = part_of(*saved, "xl/worksheets/sheet1.xml");
     const std::string book = part_of(*saved, "xl/workbook.xml");
-    if (c.dropped) {
-      EXPECT_EQ(sheet.find("customSheetView"), std::string::npos) << sheet;
-      EXPECT_EQ(book.find("customWorkbookView"), std::string::npos) << book;
-    } else {
-      for (const char* text : c.present) EXPECT_NE(sheet.find(text), std::string::npos) << text << "\n" << sheet;
-      EXPECT_NE(book.find("name=\"Mine\""), std::string::npos) << book;
-      EXPECT_NE(book.find("activeSheetId=\"1\""), std::string::npos) << book;
-      // After the calculation settings, where readers look for them.
-      EXPECT_LT(book.find("<calcPr"), book.find("<customWorkbookViews>")) << book;
-    }
+    for (const char* text : c.present) EXPECT_NE(sheet.find(text), std::string::npos) << text << "\n" << sheet;
+    for (const char* text : c.absent) EXPECT_EQ(sheet.find(text), std::string::npos) << text << "\n" << sheet;
+    EXPECT_NE(book.find("name=\"Mine\""), std::string::npos) << book;
+    EXPECT_NE(book.find("activeSheetId=\"1\""), std::string::npos) << book;
+    // After the calculation settings, where readers look for them.
+    EXPECT_LT(book.find("<calcPr"), book.find("<customWorkbookViews>")) << book;
     ASSERT_TRUE(read_xlsx(*saved));
   }
 }

@@ -95,6 +95,15 @@ inline Chart as_written(Chart c, const Theme& theme) {
 // everything but the grouping is compared.
 inline void expect_written_as(const Chart& first, const Chart& back, const Theme& theme) {
   Chart a = as_written(first, theme);
+  // A title linked to a cell is written with what the cell shows now: an empty cell of the
+  // workbook written against shows nothing.
+  const auto shown = [&](std::optional<std::string>& title, const std::optional<std::string>& link,
+                         const std::optional<std::string>& title_back) {
+    if (link && title_back && title_back->empty()) title = title_back;
+  };
+  shown(a.title, a.title_link, back.title);
+  shown(a.x_title, a.x_title_link, back.x_title);
+  shown(a.y_title, a.y_title_link, back.y_title);
   if (first.kind != ChartKind::Combo && back.kind != ChartKind::Combo) {
     EXPECT_EQ(a, back);
     return;

@@ -211,6 +211,9 @@ TEST(ChartMerge, KeptFormulasFollowAMove) {
     s.categories = to_data(*s.categories);
     s.name = to_data(*s.name);
   }
+  // Its titles linked to cells follow alike.
+  for (std::optional<std::string>* link : {&c.title_link, &c.x_title_link, &c.y_title_link})
+    if (*link) *link = to_data(**link);
   EXPECT_TRUE(moved->chart.same_part(c));
   std::string expected = test::formatted_chart;
   for (std::size_t at = expected.find("Sheet1!"); at != std::string::npos; at = expected.find("Sheet1!", at))

@@ -261,13 +261,21 @@ TEST(OdsRead, TextLimits) {
   const auto cell = [](const std::string& inner) {
     return ods_one_row("<table:table-cell office:value-type=\"string\">" + inner + "</table:table-cell>");
   };
-  EXPECT_TRUE(read_ods(cell("<text:p>" + mib + "</text:p>")));
-  EXPECT_EQ(ods_error(cell("<text:p>" + mib + "b</text:p>")), "the file is too large: ODS cell text exceeds 1 MiB");
-  EXPECT_EQ(ods_error(cell("<text:p>" + mib + "</text:p><text:p/>")), "the file is too large: ODS cell text exceeds 1 MiB");
-  EXPECT_EQ(ods_error(cell(R"(<text:p>a<text:s text:c="1048577"/></text:p>)")),
-            "the file is too large: ODS repeated spaces exceed 1 MiB");
-  EXPECT_EQ(ods_error(cell(R"(<text:p>a<text:s text:c="1048576"/></text:p>)")),
-            "the file is too large: ODS cell text exceeds 1 MiB");
+  // What a cell's text holds past 1 MiB is passed over rather than refusing the workbook: the
+  // read of the workbook cuts every text to what a cell holds anyway, with a warning.
+  for (const std::string& inner : {"<text:p>" + mib + "</text:p>", "<text:p>" + mib + "b</text:p>",
+                                   "<text:p>" + mib + "</text:p><text:p/>",
+                                   std::string(R"(<text:p>a<text:s text:c="1048577"/></text:p>)"),
+                                   std::string(R"(<text:p>a<text:s text:c="1048576"/></text:p>)"),
+                                   "<text:p>" + mib.substr(1) + "\xC3\xA9</text:p>"}) {
+    SCOPED_TRACE(inner.substr(inner.size() - 20));
+    auto r = read_ods(cell(inner));
+    ASSERT_TRUE(r) << r.error().text();
+    const std::string& text = r->first.sheet(0).cells.get(0, 0)->value.as_text();
+    EXPECT_LE(text.size(), mib.size());
+    EXPECT_GE(text.size(), mib.size() - 1);
+    EXPECT_EQ(text.back() == 'a' || text.back() == ' ', true);
+  }
   EXPECT_EQ(ods_error(cell(R"(<text:p>a<text:s text:c="-1"/></text:p>)")).rfind("the file contains invalid XML: ODS: ", 0), 0u);
   EXPECT_EQ(ods_error(ods_one_row("<table:table-cell office:value-type=\"string\" office:string-value=\"" + mib + "b\"/>")),
             "the file is too large: ODS attribute exceeds 1 MiB");

@@ -248,12 +248,19 @@ TEST(TextRuns, KeptForTheCellsThatStillHoldTheirText) {
   const std::string sst = part(saved(wb), "xl/sharedStrings.xml");
   const std::string rich_written = "<r><rPr><b/><sz val=\"12\"/><color rgb=\"FF112233\"/><rFont val=\"Arial\"/></rPr>"
                                    "<t xml:space=\"preserve\">bold </t></r><r><t>plain &amp; _x0041_</t></r>";
-  // The formatted texts come first; the plain one equal to the first is an item of its own.
+  // Items in the order cells first name them; the plain text equal to the first formatted one is
+  // an item of its own.
   EXPECT_EQ(sst, "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst xmlns=\"" +
                      std::string(test::ns_main) + "\" count=\"4\" uniqueCount=\"3\"><si>" + rich_written +
-                     "</si><si><r><rPr><i/></rPr><t>in</t></r><r><t>line</t></r></si>"
-                     "<si><t>bold plain &amp; A</t></si></sst>")
+                     "</si><si><t>bold plain &amp; A</t></si>"
+                     "<si><r><rPr><i/></rPr><t>in</t></r><r><t>line</t></r></si></sst>")
       << sst;
+  // Once no cell holds a formatted text, its item is not written.
+  wb.sheet_mut(0)->set_value(0, 0, Value::text("bold plain & A"));
+  wb.sheet_mut(0)->set_value(0, 3, Value::text("inline"));
+  const std::string plain = part(saved(wb), "xl/sharedStrings.xml");
+  EXPECT_EQ(plain.find("<r>"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("uniqueCount=\"2\""), std::string::npos) << plain;
 }
 
 TEST(WorkbookSettings, ReferenceStyleKept) {

@@ -132,25 +132,34 @@ TEST(XlsbLimits, MergesOfASheet) {
 TEST(XlsbLimits, StringLengths) {
   ReadReport report;
   xlsb::Budget budget;
+  // A count its record does not hold is a truncated record; the null count where none is
+  // allowed is past every length.
   struct Case {
     const char* what;
     std::string part;
+    std::string want;
   } cases[] = {
-      {"cell text", sheet_part(row(0) + rec(6, cell_at(0).u32(32'768)))},
-      {"null where none is allowed", sheet_part(row(0) + rec(6, cell_at(0).u32(0xFFFFFFFF)))},
-      {"rich text", sheet_part(row(0) + rec(62, cell_at(0).u8(0).u32(40'000)))},
+      {"cell text", sheet_part(row(0) + rec(6, cell_at(0).u32(32'768))), "truncated record or string"},
+      {"rich text", sheet_part(row(0) + rec(62, cell_at(0).u8(0).u32(40'000))), "truncated record or string"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto r = xlsb::worksheet(c.part, "S", {}, budget, report);
     ASSERT_FALSE(r);
-    expect_too_large(r.error(), "XLSB string length exceeds its limit");
+    EXPECT_EQ(r.error().detail, "XLSB: " + c.want);
   }
-  // The longest text is read whole.
-  std::string longest(32'767, 'x');
-  auto r = xlsb::worksheet(sheet_part(row(0) + text(0, longest)), "S", {}, budget, report);
-  ASSERT_TRUE(r);
-  EXPECT_EQ(r->cells.get(0, 0)->value, Value::text(longest));
+  auto null = xlsb::worksheet(sheet_part(row(0) + rec(6, cell_at(0).u32(0xFFFFFFFF))), "S", {}, budget, report);
+  ASSERT_FALSE(null);
+  expect_too_large(null.error(), "XLSB string length exceeds its limit");
+  // Texts are read whole however long their records are: the read of the workbook cuts them to
+  // what a cell holds, with a warning, and keeps the rest of the workbook.
+  for (const std::size_t n : {std::size_t{32'767}, std::size_t{32'768}, std::size_t{40'000}}) {
+    SCOPED_TRACE(n);
+    const std::string longest(n, 'x');
+    auto r = xlsb::worksheet(sheet_part(row(0) + text(0, longest)), "S", {}, budget, report);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->cells.get(0, 0)->value, Value::text(longest));
+  }
 }
 
 }  // namespace

@@ -85,6 +85,49 @@ TEST(Xml, TextReferences) {
   }
 }
 
+// Every well-formed internal subset is passed over whole, whatever its comments, processing
+// instructions and literals hold; its entities are still never expanded.
+TEST(Xml, DocumentTypeInternalSubsets) {
+  struct Case {
+    const char* label;
+    std::string doctype;
+  } cases[] = {
+      {"a comment holding ]>", "<!DOCTYPE worksheet [<!-- ]> --><!ENTITY z \"q\">]>"},
+      {"a comment holding a quote", "<!DOCTYPE worksheet [<!-- don't --><!ENTITY z \"q\">]>"},
+      {"a processing instruction holding ]>", "<!DOCTYPE worksheet [<?pi ]> ' ?><!ENTITY z 'q'>]>"},
+      {"]> quoted in an entity value", "<!DOCTYPE worksheet [<!ENTITY z \"]>\"><!ENTITY y '<!-- ]>'>]>"},
+      {"an outside definition with [ and > in its literals",
+       "<!DOCTYPE worksheet PUBLIC \"-//x[>//\" 'u]>' [<!ATTLIST a b CDATA \"]>\">\n %pe; ]\n>"},
+      {"an element declaration", "<!DOCTYPE worksheet [<!ELEMENT a (#PCDATA|b)*><!NOTATION n SYSTEM \"x>\">]>"},
+      {"no subset", "<!DOCTYPE worksheet SYSTEM \"a]>b\">"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string doc = "<?xml version=\"1.0\"?>" + c.doctype + "<a x=\"&z;\"><b>&z;&amp;</b></a>";
+    // Whole, and streamed in pieces of two bytes, which cut the declaration anywhere.
+    std::size_t at = 0;
+    const xml::Refill refill = [&](std::string& out, std::size_t) -> Result<bool, IoError> {
+      if (at >= doc.size()) return false;
+      out.append(doc, at, 2);
+      at += 2;
+      return true;
+    };
+    auto pieces = xml::parse_streaming_nodes(refill, {}, [](const xml::Node&) -> Result<void, IoError> { return {}; });
+    ASSERT_TRUE(pieces) << pieces.error().text();
+    for (const El& a : {must_parse(doc), *pieces}) {
+      EXPECT_EQ(a.name, "a");
+      ASSERT_EQ(a.children.size(), 1u);
+      EXPECT_EQ(a.children[0].text, "&z;&");
+      EXPECT_EQ(*a.attr("x"), "&z;");
+    }
+  }
+  // A subset left open is still a fault, at the declaration.
+  EXPECT_EQ(parse_error("<!DOCTYPE a [<!-- ]> <a/>"),
+            "the file contains invalid XML: unclosed document type declaration at byte 25");
+  EXPECT_EQ(parse_error("<!DOCTYPE a [<!ENTITY e \"]><a/>"),
+            "the file contains invalid XML: unclosed document type declaration at byte 31");
+}
+
 TEST(Xml, TextAcrossChildrenAndLineEnds) {
   El a = must_parse("<a>x<b>z</b>y</a>");
   EXPECT_EQ(a.text, "xy");

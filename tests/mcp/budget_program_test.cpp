@@ -86,6 +86,9 @@ struct Road {
   const char* stopped;
   // What the sheet saved after the stop holds while the document is as opened; none: not saved.
   const char* unchanged = nullptr;
+  // The part of that save that shows it, and a text it holds only if the road's work was kept.
+  const char* part = "xl/worksheets/sheet1.xml";
+  const char* gone = nullptr;
 };
 
 // Runs the road under `options` and checks the stop, the target and the document after it.
@@ -113,7 +116,7 @@ void check_road(const Folder& dir, const Road& road, const std::vector<std::stri
   ASSERT_TRUE(zip);
   std::string sheet;
   for (std::size_t i = 0; i < zip->size(); ++i) {
-    if (zip->entry(i).name != "xl/worksheets/sheet1.xml") continue;
+    if (zip->entry(i).name != road.part) continue;
     auto data = zip->open_entry(i);
     ASSERT_TRUE(data);
     auto text = zip->inflate(i, *data, std::uint64_t{1} << 30, std::uint64_t{1} << 30);
@@ -121,7 +124,10 @@ void check_road(const Folder& dir, const Road& road, const std::vector<std::stri
     sheet = std::move(*text);
   }
   EXPECT_NE(sheet.find(road.unchanged), std::string::npos) << sheet.substr(0, 2000);
+  if (road.gone) EXPECT_EQ(sheet.find(road.gone), std::string::npos) << sheet.substr(0, 2000);
 }
+
+constexpr std::string_view copy_sheet = R"({"command":"sheet.move","params":{"sheet":"S","to":1,"copy":true}})";
 
 constexpr std::string_view save_target = R"({"path":"target.xlsx"})";
 
@@ -130,6 +136,7 @@ TEST(McpBudgetRoads, EachRoadStopsAtTheTimeBudget) {
   dir.write("groups.xlsx", budget_books::groups_with_kept_rules(2'000, 300));
   dir.write("rules.xlsx", budget_books::short_rules(400'000));
   dir.write("shared.xlsx", budget_books::shared_formula(10'000, 40'000));
+  dir.write("copied.xlsx", budget_books::endless_once_copied());
   // Each budget far below the road's time, far above the open's: minutes of rewriting (2,000 rows
   // inserted, each rewriting 300 kept formulas) after an open of a few milliseconds.
   const Road roads[] = {
@@ -137,6 +144,9 @@ TEST(McpBudgetRoads, EachRoadStopsAtTheTimeBudget) {
        "execute_command", "the edit", "<c r=\"A1001\"><v>1000</v></c>"},
       {"an open", "rules.xlsx", "", nullptr, "reading"},
       {"a save", "shared.xlsx", std::string(save_target), "save_workbook", "saving"},
+      // The copy is dropped whole: the workbook saved after it has one sheet.
+      {"a sheet copy", "copied.xlsx", std::string(copy_sheet), "execute_command", "calculation", "<sheet name=\"S\"",
+       "xl/workbook.xml", "S (2)"},
   };
   for (const Road& road : roads) {
     SCOPED_TRACE(road.what);
@@ -152,6 +162,7 @@ TEST(McpBudgetRoads, EachRoadStopsAtTheMemoryBudget) {
   dir.write("tall.xlsx", budget_books::tall_row());
   dir.write("rules.xlsx", budget_books::short_rules(400'000));
   dir.write("shared.xlsx", budget_books::shared_formula(10'000, 40'000));
+  dir.write("huge.xlsx", budget_books::huge_once_copied());
   // Each road needs far more than its open: a million new lines of a row's height (90 MB), the
   // trees of 400,000 rules, the compressed copies of a formula written in 10,000 rows (250 MB).
   const Road roads[] = {
@@ -159,6 +170,8 @@ TEST(McpBudgetRoads, EachRoadStopsAtTheMemoryBudget) {
        "the edit", "<c r=\"A5\""},
       {"an open", "rules.xlsx", "", nullptr, "reading"},
       {"a save", "shared.xlsx", std::string(save_target), "save_workbook", "saving"},
+      {"a sheet copy", "huge.xlsx", std::string(copy_sheet), "execute_command", "calculation", "<sheet name=\"S\"",
+       "xl/workbook.xml", "S (2)"},
   };
   for (const Road& road : roads) {
     SCOPED_TRACE(road.what);

@@ -368,5 +368,44 @@ TEST(SendProgram, Failures) {
                              ": Connection refused (start it with `quorvane --control " + port + "`)\n");
 }
 
+// A scenario and a watch through the server, as an agent makes them: rows inserted above their
+// cells and the sheet renamed, the scenario shows its values in the cells it was made for and the
+// watch answers the cell it watched; a scenario whose cell is deleted says so and writes nothing.
+TEST(McpProgram, AScenarioAndAWatchFollowTheirCells) {
+  int id = 0;
+  const auto call = [&](std::string_view command, std::string_view params) {
+    return R"({"jsonrpc":"2.0","id":)" + std::to_string(++id) +
+           R"(,"method":"tools/call","params":{"name":"execute_command","arguments":{"command":")" + std::string(command) +
+           R"(","params":)" + std::string(params) + "}}}\n";
+  };
+  const std::string input =
+      call("range.setValues", R"({"range":"B1:B5","values":[[10],[20],[30],[40],[50]]})") +
+      call("data.scenarioAdd", R"({"name":"hi","changing":"B2,B3","values":[100,200]})") +
+      call("formulas.watchWindow", R"({"add":"Sheet1!B3"})") + call("home.insertRows", R"({"rows":"1:2"})") +
+      call("sheet.rename", R"({"sheet":"Sheet1","name":"T1"})") + call("formulas.watchWindow", "{}") +
+      call("data.scenarioShow", R"({"name":"hi"})") +
+      R"({"jsonrpc":"2.0","id":99,"method":"tools/call","params":{"name":"read_range","arguments":{"range":"T1!B1:B7"}}})" "\n" +
+      call("home.deleteRows", R"({"rows":"5:5"})") + call("data.scenarioShow", R"({"name":"hi"})") +
+      call("formulas.watchWindow", "{}");
+  const ProgramRun r = run_cli({"mcp"}, input);
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 11u) << r.out;
+  const auto [watched, watch_failed] = tool_text(lines[5]);
+  EXPECT_FALSE(watch_failed);
+  EXPECT_EQ(parse(watched).dump(), R"([{"cell":"T1!B5","formula":null,"value":"30"}])");
+  const auto [shown, show_failed] = tool_text(lines[6]);
+  EXPECT_FALSE(show_failed) << shown;
+  EXPECT_EQ(*parse(shown).get("changing"), Json("B4,B5"));
+  EXPECT_EQ(*parse(shown).get("sheet"), Json("T1"));
+  const auto [values, values_failed] = tool_text(lines[7]);
+  EXPECT_FALSE(values_failed);
+  EXPECT_NE(parse(values).dump().find("[null],[null],[10.0],[100.0],[200.0],[40.0],[50.0]"), std::string::npos) << parse(values).dump();
+  const auto [refused, refused_failed] = tool_text(lines[9]);
+  EXPECT_TRUE(refused_failed);
+  EXPECT_NE(refused.find("the scenario `hi` names cells that were deleted: `B4,#REF!`"), std::string::npos) << refused;
+  EXPECT_EQ(parse(tool_text(lines[10]).first).dump(), R"([{"cell":"T1!#REF!","formula":null,"value":"#REF!"}])");
+}
+
 }  // namespace
 }  // namespace quorvane

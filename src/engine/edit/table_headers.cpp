@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/text.h"
@@ -38,35 +39,60 @@ std::vector<TableColumnRename> sync_headers(edit::Ctx& ctx) {
     if (!s->tables.empty()) any_table = true;
   if (!any_table) return {};
 
-  std::set<std::pair<std::size_t, CellRef>> cells;
-  for (std::size_t si = 0; si < wb.sheets.size(); ++si) {
-    for (const Table& t : wb.sheet(si).tables) {
-      if (!shows_header(t)) continue;
-      const RangeRef header(t.range.start.row, t.range.start.col, t.range.start.row, t.range.end.col);
-      if (ctx.full_recalc) {
-        for (std::uint32_t c = header.start.col; c <= header.end.col; ++c) cells.insert({si, CellRef{header.start.row, c}});
-      } else {
-        for (const ChangedCell& ch : ctx.changed)
-          if (ch.sheet == si && header.contains(ch.cell)) cells.insert({si, ch.cell});
-        for (const ChangedArea& a : ctx.changed_areas) {
-          if (a.sheet != si) continue;
-          if (auto common = a.range.intersection(header))
-            for (std::uint32_t c = common->start.col; c <= common->end.col; ++c) cells.insert({si, CellRef{header.start.row, c}});
-        }
+  // The header cells to look at, each with the table whose header holds it.
+  std::set<std::tuple<std::size_t, CellRef, std::size_t>> cells;
+  if (ctx.full_recalc) {
+    for (std::size_t si = 0; si < wb.sheets.size(); ++si) {
+      const auto& tables = wb.sheet(si).tables;
+      for (std::size_t ti = 0; ti < tables.size(); ++ti) {
+        const Table& t = tables[ti];
+        if (!shows_header(t)) continue;
+        for (std::uint32_t c = t.range.start.col; c <= t.range.end.col; ++c)
+          cells.insert({si, CellRef{t.range.start.row, c}, ti});
+      }
+    }
+  } else if (!ctx.changed.empty() || !ctx.changed_areas.empty()) {
+    // Each sheet's header rows in the order of their cells: tables do not overlap, so a changed
+    // cell is found in the one header that starts at or before it in its row.
+    struct Header {
+      std::uint32_t row, first, last;
+      std::size_t table;
+      bool operator<(const Header& o) const { return std::tie(row, first) < std::tie(o.row, o.first); }
+    };
+    std::vector<std::vector<Header>> headers(wb.sheets.size());
+    for (std::size_t si = 0; si < wb.sheets.size(); ++si) {
+      const auto& tables = wb.sheet(si).tables;
+      for (std::size_t ti = 0; ti < tables.size(); ++ti)
+        if (const Table& t = tables[ti]; shows_header(t))
+          headers[si].push_back(Header{t.range.start.row, t.range.start.col, t.range.end.col, ti});
+      std::sort(headers[si].begin(), headers[si].end());
+    }
+    for (const ChangedCell& ch : ctx.changed) {
+      if (ch.sheet >= headers.size() || headers[ch.sheet].empty()) continue;
+      const auto& list = headers[ch.sheet];
+      auto it = std::upper_bound(list.begin(), list.end(), Header{ch.cell.row, ch.cell.col, 0, 0});
+      if (it == list.begin()) continue;
+      --it;
+      if (it->row == ch.cell.row && it->first <= ch.cell.col && ch.cell.col <= it->last)
+        cells.insert({ch.sheet, ch.cell, it->table});
+    }
+    for (const ChangedArea& a : ctx.changed_areas) {
+      if (a.sheet >= headers.size()) continue;
+      const auto& list = headers[a.sheet];
+      for (auto it = std::lower_bound(list.begin(), list.end(), Header{a.range.start.row, 0, 0, 0});
+           it != list.end() && it->row <= a.range.end.row; ++it) {
+        const RangeRef header(it->row, it->first, it->row, it->last);
+        if (auto common = a.range.intersection(header))
+          for (std::uint32_t c = common->start.col; c <= common->end.col; ++c)
+            cells.insert({a.sheet, CellRef{it->row, c}, it->table});
       }
     }
   }
 
   std::vector<TableColumnRename> renames;
   std::map<std::pair<std::size_t, std::size_t>, NameIndex> indexes;
-  for (const auto& [si, at] : cells) {
+  for (const auto& [si, at, ti] : cells) {
     const Sheet& sheet = wb.sheet(si);
-    std::size_t ti = 0;
-    for (; ti < sheet.tables.size(); ++ti) {
-      const Table& t = sheet.tables[ti];
-      if (shows_header(t) && t.range.start.row == at.row && t.range.start.col <= at.col && at.col <= t.range.end.col) break;
-    }
-    if (ti == sheet.tables.size()) continue;
     const Table& table = sheet.tables[ti];
     const std::size_t pos = at.col - table.range.start.col;
     if (pos >= table.columns.size()) continue;

@@ -2,10 +2,13 @@
 #include "engine/names/name_uses.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "core/sheet_name.h"
 #include "core/text.h"
+#include "core/work_budget.h"
 #include "formula/parser.h"
 #include "functions/registry.h"
 
@@ -115,37 +118,42 @@ void NameUses::keep_only(const Workbook& wb) {
 std::vector<ChangedCell> cells_mentioning(const Workbook& wb, NameUses& uses,
                                           std::span<const std::shared_ptr<const Sheet>> sheets, std::vector<std::string> keys) {
   std::vector<ChangedCell> out;
+  // Each sheet's index looked up once, not once for every key.
+  std::vector<const SheetNameUses*> of;
+  of.reserve(sheets.size());
+  for (const auto& sheet : sheets) of.push_back(&uses.of(sheet));
   for (const std::string& key : names_reaching(wb, std::move(keys)))
     for (std::size_t i = 0; i < sheets.size(); ++i)
-      for (const CellRef at : uses.of(sheets[i]).cells(key)) out.push_back(ChangedCell{i, at});
+      for (const CellRef at : of[i]->cells(key)) out.push_back(ChangedCell{i, at});
   return out;
 }
 
 std::vector<std::string> names_reaching(const Workbook& wb, std::vector<std::string> keys) {
-  // Each defined name's key and the keys its formula mentions, read once.
-  std::vector<std::pair<std::string, std::vector<std::string>>> defined;
-  defined.reserve(wb.names.size());
+  // Each defined name's key under every key its formula mentions, read once; then the keys
+  // reached are followed from name to name, each once, so the walk costs what the formulas hold.
+  std::unordered_map<std::string, std::vector<std::string>> mentioned_by;
   for (const DefinedName& n : wb.names) {
+    // A stopped edit is dropped whole: the names left are passed over.
+    if (work::piece(n.formula.size())) break;
     std::vector<std::string> mentions;
     std::string_view text = n.formula;
     while (!text.empty() && text.front() == '=') text.remove_prefix(1);
     if (auto tree = parse(text)) mentioned_keys(*tree, mentions);
-    defined.emplace_back(name_key(n.name), std::move(mentions));
+    const std::string key = name_key(n.name);
+    for (std::string& m : mentions) mentioned_by[std::move(m)].push_back(key);
   }
+  std::unordered_set<std::string> reached(keys.begin(), keys.end());
+  std::vector<std::string> todo(reached.begin(), reached.end());
+  while (!todo.empty()) {
+    const std::string key = std::move(todo.back());
+    todo.pop_back();
+    const auto it = mentioned_by.find(key);
+    if (it == mentioned_by.end()) continue;
+    for (const std::string& name : it->second)
+      if (reached.insert(name).second) todo.push_back(name);
+  }
+  keys.assign(reached.begin(), reached.end());
   std::sort(keys.begin(), keys.end());
-  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-  // Each round adds at least one key or stops, so there are at most as many rounds as names.
-  for (bool grew = true; grew;) {
-    grew = false;
-    for (const auto& [key, mentions] : defined) {
-      if (std::binary_search(keys.begin(), keys.end(), key)) continue;
-      const bool reaches = std::any_of(mentions.begin(), mentions.end(),
-                                       [&](const std::string& m) { return std::binary_search(keys.begin(), keys.end(), m); });
-      if (!reaches) continue;
-      keys.insert(std::upper_bound(keys.begin(), keys.end(), key), key);
-      grew = true;
-    }
-  }
   return keys;
 }
 

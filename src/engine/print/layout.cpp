@@ -277,12 +277,15 @@ std::optional<RangeRef> print_range(const Sheet& sheet) {
   return out;
 }
 
-std::optional<SheetLayout> layout_sheet(const Workbook& wb, std::size_t index, const PrintOptions& options,
-                                        std::optional<RangeRef> range) {
+namespace {
+
+// One sheet cut into pages with `settings` as the sheet's (all of them but, maybe, its areas).
+std::optional<SheetLayout> layout_with(const Workbook& wb, std::size_t index, const PrintOptions& options,
+                                       std::optional<RangeRef> range, const PrintSettings& settings) {
   if (index >= wb.sheets.size()) return std::nullopt;
   const Sheet& sheet = *wb.sheets[index];
   SheetLayout l;
-  l.settings = sheet.print;
+  l.settings = settings;
   l.sheet = index;
   const PaperSize paper = known_paper(l.settings.paper).value_or(PaperSize{letter_width, letter_height});
   const bool landscape = l.settings.orientation == Orientation::Landscape;
@@ -324,18 +327,42 @@ std::optional<SheetLayout> layout_sheet(const Workbook& wb, std::size_t index, c
   return l;
 }
 
+}  // namespace
+
+std::optional<SheetLayout> layout_sheet(const Workbook& wb, std::size_t index, const PrintOptions& options,
+                                        std::optional<RangeRef> range) {
+  if (index >= wb.sheets.size()) return std::nullopt;
+  return layout_with(wb, index, options, range, wb.sheets[index]->print);
+}
+
 std::vector<SheetLayout> sheet_layouts(const Workbook& wb, std::size_t index, const PrintOptions& options,
-                                       std::optional<RangeRef> range) {
+                                       std::optional<RangeRef> range, std::size_t room) {
   std::vector<SheetLayout> out;
   if (index >= wb.sheets.size()) return out;
-  const std::vector<RangeRef>& areas = wb.sheets[index]->print.print_areas;
+  const Sheet& sheet = *wb.sheets[index];
+  const std::vector<RangeRef>& areas = sheet.print.print_areas;
   if (range || areas.size() < 2) {
     if (auto l = layout_sheet(wb, index, options, range)) out.push_back(std::move(*l));
     return out;
   }
-  for (const RangeRef& area : areas) {
+  // Each area's layout keeps the sheet's settings but its areas, which its own range replaces: a
+  // copy of thousands of areas in each would make the layouts grow as the square of them.
+  PrintSettings settings = sheet.print;
+  settings.print_areas.clear();
+  std::size_t pages = 0;
+  for (std::size_t a = 0; a < areas.size(); ++a) {
+    if (pages >= room) {
+      // The areas past the page limit are laid out no more, and named.
+      if (!out.empty())
+        out.back().cut.push_back(sheet_label(sheet) + ": the print areas from cell " + areas[a].start.a1() +
+                               " on are not printed: a print holds at most 2,000 pages");
+      break;
+    }
     if (work::check_all()) break;
-    if (auto l = layout_sheet(wb, index, options, area)) out.push_back(std::move(*l));
+    if (auto l = layout_with(wb, index, options, areas[a], settings)) {
+      pages += l->pages.size();
+      out.push_back(std::move(*l));
+    }
   }
   return out;
 }
@@ -356,7 +383,7 @@ std::vector<SheetLayout> layouts(const Workbook& wb, const PrintOptions& options
   if (!options.all_sheets) {
     if (work::check_all()) return out;
     if (wb.active_sheet < wb.sheets.size())
-      add(*wb.sheets[wb.active_sheet], sheet_layouts(wb, wb.active_sheet, options, options.range));
+      add(*wb.sheets[wb.active_sheet], sheet_layouts(wb, wb.active_sheet, options, options.range, max_pages));
     return out;
   }
   for (std::size_t i = 0; i < wb.sheets.size(); ++i) {
@@ -373,10 +400,10 @@ std::vector<SheetLayout> layouts(const Workbook& wb, const PrintOptions& options
       if (cut) cut->push_back(sheet_label(sheet) + " is not printed: a print holds at most 2,000 pages");
       continue;
     }
-    add(sheet, sheet_layouts(wb, i, options, override));
+    add(sheet, sheet_layouts(wb, i, options, override, max_pages - listed));
   }
   if (out.empty() && !work::stopped() && wb.active_sheet < wb.sheets.size())
-    add(*wb.sheets[wb.active_sheet], sheet_layouts(wb, wb.active_sheet, options, std::nullopt));
+    add(*wb.sheets[wb.active_sheet], sheet_layouts(wb, wb.active_sheet, options, std::nullopt, max_pages));
   return out;
 }
 

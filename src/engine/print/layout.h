@@ -86,9 +86,11 @@ std::optional<SheetLayout> layout_sheet(const Workbook& wb, std::size_t index, c
                                         std::optional<RangeRef> range);
 
 // The layouts of one sheet: with `range`, or with fewer than two print areas, the one of
-// layout_sheet; else one for each print area, in order, so that each area starts a new page.
+// layout_sheet; else one for each print area, in order, so that each area starts a new page, until
+// they hold `room` pages (the areas left are named in the last layout's `cut`). The areas'
+// layouts keep the sheet's settings without its areas, each printing its own `range`.
 std::vector<SheetLayout> sheet_layouts(const Workbook& wb, std::size_t index, const PrintOptions& options,
-                                       std::optional<RangeRef> range);
+                                       std::optional<RangeRef> range, std::size_t room = max_pages);
 
 // The layouts of the sheets that print, in workbook order, at most max_pages pages in all. A sheet
 // left out by the page limit is named in `cut` (when given); limits met inside a sheet are in its

@@ -213,20 +213,31 @@ std::optional<RenderedPdf> render_pdf(const Workbook& wb, const std::vector<Shee
   ctx.page_count = total;
   std::int64_t counter = 0;
   RenderedPdf out;
+  // What the pages of one sheet share: made when its first layout comes and kept through the
+  // layouts that follow it (a print area of many areas is a layout each), dropped at the next
+  // sheet, so a picture is decoded and the hidden columns counted once per sheet, not per area.
+  struct SheetShared {
+    std::size_t sheet;
+    std::unique_ptr<cf::CfCache> cf;
+    ObjectCache objects;
+    ZeroColumns zero_cols;
+  };
+  std::optional<SheetShared> shared;
   for (const SheetLayout& l : layouts) {
     if (l.sheet >= wb.sheets.size()) continue;
     const Sheet& sheet = wb.sheet(l.sheet);
-    std::unique_ptr<cf::CfCache> cf;
-    if (!sheet.cond_formats.empty()) cf = std::make_unique<cf::CfCache>();
-    ObjectCache objects;
-    const ZeroColumns zero_cols(sheet);
+    if (!shared || shared->sheet != l.sheet) {
+      shared.reset();
+      shared.emplace(SheetShared{l.sheet, nullptr, ObjectCache(), ZeroColumns(sheet)});
+      if (!sheet.cond_formats.empty()) shared->cf = std::make_unique<cf::CfCache>();
+    }
     ctx.sheet_name = sheet.name;
     for (std::size_t entry = 0; entry < l.pages.size(); ++entry) {
       ++counter;
       const auto [rb, cb] = l.pages[entry];
       if (rb >= l.row_bands.size() || cb >= l.col_bands.size()) continue;
       ctx.page_number = counter;
-      draw_page(doc, wb, l, entry, ctx, cf.get(), objects, zero_cols);
+      draw_page(doc, wb, l, entry, ctx, shared->cf.get(), shared->objects, shared->zero_cols);
       ++out.pages;
       // A page is the step of printing: every budget is looked at once per page.
       if (work::check_all()) return std::nullopt;

@@ -195,6 +195,8 @@ void table_columns_deleted(edit::Ctx& c, std::vector<TableColumnLoss> losses) {
   if (losses.empty()) return;
   Carry carry{.c = c, .kind = EditKind::DeleteTableColumn};
   tables::mark_bare_names(c.wb, losses);
+  // Each reference finds its table's loss at once among the thousands a deleted sheet takes.
+  sort_table_losses(losses);
   carry.losses = std::move(losses);
   const std::span<const TableColumnLoss> lost = carry.losses;
   through_own_tables(

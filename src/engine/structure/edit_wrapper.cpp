@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/work_budget.h"
 #include "engine/edit/table_headers.h"
 #include "engine/state/session_state.h"
 #include "engine/structure/carry.h"
@@ -18,8 +19,10 @@ Result<void, EngineError> edit_with(SessionState& s, const edit::EditFn& f) {
   std::vector<std::string> told;
   auto done = edit::commit_with(**d, [&](edit::Ctx& c) -> Result<void, EngineError> {
     auto r = f(c);
-    if (r) header_upkeep(c);
-    if (r) edit::cut_long_texts(c);
+    // A stopped edit is dropped whole (the commit says so): nothing more is made of it.
+    const bool go_on = r && !work::stopped();
+    if (go_on) header_upkeep(c);
+    if (go_on) edit::cut_long_texts(c);
     told = std::move(c.told);
     return r;
   });

@@ -56,6 +56,13 @@ void follow_slicers(Carry& c);
 void copy_slicers(Copying& c);
 void follow_chartsheets(Carry& c);
 
+// References held inside the JSON of hidden names (stores.cpp).
+void follow_scenarios(Carry& c);
+void copy_scenarios(Copying& c);
+void follow_watch(Carry& c);
+void follow_custom_views(Carry& c);
+void copy_custom_views(Copying& c);
+
 // PivotTables (pivots.cpp).
 std::optional<EngineError> refuse_pivots(const Workbook& wb, std::size_t sheet, const Edit& edit);
 void follow_pivots(Carry& c);

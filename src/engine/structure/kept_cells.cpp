@@ -15,6 +15,7 @@
 #include "engine/rewrite/rewrite.h"
 #include "engine/structure/sheet_copy.h"
 #include "engine/structure/entries.h"
+#include "engine/structure/held_refs.h"
 #include "formula/parser.h"
 #include "formula/printer.h"
 #include "formats/package/ooxml_names.h"
@@ -144,73 +145,167 @@ std::vector<Span> texts_of(std::string_view xml, std::string_view ns, std::initi
   }
 }
 
+// An unprefixed attribute of a start tag in a piece of kept markup: where its value lies, and the
+// element's local name, whether it is of the main namespace, and its parent's local name.
+struct AttrFound {
+  Span value;
+  std::string_view local;
+  bool main = false;
+  std::string_view parent;
+};
+
+// Every attribute of that name (unprefixed, so of no namespace, whichever element carries it) in
+// the start tags of the markup, in document order, found by its namespaces and not by prefixes.
+std::vector<AttrFound> attrs_of(std::string_view xml, std::string_view name) {
+  std::vector<AttrFound> out;
+  xml::Reader reader(xml);
+  xml::NsScope scope;
+  scope.declare(0, "", names::ns_main);
+  std::vector<std::pair<std::string_view, bool>> open;  // the open elements: local name, of the main namespace
+  for (;;) {
+    const xml::Event e = reader.next();
+    if (e.kind == xml::Tok::Error || e.kind == xml::Tok::Eof) return out;
+    if (e.kind == xml::Tok::End) {
+      if (open.empty()) continue;
+      scope.close(open.size());
+      open.pop_back();
+      continue;
+    }
+    if (e.kind != xml::Tok::Start && e.kind != xml::Tok::Empty) continue;
+    const std::size_t depth = open.size() + 1;
+    std::vector<xml::RawAttr> found;
+    xml::AttrScan attrs(e.body);
+    xml::RawAttr a;
+    for (auto step = attrs.next(a); step != xml::AttrScan::Step::Done; step = attrs.next(a)) {
+      if (step != xml::AttrScan::Step::Attr) continue;
+      if (const auto prefix = xml::NsScope::declared_prefix(a.qname)) scope.declare(depth, *prefix, a.value);
+      else if (a.qname == name) found.push_back(a);
+    }
+    const auto [prefix, local] = xml::NsScope::split(e.name);
+    const bool main = scope.uri(prefix) == names::ns_main;
+    for (const xml::RawAttr& f : found) {
+      const auto at = static_cast<std::size_t>(f.value.data() - xml.data());
+      out.push_back(AttrFound{{at, at + f.value.size()}, local, main, open.empty() ? std::string_view() : open.back().first});
+    }
+    if (e.kind == xml::Tok::Start) {
+      open.emplace_back(local, main);
+    } else {
+      scope.close(depth);
+    }
+  }
+}
+
+// The markup with each of `values` (in document order) replaced by its new text.
+void replace_spans(std::string& xml, const std::vector<std::pair<Span, std::string>>& values) {
+  for (auto it = values.rbegin(); it != values.rend(); ++it)
+    xml.replace(it->first.first, it->first.second - it->first.first, it->second);
+}
+
 struct Rewrite {
   const Edit* edit;  // the edit of the markup's own sheet, whose cells it names; none elsewhere
   const std::function<Expr(Expr)>& map;  // what the formulas go through
+  // A custom view: it follows as the sheet's own view, so it is never lost. What it names of deleted
+  // cells moves onto the nearest surviving ones; a break of a deleted line goes with its line.
+  bool view = false;
   bool lost = false;          // a list of cells emptied, or formulas without their first cell
   bool has_formulas = false;
   std::optional<CellRef> first;
   bool first_moved_away = false;
 
-  // Every value of `attr="..."` in the text mapped as a list of ranges.
+  // Every value of the attribute in the text mapped as a list of ranges.
   void attrs(std::string& xml, std::string_view attr) {
-    const std::string key = " " + std::string(attr) + "=\"";
-    for (std::size_t at = xml.find(key); at != std::string::npos; at = xml.find(key, at + 1)) {
-      const std::size_t from = at + key.size();
-      const std::size_t to = xml.find('"', from);
-      if (to == std::string::npos) return;
-      auto m = mapped_sqref(std::string_view(xml).substr(from, to - from), *edit, first, first_moved_away);
+    std::vector<std::pair<Span, std::string>> done;
+    for (const AttrFound& f : attrs_of(xml, attr)) {
+      if (view) {
+        done.emplace_back(f.value, nearest_sqref(std::string_view(xml).substr(f.value.first, f.value.second - f.value.first)));
+        continue;
+      }
+      auto m = mapped_sqref(std::string_view(xml).substr(f.value.first, f.value.second - f.value.first), *edit, first,
+                            first_moved_away);
       if (!m) {
         lost = true;
         return;
       }
-      xml.replace(from, to - from, *m);
+      done.emplace_back(f.value, std::move(*m));
     }
+    replace_spans(xml, done);
   }
 
-  // Every value of `attr="..."` in the text mapped as one cell (a view's active and top-left cell).
+  // Every value of the attribute in the text mapped as one cell (a view's active and top-left cell).
   void cell_attrs(std::string& xml, std::string_view attr) {
-    const std::string key = " " + std::string(attr) + "=\"";
-    for (std::size_t at = xml.find(key); at != std::string::npos; at = xml.find(key, at + 1)) {
-      const std::size_t from = at + key.size();
-      const std::size_t to = xml.find('"', from);
-      if (to == std::string::npos) return;
-      const auto cell = CellRef::parse(std::string_view(xml).substr(from, to - from));
+    std::vector<std::pair<Span, std::string>> done;
+    for (const AttrFound& f : attrs_of(xml, attr)) {
+      const auto cell = CellRef::parse(std::string_view(xml).substr(f.value.first, f.value.second - f.value.first));
       if (!cell) continue;
-      const auto m = map_range(RangeRef::cell(*cell), *edit);
+      const auto m = view ? nearest_through(RangeRef::cell(*cell), *edit) : map_range(RangeRef::cell(*cell), *edit);
       if (!m) {
         lost = true;
         return;
       }
-      xml.replace(from, to - from, m->start.a1());
+      done.emplace_back(f.value, m->start.a1());
     }
+    replace_spans(xml, done);
   }
 
-  // The manual breaks of every `qname` list (a view's rowBreaks or colBreaks) moved with the line
-  // each stands above; a break whose line the edit deleted cannot follow.
-  void breaks(std::string& xml, std::string_view qname, bool rows) {
-    const std::string open = "<" + std::string(qname);
-    const std::string close = "</" + std::string(qname) + ">";
-    for (std::size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1)) {
-      const std::size_t to = xml.find(close, at);
-      if (to == std::string::npos) return;
-      std::string list = xml.substr(at, to - at);
-      static constexpr std::string_view key = "<brk id=\"";
-      for (std::size_t b = list.find(key); b != std::string::npos; b = list.find(key, b + 1)) {
-        const std::size_t from = b + key.size();
-        const std::size_t end = list.find('"', from);
-        if (end == std::string::npos) break;
-        const auto line = xml::parse_u32(std::string_view(list).substr(from, end - from));
-        if (!line) continue;
-        const auto m = map_range(rows ? RangeRef::rows(*line, *line) : RangeRef::cols(*line, *line), *edit);
-        if (!m) {
-          lost = true;
-          return;
-        }
-        list.replace(from, end - from, std::to_string(rows ? m->start.row : m->start.col));
+  // The manual breaks of a view's rowBreaks and colBreaks lists moved with the line each stands
+  // above; a break whose line the edit deleted cannot follow.
+  void breaks(std::string& xml) {
+    std::vector<std::pair<Span, std::string>> done;
+    for (const AttrFound& f : attrs_of(xml, "id")) {
+      const bool rows = f.parent == "rowBreaks";
+      if (!f.main || f.local != "brk" || (!rows && f.parent != "colBreaks")) continue;
+      const auto line = xml::parse_u32(std::string_view(xml).substr(f.value.first, f.value.second - f.value.first));
+      if (!line) continue;
+      const auto m = map_range(rows ? RangeRef::rows(*line, *line) : RangeRef::cols(*line, *line), *edit);
+      if (!m) {
+        lost = true;
+        return;
       }
-      xml.replace(at, to - at, list);
+      done.emplace_back(f.value, std::to_string(rows ? m->start.row : m->start.col));
     }
+    replace_spans(xml, done);
+  }
+
+  // A view's breaks whose lines the edit deletes go with their lines, as the sheet's own breaks
+  // do: the lists' counts kept true, an emptied list gone.
+  void drop_deleted_breaks(std::string& xml) const {
+    const auto spans = xml::Spans::parse(xml);
+    if (!spans) return;
+    xml::Splice splice(*spans);
+    for (xml::Spans::Id list = 0; list < spans->size(); ++list) {
+      const std::string_view local = spans->at(list).local();
+      if (local != "rowBreaks" && local != "colBreaks") continue;
+      const bool rows = local == "rowBreaks";
+      const std::vector<xml::Spans::Id> brks = spans->kids(list, "brk");
+      std::vector<xml::Spans::Id> gone;
+      for (const xml::Spans::Id b : brks) {
+        const auto id = spans->attr(b, "id");
+        const auto line = id ? xml::parse_u32(*id) : std::nullopt;
+        if (line && !map_range(rows ? RangeRef::rows(*line, *line) : RangeRef::cols(*line, *line), *edit)) gone.push_back(b);
+      }
+      if (gone.empty()) continue;
+      if (gone.size() == brks.size()) {
+        splice.remove(list);
+        continue;
+      }
+      for (const xml::Spans::Id b : gone) splice.remove(b);
+      const std::string left = std::to_string(brks.size() - gone.size());
+      for (std::string_view count : {"count", "manualBreakCount"})
+        if (spans->attr(list, count)) splice.set_attr(list, count, left);
+    }
+    if (splice.changed()) xml = splice.result().value_or(xml);
+  }
+
+  // A view's list of ranges: each follows onto the nearest surviving cells, so none is emptied.
+  std::string nearest_sqref(std::string_view text) const {
+    std::string out;
+    for (std::string_view word : parts_of(text, ' ', true)) {
+      if (!out.empty()) out += ' ';
+      const auto r = RangeRef::parse(word);
+      const auto m = r ? nearest_through(*r, *edit) : std::nullopt;
+      out += m ? m->a1() : std::string(word);
+    }
+    return out;
   }
 
   // The text of every element of that namespace and one of those local names, passed through `f`
@@ -267,8 +362,8 @@ struct Rewrite {
       attrs(xml, "ref");
       cell_attrs(xml, "activeCell");
       cell_attrs(xml, "topLeftCell");
-      breaks(xml, "rowBreaks", true);
-      breaks(xml, "colBreaks", false);
+      if (view) drop_deleted_breaks(xml);
+      breaks(xml);
       elements(xml, names::ns_xm, {"sqref"}, [&](std::string_view t) { return mapped_sqref(t, *edit, first, first_moved_away); });
     }
     const auto formula_text = [&](std::string_view t) { return formula(t); };
@@ -319,6 +414,7 @@ void follow_kept_markup(Sheet& sheet, const Edit& edit, std::vector<std::string>
     std::erase_if(*named.list, [&](std::string& x) {
       if (work::piece(x.size())) return false;
       Rewrite r{&edit, map};
+      r.view = named.list == &next.cells.custom_views;
       std::string moved = r.run(x);
       if (r.lost) {
         dropped.emplace_back(named.name);

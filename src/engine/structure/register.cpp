@@ -51,7 +51,7 @@ constexpr Entry rows[] = {
      .copy = copy_tables},
     // Its criteria and hidden buttons stay on their columns as columns come and go inside it.
     {.feature = "AutoFilter",
-     .fields = "Sheet::autofilter AutoFilter::range AutoFilter::criteria AutoFilter::buttons",
+     .fields = "Sheet::autofilter AutoFilter::range AutoFilter::criteria AutoFilter::buttons FilterButton::col",
      .move = move_autofilter},
     // Re-keyed with their cells (gone with them); a note's shape as read is bound to its new cell.
     {.feature = "notes and threaded comments", .fields = "Sheet::comments Comment::kept_shape", .move = move_comments},
@@ -68,11 +68,14 @@ constexpr Entry rows[] = {
      .refuse = refuse_kept_pivots,
      .follow = follow_kept_pivots},
     // Anchors follow whole lines by their mode (a column move takes those anchored in its
-    // columns); series, the source block and the part as read follow as formulas; a PivotChart's
-    // link follows its PivotTable's sheet, and a copied sheet's links its own PivotTables.
+    // columns); series, the source block, titles linked to cells and the part as read follow as
+    // formulas; a PivotChart's link follows its PivotTable's sheet. On a copied sheet what named the
+    // sheet names the copy (its series, titles, source and part as read), and a PivotChart's link
+    // its own PivotTables.
     {.feature = "charts",
      .fields = "Sheet::charts Chart::anchor Chart::series Chart::source Chart::pivot Chart::kept Series::name "
-               "Series::categories Series::values Series::bubble_sizes",
+               "Series::categories Series::values Series::bubble_sizes Chart::title_link Chart::x_title_link "
+               "Chart::y_title_link",
      .move = move_charts,
      .follow = follow_charts,
      .copy = copy_charts},
@@ -110,6 +113,24 @@ constexpr Entry rows[] = {
      .copy = copy_kept},
     // Formulas follow as they have no cell; a copied sheet's own names are copied, naming the copy.
     {.feature = "defined names", .fields = "Workbook::names DefinedName::formula", .follow = follow_names, .copy = copy_names},
+    // Held inside the JSON of hidden names, which the row for defined names leaves as they are
+    // (their formulas are texts): the changing cells of scenarios follow their cells as a formula's
+    // reference does and become "#REF!" with them; a copied sheet's scenarios are copied for it.
+    {.feature = "scenarios",
+     .fields = "",
+     .follow = follow_scenarios,
+     .copy = copy_scenarios,
+     .texts = "_zq_scenarios"},
+    // Watched cells that name their sheet follow as a reference does; one without a sheet is read
+    // on whichever sheet is active and follows none.
+    {.feature = "watched cells", .fields = "", .follow = follow_watch, .texts = "_zq_watch"},
+    // A view saved in the program follows as the sheet's own view: its sheet by its place, its
+    // selection with its cells, onto the nearest surviving cells where an edit deletes them.
+    {.feature = "custom views made in the program",
+     .fields = "",
+     .follow = follow_custom_views,
+     .copy = copy_custom_views,
+     .texts = "_zq_custom_views"},
     {.feature = "chart sheets kept as read",
      .fields = "Workbook::chartsheets PreservedChartsheet::part PreservedChartsheet::reached",
      .follow = follow_chartsheets},
@@ -152,7 +173,8 @@ constexpr Unconcerned quiet[] = {
      "the report's fields and look, by source column names; the parts as read go back only while the "
      "PivotTable is the one read"},
     {"Chart", "id kind title legend data_labels gridlines style x_title y_title by_rows name hidden stack",
-     "what the chart shows and how; titles are texts"},
+     "what the chart shows and how; a title's text is its own, or what the cell it is linked to showed "
+     "(the link is carried)"},
     {"Series", "color secondary kind smooth trendlines", "how a series is drawn"},
     {"Table",
      "id name header_row totals_row style banded_rows banded_cols first_col last_col filter_button query kept",
@@ -185,16 +207,91 @@ constexpr Unconcerned quiet[] = {
     {"PreservedChartsheet", "name after visibility", "the chart sheet's tab"},
 };
 
+constexpr Unconcerned quiet_more[] = {
+    {"SheetView", "show_gridlines show_headings show_formulas show_zeros right_to_left zoom mode",
+     "what the window shows: it names no cell"},
+    {"SheetView", "top_left active freeze",
+     "where the window stands and its frozen panes: as the desktop application leaves a sheet's own view "
+     "through row and column edits, its active cell on what moved into it, so do these (a custom view "
+     "follows its cells, by its own rows)"},
+    {"PivotField", "source_col sort date_group collapsed_items",
+     "a PivotTable names its source's columns by their header texts, which edits of cells leave"},
+    {"PivotValue", "source_col func name show_as number_format", "a value field by its source column's name"},
+    {"PivotFilter", "source_col selected", "a filter field by its source column's name and items"},
+    {"PivotCalcField", "name formula", "a calculated field's formula names the source's fields, not cells"},
+    {"FilterButton", "hidden_button show_button", "how a column's button shows"},
+    {"Trendline", "kind name forward backward intercept display_equation display_r_squared color width dash",
+     "how a trendline is drawn; its name is a text"},
+};
+
 constexpr Unconcerned quiet_texts[] = {
     {"hidden name", "_zq_scripts",
      "a stored script's steps are the user's words, replayed as given: as a macro's text, no edit rewrites "
      "the cells they name"},
 };
 
+// What is kept as read beside the model (model/kept.h): the row covering the field that holds it
+// rewrites it with its owner or ends it.
+constexpr std::string_view kept_as_read =
+    "kept as read beside the model: the row covering the field that holds it rewrites it or ends it";
+
 constexpr Whole whole[] = {
     {"CellRef", "a place: the row covering the field that holds it says how it moves"},
     {"RangeRef", "a rectangle: the row covering the field that holds it says how it moves"},
+    {"Anchor", "where a floating object stands: the row covering the field that holds it moves it whole"},
+    {"CellStore", "the cells: the row for cells moves them and carries their formulas"},
+    {"CellPicture", "a picture in a cell, moved with its cell by the row for pictures in cells"},
+    {"LineInfo", "a line's size and look, moved whole with its line by the row for line entries"},
+    {"NameText", "a defined name's formula text, carried by the row for defined names"},
+    {"CfRule", "a rule's kind and formulas, carried by the row for conditional formats"},
+    {"FilterCriterion", "what a filter column keeps (values, conditions, colours): by its column's offset, which the "
+                        "AutoFilter's row keeps"},
+    {"SheetProtection", "who may change the sheet: names no cell"},
+    {"StructureProtection", "who may change the workbook's structure: names no cell"},
+    {"PasswordHash", "a password's hash"},
+    {"Color", "a colour"},
+    {"Font", "a font"},
+    {"Style", "a cell format"},
+    {"StyleTable", "the workbook's cell formats"},
+    {"Theme", "the workbook's theme"},
+    {"ThemeFonts", "a theme's faces"},
+    {"CalcSettings", "how the workbook calculates"},
+    {"DocProps", "the document's properties"},
+    {"ShapeFormat", "how a shape looks"},
+    {"Crop", "how a picture is cropped"},
+    {"TrendlineKind", "a trendline's kind"},
+    {"WritableMark", "whether the workbook may write the sheet in place"},
+    {"FormatDefaults", "a sheet's default sizes"},
+    {"Absent", "a mark of what a file left out"},
+    {"TableQueryRef", "the query a table is filled from, kept as read: names a connection, not cells"},
+    {"AutoFilterSnapshot", kept_as_read},
+    {"AutoFilterMarkup", kept_as_read},
+    {"CfSnapshot", kept_as_read},
+    {"CfMarkup", kept_as_read},
+    {"ChartInPart", kept_as_read},
+    {"ChartAsRead", kept_as_read},
+    {"NotePlace", kept_as_read},
+    {"NoteShape", kept_as_read},
+    {"NoteText", kept_as_read},
+    {"PageFields", kept_as_read},
+    {"PageSetupMarkup", kept_as_read},
+    {"PictureMarkup", kept_as_read},
+    {"PivotMarkup", kept_as_read},
+    {"ShapeInElement", kept_as_read},
+    {"SheetViewMarkup", kept_as_read},
+    {"SparklineGroupAsRead", kept_as_read},
+    {"SparklineLook", kept_as_read},
+    {"TableMarkup", kept_as_read},
+    {"DrawnAsRead", kept_as_read},
+    {"PivotParts", "a PivotTable the model cannot hold, kept as read: the row for PivotTables kept as read moves it"},
+    {"PreservedRel", "a relationship kept as read"},
+    {"PreservedPart", "a package part kept as read"},
+    {"PreservedSlicers", "slicers and timelines kept as read"},
+    {"PreservedBookViews", "the workbook's custom views as read: they name sheets by id, which a save gives anew"},
+    {"PreservedTableStyles", "the file's table styles"},
+    {"PreservedWindow", "the workbook's window as read"},
 };
+
 
 constexpr Guarded guarded[] = {
     {"Sheet", "model/sheet.h"},
@@ -220,12 +317,26 @@ constexpr Guarded guarded[] = {
     {"Image", "model/features/picture.h"},
     {"Shape", "model/features/picture.h"},
     {"PreservedDrawingObject", "model/features/picture.h"},
+    {"SheetView", "model/sheet.h"},
+    {"PivotField", "model/features/pivot_fields.h"},
+    {"PivotValue", "model/features/pivot_fields.h"},
+    {"PivotFilter", "model/features/pivot_fields.h"},
+    {"PivotCalcField", "model/features/pivot_fields.h"},
+    {"FilterButton", "model/features/autofilter.h"},
+    {"Trendline", "model/features/series.h"},
 };
 
 }  // namespace
 
 std::span<const Entry> entries() { return rows; }
-std::span<const Unconcerned> unconcerned() { return quiet; }
+std::span<const Unconcerned> unconcerned() {
+  static const std::vector<Unconcerned> all = [] {
+    std::vector<Unconcerned> out(std::begin(quiet), std::end(quiet));
+    out.insert(out.end(), std::begin(quiet_more), std::end(quiet_more));
+    return out;
+  }();
+  return all;
+}
 std::span<const Unconcerned> unconcerned_texts() { return quiet_texts; }
 std::span<const Whole> whole_types() { return whole; }
 std::span<const Guarded> guarded_types() { return guarded; }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "core/work_budget.h"
 #include "engine/edit/edit.h"
 #include "engine/rewrite/rewrite.h"
 #include "engine/structure/entries.h"
@@ -206,6 +207,7 @@ void copy_cond_formats(Copying& c) {
   if (!copy) return;
   const ExprMap rule = [&](Expr e) { return rename_tables(std::move(e), c.tables); };
   for (CondFormat& cf : (*copy)->cond_formats) {
+    if (work::piece()) break;
     const bool as_read = cf.kept.against(cf.snapshot()).holds;
     const CfRule before = cf.rule;
     if (remap_rule_formulas(cf.rule, rule)) carry_kept_rule(cf, as_read, before, rule);
@@ -217,7 +219,8 @@ void copy_validations(Copying& c) {
   auto copy = c.c.sheet_mut(c.copy);
   if (!copy) return;
   const ExprMap rule = [&](Expr e) { return rename_tables(std::move(e), c.tables); };
-  for (Validation& v : (*copy)->validations) remap_validation_formulas(v, rule);
+  for (Validation& v : (*copy)->validations)
+    if (!work::piece()) remap_validation_formulas(v, rule);
 }
 
 }  // namespace entry

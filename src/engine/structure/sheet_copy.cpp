@@ -2,7 +2,11 @@
 #include "engine/structure/sheet_copy.h"
 
 #include <set>
+#include <unordered_map>
 #include <utility>
+#include <vector>
+
+#include "core/work_budget.h"
 
 #include "formats/package/package.h"
 #include "model/preserved.h"
@@ -13,6 +17,8 @@ namespace {
 // The values of every prefixed "id" attribute (r:id and its kin) in a fragment: the relationships
 // it names. Taking one too many only keeps a relationship the copy does not use.
 void rel_ids_in(std::string_view xml, std::set<std::string>& out) {
+  // A stopped edit is dropped whole: the fragments left are passed over.
+  if (work::piece(xml.size())) return;
   constexpr std::string_view key = ":id=\"";
   for (std::size_t at = xml.find(key); at != std::string_view::npos; at = xml.find(key, at + 1)) {
     const std::size_t from = at + key.size();
@@ -24,6 +30,12 @@ void rel_ids_in(std::string_view xml, std::set<std::string>& out) {
 
 // The parts the relationships reach, and the parts those reach in turn, in the order kept.
 std::vector<PreservedPart> parts_reached(const std::vector<PreservedRel>& rels, const std::vector<PreservedPart>& parts) {
+  // Each part found by its name at once, so that the walk costs what it reaches.
+  std::unordered_map<std::string, std::vector<const PreservedPart*>> by_name;
+  for (const PreservedPart& p : parts) {
+    if (work::piece()) return {};
+    by_name[package::normalize(p.name)].push_back(&p);
+  }
   std::set<std::string> wanted;
   std::vector<std::string> todo;
   const auto want = [&](const PreservedRel& r) {
@@ -35,13 +47,15 @@ std::vector<PreservedPart> parts_reached(const std::vector<PreservedRel>& rels, 
   while (!todo.empty()) {
     const std::string key = std::move(todo.back());
     todo.pop_back();
-    for (const PreservedPart& p : parts)
-      if (package::normalize(p.name) == key)
-        for (const PreservedRel& r : p.rels) want(r);
+    const auto found = by_name.find(key);
+    if (found == by_name.end()) continue;
+    for (const PreservedPart* p : found->second)
+      for (const PreservedRel& r : p->rels)
+        if (!work::piece()) want(r);
   }
   std::vector<PreservedPart> out;
   for (const PreservedPart& p : parts)
-    if (wanted.contains(package::normalize(p.name))) out.push_back(p);
+    if (!work::piece() && wanted.contains(package::normalize(p.name))) out.push_back(p);
   return out;
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -191,6 +192,9 @@ void follow_charts(Carry& c) {
         changed |= remap_optional(s.bubble_sizes, f);
       }
       changed |= remap_optional(chart.source, f);
+      changed |= remap_optional(chart.title_link, f);
+      changed |= remap_optional(chart.x_title_link, f);
+      changed |= remap_optional(chart.y_title_link, f);
       // The part a chart was read from refers to cells too (its titles, labels and hidden series
       // as well): they follow alike, and the chart stays as read but for the move.
       chart.kept = chart.kept.rewritten([&](ChartInPart& snapshot, std::shared_ptr<const ChartAsRead>& read) {
@@ -208,26 +212,41 @@ void follow_charts(Carry& c) {
 }
 
 void copy_charts(Copying& c) {
-  // A PivotChart of the copied sheet shows the copy's own PivotTable, as the copy's formulas
-  // read the copy's own cells; its series that name a table name the copy's.
+  // What a chart of the copied sheet named of the sheet names the copy, as the copy's formulas
+  // read the copy's own cells (its series, titles, source and the part as read); what named a table
+  // names the copy's; a PivotChart shows the copy's own PivotTable.
   auto copy = c.c.sheet_mut(c.copy);
   if (!copy) return;
   Sheet& sh = **copy;
-  const ExprMap rule = [&](Expr e) { return rename_tables(std::move(e), c.tables); };
+  const ExprMap rule = [&](Expr e) {
+    return rename_tables(quorvane::rename_sheet(std::move(e), c.source_name, c.copy_name), c.tables);
+  };
+  // The copy's PivotTables by name, ASCII letter case ignored.
+  std::unordered_set<std::string> pivots;
+  for (const PivotTable& p : sh.pivots) pivots.insert(ascii_lower(p.name));
   for (Chart& chart : sh.charts) {
-    if (!c.tables.empty())
-      for (Series& s : chart.series) {
-        remap_in_place(s.values, rule);
-        remap_optional(s.categories, rule);
-        remap_optional(s.name, rule);
-        remap_optional(s.bubble_sizes, rule);
+    if (work::piece()) return;
+    for (Series& s : chart.series) {
+      remap_in_place(s.values, rule);
+      remap_optional(s.categories, rule);
+      remap_optional(s.name, rule);
+      remap_optional(s.bubble_sizes, rule);
+    }
+    remap_optional(chart.source, rule);
+    remap_optional(chart.title_link, rule);
+    remap_optional(chart.x_title_link, rule);
+    remap_optional(chart.y_title_link, rule);
+    chart.kept = chart.kept.rewritten([&](ChartInPart& snapshot, std::shared_ptr<const ChartAsRead>& read) {
+      if (auto moved = remap_kept(*read, [&](std::string_view t) { return remap_text(t, rule); })) {
+        snapshot.chart = moved->chart;
+        read = std::move(moved);
       }
+      return true;
+    });
     if (!chart.pivot) continue;
     auto parts = pivot::parse_chart_link(*chart.pivot);
     if (!parts || !iequals_ascii(parts->first, c.source_name)) continue;
-    const bool held = std::any_of(sh.pivots.begin(), sh.pivots.end(),
-                                  [&](const PivotTable& p) { return iequals_ascii(p.name, parts->second); });
-    if (held) chart.pivot = pivot::chart_link(c.copy_name, parts->second);
+    if (pivots.contains(ascii_lower(parts->second))) chart.pivot = pivot::chart_link(c.copy_name, parts->second);
   }
 }
 
@@ -239,10 +258,12 @@ void follow_sparklines(Carry& c) {
 }
 
 void copy_sparklines(Copying& c) {
-  if (c.tables.empty()) return;
+  // A source that named the sheet names the copy, as the copy's formulas read its own cells.
   auto copy = c.c.sheet_mut(c.copy);
-  if (!copy) return;
-  const ExprMap rule = [&](Expr e) { return rename_tables(std::move(e), c.tables); };
+  if (!copy || (*copy)->sparklines.empty()) return;
+  const ExprMap rule = [&](Expr e) {
+    return rename_tables(quorvane::rename_sheet(std::move(e), c.source_name, c.copy_name), c.tables);
+  };
   for (Sparkline& s : (*copy)->sparklines) remap_in_place(s.source, rule);
 }
 
@@ -269,12 +290,10 @@ void follow_slicers(Carry& c) {
 void copy_slicers(Copying& c) {
   auto copy = c.c.sheet_mut(c.copy);
   if (!copy) return;
-  for (Slicer& s : (*copy)->slicers)
-    for (const TableRename& r : c.tables)
-      if (iequals_ascii(s.table, r.first)) {
-        s.table = r.second;
-        break;
-      }
+  for (Slicer& s : (*copy)->slicers) {
+    if (work::piece()) return;
+    if (const TableRename* r = find_table_rename(c.tables, s.table)) s.table = r->second;
+  }
 }
 
 void follow_chartsheets(Carry& c) {

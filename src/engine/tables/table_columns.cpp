@@ -85,8 +85,13 @@ ColumnsBefore::ColumnsBefore(const Sheet& sheet) {
 
 std::vector<TableColumnLoss> settle_lost_columns(Sheet& sheet, const ColumnsBefore& before, const Edit* edit) {
   std::vector<TableColumnLoss> out;
+  // The tables now by id, each found at once among thousands.
+  std::unordered_map<std::uint32_t, std::size_t> by_id;
+  by_id.reserve(sheet.tables.size());
+  for (std::size_t i = 0; i < sheet.tables.size(); ++i) by_id.try_emplace(sheet.tables[i].id, i);
   for (const ColumnsBefore::Entry& was : before.tables()) {
-    auto now = std::find_if(sheet.tables.begin(), sheet.tables.end(), [&](const Table& t) { return t.id == was.id; });
+    const auto found = by_id.find(was.id);
+    auto now = found == by_id.end() ? sheet.tables.end() : sheet.tables.begin() + static_cast<std::ptrdiff_t>(found->second);
     // Most edits leave a table's columns as they were.
     if (now != sheet.tables.end() && same_names(now->columns, was.columns)) continue;
     TableColumnLoss l = nothing_lost(was.name, was.columns);
@@ -124,17 +129,16 @@ std::vector<TableColumnLoss> tables_lost_with(const Sheet& sheet) {
 }
 
 void mark_bare_names(const Workbook& wb, std::vector<TableColumnLoss>& losses) {
-  for (TableColumnLoss& l : losses)
-    l.bare_name = l.whole() && std::none_of(wb.names.begin(), wb.names.end(),
-                                            [&](const DefinedName& n) { return iequals_ascii(n.name, l.table); });
+  std::unordered_set<std::string> names;
+  for (const DefinedName& n : wb.names) names.insert(ascii_lower(n.name));
+  for (TableColumnLoss& l : losses) l.bare_name = l.whole() && !names.contains(ascii_lower(l.table));
 }
 
 bool column_lost(std::span<const TableColumnLoss> losses, std::string_view table, std::string_view column) {
-  for (const TableColumnLoss& l : losses) {
-    if (!iequals_ascii(l.table, table)) continue;
-    for (std::size_t i = 0; i < l.columns.size(); ++i)
-      if (l.lost[i] && iequals_ascii(l.columns[i], column)) return true;
-  }
+  const TableColumnLoss* l = find_table_loss(losses, table);
+  if (!l) return false;
+  for (std::size_t i = 0; i < l->columns.size(); ++i)
+    if (l->lost[i] && iequals_ascii(l->columns[i], column)) return true;
   return false;
 }
 

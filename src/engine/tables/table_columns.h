@@ -55,7 +55,8 @@ std::vector<TableColumnLoss> tables_lost_with(const Sheet& sheet);
 // name of the workbook takes that name.
 void mark_bare_names(const Workbook& wb, std::vector<TableColumnLoss>& losses);
 
-// Whether the table's column (ASCII letter case ignored) is among the lost ones.
+// Whether the table's column (ASCII letter case ignored) is among the lost ones; `losses` sorted
+// (sort_table_losses).
 bool column_lost(std::span<const TableColumnLoss> losses, std::string_view table, std::string_view column);
 
 // The table of the sheet holding the cell, or none.

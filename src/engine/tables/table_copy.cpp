@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 
 #include "core/text.h"
+#include "core/work_budget.h"
 #include "formula/parser.h"
 #include "formula/printer.h"
 
@@ -20,29 +22,24 @@ bool usable_table_name(std::string_view name) {
          !CellRef::parse(name).has_value();
 }
 
-bool name_taken(const Workbook& wb, std::string_view name, std::span<const std::string> taken) {
-  if (wb.table(name)) return true;
-  const auto same = [&](std::string_view other) { return iequals_ascii(other, name); };
-  return std::any_of(wb.names.begin(), wb.names.end(), [&](const DefinedName& n) { return same(n.name); }) ||
-         std::any_of(taken.begin(), taken.end(), same);
-}
+// The names a copied table may not take, ASCII-lowered: every table's and every defined name's of
+// the workbook, and those given to the copy's tables so far.
+class TakenNames {
+ public:
+  explicit TakenNames(const Workbook& wb) {
+    for (const auto& sheet : wb.sheets)
+      for (const Table& t : sheet->tables) keys_.insert(ascii_lower(t.name));
+    for (const DefinedName& n : wb.names) keys_.insert(ascii_lower(n.name));
+  }
+  bool taken(std::string_view name) const { return keys_.contains(ascii_lower(name)); }
+  void take(std::string_view name) { keys_.insert(ascii_lower(name)); }
 
-// The text through the renames; none when it does not parse or names no renamed table.
-std::optional<std::string> renamed_text(std::string_view text, std::span<const TableRename> renames) {
-  auto tree = parse(text);
-  if (!tree || !names_renamed_table(*tree, renames)) return std::nullopt;
-  return print(rename_tables(std::move(*tree), renames));
-}
+ private:
+  std::unordered_set<std::string> keys_;
+};
 
-const TableRename* rename_for(std::span<const TableRename> renames, std::string_view table) {
-  for (const TableRename& r : renames)
-    if (iequals_ascii(r.first, table)) return &r;
-  return nullptr;
-}
-
-}  // namespace
-
-std::string copied_table_name(const Workbook& wb, std::string_view name, std::span<const std::string> taken) {
+// The name a copy of the table takes (copied_table_name) against the names counted.
+std::string free_copy_name(const TakenNames& names, std::string_view name) {
   const std::string base(name);
   bool cell_like = false;
   for (std::uint64_t k = 2;; ++k) {
@@ -53,23 +50,44 @@ std::string copied_table_name(const Workbook& wb, std::string_view name, std::sp
       k = 1;
       continue;
     }
-    if (!name_taken(wb, candidate, taken)) return candidate;
+    if (!names.taken(candidate)) return candidate;
   }
+}
+
+// The text through the renames; none when it does not parse or names no renamed table.
+std::optional<std::string> renamed_text(std::string_view text, std::span<const TableRename> renames) {
+  auto tree = parse(text);
+  if (!tree || !names_renamed_table(*tree, renames)) return std::nullopt;
+  return print(rename_tables(std::move(*tree), renames));
+}
+
+}  // namespace
+
+std::string copied_table_name(const Workbook& wb, std::string_view name, std::span<const std::string> taken) {
+  TakenNames names(wb);
+  for (const std::string& t : taken) names.take(t);
+  return free_copy_name(names, name);
 }
 
 std::vector<TableRename> copied_table_names(const Workbook& wb, const Sheet& copy) {
   std::vector<TableRename> renames;
-  std::vector<std::string> given;
+  renames.reserve(copy.tables.size());
+  TakenNames names(wb);
   for (const Table& t : copy.tables) {
-    given.push_back(copied_table_name(wb, t.name, given));
-    renames.emplace_back(t.name, given.back());
+    // A stopped edit is dropped whole: what is left is passed over.
+    if (work::piece(t.name.size())) break;
+    std::string given = free_copy_name(names, t.name);
+    names.take(given);
+    renames.emplace_back(t.name, std::move(given));
   }
+  sort_table_renames(renames);
   return renames;
 }
 
 void rename_copied_tables(Sheet& copy, std::span<const TableRename> renames, std::vector<std::string>& told) {
   for (Table& t : copy.tables) {
-    const TableRename* r = rename_for(renames, t.name);
+    if (work::piece(t.name.size())) return;
+    const TableRename* r = find_table_rename(renames, t.name);
     if (!r) continue;
     // A query fills one table from its connection: a second table on it would be refreshed too.
     if (t.query.query) {
@@ -93,13 +111,13 @@ void rename_in_cells(Sheet& sheet, std::span<const TableRename> renames) {
   if (renames.empty()) return;
   std::vector<std::pair<CellRef, FormulaHandle>> found;
   sheet.cells.for_each([&](CellRef at, const Cell& cell) {
-    if (!cell.formula) return;
+    if (!cell.formula || work::piece()) return;
     const Formula& f = *cell.formula;
     // Table names stand in no relative place: the shape's own tree answers for its copies.
     const std::shared_ptr<const Expr> tree = f.shape_tree ? f.shape_tree : f.expr_arc();
     if (!tree || !names_renamed_table(*tree, renames)) return;
     auto own = f.expr();
-    if (!own) return;
+    if (!own || work::piece(f.text().size())) return;
     Formula next = Formula::from_expr(rename_tables(std::move(*own), renames));
     next.array = f.array;
     next.legacy = f.legacy;

@@ -19,7 +19,8 @@ namespace quorvane::tables {
 std::string copied_table_name(const Workbook& wb, std::string_view name, std::span<const std::string> taken);
 
 // The names the tables of `copy`, a copy of a sheet of the workbook, take (copied_table_name), as
-// (the source's name, the copy's).
+// (the source's name, the copy's), in the order of the source's names (sort_table_renames). The
+// names are counted once, so a copy of thousands of tables costs what it copies.
 std::vector<TableRename> copied_table_names(const Workbook& wb, const Sheet& copy);
 
 // The copy's tables take their new names, and their own formulas (calculated columns, custom

@@ -1,6 +1,7 @@
 // Import: the single pass over content.xml, element contexts and the text of cells.
 #include "formats/ods/ods_import.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "formats/ods/ods_values.h"
@@ -318,15 +319,21 @@ Result<void, IoError> Import::open_paragraph() {
   return {};
 }
 
+// A text past what is collected of a cell is not refused: the read of the workbook cuts every
+// cell text to what a cell holds anyway, with a warning, so the rest is passed over.
 Result<void, IoError> Import::push_text(std::string_view text) {
-  if (text.size() > max_cell_text - cell_.text.size()) return Err{IoError::too_large("ODS cell text exceeds 1 MiB")};
+  const std::size_t room = max_cell_text - cell_.text.size();
+  if (text.size() > room) {
+    std::size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+    text = text.substr(0, cut);
+  }
   cell_.text.append(text);
   return {};
 }
 
 Result<void, IoError> Import::push_repeated(char c, std::size_t count) {
-  if (count > max_cell_text - cell_.text.size()) return Err{IoError::too_large("ODS cell text exceeds 1 MiB")};
-  cell_.text.append(count, c);
+  cell_.text.append(std::min(count, max_cell_text - cell_.text.size()), c);
   return {};
 }
 
@@ -339,8 +346,7 @@ Result<void, IoError> Import::special_text(Tag code) {
     if (*got) {
       const auto n = space_count(scratch_);
       if (!n) return xml_fault("invalid number of spaces \"" + xlsx_detail::lossy(scratch_) + "\" in text:c");
-      if (*n > max_cell_text) return Err{IoError::too_large("ODS repeated spaces exceed 1 MiB")};
-      count = *n;
+      count = std::min<std::size_t>(*n, max_cell_text);
     }
   }
   if (cell_.pending_space) {

@@ -17,6 +17,77 @@ std::size_t find_from(std::string_view s, std::size_t from, char c) {
   return p ? static_cast<std::size_t>(static_cast<const char*>(p) - s.data()) : std::string_view::npos;
 }
 
+// The ">" that closes a document type declaration whose name and outside definition begin at
+// `from`, or npos when the text ends first. Quoted literals are passed over before the internal
+// subset and inside its declarations; in the subset, comments and processing instructions are
+// passed over whole, so that a "]>" or a quote inside them ends nothing.
+std::size_t doctype_end(std::string_view s, std::size_t from) {
+  constexpr std::size_t none = std::string_view::npos;
+  const std::size_t n = s.size();
+  // The end of a quoted literal starting at i, or none.
+  const auto past_quote = [&](std::size_t i) {
+    const std::size_t close = find_from(s, i + 1, s[i]);
+    return close == none ? none : close + 1;
+  };
+  std::size_t i = from;
+  // Before the subset, and again after it: up to the ">" outside quotes.
+  const auto to_close = [&](std::size_t at) {
+    while (at < n) {
+      const char c = s[at];
+      if (c == '"' || c == '\'') {
+        at = past_quote(at);
+        if (at == none) return none;
+      } else if (c == '>' || c == '[') {
+        return at;
+      } else {
+        ++at;
+      }
+    }
+    return none;
+  };
+  i = to_close(i);
+  if (i == none || s[i] == '>') return i;
+  // The internal subset: declarations, comments, processing instructions, parameter-entity
+  // references and spaces, up to its "]".
+  ++i;
+  while (i < n && s[i] != ']') {
+    if (s.compare(i, 4, "<!--") == 0) {
+      const std::size_t end = s.find("-->", i + 4);
+      if (end == none) return none;
+      i = end + 3;
+    } else if (s.compare(i, 2, "<?") == 0) {
+      const std::size_t end = s.find("?>", i + 2);
+      if (end == none) return none;
+      i = end + 2;
+    } else if (s.compare(i, 2, "<!") == 0) {
+      // A markup declaration: its literals may hold ">" and "]".
+      std::size_t j = i + 2;
+      while (j < n && s[j] != '>') {
+        if (s[j] == '"' || s[j] == '\'') {
+          j = past_quote(j);
+          if (j == none) return none;
+        } else {
+          ++j;
+        }
+      }
+      if (j >= n) return none;
+      i = j + 1;
+    } else {
+      ++i;
+    }
+  }
+  if (i >= n) return none;
+  // After the subset only spaces belong before the ">"; anything else is passed over to it.
+  for (++i; i < n; ++i) {
+    if (s[i] == '>') return i;
+    if (s[i] == '"' || s[i] == '\'') {
+      i = past_quote(i);
+      if (i == none) return none;
+      --i;
+    }
+  }
+  return none;
+}
 
 }  // namespace
 
@@ -124,24 +195,8 @@ Event Reader::markup() {
     }
     if (starts_with_ascii_ci(s_.substr(start + 2), "DOCTYPE")) {
       // Skipped whole, internal subset included; its entities are never expanded.
-      std::size_t j = start + 9;
-      int depth = 0;
-      char quote = 0;
-      for (; j < n; ++j) {
-        const char d = s_[j];
-        if (quote) {
-          if (d == quote) quote = 0;
-        } else if (d == '"' || d == '\'') {
-          quote = d;
-        } else if (d == '[') {
-          ++depth;
-        } else if (d == ']') {
-          if (depth > 0) --depth;
-        } else if (d == '>' && depth == 0) {
-          break;
-        }
-      }
-      if (j >= n) return fail("unclosed document type declaration", start);
+      const std::size_t j = doctype_end(s_, start + 9);
+      if (j == std::string_view::npos) return fail("unclosed document type declaration", start);
       e.kind = Tok::Doctype;
       e.body = s_.substr(start + 9, j - start - 9);
       e.raw = s_.substr(start, j + 1 - start);

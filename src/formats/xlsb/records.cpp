@@ -121,7 +121,7 @@ Result<void, IoError> utf16_to_utf8_strict(std::string_view bytes, std::string& 
 Result<void, IoError> rich_string(Bytes& in, std::string& out) {
   auto flags = in.u8();
   if (!flags) return Err{flags.error()};
-  auto text = in.string(max_cell_text, false, out);
+  auto text = in.string(max_read_text, false, out);
   if (!text) return Err{text.error()};
   if (*flags & 1) {
     auto runs = in.u32();
@@ -132,7 +132,7 @@ Result<void, IoError> rich_string(Bytes& in, std::string& out) {
   }
   if (*flags & 2) {
     std::string phonetic;
-    auto ph = in.string(max_cell_text, false, phonetic);
+    auto ph = in.string(max_read_text, false, phonetic);
     if (!ph) return Err{ph.error()};
     auto runs = in.u32();
     if (!runs) return Err{runs.error()};

@@ -20,7 +20,10 @@ inline constexpr std::uint64_t max_cells = 1'000'000;           // per workbook
 inline constexpr std::uint64_t max_text_bytes = 67'108'864;     // decoded UTF-8, per workbook
 inline constexpr std::size_t max_sheets = 1'024;
 inline constexpr std::size_t max_merges = 100'000;              // per sheet
-inline constexpr std::uint32_t max_cell_text = 32'767;          // UTF-16 units
+// Cell texts and shared strings are read whole, however long, since their record holds them all:
+// the read of the workbook then cuts each to what a cell holds, with a warning, as for every
+// other format, rather than refusing the workbook.
+inline constexpr std::uint32_t max_read_text = 0xFFFF'FFFEu;    // UTF-16 units
 inline constexpr std::size_t max_open_blocks = 64;
 
 // The error of malformed content: "XLSB: " and the message.
@@ -59,7 +62,8 @@ class Bytes {
   std::string_view data_;
 };
 
-// A rich string (text, optional formatting runs and phonetic text) reduced to its text. Reads
+// A rich string (text, optional formatting runs and phonetic text) reduced to its text, of any
+// length its record holds. Reads
 // to the end of the payload when phonetic text is present, so the caller's finish() holds.
 Result<void, IoError> rich_string(Bytes& in, std::string& out);
 

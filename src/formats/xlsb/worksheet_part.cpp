@@ -184,7 +184,7 @@ Result<Value, IoError> SheetReader::value(std::uint16_t type, Bytes& in) {
         auto read = rich_string(in, text_);
         if (!read) return Err{read.error()};
       } else {
-        auto read = in.string(max_cell_text, false, text_);
+        auto read = in.string(max_read_text, false, text_);
         if (!read) return Err{read.error()};
       }
       auto counted = budget_.add_text(text_.size());

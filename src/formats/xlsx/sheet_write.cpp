@@ -81,14 +81,20 @@ Result<std::pair<std::string, write::Rels>, IoError> sheet_text(const Workbook& 
   }
   s += kept.elements();
   write::table_parts_xml(so, s);
-  std::string extensions = std::move(so.cf_extension);
-  write::validations_extension_xml(so, extensions);
-  write::sparklines_xml(so, extensions);
-  extensions += slicers;
-  extensions += kept.extensions();
-  if (!extensions.empty() && room_to_append(s, extensions.size())) {
-    s += "<extLst>";
-    s += extensions;
+  // The extension list is written in place: a long text in it (a sparkline's formula, markup kept
+  // as read) is made once, in the part's text, each writer asking the memory budget for its room.
+  const std::size_t ext_at = s.size();
+  s += "<extLst>";
+  const std::size_t ext_from = s.size();
+  if (room_to_append(s, so.cf_extension.size())) s += so.cf_extension;
+  write::validations_extension_xml(so, s);
+  write::sparklines_xml(so, s);
+  if (room_to_append(s, slicers.size())) s += slicers;
+  const std::string& kept_extensions = kept.extensions();
+  if (room_to_append(s, kept_extensions.size())) s += kept_extensions;
+  if (s.size() == ext_from) {
+    s.resize(ext_at);
+  } else {
     s += "</extLst>";
   }
   s += "</worksheet>";

@@ -21,9 +21,11 @@
 #include "formats/xlsx/styles/styles_read.h"
 #include "formats/xlsx/styles/styles_write.h"
 #include "formats/xlsx/styles/theme_part.h"
+#include "formats/xlsx/tables/table_part.h"
 #include "formats/xlsx/workbook/book_views.h"
 #include "formats/xlsx/workbook/workbook_names.h"
 #include "formats/xlsx/xlsx_write.h"
+#include "formula/parser.h"
 
 namespace quorvane {
 namespace {
@@ -627,6 +629,24 @@ void note_pivot_sources(Workbook& book) {
 
 }  // namespace
 
+void follow_cut_texts(Workbook& book, const CutShared& cut) {
+  if (!book.text_runs || cut.empty()) return;
+  TextRuns runs;
+  runs.reserve(book.text_runs->size());
+  bool changed = false;
+  for (const auto& [text, xml] : *book.text_runs) {
+    const auto it = cut.find(text.get());
+    if (it == cut.end() || it->second.first != text) {
+      runs.emplace_back(text, xml);
+      continue;
+    }
+    // The text as read is held by no cell now: its runs go with its cut.
+    changed = true;
+    if (auto kept = cut_runs_xml(xml, utf8_length(*it->second.second))) runs.emplace_back(it->second.second, std::move(*kept));
+  }
+  if (changed) book.text_runs = std::make_shared<const TextRuns>(std::move(runs));
+}
+
 Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view bytes, ReadLimits limits) {
   const work::Doing doing("reading");
   auto pkg = Package::open(bytes);
@@ -651,6 +671,9 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
   Workbook book = Workbook::without_sheets();
   Preserved settings;  // what the model does not hold of the workbook's settings and parts
   KeptReader::BookExtensions extensions;
+  // A table named like a cell is renamed, and every formula of the file read naming the new name.
+  imp.table_renames = table_part::cell_named_tables(ctx.pkg, wb, rels);
+  const CellNamedTables renamed_tables(imp.table_renames);
   if (auto r = read_book_parts(imp, rels, book, settings, extensions); !r) return Err{std::move(r).error()};
   read_book_settings(imp, wb, book);
   if (auto r = check_sheets_budget(ctx, wb, rels); !r) return Err{std::move(r).error()};

@@ -26,7 +26,10 @@ auto fields(Chart& c) {
                     json::defaulted("pivot", c.pivot, json::ReadOptional<json::ReadDefault>{}),
                     json::defaulted("name", c.name, feature_json::OmitEmpty<>{}),
                     json::defaulted("hidden", c.hidden, feature_json::OmitEmpty<>{}),
-                    json::defaulted("stack", c.stack, feature_json::OmitEmpty<>{})};
+                    json::defaulted("stack", c.stack, feature_json::OmitEmpty<>{}),
+                    json::defaulted("title_link", c.title_link, feature_json::OmitEmpty<json::ReadOptional<json::ReadDefault>>{}),
+                    json::defaulted("x_title_link", c.x_title_link, feature_json::OmitEmpty<json::ReadOptional<json::ReadDefault>>{}),
+                    json::defaulted("y_title_link", c.y_title_link, feature_json::OmitEmpty<json::ReadOptional<json::ReadDefault>>{})};
 }
 
 }  // namespace

@@ -40,6 +40,12 @@ struct Chart {
   std::string name;
   bool hidden = false;
   std::uint32_t stack = 0;
+  // Titles linked to a cell: the formula text naming it ('Data'!$A$1), which edits carry as they
+  // carry a series; the title text beside it is what the cell showed when last read or written.
+  // Setting a title's text ends its link.
+  std::optional<std::string> title_link;
+  std::optional<std::string> x_title_link;
+  std::optional<std::string> y_title_link;
   // The chart part it was read from, if any, beside the chart read from it (model/kept.h): while
   // the chart stays equal to it in all the part holds, the part is saved as read; a changed chart
   // is written over it.
@@ -83,7 +89,7 @@ struct ChartAsRead {
 };
 
 // The fourteen keys to "pivot" are written; an array may leave off "pivot" and what follows.
-// "name", "hidden" and "stack" are written only when set.
+// "name", "hidden", "stack" and the titles' links are written only when set.
 JsonStatus read_json(JsonReader& r, Chart& out);
 void write_json(JsonWriter& w, const Chart& c);
 Json to_json(const Chart& c);

@@ -283,7 +283,7 @@ TEST(ChartJson, ReadsAndRefuses) {
        "`Area`, `AreaStacked`, `Scatter`, `ScatterLines`, `Bubble`, `Radar`, `Histogram`, `Waterfall`, `Funnel`, "
        "`Treemap`, `Sunburst`, `BoxWhisker`, `Stock`, `Combo`"},
       {big_id, "invalid value: integer `4294967296`, expected u32"},
-      {twelve, "invalid length 12, expected struct Chart with 17 elements"},
+      {twelve, "invalid length 12, expected struct Chart with 20 elements"},
       {R"({"id": 1})", "missing field `kind`"},
       {R"("Pie")", "invalid type: string \"Pie\", expected struct Chart"},
   };

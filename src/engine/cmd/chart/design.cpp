@@ -87,6 +87,14 @@ void fill_axis_titles(Chart& chart) {
   if (!chart.y_title) chart.y_title = "Axis Title";
 }
 
+// Axis titles switched off, their links to cells with them.
+void drop_axis_titles(Chart& chart) {
+  chart.x_title.reset();
+  chart.y_title.reset();
+  chart.x_title_link.reset();
+  chart.y_title_link.reset();
+}
+
 struct QuickLayout {
   LegendPos legend;
   bool data_labels;
@@ -131,8 +139,13 @@ Reply chart_add_element(Session& s, const Params& p) {
   return with_chart(s, *at, [&](Chart& chart) -> Result<void, EngineError> {
     switch (element) {
       case ChartElement::Title:
-        if (!on) chart.title = std::string();
-        else if (!chart.title || chart.title->empty()) chart.title = "Chart Title";
+        if (!on) {
+          chart.title = std::string();
+          chart.title_link.reset();
+        } else if (!chart.title || chart.title->empty()) {
+          chart.title = "Chart Title";
+          chart.title_link.reset();
+        }
         break;
       case ChartElement::Legend: chart.legend = on ? *p.choice<LegendPos>("position") : LegendPos::None; break;
       case ChartElement::DataLabels: chart.data_labels = on; break;
@@ -141,8 +154,7 @@ Reply chart_add_element(Session& s, const Params& p) {
         if (on) {
           fill_axis_titles(chart);
         } else {
-          chart.x_title.reset();
-          chart.y_title.reset();
+          drop_axis_titles(chart);
         }
         break;
       case ChartElement::Smooth:
@@ -167,8 +179,7 @@ Reply chart_quick_layout(Session& s, const Params& p) {
     if (layout.axis_titles) {
       fill_axis_titles(chart);
     } else {
-      chart.x_title.reset();
-      chart.y_title.reset();
+      drop_axis_titles(chart);
     }
     return {};
   });

@@ -17,8 +17,10 @@ constexpr float max_size = 10'000;
 constexpr std::uint32_t max_style = 16;
 
 // A text sets the title (the empty text too); any other value written, null too, removes it.
-void set_title(std::optional<std::string>& title, const Params& p, std::string_view key) {
+// A title given its own text is no longer linked to a cell.
+void set_title(std::optional<std::string>& title, std::optional<std::string>& link, const Params& p, std::string_view key) {
   if (!p.written(key)) return;
+  link.reset();
   if (auto text = p.text(key))
     title = std::string(*text);
   else
@@ -57,9 +59,9 @@ Reply chart_set(Session& s, const Params& p) {
     Chart& chart = (*sheet)->charts.at(at->index);
     if (auto type = p.choice<ChartType>("type"))
       chart.kind = chart_kind(*type, p.choice<ChartSubtype>("subtype").value_or(ChartSubtype::Plain));
-    set_title(chart.title, p, "title");
-    set_title(chart.x_title, p, "xTitle");
-    set_title(chart.y_title, p, "yTitle");
+    set_title(chart.title, chart.title_link, p, "title");
+    set_title(chart.x_title, chart.x_title_link, p, "xTitle");
+    set_title(chart.y_title, chart.y_title_link, p, "yTitle");
     if (auto legend = p.choice<LegendPos>("legend")) chart.legend = *legend;
     if (auto labels = p.flag("dataLabels")) chart.data_labels = *labels;
     if (auto grid = p.flag("gridlines")) chart.gridlines = *grid;

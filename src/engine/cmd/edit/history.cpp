@@ -1,5 +1,7 @@
 // Undo and redo: whole snapshots swapped between the two stacks. The watch list is kept out of
-// the history, so stepping through it never brings an old watch list back.
+// the history, so stepping through it never brings an old watch list back: each snapshot holds
+// the same watches, each in that snapshot's terms (an edit carried them; the watch command
+// changes every snapshot alike), so the snapshot stepped to keeps its own.
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -8,13 +10,14 @@
 #include "engine/cmd/edit/handlers.h"
 #include "engine/state/history_bytes.h"
 #include "engine/bus/session.h"
+#include "engine/names/stash.h"
 #include "engine/typed/params.h"
 
 namespace quorvane::cmd::edit_cmds {
 namespace {
 
 // The watch list lives in the workbook but is not part of the editing history.
-constexpr std::string_view watch_name = "_zq_watch";
+constexpr std::string_view watch_name = stash_watch;
 
 const DefinedName* find_watch(const Workbook& wb) {
   for (const auto& n : wb.names)
@@ -22,11 +25,21 @@ const DefinedName* find_watch(const Workbook& wb) {
   return nullptr;
 }
 
+// The number of watches a store holds (its texts; anything else drops out at the next write).
+std::size_t watch_count(const Workbook& wb) {
+  const Json store = stash_get(wb, stash_watch);
+  const JsonArray* list = store.as_array();
+  return list ? static_cast<std::size_t>(std::count_if(list->begin(), list->end(), [](const Json& j) { return j.is_string(); }))
+              : 0;
+}
+
 void keep_watch_list(const Workbook& earlier, WorkbookSnapshot& restored) {
   const DefinedName* old_watch = find_watch(earlier);
   const DefinedName* new_watch = find_watch(*restored);
   if (!old_watch && !new_watch) return;
   if (old_watch && new_watch && *old_watch == *new_watch) return;
+  // The same watches, named as the snapshot's cells stand.
+  if (old_watch && new_watch && watch_count(earlier) == watch_count(*restored)) return;
   auto copy = std::make_shared<Workbook>(*restored);
   std::erase_if(copy->names, [](const DefinedName& n) { return n.name == watch_name; });
   if (old_watch) copy->names.push_back(*old_watch);

@@ -4,6 +4,7 @@
 // takes back a watch.
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,9 +29,25 @@ std::vector<std::string> watch_list(const Workbook& wb) {
   return out;
 }
 
+// A watched reference whose cells an edit deleted ("S1!#REF!", "#REF!"): it shows that error and
+// never another cell.
+bool deleted_cells(std::string_view reference) {
+  constexpr std::string_view lost = "#REF!";
+  if (!reference.ends_with(lost)) return false;
+  reference.remove_suffix(lost.size());
+  return reference.empty() || reference.back() == '!';
+}
+
 // A reference is resolved anew each time it is shown: a sheet it does not name, or names but the
 // workbook lacks, is the active sheet; anything but one whole cell reference is A1.
 Json watched(const Workbook& wb, const std::string& reference) {
+  if (deleted_cells(reference)) {
+    JsonObject out;
+    out.set("cell", reference);
+    out.set("formula", Json());
+    out.set("value", "#REF!");
+    return Json(std::move(out));
+  }
   const SheetSplit split = split_sheet(reference);
   std::size_t sheet = wb.active_sheet;
   if (split.sheet)
@@ -55,6 +72,34 @@ Json watched(const Workbook& wb, const std::string& reference) {
   return Json(std::move(out));
 }
 
+JsonArray stored(std::vector<std::string> list) {
+  JsonArray out;
+  for (std::string& text : list) out.emplace_back(std::move(text));
+  return out;
+}
+
+// The watches follow the edits (the register carries them), so each snapshot of the history holds
+// the list in its own terms, entry by entry in the same order: taking back an edit takes its
+// watches back to the cells they named then. A change of the list is made in every snapshot
+// alike, position by position; a snapshot whose list does not line up takes the new list whole.
+void change_history(DocState& doc, const std::vector<std::string>& before, const std::vector<std::string>& after,
+                    const std::optional<std::string>& appended, const std::vector<std::size_t>& removed) {
+  for (auto* stack : {&doc.undo, &doc.redo})
+    for (HistoryEntry& entry : *stack) {
+      std::vector<std::string> list = watch_list(*entry.wb);
+      if (list.size() == before.size()) {
+        if (appended) list.push_back(*appended);
+        for (auto at = removed.rbegin(); at != removed.rend(); ++at) list.erase(list.begin() + static_cast<std::ptrdiff_t>(*at));
+      } else {
+        list = after;
+      }
+      if (list == watch_list(*entry.wb)) continue;
+      auto copy = std::make_shared<Workbook>(*entry.wb);
+      stash_set(*copy, stash_watch, Json(stored(std::move(list))));
+      entry.wb = std::move(copy);
+    }
+}
+
 }  // namespace
 
 Reply watch_window(Session& s, const Params& p) {
@@ -64,14 +109,22 @@ Reply watch_window(Session& s, const Params& p) {
   const auto add = p.text("add");
   const auto remove = p.text("remove");
   if (add || remove) {
-    std::vector<std::string> list = watch_list(*doc.wb);
+    const std::vector<std::string> before = watch_list(*doc.wb);
+    std::vector<std::string> list = before;
     // The same text once; another letter case is another entry.
-    if (add && std::find(list.begin(), list.end(), *add) == list.end()) list.emplace_back(*add);
+    std::optional<std::string> appended;
+    if (add && std::find(list.begin(), list.end(), *add) == list.end()) {
+      appended = std::string(*add);
+      list.push_back(*appended);
+    }
+    std::vector<std::size_t> removed;
+    if (remove)
+      for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i] == *remove) removed.push_back(i);
     if (remove) std::erase(list, *remove);
-    JsonArray stored;
-    for (std::string& text : list) stored.emplace_back(std::move(text));
+    change_history(doc, before, list, appended, removed);
     auto copy = std::make_shared<Workbook>(*doc.wb);
-    stash_set(*copy, stash_watch, Json(std::move(stored)));
+    stash_set(*copy, stash_watch, Json(stored(list)));
     doc.wb = std::move(copy);
   }
   const Workbook& wb = *doc.wb;

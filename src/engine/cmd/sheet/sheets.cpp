@@ -73,6 +73,7 @@ Reply delete_sheet(Session& s, const Params& p) {
   order.reserve(before.sheets.size());
   for (const auto& sh : before.sheets) order.push_back(sh->name);
 
+  std::vector<std::string> told;
   auto done = commit(doc, [&](Ctx& c) -> Result<void, EngineError> {
     std::vector<TableColumnLoss> tables_gone = tables::tables_lost_with(c.wb.sheet(gone));
     c.wb.erase_sheet(gone);
@@ -89,9 +90,12 @@ Reply delete_sheet(Session& s, const Params& p) {
     c.sel = Selection::default_();
     c.full_recalc = true;
     c.sheets_only = SheetsMoved{.deleted = gone};
+    told = std::move(c.told);
     return {};
   });
   if (!done) return Err{std::move(done).error()};
+  // What went with the sheet that the caller should hear of.
+  for (std::string& t : told) s.tell(std::move(t));
   auto& saved = doc.sheet_selections;
   if (gone < saved.size()) saved.erase(saved.begin() + static_cast<std::ptrdiff_t>(gone));
   return Json();

@@ -6,10 +6,12 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "core/text.h"
+#include "core/work_budget.h"
 #include "engine/bus/services.h"
 #include "engine/names/name_uses.h"
 #include "engine/pivot/chart_links.h"
@@ -77,7 +79,7 @@ Result<void, EngineError> renumber_objects(const Workbook& wb, Sheet& copy) {
     for (PivotTable& p : copy.pivots) {
       ok = ok && take(p.id);
       // The parts it was read from still say what it is, so that a save writes it as read.
-      if (!ok) continue;
+      if (!ok || work::piece()) continue;
       p.kept = p.kept.rewritten([&](PivotTable& as_read, PivotMarkup&) {
         as_read.id = p.id;
         return true;
@@ -90,32 +92,48 @@ Result<void, EngineError> renumber_objects(const Workbook& wb, Sheet& copy) {
 
 // PivotTable names are unique in the workbook, since the pivot commands find a table by its name
 // from any sheet: a copied table whose name another bears takes the first free "PivotTable{n}",
-// and the copy's PivotCharts that showed it show it under that name.
+// and the copy's PivotCharts that showed it show it under that name. The names are counted once
+// (ASCII letter case ignored), so a copy of thousands of PivotTables costs what it copies.
 void rename_pivots(const Workbook& wb, Sheet& copy, std::string_view source) {
-  const auto taken = [&](std::string_view name, const PivotTable* self) {
-    for (const auto& sheet : wb.sheets)
-      for (const PivotTable& p : sheet->pivots)
-        if (iequals_ascii(p.name, name)) return true;
-    return std::any_of(copy.pivots.begin(), copy.pivots.end(),
-                       [&](const PivotTable& p) { return &p != self && iequals_ascii(p.name, name); });
+  if (copy.pivots.empty()) return;
+  std::unordered_map<std::string, std::size_t> holders;
+  for (const auto& sheet : wb.sheets)
+    for (const PivotTable& p : sheet->pivots) ++holders[ascii_lower(p.name)];
+  for (const PivotTable& p : copy.pivots) ++holders[ascii_lower(p.name)];
+  const auto taken = [&](const std::string& key) {
+    const auto it = holders.find(key);
+    return it != holders.end() && it->second > 0;
   };
+  // Where the search for a free number goes on from: a number passed over stays taken, since a
+  // table renamed here leaves its old name to the table that bore it too.
+  std::uint64_t next = 1;
+  std::unordered_map<std::string, std::string> renamed;  // new names by old, for the charts' links
   for (PivotTable& p : copy.pivots) {
-    if (!taken(p.name, &p)) continue;
+    if (work::piece(p.name.size())) return;
+    std::string old_key = ascii_lower(p.name);
+    // Another table bears it when more than this one is counted under it.
+    if (holders[old_key] <= 1) continue;
     std::string name;
-    for (std::uint64_t n = 1;; ++n)
-      if (name = "PivotTable" + std::to_string(n); !taken(name, &p)) break;
-    for (Chart& chart : copy.charts) {
-      if (!chart.pivot) continue;
-      auto link = pivot::parse_chart_link(*chart.pivot);
-      if (link && iequals_ascii(link->first, source) && iequals_ascii(link->second, p.name))
-        chart.pivot = pivot::chart_link(source, name);
-    }
+    for (;; ++next)
+      if (name = "PivotTable" + std::to_string(next); !taken(ascii_lower(name))) break;
+    --holders[old_key];
+    ++holders[ascii_lower(name)];
+    // Of two tables that bore one name, the charts showed the first.
+    renamed.try_emplace(std::move(old_key), name);
     p.name = std::move(name);
     // Saved as read all the same, under the new name.
     p.kept = p.kept.rewritten([&](PivotTable& as_read, PivotMarkup&) {
       as_read.name = p.name;
       return true;
     });
+  }
+  if (renamed.empty()) return;
+  for (Chart& chart : copy.charts) {
+    if (!chart.pivot || work::piece()) continue;
+    auto link = pivot::parse_chart_link(*chart.pivot);
+    if (!link || !iequals_ascii(link->first, source)) continue;
+    if (auto it = renamed.find(ascii_lower(link->second)); it != renamed.end())
+      chart.pivot = pivot::chart_link(source, it->second);
   }
 }
 
@@ -126,6 +144,8 @@ Result<void, EngineError> copy_sheet(Ctx& c, std::size_t src, std::uint32_t to) 
   copy.name = copy_name(c.wb, source.name);
   if (auto r = renumber_objects(c.wb, copy); !r) return r;
   rename_pivots(c.wb, copy, source.name);
+  // A stopped edit is dropped whole by the wrapper: the phases left are not begun.
+  if (work::stopped()) return {};
   const std::size_t pos = std::min<std::size_t>(to, n);
 
   // The sheet goes in; names scoped to the sheets after it follow them.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "core/result.h"
@@ -30,5 +31,10 @@ struct Found {
 // The scenario named by `name` (as given, not trimmed; ASCII case ignored): the first on the
 // active sheet, else the first on any sheet; "no scenario named `{}`" when none is.
 Result<Found, EngineError> find_scenario(const Workbook& wb, const Params& p);
+
+// The refusal for a scenario an edit left naming deleted cells ("#REF!" among its changing cells,
+// as a formula's reference becomes): showing or summarising it would write or read other cells
+// than it was made for. None for a scenario whose cells all stand.
+std::optional<EngineError> deleted_cells(const Scenario& sc, const Params& p);
 
 }  // namespace quorvane::cmd::whatif

@@ -50,6 +50,16 @@ Json scenario_json(const Scenario& sc) {
   return Json(std::move(o));
 }
 
+std::optional<EngineError> deleted_cells(const Scenario& sc, const Params& p) {
+  for (std::string_view rest = sc.changing;;) {
+    const std::size_t comma = rest.find(',');
+    if (trim(rest.substr(0, comma)) == "#REF!")
+      return p.bad("the scenario `" + sc.name + "` names cells that were deleted: `" + sc.changing + "`");
+    if (comma == std::string_view::npos) return std::nullopt;
+    rest.remove_prefix(comma + 1);
+  }
+}
+
 Result<Found, EngineError> find_scenario(const Workbook& wb, const Params& p) {
   const auto name = p.text("name");  // the rows require it
   Found out{load_scenarios(wb.names), 0};
@@ -130,6 +140,7 @@ Reply scenario_show(Session& s, const Params& p) {
   for (std::size_t i = 0; i < wb.sheets.size() && !sheet; ++i)
     if (iequals_ascii(wb.sheet(i).name, sc.sheet)) sheet = i;
   if (!sheet) return Err{p.bad("the scenario's sheet `" + sc.sheet + "` no longer exists")};
+  if (auto gone = deleted_cells(sc, p)) return Err{std::move(*gone)};
   auto cells = cell_list(wb, sc.changing, p.subject(), changing_limit);
   if (!cells) return Err{std::move(cells).error()};
   const std::size_t n = std::min(cells->cells.size(), sc.values.size());

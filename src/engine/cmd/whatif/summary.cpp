@@ -94,6 +94,7 @@ Reply scenario_summary(Session& s, const Params& p) {
   std::vector<CellRef> changing;
   std::vector<std::vector<TrialInput>> inputs(kept.size());
   for (std::size_t j = 0; j < kept.size(); ++j) {
+    if (auto gone = deleted_cells(kept[j], p)) return Err{std::move(*gone)};
     auto cells = cell_list(wb, kept[j].changing, p.subject(), changing_limit);
     if (!cells) return Err{std::move(cells).error()};
     const std::size_t n = std::min(cells->cells.size(), kept[j].values.size());

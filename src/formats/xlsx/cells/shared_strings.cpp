@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/text.h"
 #include "core/work_budget.h"
 #include "formats/package/ooxml_names.h"
 #include "formats/package/read_budget.h"
@@ -138,6 +139,79 @@ void append_element(std::string& out, const xml::Node& el, std::span<const std::
 
 }  // namespace
 
+namespace {
+
+// A text element of an item for a text given as its characters.
+void append_t(std::string& out, std::string_view text) {
+  out += "<t";
+  if (edge_space(text)) out += " xml:space=\"preserve\"";
+  out += '>';
+  out += keep_cr(xml::esc(xml::encode_xstring(text)));
+  out += "</t>";
+}
+
+// An element of an item as read back from runs_xml's text, written again as it was.
+void append_tree(std::string& out, const El& el, int depth) {
+  if (depth >= max_depth) return;
+  if (el.name == "t") {
+    // As read, the characters keep their "_xHHHH_" escapes.
+    out += "<t";
+    if (edge_space(el.text)) out += " xml:space=\"preserve\"";
+    out += '>';
+    out += keep_cr(xml::esc(el.text));
+    out += "</t>";
+    return;
+  }
+  out += '<';
+  out += el.name;
+  for (const auto& [name, value] : el.attrs) append_attr(out, name, value);
+  if (el.children.empty()) {
+    out += "/>";
+    return;
+  }
+  out += '>';
+  for (const El& c : el.children) append_tree(out, c, depth + 1);
+  out += "</";
+  out += el.name;
+  out += '>';
+}
+
+}  // namespace
+
+std::optional<std::string> cut_runs_xml(std::string_view runs, std::size_t chars) {
+  auto root = xml::parse("<si>" + std::string(runs) + "</si>");
+  if (!root) return std::nullopt;
+  std::string out;
+  std::size_t left = chars;
+  // The characters of a text element, as many as are left.
+  const auto take = [&](const El& t) {
+    const std::string text = xml::decode_xstring(t.text);
+    const std::string_view kept = first_chars(text, left);
+    left -= utf8_length(kept);
+    return std::string(kept);
+  };
+  for (const El& c : root->children) {
+    if (c.name == "t") {
+      if (left > 0) append_t(out, take(c));
+    } else if (c.name == "r") {
+      if (left == 0) continue;
+      out += "<r>";
+      for (const El& k : c.children) {
+        if (k.name == "t") append_t(out, take(k));
+        else append_tree(out, k, 2);
+      }
+      out += "</r>";
+    } else if (c.name == "rPh") {
+      // A reading of characters past the cut has nothing left to stand over.
+      const auto end = c.attr_u32("eb");
+      if (end && *end <= chars) append_tree(out, c, 1);
+    } else {
+      append_tree(out, c, 1);
+    }
+  }
+  return out;
+}
+
 std::optional<std::string> runs_xml(const xml::Node& item, std::span<const std::uint32_t> palette) {
   if (!item.child("r")) return std::nullopt;
   std::string out;
@@ -159,13 +233,8 @@ std::string keep_cr(std::string text) {
 std::uint32_t Sst::index(std::string_view text) { return enter(text, nullptr); }
 
 void Sst::seed_runs(const TextRuns& runs) {
-  for (const auto& [text, xml] : runs) {
-    const auto at = static_cast<std::uint32_t>(strings_.size());
-    strings_.emplace_back(text);
-    hashes_.push_back(0);
-    runs_.push_back(&xml);
-    remember(text.get(), at);
-  }
+  formatted_.reserve(runs.size());
+  for (const auto& [text, xml] : runs) formatted_.emplace(text.get(), &xml);
 }
 
 std::uint32_t Sst::index(const std::shared_ptr<const std::string>& text) {
@@ -179,6 +248,19 @@ std::uint32_t Sst::index(const std::shared_ptr<const std::string>& text) {
         return k.index;
       }
       if (!k.text) break;
+    }
+  }
+  if (!formatted_.empty()) [[unlikely]] {
+    // A formatted text is an item of its own, never one with a plain text of the same letters.
+    if (const auto f = formatted_.find(p); f != formatted_.end()) {
+      ++count_;
+      const auto at = static_cast<std::uint32_t>(strings_.size());
+      strings_.push_back(text);
+      hashes_.push_back(0);
+      runs_.resize(strings_.size(), nullptr);
+      runs_[at] = f->second;
+      remember(p, at);
+      return at;
     }
   }
   // A text no other holder shares cannot come back by its address (the table's own copy is made

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,11 @@ std::optional<std::string> runs_xml(const xml::Node& item, std::span<const std::
 // Element text with each carriage return as a character reference, so readers keep it.
 std::string keep_cr(std::string text);
 
+// The content of a formatted string item (as runs_xml gives it) for its text cut to its first
+// `chars` characters: the runs up to the cut keep their properties, the run the cut falls in is
+// cut, later runs go, and so do readings past the cut. None when the content does not read.
+std::optional<std::string> cut_runs_xml(std::string_view runs, std::size_t chars);
+
 class Sst {
  public:
   // The text's position, entering it when new; every call counts as one reference.
@@ -51,9 +57,11 @@ class Sst {
   std::size_t size() const { return strings_.size(); }
   const std::string& text(std::size_t i) const { return *strings_[i]; }
   std::uint64_t count() const { return count_; }
-  // Enters each formatted text first, as an item of its own written with its runs, which only
-  // cells holding that very text object reach (index() finds it by its address): a cell with an
-  // equal text of another origin gets a plain item. `runs` must outlive the table. Call first.
+  // Makes each formatted text an item of its own written with its runs, entered when the first
+  // cell holding that very text object is (index() finds it by its address): a cell with an
+  // equal text of another origin gets a plain item, and a text no cell holds any longer (an edit
+  // gave its cells new texts, a cut of a long text) is not written. `runs` must outlive the
+  // table. Call first.
   void seed_runs(const TextRuns& runs);
   // The runs of the item at i, or null for a plain one.
   const std::string* runs(std::size_t i) const { return i < runs_.size() ? runs_[i] : nullptr; }
@@ -109,7 +117,9 @@ class Sst {
   unsigned known_shift_ = 63;  // as shift_; 63 while the table is empty, for prefetch()
   std::size_t known_count_ = 0;
   std::uint64_t count_ = 0;
-  std::vector<const std::string*> runs_;  // of the first items, those seed_runs entered
+  std::vector<const std::string*> runs_;  // by position: the runs of a formatted item, else null
+  // The formatted texts seed_runs was given, by the address of their text objects.
+  std::unordered_map<const std::string*, const std::string*> formatted_;
 };
 
 }  // namespace quorvane

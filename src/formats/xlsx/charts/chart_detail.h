@@ -62,6 +62,8 @@ std::optional<std::string> refreshed_caches(const Workbook& book, std::size_t sh
 
 std::optional<std::string> data_ref(const El* el);
 std::optional<std::string> rich_title(const El& title);
+// The reference a title is linked to (`tx/strRef/f`); none for a title of its own text.
+std::optional<std::string> title_link(const El& title);
 // The runs of a rich-text body, one line per paragraph; none when it holds no text.
 std::optional<std::string> rich_text(const El& rich);
 std::optional<Trendline> read_trendline(const El& el);
@@ -94,6 +96,9 @@ struct AxisSpec {
   bool gridlines = false;
   bool crosses_max = false;
   std::string format = "General";  // the labels' number format, linked to the source's
+  // The title's markup when it is linked to a cell (its reference with the cell's text cached);
+  // empty: the title's own text.
+  std::string title_markup;
 };
 
 using SeriesAt = std::pair<std::size_t, const Series*>;
@@ -123,6 +128,14 @@ std::string name_xml(std::string_view name, const Workbook& book, std::size_t sh
 // A plot group's data labels, showing values or not.
 std::string labels_xml(bool on);
 std::string title_xml(std::string_view text);
+// A title linked to a cell: its reference, with the text the cell shows now as its cache (`text`,
+// the text last shown, when the workbook cannot read the cells); the `tx` element alone, or the
+// whole title.
+std::string linked_title_tx(std::string_view link, std::string_view text, const Workbook& book, std::size_t sheet);
+std::string linked_title_xml(std::string_view link, std::string_view text, const Workbook& book, std::size_t sheet);
+// The title's markup: linked when it has a link, else its own text.
+std::string chart_title_xml(std::string_view text, const std::optional<std::string>& link, const Workbook& book,
+                            std::size_t sheet);
 std::string trendline_xml(const Trendline& t, const Workbook& book);
 std::string num_data(std::string_view tag, std::string_view text, const Workbook& book, std::size_t sheet);
 std::string str_data(std::string_view tag, std::string_view text, const Workbook& book, std::size_t sheet);

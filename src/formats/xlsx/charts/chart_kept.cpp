@@ -178,6 +178,9 @@ std::shared_ptr<const ChartAsRead> remap_kept(const ChartAsRead& read, const For
     follow(s.name);
     follow(s.bubble_sizes);
   }
+  follow(out->chart.title_link);
+  follow(out->chart.x_title_link);
+  follow(out->chart.y_title_link);
   for (auto& [name, formula] : out->names)
     if (auto moved = map(formula)) {
       formula = std::move(*moved);

@@ -129,6 +129,20 @@ std::string titled(std::string_view source, std::string_view text) {
   return p.text().value_or(title_xml(text));
 }
 
+std::string retitled(const Ctx& x, std::string_view title_source, std::string_view text,
+                     const std::optional<std::string>& link) {
+  if (!link) return title_source.empty() ? title_xml(text) : titled(title_source, text);
+  const std::string fresh = linked_title_xml(*link, text, x.book, x.sheet);
+  if (title_source.empty()) return fresh;
+  Piece p(title_source);
+  if (!p.ok()) return fresh;
+  const xml::Spans& t = *p.spans;
+  const std::string tx = linked_title_tx(*link, text, x.book, x.sheet);
+  if (const auto old = t.child(t.root(), "tx")) p.splice->replace(*old, tx);
+  else p.splice->insert(t.root(), title_order, "tx", tx);
+  return p.text().value_or(fresh);
+}
+
 std::string labels_showing(std::string_view source, bool on) {
   Piece p(source);
   if (!p.ok()) return labels_xml(on);
@@ -141,20 +155,22 @@ std::string labels_showing(std::string_view source, bool on) {
 }
 
 void patch_axes(Ctx& x, const El* x_axis, const El* y_axis) {
-  const auto set_title = [&](const El* axis, const std::optional<std::string>& want) {
+  const auto set_title = [&](const El* axis, const std::optional<std::string>& want, const std::optional<std::string>& link) {
     const auto id = x.span_of(axis);
     if (!id) return;
     const auto old = x.t.child(*id, "title");
     if (!want) {
       if (old) x.splice.remove(*old);
     } else if (old) {
-      x.splice.replace(*old, titled(x.t.source(*old), *want));
+      x.splice.replace(*old, retitled(x, x.t.source(*old), *want, link));
     } else {
-      x.splice.insert(*id, axis_order, "title", title_xml(*want));
+      x.splice.insert(*id, axis_order, "title", retitled(x, {}, *want, link));
     }
   };
-  if (x.now.x_title != x.then.x_title) set_title(x_axis, x.now.x_title);
-  if (x.now.y_title != x.then.y_title) set_title(y_axis, x.now.y_title);
+  if (x.now.x_title != x.then.x_title || x.now.x_title_link != x.then.x_title_link)
+    set_title(x_axis, x.now.x_title, x.now.x_title_link);
+  if (x.now.y_title != x.then.y_title || x.now.y_title_link != x.then.y_title_link)
+    set_title(y_axis, x.now.y_title, x.now.y_title_link);
   if (x.now.gridlines == x.then.gridlines) return;
   if (x.now.gridlines) {
     const El* target = y_axis && y_axis->name == "valAx" ? y_axis : x.el[x.plot]->child("valAx");
@@ -198,13 +214,13 @@ void patch_space(Ctx& x) {
 
 void patch_chart(Ctx& x) {
   const auto shown = [](const std::optional<std::string>& t) { return t && !t->empty(); };
-  if (x.now.title != x.then.title) {
+  if (x.now.title != x.then.title || x.now.title_link != x.then.title_link) {
     const auto old = x.t.child(x.chart, "title");
     const auto deleted = x.t.child(x.chart, "autoTitleDeleted");
     const std::string_view flag = shown(x.now.title) ? "0" : "1";
     if (shown(x.now.title)) {
-      if (old) x.splice.replace(*old, titled(x.t.source(*old), *x.now.title));
-      else x.splice.insert(x.chart, chart_order, "title", title_xml(*x.now.title));
+      if (old) x.splice.replace(*old, retitled(x, x.t.source(*old), *x.now.title, x.now.title_link));
+      else x.splice.insert(x.chart, chart_order, "title", retitled(x, {}, *x.now.title, x.now.title_link));
     } else if (old) {
       x.splice.remove(*old);
     }

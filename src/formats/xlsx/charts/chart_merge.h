@@ -66,6 +66,10 @@ struct Piece {
 
 // A title element (of the chart or an axis) showing `text`, in the formatting of the one read.
 std::string titled(std::string_view title_source, std::string_view text);
+// A title element showing `text`, or linked to the cell `link` names (its text cached), in the
+// formatting of the one read (`title_source`, empty: none was).
+std::string retitled(const Ctx& x, std::string_view title_source, std::string_view text,
+                     const std::optional<std::string>& link);
 // A dLbls element that shows values or not, keeping the rest of the one read.
 std::string labels_showing(std::string_view source, bool on);
 

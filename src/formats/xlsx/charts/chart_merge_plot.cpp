@@ -326,14 +326,16 @@ std::string paired_axis(const Ctx& x, Id axis, const AxisSpec& spec, int role) {
   }
   const std::optional<std::string>* now_title = role == 0 ? &x.now.x_title : role == 1 ? &x.now.y_title : nullptr;
   const std::optional<std::string>* then_title = role == 0 ? &x.then.x_title : role == 1 ? &x.then.y_title : nullptr;
-  if (now_title && *now_title != *then_title) {
+  const std::optional<std::string>* now_link = role == 0 ? &x.now.x_title_link : role == 1 ? &x.now.y_title_link : nullptr;
+  const std::optional<std::string>* then_link = role == 0 ? &x.then.x_title_link : role == 1 ? &x.then.y_title_link : nullptr;
+  if (now_title && (*now_title != *then_title || *now_link != *then_link)) {
     const auto old = t.child(a, "title");
     if (!*now_title) {
       if (old) sp.remove(*old);
     } else if (old) {
-      sp.replace(*old, titled(t.source(*old), **now_title));
+      sp.replace(*old, retitled(x, t.source(*old), **now_title, *now_link));
     } else {
-      sp.insert(a, axis_order, "title", title_xml(**now_title));
+      sp.insert(a, axis_order, "title", retitled(x, {}, **now_title, *now_link));
     }
   }
   if (!spec.category && x.now.gridlines != x.then.gridlines) {

@@ -156,9 +156,19 @@ std::optional<std::string> rich_title(const El& title) {
   const El* ref = tx->child("strRef");
   if (ref && !ref->children.empty()) {
     if (const El* v = ref->path({"strCache", "pt", "v"})) return v->text;
+    // A cache of no text: the cell showed nothing.
+    if (ref->child("strCache")) return std::string();
     if (const El* f = ref->child("f")) return std::string(trim(f->text));
   }
   return std::nullopt;
+}
+
+std::optional<std::string> title_link(const El& title) {
+  const El* f = title.path({"tx", "strRef", "f"});
+  if (!f) return std::nullopt;
+  std::string link = ref_text(f->text);
+  if (link.empty()) return std::nullopt;
+  return link;
 }
 
 std::optional<Trendline> read_trendline(const El& el) {
@@ -329,7 +339,10 @@ std::optional<Chart> read_groups(const El& root, bool stand_ins) {
       if (*p == "l") c.legend = LegendPos::Left;
     }
   }
-  if (const El* t = ch->child("title")) c.title = rich_title(*t);
+  if (const El* t = ch->child("title")) {
+    c.title = rich_title(*t);
+    c.title_link = title_link(*t);
+  }
   c.gridlines = false;
   for (const El* a : val_axes)
     if (a->child("majorGridlines")) c.gridlines = true;
@@ -337,9 +350,15 @@ std::optional<Chart> read_groups(const El& root, bool stand_ins) {
   if (const auto s = val_of(root.child("style")))
     if (const auto n = strict_uint(*s, 0xFFFFFFFFu)) c.style = *n;
   if (x_axis)
-    if (const El* t = x_axis->child("title")) c.x_title = rich_title(*t);
+    if (const El* t = x_axis->child("title")) {
+      c.x_title = rich_title(*t);
+      c.x_title_link = title_link(*t);
+    }
   if (y_axis)
-    if (const El* t = y_axis->child("title")) c.y_title = rich_title(*t);
+    if (const El* t = y_axis->child("title")) {
+      c.y_title = rich_title(*t);
+      c.y_title_link = title_link(*t);
+    }
   if (const El* name = root.path({"pivotSource", "name"})) {
     const std::string_view p = trim(name->text);
     if (!p.empty()) c.pivot = std::string(p);

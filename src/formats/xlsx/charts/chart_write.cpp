@@ -290,13 +290,29 @@ std::string title_xml(std::string_view text) {
   return out + "</c:rich></c:tx><c:overlay val=\"0\"/></c:title>";
 }
 
+std::string linked_title_tx(std::string_view link, std::string_view text, const Workbook& book, std::size_t sheet) {
+  if (ref_values(book, sheet, trim(link))) return str_data("tx", link, book, sheet);
+  // Cells the workbook cannot read (a sheet it lacks): the text last shown stands as the cache.
+  return data_f("tx", "strRef", trim(link)) + "<c:strCache><c:ptCount val=\"1\"/>" + pt(0, xml::esc(text)) +
+         "</c:strCache></c:strRef></c:tx>";
+}
+
+std::string linked_title_xml(std::string_view link, std::string_view text, const Workbook& book, std::size_t sheet) {
+  return "<c:title>" + linked_title_tx(link, text, book, sheet) + "<c:overlay val=\"0\"/></c:title>";
+}
+
+std::string chart_title_xml(std::string_view text, const std::optional<std::string>& link, const Workbook& book,
+                            std::size_t sheet) {
+  return link ? linked_title_xml(*link, text, book, sheet) : title_xml(text);
+}
+
 std::string axis_xml(const AxisSpec& a) {
   const std::string e = a.category ? "catAx" : "valAx";
   std::string out = "<c:" + e + ">" + val_el("axId", std::to_string(a.id)) +
                     "<c:scaling><c:orientation val=\"minMax\"/></c:scaling>" + val_el("delete", a.deleted ? "1" : "0") +
                     val_el("axPos", a.position);
   if (a.gridlines) out += "<c:majorGridlines/>";
-  if (a.title) out += title_xml(*a.title);
+  if (a.title) out += a.title_markup.empty() ? title_xml(*a.title) : a.title_markup;
   out += "<c:numFmt formatCode=\"" + xml::esc_attr(a.format) + "\" sourceLinked=\"1\"/><c:majorTickMark val=\"out\"/>"
          "<c:minorTickMark val=\"none\"/><c:tickLblPos val=\"nextTo\"/>" +
          val_el("crossAx", std::to_string(a.cross_id)) + val_el("crosses", a.crosses_max ? "max" : "autoZero");
@@ -419,11 +435,13 @@ PlotOut plot_layout(const Workbook& book, std::size_t sheet, const Chart& c) {
   std::vector<SeriesAt> all;
   for (std::size_t i = 0; i < c.series.size(); ++i) all.emplace_back(i, &c.series[i]);
   AxisSpec cat{c.x_title, "b", 1, 2, true, false, false, false};
+  if (c.x_title && c.x_title_link) cat.title_markup = linked_title_xml(*c.x_title_link, *c.x_title, book, sheet);
   // Dates on the category axis carry their format there too: readers that take the axis's own
   // format rather than the cells' then label it with dates.
   if (!c.series.empty() && c.series.front().categories)
     if (auto code = category_date_format(*c.series.front().categories, book, sheet)) cat.format = std::move(*code);
-  const AxisSpec val{c.y_title, "l", 2, 1, false, false, c.gridlines, false};
+  AxisSpec val{c.y_title, "l", 2, 1, false, false, c.gridlines, false};
+  if (c.y_title && c.y_title_link) val.title_markup = linked_title_xml(*c.y_title_link, *c.y_title, book, sheet);
   if (c.kind == ChartKind::Combo) {
     // One plot group per kind of series, on the primary axes or the secondary ones, so that each
     // series keeps its kind; bar groups come first, the others in the order their series come.
@@ -465,6 +483,7 @@ PlotOut plot_layout(const Workbook& book, std::size_t sheet, const Chart& c) {
     case KindShape::Axes::ValVal: {
       AxisSpec x = val, y = val;
       x.title = c.x_title;
+      x.title_markup = cat.title_markup;
       x.position = "b";
       x.id = 1;
       x.cross_id = 2;
@@ -504,7 +523,7 @@ std::string write_chart(const Workbook& book, std::size_t sheet, const Chart& ch
   }
   out += "<c:chart>";
   if (c.title && !c.title->empty())
-    out += title_xml(*c.title) + "<c:autoTitleDeleted val=\"0\"/>";
+    out += chart_title_xml(*c.title, c.title_link, book, sheet) + "<c:autoTitleDeleted val=\"0\"/>";
   else
     out += "<c:autoTitleDeleted val=\"1\"/>";
   out += "<c:plotArea><c:layout/>";

@@ -2,14 +2,17 @@
 // objects the model cannot hold, with the relationships they name, read and written back.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <set>
 
+#include "core/text.h"
 #include "formats/package/ooxml_names.h"
 #include "formats/xlsx/charts/chart_detail.h"
 #include "formats/xlsx/drawings/drawing_part.h"
 #include "formats/xlsx/sheets/book_io.h"
 #include "formats/xlsx/sheets/kept_read.h"
 #include "formats/xlsx/sheets/kept_write.h"
+#include "formats/xlsx/sheets/sheet_text.h"
 
 namespace quorvane::drawing {
 namespace {
@@ -231,28 +234,114 @@ std::optional<std::string> picture_as_read(std::string_view element, std::uint32
   return splice.result();
 }
 
+namespace {
+
+using Id = xml::Spans::Id;
+
+// A marker's column and row as written; none when one is missing or not a number.
+std::optional<std::pair<std::int64_t, std::int64_t>> cell_of(const xml::Spans& t, Id marker) {
+  const auto col = t.child(marker, "col");
+  const auto row = t.child(marker, "row");
+  if (!col || !row) return std::nullopt;
+  const auto c = xml::parse_i64(quorvane::trim(t.text_of(*col)));
+  const auto r = xml::parse_i64(quorvane::trim(t.text_of(*row)));
+  if (!c || !r) return std::nullopt;
+  return std::pair(*c, *r);
+}
+
+// The marker set to `m`, in the names it was written with: each child's content replaced, or, for
+// a marker lacking one, the whole marker written anew under its own prefix.
+void set_marker(xml::Splice& splice, const xml::Spans& t, Id marker, const MarkerText& m) {
+  const std::pair<std::string_view, const std::string*> parts[] = {
+      {"col", &m.col}, {"colOff", &m.col_off}, {"row", &m.row}, {"rowOff", &m.row_off}};
+  std::vector<std::pair<Id, const std::string*>> found;
+  for (const auto& [local, value] : parts)
+    if (const auto k = t.child(marker, local)) found.emplace_back(*k, value);
+  if (found.size() == std::size(parts)) {
+    for (const auto& [k, value] : found) splice.replace_inner(k, *value);
+    return;
+  }
+  const std::string_view qname = t.at(marker).qname;
+  const std::string p = t.at(marker).prefix().empty() ? std::string() : std::string(t.at(marker).prefix()) + ":";
+  std::string text = "<" + std::string(qname) + std::string(t.at(marker).attrs) + ">";
+  for (const auto& [local, value] : parts) text += "<" + p + std::string(local) + ">" + *value + "</" + p + std::string(local) + ">";
+  splice.replace(marker, text + "</" + std::string(qname) + ">");
+}
+
+// A marker shifted by whole columns and rows, its offsets as written.
+MarkerText shifted(const xml::Spans& t, Id marker, std::int64_t cols, std::int64_t rows) {
+  const auto cell = cell_of(t, marker).value_or(std::pair<std::int64_t, std::int64_t>{0, 0});
+  const auto text_or = [&](std::string_view local, std::string fallback) {
+    const auto k = t.child(marker, local);
+    return k ? std::string(quorvane::trim(t.text_of(*k))) : fallback;
+  };
+  return MarkerText{std::to_string(std::clamp<std::int64_t>(cell.first + cols, 0, 16'383)), text_or("colOff", "0"),
+                    std::to_string(std::clamp<std::int64_t>(cell.second + rows, 0, 1'048'575)), text_or("rowOff", "0")};
+}
+
+}  // namespace
+
+std::string declared_for_root(std::string text, const DrawnAsRead& d,
+                              std::span<const std::pair<std::string, std::string>> root) {
+  std::vector<raw::NsDecl> scope;
+  for (const auto& n : d.namespaces) {
+    const auto bound = std::find_if(root.begin(), root.end(), [&](const auto& r) { return r.first == n.first; });
+    if (bound != root.end() && bound->second == n.second) continue;
+    scope.push_back(raw::NsDecl{n.first, n.second});  // as written, escaped
+  }
+  if (scope.empty()) return text;
+  return raw::self_contained(text, scope);
+}
+
 std::string reanchored(const Sheet& sheet, const PreservedDrawingObject& kept) {
   const std::string& text = *kept.element.xml;
   if (kept.anchor == kept.placed) return text;
   const auto t = xml::Spans::parse(text);
   if (!t) return text;
-  // The anchor is the element itself, or the first anchor of the choice it offers.
-  std::optional<xml::Spans::Id> anchor;
-  for (xml::Spans::Id id = 0; id < t->size() && !anchor; ++id)
-    if (t->at(id).local().ends_with("Anchor")) anchor = id;
-  if (!anchor) return text;
-  const auto from = t->child(*anchor, "from");
-  const auto to = t->child(*anchor, "to");
+  // The anchor is the element itself, or one in each alternative it offers: the first is the one
+  // read, and the others are its twins (a fallback for readers without the first's features),
+  // which move as it does.
+  const auto is_anchor = [&](Id id) { return t->at(id).local().ends_with("Anchor"); };
+  std::vector<Id> anchors;
+  if (is_anchor(t->root())) {
+    anchors.push_back(t->root());
+  } else {
+    for (const Id branch : t->at(t->root()).kids)
+      for (const Id k : t->at(branch).kids)
+        if (is_anchor(k)) {
+          anchors.push_back(k);
+          break;
+        }
+  }
+  if (anchors.empty()) return text;
+  const auto from = t->child(anchors.front(), "from");
+  const auto to = t->child(anchors.front(), "to");
   if (!from) return text;
-  const auto [open, close] = anchor_open(sheet, kept.anchor);
-  (void)close;
-  // anchor_open gives "<…Anchor…><xdr:from>…</xdr:from><xdr:to>…</xdr:to>": the markers are taken from it.
-  const std::size_t f = open.find("<xdr:from>");
-  const std::size_t m = open.find("<xdr:to>");
-  if (f == std::string::npos || m == std::string::npos) return text;
+  const auto [now_from, now_to] = anchor_markers(sheet, kept.anchor);
   xml::Splice splice(*t);
-  splice.replace(*from, open.substr(f, m - f));
-  if (to) splice.replace(*to, open.substr(m));
+  set_marker(splice, *t, *from, now_from);
+  if (to) set_marker(splice, *t, *to, now_to);
+  // How far each marker of the first moved, in whole columns and rows.
+  const auto moved = [&](std::optional<Id> marker, const MarkerText& now) -> std::pair<std::int64_t, std::int64_t> {
+    const auto was = marker ? cell_of(*t, *marker) : std::nullopt;
+    if (!was) return {0, 0};
+    return {xml::parse_i64(now.col).value_or(0) - was->first, xml::parse_i64(now.row).value_or(0) - was->second};
+  };
+  const auto from_moved = moved(from, now_from);
+  const auto to_moved = to ? moved(to, now_to) : from_moved;
+  for (std::size_t i = 1; i < anchors.size(); ++i) {
+    const auto twin_from = t->child(anchors[i], "from");
+    const auto twin_to = t->child(anchors[i], "to");
+    // A twin standing where the first stood stands where it stands now; another moves as far.
+    if (twin_from)
+      set_marker(splice, *t, *twin_from,
+                 t->inner(*twin_from) == t->inner(*from) ? now_from
+                                                         : shifted(*t, *twin_from, from_moved.first, from_moved.second));
+    if (twin_to)
+      set_marker(splice, *t, *twin_to,
+                 to && t->inner(*twin_to) == t->inner(*to) ? now_to
+                                                            : shifted(*t, *twin_to, to_moved.first, to_moved.second));
+  }
   return splice.result().value_or(text);
 }
 

@@ -83,6 +83,12 @@ struct Obj {
 // `namespaces` are declared on its root beside its own, for elements kept as read.
 std::string write_drawing(const Sheet& sheet, const Theme& theme, std::span<const Obj> objects,
                           std::span<const std::pair<std::string, std::string>> namespaces = {});
+// One marker of an anchor as written: its column, the offset in it, its row and the offset in it.
+struct MarkerText {
+  std::string col, col_off, row, row_off;
+};
+// The markers of the cell an anchor starts in and of the one it ends in.
+std::pair<MarkerText, MarkerText> anchor_markers(const Sheet& sheet, const Anchor& anchor);
 // The opening xdr:twoCellAnchor with both markers, and its closing tag.
 std::pair<std::string, std::string_view> anchor_open(const Sheet& sheet, const Anchor& anchor);
 // The part-name extension of a picture: from its MIME type, else from its first bytes.
@@ -125,6 +131,15 @@ std::string picture_name(const Image& image);
 std::string src_rect(const std::string& prefix, const Crop& crop);
 // The drawing id an element as written gives itself, if any.
 std::optional<std::uint32_t> element_id(std::string_view element);
+
+// The namespaces the root of a drawing written declares: its own prefixes, then those of
+// `namespaces` (elements kept as read) that it has not declared yet, the first of a prefix winning.
+std::vector<std::pair<std::string, std::string>> root_bindings(std::span<const std::pair<std::string, std::string>> namespaces);
+// An element kept as read (`text`, read under `d`'s root declarations) with the declarations added
+// to its start tag that the written root (`root`) does not make as the one read did: a prefix it
+// binds to another namespace or not at all, and the default namespace the element's unprefixed
+// names were read in.
+std::string declared_for_root(std::string text, const DrawnAsRead& d, std::span<const std::pair<std::string, std::string>> root);
 
 // A kept object's element with its anchor's corners where the object stands now.
 std::string reanchored(const Sheet& sheet, const PreservedDrawingObject& kept);

@@ -289,7 +289,7 @@ std::optional<std::string> srgb(const Color& color, const Theme& theme) {
   return "<a:srgbClr val=\"" + hex->substr(1) + "\"/>";
 }
 
-std::pair<std::string, std::string_view> anchor_open(const Sheet& sheet, const Anchor& a) {
+std::pair<MarkerText, MarkerText> anchor_markers(const Sheet& sheet, const Anchor& a) {
   const double dx = finite_or_0(a.dx);
   const double dy = finite_or_0(a.dy);
   const double w = std::max(finite_or_0(a.width), 0.0);
@@ -300,31 +300,39 @@ std::pair<std::string, std::string_view> anchor_open(const Sheet& sheet, const A
   const double y1 = y0 + h;
   const std::uint32_t end_col = sheet.col_at(x1);
   const std::uint32_t end_row = sheet.row_at(y1);
+  return {MarkerText{std::to_string(a.cell.col), emu(dx), std::to_string(a.cell.row), emu(dy)},
+          MarkerText{std::to_string(end_col), emu(x1 - sheet.col_left(end_col)), std::to_string(end_row),
+                     emu(y1 - sheet.row_top(end_row))}};
+}
+
+std::pair<std::string, std::string_view> anchor_open(const Sheet& sheet, const Anchor& a) {
+  const auto [from, to] = anchor_markers(sheet, a);
   std::string s = "<xdr:twoCellAnchor";
   if (a.mode == AnchorMode::MoveOnly) s += " editAs=\"oneCell\"";
   else if (a.mode == AnchorMode::Absolute) s += " editAs=\"absolute\"";
-  s += "><xdr:from><xdr:col>" + std::to_string(a.cell.col) + "</xdr:col><xdr:colOff>" + emu(dx) +
-       "</xdr:colOff><xdr:row>" + std::to_string(a.cell.row) + "</xdr:row><xdr:rowOff>" + emu(dy) +
-       "</xdr:rowOff></xdr:from><xdr:to><xdr:col>" + std::to_string(end_col) + "</xdr:col><xdr:colOff>" +
-       emu(x1 - sheet.col_left(end_col)) + "</xdr:colOff><xdr:row>" + std::to_string(end_row) +
-       "</xdr:row><xdr:rowOff>" + emu(y1 - sheet.row_top(end_row)) + "</xdr:rowOff></xdr:to>";
+  s += "><xdr:from><xdr:col>" + from.col + "</xdr:col><xdr:colOff>" + from.col_off + "</xdr:colOff><xdr:row>" +
+       from.row + "</xdr:row><xdr:rowOff>" + from.row_off + "</xdr:rowOff></xdr:from><xdr:to><xdr:col>" + to.col +
+       "</xdr:col><xdr:colOff>" + to.col_off + "</xdr:colOff><xdr:row>" + to.row + "</xdr:row><xdr:rowOff>" +
+       to.row_off + "</xdr:rowOff></xdr:to>";
   return {std::move(s), "</xdr:twoCellAnchor>"};
+}
+
+std::vector<std::pair<std::string, std::string>> root_bindings(std::span<const std::pair<std::string, std::string>> namespaces) {
+  std::vector<std::pair<std::string, std::string>> out = {{"xdr", std::string(names::ns_spreadsheet_drawing)},
+                                                          {"a", std::string(names::ns_drawing_main)},
+                                                          {"r", std::string(names::ns_rel)},
+                                                          {"c", std::string(names::ns_chart)}};
+  for (const auto& n : namespaces)
+    if (!n.first.empty() && std::none_of(out.begin(), out.end(), [&](const auto& o) { return o.first == n.first; }))
+      out.push_back(n);
+  return out;
 }
 
 std::string write_drawing(const Sheet& sheet, const Theme& theme, std::span<const Obj> objects,
                           std::span<const std::pair<std::string, std::string>> namespaces) {
-  std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<xdr:wsDr xmlns:xdr=\"";
-  s += names::ns_spreadsheet_drawing;
-  s += "\" xmlns:a=\"";
-  s += names::ns_drawing_main;
-  s += "\" xmlns:r=\"";
-  s += names::ns_rel;
-  s += "\" xmlns:c=\"";
-  s += names::ns_chart;
-  s += "\"";
-  std::set<std::string> declared{"xdr", "a", "r", "c"};
-  for (const auto& [prefix, uri] : namespaces)
-    if (!prefix.empty() && declared.insert(prefix).second) s += " xmlns:" + prefix + "=\"" + uri + "\"";
+  std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<xdr:wsDr";
+  // The values as written: kept markup brings them from its part escaped already.
+  for (const auto& [prefix, uri] : root_bindings(namespaces)) s += " xmlns:" + prefix + "=\"" + uri + "\"";
   s += ">";
   const std::vector<std::uint32_t> ids = drawing_ids(objects);
   for (std::size_t i = 0; i < objects.size(); ++i) {
@@ -446,9 +454,13 @@ void write_sheet_drawing(write::SheetOut& so, std::string& s) {
   };
   // Elements kept as read bring the namespaces the drawing declared for them.
   std::vector<std::pair<std::string, std::string>> namespaces;
+  // Each object's element kept as read, with what it was read with, for the declarations the root
+  // written cannot make for it.
+  std::vector<std::pair<std::pair<std::size_t, std::size_t>, const DrawnAsRead*>> kept_elements;
   const auto declare = [&](const DrawnAsRead& d) {
     for (const auto& n : d.namespaces)
       if (std::find(namespaces.begin(), namespaces.end(), n) == namespaces.end()) namespaces.push_back(n);
+    kept_elements.emplace_back(std::pair(std::size_t{0}, std::size_t{0}), &d);
   };
   // Pictures of one image (the same bytes, however the file reached them) share one media part,
   // and within this drawing one relationship to it.
@@ -478,6 +490,7 @@ void write_sheet_drawing(write::SheetOut& so, std::string& s) {
       element = place_drawn(so.out, rels, m.element, *m.element.xml, {{m.embed, rid}});
       if (element) declare(m.element);
     }
+    if (element) kept_elements.back().first = {0, lists[0].size()};
     add(0, img.stack).v.emplace<Obj::Picture>(Obj::Picture{&img, std::move(rid), std::move(element)});
   }
   for (const Chart& chart : sheet.charts) {
@@ -490,6 +503,7 @@ void write_sheet_drawing(write::SheetOut& so, std::string& s) {
       element = place_drawn(so.out, rels, *markup, *markup->xml);
       if (element) declare(*markup);
     }
+    if (element) kept_elements.back().first = {2, lists[2].size()};
     add(2, shape.stack).v.emplace<Obj::ShapeItem>(Obj::ShapeItem{&shape, std::move(element)});
   }
   for (const PreservedDrawingObject& kept : sheet.preserved_drawing) {
@@ -497,7 +511,19 @@ void write_sheet_drawing(write::SheetOut& so, std::string& s) {
     auto text = place_drawn(so.out, rels, kept.element, reanchored(sheet, kept));
     if (!text) continue;
     declare(kept.element);
+    kept_elements.back().first = {3, lists[3].size()};
     add(3, kept.stack).v.emplace<Obj::KeptItem>(Obj::KeptItem{std::move(*text)});
+  }
+  // A kept element names its elements by the prefixes (and the default namespace) its drawing's
+  // root bound: where the root written binds one otherwise, or not at all, the element declares it.
+  const auto root = root_bindings(namespaces);
+  for (const auto& [at, d] : kept_elements) {
+    Obj& o = lists[at.first][at.second];
+    std::string* text = nullptr;
+    if (auto* p = std::get_if<Obj::Picture>(&o.v); p && p->element) text = &*p->element;
+    else if (auto* sh = std::get_if<Obj::ShapeItem>(&o.v); sh && sh->element) text = &*sh->element;
+    else if (auto* k = std::get_if<Obj::KeptItem>(&o.v)) text = &k->xml;
+    if (text) *text = declared_for_root(*text, *d, root);
   }
   std::vector<Obj> objects;
   for (const Stacked& at : stacking_order(places)) objects.push_back(std::move(lists[at.list][at.index]));

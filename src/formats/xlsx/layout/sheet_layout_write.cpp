@@ -7,7 +7,9 @@
 #include <unordered_map>
 
 #include "core/text.h"
+#include "core/work_budget.h"
 #include "formats/package/ooxml_names.h"
+#include "formats/package/write_budget.h"
 #include "formats/package/xml.h"
 #include "formats/xlsx/styles/styles_write.h"
 #include "formula/printer.h"
@@ -219,42 +221,73 @@ void hyperlinks_xml(SheetOut& so, std::string& s) {
 
 namespace {
 
-std::string sparkline_xml(const Sheet& sh, const Sparkline& sp) {
-  const std::string source =
-      sp.source.find('!') != std::string::npos ? sp.source : quote_sheet(sh.name) + "!" + sp.source;
-  return "<x14:sparkline><xm:f>" + xml::esc(source) + "</xm:f><xm:sqref>" + sp.cell.a1() +
-         "</xm:sqref></x14:sparkline>";
+// The sparklines are appended to the part's text in place: a formula of many megabytes is made
+// once there, asked of the memory budget first (room_to_append), and weighed on the work's
+// countdown. Each answers false once the budget stopped the save, having made nothing large.
+
+bool append_sparkline(std::string& out, const Sheet& sh, const Sparkline& sp) {
+  if (work::piece(sp.source.size()) || !room_to_append(out, sp.source.size() + 96)) return false;
+  out += "<x14:sparkline><xm:f>";
+  if (sp.source.find('!') == std::string::npos) {
+    xml::append_esc(out, quote_sheet(sh.name));
+    out += '!';
+  }
+  xml::append_esc(out, sp.source);
+  out += "</xm:f><xm:sqref>";
+  out += sp.cell.a1();
+  out += "</xm:sqref></x14:sparkline>";
+  return true;
 }
 
 // A group of its own, as a sparkline made here is written.
-std::string lone_group_xml(const Sheet& sh, const Sparkline& sp) {
-  std::string s = "<x14:sparklineGroup displayEmptyCellsAs=\"gap\"";
-  if (sp.kind == SparklineKind::Column) s += " type=\"column\"";
-  else if (sp.kind == SparklineKind::WinLoss) s += " type=\"stacked\"";
-  if (sp.markers) s += " markers=\"1\"";
-  s += "><x14:colorSeries " + (sp.color.is_auto() ? std::string("rgb=\"FF376092\"") : color_attrs(sp.color)) + "/>";
-  return s + "<x14:sparklines>" + sparkline_xml(sh, sp) + "</x14:sparklines></x14:sparklineGroup>";
+bool append_lone_group(std::string& out, const Sheet& sh, const Sparkline& sp) {
+  out += "<x14:sparklineGroup displayEmptyCellsAs=\"gap\"";
+  if (sp.kind == SparklineKind::Column) out += " type=\"column\"";
+  else if (sp.kind == SparklineKind::WinLoss) out += " type=\"stacked\"";
+  if (sp.markers) out += " markers=\"1\"";
+  out += "><x14:colorSeries " + (sp.color.is_auto() ? std::string("rgb=\"FF376092\"") : color_attrs(sp.color)) + "/>";
+  out += "<x14:sparklines>";
+  if (!append_sparkline(out, sh, sp)) return false;
+  out += "</x14:sparklines></x14:sparklineGroup>";
+  return true;
 }
 
 // A group read from the file: as written while its sparklines are those read, else with its
-// settings as written and the sparklines it now has.
-std::string read_group_xml(const Sheet& sh, const SparklineGroupAsRead& group,
-                           std::span<const Sparkline* const> members) {
+// settings as written and the sparklines it now has. Nothing is appended when the group as read
+// has no list of sparklines to put them in (`placed` false): the caller writes them alone.
+bool append_read_group(std::string& out, const Sheet& sh, const SparklineGroupAsRead& group,
+                       std::span<const Sparkline* const> members, bool& placed) {
+  placed = false;
   const bool as_read = members.size() == group.members.size() &&
                        std::equal(members.begin(), members.end(), group.members.begin(),
                                   [](const Sparkline* a, const Sparkline& b) { return *a == b; });
-  if (as_read) return group.xml;
-  std::string list;
-  for (const Sparkline* sp : members) list += sparkline_xml(sh, *sp);
+  if (as_read) {
+    if (group.xml.empty()) return true;
+    if (work::piece(group.xml.size()) || !room_to_append(out, group.xml.size())) return false;
+    out += group.xml;
+    placed = true;
+    return true;
+  }
+  // The list is written under the prefixes the extension block binds; where the group's own start
+  // tag binds one of them otherwise, the list binds it back, so that it keeps its namespaces.
+  std::string decls;
+  for (const raw::NsDecl& d : raw::ns_decls(raw::start_tag(group.xml))) {
+    if (d.prefix == "x14" && d.uri != names::ns_x14) decls += " xmlns:x14=\"" + std::string(names::ns_x14) + "\"";
+    if (d.prefix == "xm" && d.uri != names::ns_xm) decls += " xmlns:xm=\"" + std::string(names::ns_xm) + "\"";
+  }
   for (const raw::Child& c : raw::children(group.xml))
     if (c.local == "sparklines") {
       const std::size_t at = static_cast<std::size_t>(c.text.data() - group.xml.data());
-      std::string out = group.xml.substr(0, at);
-      out += "<x14:sparklines>" + list + "</x14:sparklines>";
+      out.append(group.xml, 0, at);
+      out += "<x14:sparklines" + decls + ">";
+      for (const Sparkline* sp : members)
+        if (!append_sparkline(out, sh, *sp)) return false;
+      out += "</x14:sparklines>";
       out.append(group.xml, at + c.text.size());
-      return out;
+      placed = true;
+      return true;
     }
-  return {};
+  return true;
 }
 
 }  // namespace
@@ -280,18 +313,15 @@ void sparklines_xml(const SheetOut& so, std::string& s) {
     }
     groups.emplace_back(g, std::vector<const Sparkline*>{&sp});
   }
-  std::string body;
-  for (const auto& [group, members] : groups) {
-    std::string text = group ? read_group_xml(sh, *group, members) : std::string();
-    if (text.empty()) {
-      for (const Sparkline* sp : members) body += lone_group_xml(sh, *sp);
-    } else {
-      body += text;
-    }
-  }
   s += "<ext uri=\"{05C60535-1F16-4fd2-B633-F4F36F0B64E0}\" xmlns:x14=\"" + std::string(names::ns_x14) +
        "\"><x14:sparklineGroups xmlns:xm=\"" + std::string(names::ns_xm) + "\">";
-  s += body;
+  for (const auto& [group, members] : groups) {
+    bool placed = false;
+    if (group && !append_read_group(s, sh, *group, members, placed)) return;
+    if (placed) continue;
+    for (const Sparkline* sp : members)
+      if (!append_lone_group(s, sh, *sp)) return;
+  }
   s += "</x14:sparklineGroups></ext>";
 }
 

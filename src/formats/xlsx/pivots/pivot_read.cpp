@@ -73,6 +73,9 @@ std::optional<CacheIn> read_cache(read::Import& imp, const std::string& part, st
   CacheIn cache;
   if (const auto name = ws->attr("name"); name && !blank(*name)) {
     cache.source = std::string(trim(*name));
+    // A table renamed as the import read it is named by its new name.
+    if (const auto to = imp.table_renames.find(ascii_lower(cache.source)); to != imp.table_renames.end())
+      cache.source = to->second;
   } else {
     if (ws->attr("id")) ctx.warn("a PivotTable's source is in another workbook; its source reference may not resolve");
     std::optional<RangeRef> range;

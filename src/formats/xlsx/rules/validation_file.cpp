@@ -7,6 +7,7 @@
 #include "core/work_budget.h"
 #include "formats/package/ooxml_names.h"
 #include "formats/package/read_budget.h"
+#include "formats/package/write_budget.h"
 #include "formats/xlsx/cells/fmla.h"
 #include "formats/xlsx/layout/sheet_layout.h"
 #include "formats/xlsx/rules/cond_format_file.h"
@@ -270,9 +271,12 @@ void validations_extension_xml(const SheetOut& so, std::string& s) {
   std::size_t count = 0;
   const std::string kept = validation_file::kept_joined(so.sheet, &PreservedCells::extension_validations, count);
   if (count == 0) return;
+  if (!room_to_append(s, kept.size())) return;
   s += "<ext uri=\"{CCE6A557-97BC-4b89-ADB6-D9C93CAAB3DF}\" xmlns:x14=\"" + std::string(names::ns_x14) +
        "\"><x14:dataValidations count=\"" + std::to_string(count) + "\" xmlns:xm=\"" +
-       std::string(names::ns_xm) + "\">" + kept + "</x14:dataValidations></ext>";
+       std::string(names::ns_xm) + "\">";
+  s += kept;  // appended in place: kept markup of many megabytes is held once more, not twice
+  s += "</x14:dataValidations></ext>";
 }
 
 }  // namespace write

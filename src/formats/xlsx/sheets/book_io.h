@@ -63,6 +63,10 @@ struct Import {
   std::optional<ContentTypes> content_types;
   // Tables, pictures, shapes and charts in reading order: the model gives them one id sequence.
   std::uint32_t next_object_id = 1;
+  // Tables whose names read as a cell, renamed as the import reads them: the new name by the old
+  // one lower-cased (CellNamedTables), and how many of them the reader has told of so far.
+  std::map<std::string, std::string, std::less<>> table_renames;
+  std::size_t tables_renamed = 0;
   std::uint64_t cells_stored = 0;  // over the whole package, against max_cells
 };
 

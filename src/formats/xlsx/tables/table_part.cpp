@@ -2,6 +2,8 @@
 #include "formats/xlsx/tables/table_part.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/cell_ref.h"
 #include "core/text.h"
@@ -52,6 +54,11 @@ std::optional<Table> read_one(read::Import& imp, const El& root) {
   Table t;
   t.range = *range;
   t.name = std::string(root.attr("displayName").value_or(root.attr("name").value_or("Table")));
+  if (!imp.table_renames.empty())
+    if (const auto to = imp.table_renames.find(ascii_lower(t.name)); to != imp.table_renames.end()) {
+      tell_renamed_table(imp, t.name, to->second);
+      t.name = to->second;
+    }
   const auto headers = root.attr_u32("headerRowCount");
   t.header_row = !(headers && *headers == 0);
   const auto totals = root.attr_u32("totalsRowCount");
@@ -360,11 +367,16 @@ Kept<Table, TableMarkup> as_read(Import& imp, const std::string& part, const Tab
 }  // namespace
 
 void read_table_parts(SheetIn& in, const El& el) {
+  // The sheet's relationships by id, found at once for each of thousands of tables.
+  std::unordered_map<std::string_view, const Rel*> rels;
+  rels.reserve(in.rels.size());
+  for (const Rel& r : in.rels) rels.try_emplace(r.id, &r);
   for (const El& tp : el.kids("tablePart")) {
     const auto rid = tp.attr("id");
     if (!rid) continue;
-    const auto rel = std::find_if(in.rels.begin(), in.rels.end(), [&](const Rel& r) { return r.id == *rid; });
-    if (rel == in.rels.end() || rel->external) continue;
+    const auto found = rels.find(*rid);
+    if (found == rels.end() || found->second->external) continue;
+    const Rel* rel = found->second;
     auto root = in.imp.ctx.optional_xml(rel->target);
     if (!root) {
       // The import must fail; the warning keeps the loss visible to a caller that reads on.
@@ -390,7 +402,9 @@ void read_table_parts(SheetIn& in, const El& el) {
     // The part goes back as written while nothing changes the table; not when its columns follow
     // header cells that name them otherwise. A query's table goes with its query part as before.
     const bool query_kept = (*root)->attr("tableType") != "queryTable" || table->query.query;
-    if (query_kept && table->columns == as_named) table->kept = as_read(in.imp, rel->target, *table);
+    // A table renamed as it was read is written anew: its part as read names it by the old name.
+    const bool renamed = table->name != (*root)->attr("displayName").value_or((*root)->attr("name").value_or("Table"));
+    if (query_kept && table->columns == as_named && !renamed) table->kept = as_read(in.imp, rel->target, *table);
     in.sheet.tables.push_back(std::move(*table));
   }
 }

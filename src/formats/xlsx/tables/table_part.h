@@ -4,12 +4,15 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "formats/package/package.h"
 #include "formats/package/xml.h"
+#include "formats/xlsx/sheets/book_io.h"
 #include "model/features/table.h"
 #include "model/style.h"
 
@@ -52,5 +55,16 @@ std::string written_xml(const Table& table, std::uint32_t id, UniqueNames& names
 // The differential-format indices a table part names (dxfId and the ...DxfId attributes): the
 // offset of each value and the index.
 std::vector<std::pair<std::size_t, std::uint32_t>> dxf_ids(std::string_view text);
+
+// The tables of a package whose names read as a cell reference ("T1"), which no formula can tell
+// from the cell: each is renamed "Table{n}", with the smallest n that no table or defined name of
+// the workbook bears, given as (name as read, new name). Found before any sheet is read, in the
+// table parts the worksheets relate (`workbook` is the workbook part's root, `rels` its
+// relationships), so that every formula of the file is read naming the new name. The new names by
+// the old ones, their ASCII letters lower-cased.
+std::map<std::string, std::string, std::less<>> cell_named_tables(Package& pkg, const El& workbook,
+                                                                  std::span<const Rel> rels);
+// Tells of a table renamed as it was read: the first few by name, then how many more.
+void tell_renamed_table(read::Import& imp, std::string_view old_name, std::string_view new_name);
 
 }  // namespace quorvane::table_part
