@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "check_fixture.h"
 #include "common/budget_books.h"
 #include "core/sanitized.h"
 #include "program.h"
@@ -18,33 +19,13 @@ namespace QV_UNITY_ID {
 
 namespace fs = std::filesystem;
 using budget_books::run_measured;
-
-class PagesFolder {
- public:
-  PagesFolder() {
-    std::string pattern = (fs::temp_directory_path() / "qv-pages-XXXXXX").string();
-    EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
-    path_ = pattern;
-  }
-  ~PagesFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-  std::string write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path_ / name, std::ios::binary) << bytes;
-    return *this / name;
-  }
-
- private:
-  fs::path path_;
-};
+using check::testing::TempFolder;
 
 TEST(ProgramPages, AThousandsOfAreasPrintAreaPrintsItsTwoThousandPagesInLittleMemory) {
   if constexpr (sanitized_build) GTEST_SKIP() << "the budget is measured otherwise under a sanitizer";
-  PagesFolder dir;
+  TempFolder dir;
   const std::string book = dir.write("areas.xlsx", budget_books::print_areas(20'000));
-  const std::string pdf = dir / "areas.pdf";
+  const std::string pdf = dir.file("areas.pdf");
   // Each call under a budget of 48 MB: the layouts of 20,000 areas each copying the sheet's
   // 20,000 areas took 6 GB.
   const struct {
@@ -74,9 +55,9 @@ TEST(ProgramPages, AThousandsOfAreasPrintAreaPrintsItsTwoThousandPagesInLittleMe
 
 TEST(ProgramPages, APdfIsHeldOnceAndABudgetItCannotFitStopsIt) {
   if constexpr (sanitized_build) GTEST_SKIP() << "the budget is measured otherwise under a sanitizer";
-  PagesFolder dir;
+  TempFolder dir;
   const std::string book = dir.write("dense.xlsx", budget_books::dense_pages());
-  const std::string pdf = dir / "dense.pdf";
+  const std::string pdf = dir.file("dense.pdf");
   // Some 160 MB of pages, each held as the bytes it writes (its drawing held twice took 330 MB).
   const auto whole = run_measured(QV_CLI_PATH, {"run", "--in", book, "--out", pdf, "--quiet", "--max-seconds", "0",
                                                 "--max-memory", "256M"});

@@ -453,16 +453,6 @@ std::string kept_formulas_through(std::string xml, const std::function<Expr(Expr
   return r.run(std::move(xml));
 }
 
-std::string without_sort_states(const std::string& xml) {
-  const auto spans = xml::Spans::parse(xml);
-  if (!spans) return xml;
-  xml::Splice splice(*spans);
-  if (const auto s = spans->child(spans->root(), "sortState")) splice.remove(*s);
-  if (const auto f = spans->child(spans->root(), "autoFilter"))
-    if (const auto s = spans->child(*f, "sortState")) splice.remove(*s);
-  return splice.changed() ? splice.result().value_or(xml) : xml;
-}
-
 Kept<NotePlace, NoteShape> note_moved(const Kept<NotePlace, NoteShape>& shape, CellRef to) {
   return shape.rewritten([&](NotePlace& place, NoteShape& out) {
     if (place.cell == to) return true;

@@ -37,8 +37,6 @@ std::optional<std::string> refs_moved(std::string xml, const Edit& edit);
 // `xm:f`, and a rule threshold's `val`) through `f`, its ranges left as they are.
 std::string kept_formulas_through(std::string xml, const std::function<Expr(Expr)>& f);
 
-// A table part without its sort states, the table's own and its filter's.
-std::string without_sort_states(const std::string& xml);
 
 // A note's shape as read, bound to another cell: its row, column and anchor move by the same
 // offset, so the note keeps its box, its look and its picture fill.

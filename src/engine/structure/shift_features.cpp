@@ -20,6 +20,7 @@
 #include "engine/structure/kept_cells.h"
 #include "engine/structure/rule_formulas.h"
 #include "engine/structure/table_shift.h"
+#include "formats/xlsx/tables/table_part.h"
 #include "model/geometry.h"
 
 namespace quorvane::structure {
@@ -426,7 +427,7 @@ void move_tables(Moving& m) {
       read.range = *there;
       auto xml = refs_moved(markup.xml, m.edit);
       // A sort of cells the edit deleted says nothing of the rows left.
-      if (!xml) xml = refs_moved(without_sort_states(markup.xml), m.edit);
+      if (!xml) xml = refs_moved(table_part::without_sort_states(markup.xml), m.edit);
       if (!xml) return false;
       markup.xml = std::move(*xml);
       return true;

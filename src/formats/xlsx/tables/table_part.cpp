@@ -178,10 +178,7 @@ std::vector<std::pair<std::size_t, std::uint32_t>> dxf_ids(std::string_view text
   return out;
 }
 
-namespace {
-
-// The part without its sort state, the table's own or its filter's.
-std::string without_sort(const std::string& xml) {
+std::string without_sort_states(const std::string& xml) {
   const auto spans = xml::Spans::parse(xml);
   if (!spans) return xml;
   xml::Splice splice(*spans);
@@ -191,14 +188,12 @@ std::string without_sort(const std::string& xml) {
   return splice.changed() ? splice.result().value_or(xml) : xml;
 }
 
-}  // namespace
-
 std::string written_xml(const Table& t, std::uint32_t id, UniqueNames& names, std::vector<Style>& dxfs) {
   const auto answer = t.kept.against(t);
   const TableMarkup* read = answer.markup;
   // A query's table as read names its query's fields: it goes only with its query.
   if (!read || (t.query.query && !written_query(t))) return table_xml(t, id, names, dxfs);
-  std::string text = read->sorted ? without_sort(read->xml) : read->xml;
+  std::string text = read->sorted ? without_sort_states(read->xml) : read->xml;
   // The differential formats by this save's indices, from the last so that offsets hold.
   const auto ids = dxf_ids(text);
   for (auto it = ids.rbegin(); it != ids.rend(); ++it) {

@@ -56,6 +56,9 @@ std::string written_xml(const Table& table, std::uint32_t id, UniqueNames& names
 // offset of each value and the index.
 std::vector<std::pair<std::size_t, std::uint32_t>> dxf_ids(std::string_view text);
 
+// A table part without its sort states, the table's own and its filter's.
+std::string without_sort_states(const std::string& xml);
+
 // The tables of a package whose names read as a cell reference ("T1"), which no formula can tell
 // from the cell: each is renamed "Table{n}", with the smallest n that no table or defined name of
 // the workbook bears, given as (name as read, new name). Found before any sheet is read, in the
