@@ -12,6 +12,7 @@
 
 #include "core/work_budget.h"
 #include "model/preserved.h"
+#include "budget_stops.h"
 #include "session_fixture.h"
 
 namespace quorvane {
@@ -147,36 +148,13 @@ TEST_F(SheetCopyBudget, EachPhaseStopsAtTheBudgetAndTheCopyIsDropped) {
        },
        "5000"},
   };
-  const struct Stop {
-    const char* what;
-    std::function<void(WorkBudget&)> before;
-    double seconds;
-    std::uint64_t memory;  // the memory budget for the command; 0: the default
-    const char* reason;
-  } stops[] = {
-      {"cancelled", [](WorkBudget& b) { b.cancel(); }, 0, 0, ": the request was cancelled"},
-      {"time", [](WorkBudget&) {}, 1e-9, 0, ": it reached its time limit of 0.0 s (--max-seconds)"},
-      {"memory", [](WorkBudget&) {}, 0, std::uint64_t{1} << 20, ": the memory budget of 1 MB was reached (--max-memory)"},
-  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     s.new_workbook();
     build(c.build);
-    for (const Stop& stop : stops) {
-      SCOPED_TRACE(stop.what);
-      const auto before = doc().wb;
-      const auto undo = doc().undo.size();
-      WorkBudget budget(stop.seconds);
-      stop.before(budget);
-      if (stop.memory) memory_budget::set_limit(stop.memory);
-      const std::string out = run_under(budget);
-      memory_budget::set_limit(0);
-      EXPECT_TRUE(out.starts_with("error: the edit stopped after ")) << out;
-      EXPECT_TRUE(out.ends_with(stop.reason)) << out;
-      // The very snapshot it was, and no step to undo.
-      EXPECT_TRUE(doc().wb == before) << "the document changed";
-      EXPECT_EQ(doc().undo.size(), undo);
-    }
+    budget_stops::expect_every_stop_keeps_the_document(
+        [&](WorkBudget& budget) { return run_under(budget); }, [&] { return doc().wb; },
+        [&] { return doc().undo.size(); });
     // Under no stop the copy is made.
     WorkBudget none(0);
     EXPECT_EQ(run_under(none), "null");
