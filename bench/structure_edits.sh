@@ -40,8 +40,8 @@ make_book next-b.xlsx --cmd 'cell.set={"cell":"B1","input":"=C1+1"}' --cmd 'edit
 make_book sheetref.xlsx --cmd 'home.insertSheet={"name":"Data"}' \
   --cmd 'range.fill={"sheet":"Sheet1","range":"A1:A1000000","input":"=Data!A1*2"}'
 # Two columns of a million formulas: positions down A (one formula object for the column), and
-# beside them copies reading them, so that every value changes with the lines and the walk meets
-# the two kinds of formula by turns.
+# beside them copies reading them, so that every value changes when rows move (none when columns
+# do: a row number read stays what it was) and the walk meets the two kinds of formula by turns.
 make_book two.xlsx --cmd 'range.fill={"range":"A1:A1000000","input":"=ROW()*2"}' \
   --cmd 'range.fill={"range":"B1:B1000000","input":"=A1+1"}'
 

@@ -114,10 +114,13 @@ void Calc::recalc_all(Workbook& wb) {
   // at all (a file opened to be saved or read): the slots' pages go back to the system while
   // their room stays. Every slot left is as new, and a page given back reads as zeros, which is
   // a slot as new, so a later wave faults in only the pages it uses. Later full recalculations
-  // (a session recalculating again) keep theirs.
+  // (a session recalculating again) keep theirs. The heap's free pages go back too: what reading
+  // the file and filling the graph made and dropped (a tenth of the open's peak for a million
+  // formulas) would otherwise stand beside an edit's new cells, which the heap does not hold.
   if (first_build && wave_scratch) {
     const WaveVector<WaveSlot>& slots = wave_scratch->slots;
     platform::release_interior(slots.data(), slots.capacity() * sizeof(WaveSlot));
+    platform::release_free_heap();
   }
 }
 

@@ -17,9 +17,13 @@ using detail::is_spill_error;
 // What moving lines may change in a formula's result although every cell it reads moved with
 // its contents: it reads positions, or it reads cells the move did not carry along with it.
 struct LineReading {
-  // Calls ROW or COLUMN (positions), FORMULATEXT (a text the move respells), holds a #REF! a
-  // deletion may have left, or names a 3-D span (whose sheets are not all moved alike).
+  // Calls FORMULATEXT (a text the move respells), holds a #REF! a deletion may have left, or
+  // names a 3-D span (whose sheets are not all moved alike).
   bool positions = false;
+  // Calls ROW, or COLUMN: positions across one axis only. A move of columns takes every cell and
+  // every reference along its row (a reference it cuts keeps its rows, one it takes whole is the
+  // #REF! above), so a row number read stays what it was; a move of rows, the same for columns.
+  bool rows = false, columns = false;
   // Names an area of more than one cell of the edited sheet: a formula of another sheet that
   // intersects such an area with its own row or column meets another cell once the area moved.
   bool edited_area = false;
@@ -37,7 +41,9 @@ LineReading reading_of(const Workbook& wb, std::size_t edited, const Expr& tree)
     switch (e->kind()) {
       case Expr::Kind::Func: {
         const Form form = bound(*e->as<Expr::Func>()).form;
-        if (form == Form::Row || form == Form::Column || form == Form::FormulaText) out.positions = true;
+        if (form == Form::Row) out.rows = true;
+        if (form == Form::Column) out.columns = true;
+        if (form == Form::FormulaText) out.positions = true;
         break;
       }
       case Expr::Kind::Error:
@@ -62,7 +68,7 @@ LineReading reading_of(const Workbook& wb, std::size_t edited, const Expr& tree)
       default:
         break;
     }
-    return out.positions && out.edited_area && out.intersects && out.areas;
+    return out.positions && out.rows && out.columns && out.edited_area && out.intersects && out.areas;
   });
   return out;
 }
@@ -217,7 +223,7 @@ void Calc::lines_changed(Workbook& wb, const LineShift& shift) {
         } else {
           const LineReading reading =
               known ? *known : readings.of(f, at.col, *tree, [&](const Expr& t) { return reading_of(wb, shift.sheet, t); });
-          if (reading.positions || (reading.edited_area && !own_sheet)) {
+          if (reading.positions || (shift.cols ? reading.columns : reading.rows) || (reading.edited_area && !own_sheet)) {
             seed(key);
           } else if (reading.areas && (f.legacy || reading.intersects) && strip.moved(key) &&
                      reads_area_left_behind(graph, strip, key)) {

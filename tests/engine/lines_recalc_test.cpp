@@ -59,6 +59,8 @@ TEST_F(LinesRecalc, EveryLineEditEqualsAFullRecalculation) {
       {"range.fill", R"j({"range":"D1:D6","input":"=A1+B1"})j"},
       {"cell.set", R"j({"cell":"E1","input":"=SUMPRODUCT((A1:A6>3)*B1:B6)"})j"},
       {"cell.set", R"j({"cell":"E2","input":"=SUMIF(A2:A4,\">2\",B2)"})j"},
+      {"cell.set", R"j({"cell":"C13","input":"=ROW(A5)+ROW()*10"})j"},
+      {"cell.set", R"j({"cell":"C14","input":"=COLUMN(B5)+COLUMN()*10"})j"},
   };
   const struct {
     const char* what;
@@ -73,6 +75,8 @@ TEST_F(LinesRecalc, EveryLineEditEqualsAFullRecalculation) {
         {"cell.set", R"j({"sheet":"Two","cell":"A4","input":"=@Sheet1!A1:A6"})j"},
         {"cell.set", R"j({"sheet":"Two","cell":"A5","input":"=SUM(Sheet1:Three!A4)"})j"},
         {"cell.set", R"j({"sheet":"Two","cell":"A6","input":"=Sheet1!C9+1"})j"},
+        {"cell.set", R"j({"sheet":"Two","cell":"A7","input":"=ROW(Sheet1!A5)"})j"},
+        {"cell.set", R"j({"sheet":"Two","cell":"A8","input":"=COLUMN(Sheet1!B5)"})j"},
         {"cell.set", R"j({"sheet":"Three","cell":"A4","input":"7"})j"},
         {"cell.set", R"j({"sheet":"Three","cell":"B1","input":"=INDIRECT(\"Sheet1!A3\")"})j"}}},
       {"names",
@@ -219,21 +223,26 @@ TEST_F(LinesRecalc, ManualModeRecalculatesEverything) {
 
 // A column of one formula object reading its position (a fill of a formula without relative
 // references) beside copies reading it: every formula reads what moved, so the shift computes
-// every node as a full recalculation does, with the same results, for every line edit.
+// every node as a full recalculation does, with the same results, for every line edit. The
+// position read is the row for an edit moving rows, the column for one moving columns.
 TEST_F(LinesRecalc, AColumnOfPositionReadersComputesEveryFormula) {
   const struct {
     const char* command;
     const char* params;
+    const char* reader;
   } edits[] = {
-      {"home.insertRows", R"j({"rows":"1:1"})j"},       {"home.insertRows", R"j({"rows":"2000:2002"})j"},
-      {"home.deleteRows", R"j({"rows":"1:2"})j"},       {"home.deleteRows", R"j({"rows":"4500:4600"})j"},
-      {"home.insertColumns", R"j({"cols":"A:A"})j"},    {"home.deleteColumns", R"j({"cols":"C:C"})j"},
-      {"home.insertCells", R"j({"range":"B10","shift":"down"})j"},
+      {"home.insertRows", R"j({"rows":"1:1"})j", "=ROW()*2"},
+      {"home.insertRows", R"j({"rows":"2000:2002"})j", "=ROW()*2"},
+      {"home.deleteRows", R"j({"rows":"1:2"})j", "=ROW()*2"},
+      {"home.deleteRows", R"j({"rows":"4500:4600"})j", "=ROW()*2"},
+      {"home.insertColumns", R"j({"cols":"A:A"})j", "=COLUMN()*2"},
+      {"home.deleteColumns", R"j({"cols":"C:C"})j", "=COLUMN()*2"},
+      {"home.insertCells", R"j({"range":"B10","shift":"down"})j", "=ROW()*2"},
   };
   for (const auto& e : edits) {
     SCOPED_TRACE(std::string(e.command) + " " + e.params);
     fresh();
-    run("range.fill", engine_testing::json(R"j({"range":"B1:B5000","input":"=ROW()*2"})j"));
+    run("range.fill", engine_testing::json(std::string(R"j({"range":"B1:B5000","input":")j") + e.reader + R"j("})j"));
     run("range.fill", engine_testing::json(R"j({"range":"C1:C5000","input":"=B1+1"})j"));
     run("cell.set", engine_testing::json(R"j({"cell":"D1","input":"=SUM(B1:C5000)"})j"));
     std::uint64_t formulas = 0;
@@ -242,6 +251,46 @@ TEST_F(LinesRecalc, AColumnOfPositionReadersComputesEveryFormula) {
     doc().wb->sheet(0).cells.for_each([&](CellRef, const Cell& c) { formulas += c.formula ? 1 : 0; });
     EXPECT_EQ(calc->full, 0);
     if (std::string(e.command) != "home.insertCells") EXPECT_EQ(computed(), formulas);
+    EXPECT_TRUE(calc::testing::same_as_full(*doc().wb));
+  }
+}
+
+// ROW reads a position that a move of columns (or of a block to the right) cannot change, and
+// COLUMN one that a move of rows (or of a block down) cannot: a column of either, the copies
+// reading it and another sheet's formulas reading the edited one are left alone by the other
+// axis's edits; only a sum whose area the edit split is computed.
+TEST_F(LinesRecalc, PositionsAcrossTheMoveAreNotComputed) {
+  const struct {
+    const char* command;
+    const char* params;
+    const char* reader;
+    std::uint64_t computed;
+  } edits[] = {
+      {"home.insertColumns", R"j({"sheet":"Sheet1","cols":"A:A"})j", "=ROW()*2+ROW(A7)", 0},
+      {"home.insertColumns", R"j({"sheet":"Sheet1","cols":"D:D"})j", "=ROW()*2+ROW(A7)", 1},
+      {"home.deleteColumns", R"j({"sheet":"Sheet1","cols":"A:A"})j", "=ROW()*2+ROW(F7)", 0},
+      {"home.insertCells", R"j({"sheet":"Sheet1","range":"A1:A400","shift":"right"})j", "=ROW()*2+ROW(A7)", 0},
+      {"home.deleteCells", R"j({"sheet":"Sheet1","range":"A1:A400","shift":"left"})j", "=ROW()*2+ROW(F7)", 0},
+      {"home.insertRows", R"j({"sheet":"Sheet1","rows":"1:1"})j", "=COLUMN()*2+COLUMN(G1)", 0},
+      {"home.insertRows", R"j({"sheet":"Sheet1","rows":"50:50"})j", "=COLUMN()*2+COLUMN(G1)", 1},
+      {"home.deleteRows", R"j({"sheet":"Sheet1","rows":"1:1"})j", "=COLUMN()*2+COLUMN(G9)", 0},
+      {"home.insertCells", R"j({"sheet":"Sheet1","range":"A1:E1","shift":"down"})j", "=COLUMN()*2+COLUMN(G1)", 0},
+  };
+  for (const auto& e : edits) {
+    SCOPED_TRACE(std::string(e.command) + " " + e.params);
+    fresh();
+    run("range.fill", engine_testing::json(std::string(R"j({"range":"C3:C302","input":")j") + e.reader + R"j("})j"));
+    run("range.fill", engine_testing::json(R"j({"range":"D3:D302","input":"=C3+1"})j"));
+    run("cell.set", engine_testing::json(R"j({"cell":"E303","input":"=SUM(C3:D302)"})j"));
+    run("home.insertSheet", engine_testing::json(R"j({"name":"Two"})j"));
+    const std::string other = e.reader[1] == 'R' ? "=ROW(Sheet1!C5)+Sheet1!D5" : "=COLUMN(Sheet1!C5)+Sheet1!D5";
+    run("range.fill", engine_testing::json(R"j({"sheet":"Two","range":"A1:A20","input":")j" + other + R"j("})j"));
+    calc->full = 0;
+    calc->by_lines = 0;
+    run(e.command, engine_testing::json(e.params));
+    EXPECT_EQ(calc->by_lines, 1);
+    EXPECT_EQ(calc->full, 0);
+    EXPECT_EQ(computed(), e.computed);
     EXPECT_TRUE(calc::testing::same_as_full(*doc().wb));
   }
 }

@@ -56,6 +56,15 @@ void release_interior(const void* data, std::size_t bytes) noexcept {
 #endif
 }
 
+void release_free_heap() noexcept {
+  if constexpr (sanitized_build) return;
+#if defined(__linux__) && defined(__GLIBC__)
+  // A pad past any top keeps the top whole: a one-shot run's is the span grown on huge pages at
+  // its start, which later work takes from without a system call.
+  ::malloc_trim(std::size_t{1} << 62);
+#endif
+}
+
 #if defined(__linux__)
 
 void* map_aligned(std::size_t bytes, std::size_t alignment) {

@@ -37,6 +37,12 @@ void advise_huge_interior(const void* data, std::size_t bytes);
 // read again; the block stays its owner's, and those pages read as zero if touched later. A
 // large buffer read once from front to back (an inflated part) so stops holding what it served.
 void release_interior(const void* data, std::size_t bytes) noexcept;
+// Gives the system back the pages of the heap's free blocks, inside the heap, keeping its top as
+// it is. A phase that made and dropped much in the heap (reading a file, filling a graph) leaves
+// those pages resident; what comes next may never take them (the cells of an edit live in the
+// block pool's slabs, not in the heap), so they would stand beside its work. A page given back
+// is faulted in again, zeroed, when the heap hands it out later.
+void release_free_heap() noexcept;
 // The same for the room a vector has reserved.
 template <class V>
 void advise_huge_room(const V& v) {
