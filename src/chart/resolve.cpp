@@ -115,31 +115,34 @@ render::Rgba resolve_color(const std::optional<Color>& c, const Theme& theme, re
   return fallback;
 }
 
-std::string series_name(const Workbook& wb, std::size_t sheet, const std::optional<std::string>& text,
-                        std::size_t n) {
-  std::string name;
-  const std::string_view t = text ? trim(*text) : std::string_view();
-  // The first 8 non-empty texts, joined with one space.
+// The first 8 non-empty texts of the cells or values `text` gives, joined with one space.
+std::string joined_texts(const Workbook& wb, std::size_t sheet, std::string_view text) {
+  std::string joined;
   struct Joiner {
-    std::string& name;
+    std::string& joined;
     std::size_t parts = 0;
     void reserve(std::size_t) {}
     void operator()(const Value& v) {
       if (parts == name_parts) return;
       std::string s = value_text(v);
       if (s.empty()) return;
-      if (parts++ > 0) name += ' ';
-      name += s;
+      if (parts++ > 0) joined += ' ';
+      joined += s;
     }
   };
-  auto evaluated = [&] {
-    std::size_t budget = max_chart_values, width = 1;
-    Joiner join{name};
-    visit_list(wb, sheet, t, 0, budget, width, join);
-  };
+  std::size_t budget = max_chart_values, width = 1;
+  Joiner join{joined};
+  visit_list(wb, sheet, text, 0, budget, width, join);
+  return joined;
+}
+
+std::string series_name(const Workbook& wb, std::size_t sheet, const std::optional<std::string>& text,
+                        std::size_t n) {
+  std::string name;
+  const std::string_view t = text ? trim(*text) : std::string_view();
   if (t.empty()) {
   } else if (t.front() == '=') {
-    evaluated();
+    name = joined_texts(wb, sheet, t);
   } else if (t.size() > 1 && t.front() == '"' && t.back() == '"') {
     const std::string_view inner = t.substr(1, t.size() - 2);
     for (std::size_t i = 0; i < inner.size(); ++i) {
@@ -147,7 +150,7 @@ std::string series_name(const Workbook& wb, std::size_t sheet, const std::option
       if (inner[i] == '"' && i + 1 < inner.size() && inner[i + 1] == '"') ++i;
     }
   } else if (t.find('!') != std::string_view::npos && parse_ref(wb, sheet, t)) {
-    evaluated();
+    name = joined_texts(wb, sheet, t);
   } else {
     name = t;
   }
@@ -159,24 +162,7 @@ std::string series_name(const Workbook& wb, std::size_t sheet, const std::option
 // the link names no cells.
 std::optional<std::string> linked_text(const Workbook& wb, std::size_t sheet, const std::optional<std::string>& link) {
   if (!link || !parse_ref(wb, sheet, trim(*link))) return std::nullopt;
-  std::string text;
-  std::size_t parts = 0;
-  struct Joiner {
-    std::string& text;
-    std::size_t& parts;
-    void reserve(std::size_t) {}
-    void operator()(const Value& v) {
-      if (parts == name_parts) return;
-      std::string s = value_text(v);
-      if (s.empty()) return;
-      if (parts++ > 0) text += ' ';
-      text += s;
-    }
-  };
-  std::size_t budget = max_chart_values, width = 1;
-  Joiner join{text, parts};
-  visit_list(wb, sheet, trim(*link), 0, budget, width, join);
-  return text;
+  return joined_texts(wb, sheet, trim(*link));
 }
 
 const std::string& style_code(const Workbook& wb, const Sheet& s, std::uint32_t row, std::uint32_t col) {
