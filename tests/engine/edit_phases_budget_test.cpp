@@ -30,14 +30,6 @@ constexpr int many = 5'000;  // items of the phase under test: far more steps th
 
 class EditPhasesBudget : public engine_testing::SessionFixture {
  protected:
-  // Changes the document's snapshot in place, as a loaded file would have held it.
-  void build(const std::function<void(Workbook&, Sheet&)>& f) {
-    auto copy = std::make_shared<Workbook>(*doc().wb);
-    f(*copy, *copy->sheet_mut(0));
-    doc().wb = copy;
-    doc().calc->rebuild(*copy);
-  }
-
   // The command's answer, or "error: " and its message, under `budget`.
   std::string run_under(WorkBudget& budget, std::string_view id, const Json& params) {
     WorkScope scope(budget);
@@ -147,7 +139,7 @@ TEST_F(EditPhasesBudget, EachPhaseStopsAtTheBudgetAndTheEditIsDropped) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     s.new_workbook();
-    build(c.build);
+    change_snapshot(c.build);
     budget_stops::expect_every_stop_keeps_the_document(
         [&](WorkBudget& budget) { return run_under(budget, c.id, c.params); }, [&] { return doc().wb; },
         [&] { return doc().undo.size(); });

@@ -31,6 +31,17 @@ class LinesRecalc : public HeadlessFixture {
     for (const auto& [id, params] : commands) run(id, engine_testing::json(params));
   }
   std::uint64_t computed() const { return calc->engine_state()->last_computed; }
+  // Runs a line edit, which must recalculate by lines (no full run), computing `expected`
+  // formulas and leaving what a full recalculation would.
+  void expect_by_lines(std::string_view command, std::string_view params, std::uint64_t expected) {
+    calc->full = 0;
+    calc->by_lines = 0;
+    run(command, engine_testing::json(params));
+    EXPECT_EQ(calc->by_lines, 1);
+    EXPECT_EQ(calc->full, 0);
+    EXPECT_EQ(computed(), expected);
+    EXPECT_TRUE(calc::testing::same_as_full(*doc().wb));
+  }
 
   WatchingCalc* calc = nullptr;
 };
@@ -192,13 +203,7 @@ TEST_F(LinesRecalc, OnlyWhatMovingLinesCanChangeIsComputed) {
     run("range.fill", engine_testing::json(R"j({"range":"A1:A100","input":"7"})j"));
     run("range.fill", engine_testing::json(R"j({"range":"B1:B100","input":"=A1*2"})j"));
     script(c.extra);
-    calc->full = 0;
-    calc->by_lines = 0;
-    run(c.command, engine_testing::json(c.params));
-    EXPECT_EQ(calc->by_lines, 1);
-    EXPECT_EQ(calc->full, 0);
-    EXPECT_EQ(computed(), c.computed);
-    EXPECT_TRUE(calc::testing::same_as_full(*doc().wb));
+    expect_by_lines(c.command, c.params, c.computed);
   }
 }
 
@@ -285,13 +290,7 @@ TEST_F(LinesRecalc, PositionsAcrossTheMoveAreNotComputed) {
     run("home.insertSheet", engine_testing::json(R"j({"name":"Two"})j"));
     const std::string other = e.reader[1] == 'R' ? "=ROW(Sheet1!C5)+Sheet1!D5" : "=COLUMN(Sheet1!C5)+Sheet1!D5";
     run("range.fill", engine_testing::json(R"j({"sheet":"Two","range":"A1:A20","input":")j" + other + R"j("})j"));
-    calc->full = 0;
-    calc->by_lines = 0;
-    run(e.command, engine_testing::json(e.params));
-    EXPECT_EQ(calc->by_lines, 1);
-    EXPECT_EQ(calc->full, 0);
-    EXPECT_EQ(computed(), e.computed);
-    EXPECT_TRUE(calc::testing::same_as_full(*doc().wb));
+    expect_by_lines(e.command, e.params, e.computed);
   }
 }
 

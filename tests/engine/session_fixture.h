@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -43,12 +44,17 @@ class SessionFixture : public ::testing::Test {
   const Workbook& wb() { return *doc().wb; }
   const Sheet& sheet(std::size_t i = 0) { return wb().sheet(i); }
 
-  // Appends an empty sheet straight to the snapshot, as a loaded file would have held it.
-  void add_sheet(std::string_view name) {
+  // Changes the document's snapshot in place, as a loaded file would have held it: `f` gets the
+  // workbook and its first sheet.
+  void change_snapshot(const std::function<void(Workbook&, Sheet&)>& f) {
     auto copy = std::make_shared<Workbook>(*doc().wb);
-    copy->sheets.push_back(Workbook::share(Sheet(name)));
+    f(*copy, *copy->sheet_mut(0));
     doc().wb = copy;
     doc().calc->rebuild(*copy);
+  }
+  // Appends an empty sheet straight to the snapshot, as a loaded file would have held it.
+  void add_sheet(std::string_view name) {
+    change_snapshot([&](Workbook& wb, Sheet&) { wb.sheets.push_back(Workbook::share(Sheet(name))); });
   }
   // The stored cell at A1 text, or null (also for text that names no cell).
   const Cell* cell(std::string_view a1, std::size_t sheet_index = 0) {

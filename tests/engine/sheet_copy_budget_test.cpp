@@ -39,13 +39,6 @@ void add_tables(Sheet& sh, std::uint32_t count, std::uint32_t first = 0) {
 
 class SheetCopyBudget : public engine_testing::SessionFixture {
  protected:
-  void build(const std::function<void(Workbook&, Sheet&)>& f) {
-    auto copy = std::make_shared<Workbook>(*doc().wb);
-    f(*copy, *copy->sheet_mut(0));
-    doc().wb = copy;
-    doc().calc->rebuild(*copy);
-  }
-
   std::string run_under(WorkBudget& budget) {
     WorkScope scope(budget);
     auto r = s.execute_headless("sheet.move", json(R"({"sheet":0,"to":1,"copy":true})"));
@@ -151,7 +144,7 @@ TEST_F(SheetCopyBudget, EachPhaseStopsAtTheBudgetAndTheCopyIsDropped) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     s.new_workbook();
-    build(c.build);
+    change_snapshot(c.build);
     budget_stops::expect_every_stop_keeps_the_document(
         [&](WorkBudget& budget) { return run_under(budget); }, [&] { return doc().wb; },
         [&] { return doc().undo.size(); });
