@@ -27,19 +27,47 @@ using Counts = std::map<std::string, u64>;
 // last segment.
 std::string rel_kind(std::string_view type) {
   constexpr std::string_view marker = "/relationships/";
-  if (const std::size_t at = type.rfind(marker); at != std::string_view::npos)
-    return std::string(type.substr(at + marker.size()));
-  return std::string(type.substr(type.rfind('/') + 1));
+  std::string_view kind = type.substr(type.rfind('/') + 1);
+  if (const std::size_t at = type.rfind(marker); at != std::string_view::npos) kind = type.substr(at + marker.size());
+  // One kind by two names: the Strict spelling of the application properties, and a misspelling
+  // of the core properties that the application itself reads.
+  if (kind == "extendedProperties") return "extended-properties";
+  if (kind == "meatadata/core-properties") return "metadata/core-properties";
+  return std::string(kind);
 }
 
-// Whether a tag's attributes hold anything beside namespace declarations.
+// Flags whose absence means true, so that true says nothing.
+bool true_by_default(std::string_view local) {
+  return local == "gridLinesSet" || local == "scaleWithDoc" || local == "alignWithMargins";
+}
+
+// Whether a tag's attributes say anything: a value other than one a reader assumes when the
+// attribute is absent (the empty text, 0 and false; true for the flags true by default), beside
+// namespace declarations. Writers that spell out their defaults write no content by them.
 bool has_attributes(std::string_view body) {
   xml::AttrScan scan(body);
   for (xml::RawAttr a;;) {
     const auto step = scan.next(a);
     if (step == xml::AttrScan::Step::Done) return false;
-    if (step == xml::AttrScan::Step::Attr && !xml::NsScope::declared_prefix(a.qname)) return true;
+    if (step != xml::AttrScan::Step::Attr || xml::NsScope::declared_prefix(a.qname)) continue;
+    const std::string_view local = xml::local_name(a.qname);
+    const std::string_view v = a.value;
+    if (v.empty() || v == "0" || v == "false") continue;
+    if ((v == "1" || v == "true") && true_by_default(local)) continue;
+    return true;
   }
+}
+
+// Whether a sheet's protection element protects anything: its flags say what a protected sheet
+// allows, and say nothing while the sheet is not protected.
+bool protects(std::string_view body) {
+  xml::AttrScan scan(body);
+  for (xml::RawAttr a; scan.next(a) != xml::AttrScan::Step::Done;) {
+    const std::string_view local = xml::local_name(a.qname);
+    if (local == "sheet" && (a.value == "1" || a.value == "true")) return true;
+    if (local == "password" || local == "hashValue") return !a.value.empty();
+  }
+  return false;
 }
 
 bool blank(std::string_view text) {
@@ -61,7 +89,12 @@ u64 data_tables(std::string_view cells) {
 // (absPath, the one choice of an alternate-content block). A save here is another application,
 // and says nothing of the others.
 bool application_mark(std::string_view local) {
-  return local == "fileVersion" || local == "revisionPtr" || local == "absPath";
+  return local == "fileVersion" || local == "revisionPtr" || local == "absPath" || local == "functionGroups";
+}
+
+// Elements that only name parts by relationship: the parts are compared by their relationships.
+bool names_part(std::string_view local) {
+  return local == "drawing" || local == "legacyDrawing" || local == "tableParts";
 }
 
 // The top-level elements of a workbook or worksheet part, under `prefix`, and the URIs of the
@@ -93,24 +126,27 @@ void count_part(std::string_view bytes, std::string_view prefix, bool content_on
           reader.seek(end + close.size());
           continue;
         }
+        const bool said = local == "sheetProtection" ? protects(e.body) : has_attributes(e.body);
         if (e.kind == xml::Tok::Empty) {
-          if ((!content_only || has_attributes(e.body)) && !application_mark(local))
+          if ((!content_only || said) && !application_mark(local) && !names_part(local))
             ++out[std::string(prefix) + std::string(local)];
           continue;
         }
         open = local;
-        content = !content_only || has_attributes(e.body);
+        content = !content_only || said;
         in_ext_list = local == "extLst";
-        mark = application_mark(local);
+        mark = application_mark(local) || names_part(local);
       } else if (depth > 1) {
-        content = true;
+        // A child says what its attributes or its own children say.
+        if (!content_only || has_attributes(e.body)) content = true;
         if (depth == 3 && open == "AlternateContent" && application_mark(local)) mark = true;
         if (in_ext_list && depth == 2 && local == "ext") {
           std::string uri = "no uri";
           xml::AttrScan scan(e.body);
           for (xml::RawAttr a; scan.next(a) != xml::AttrScan::Step::Done;)
             if (xml::local_name(a.qname) == "uri") uri = a.value;
-          ++out["ext:" + uri];
+          // A group the reader takes into the model is written again from it, in whatever form.
+          if (!xml::is_read_extension(uri)) ++out["ext:" + uri];
         }
       }
       if (e.kind == xml::Tok::Start) ++depth;
@@ -141,6 +177,26 @@ bool kept_elsewhere(std::string_view kind) {
   return kind == "sheet:dimension" || kind == "rel:calcChain";
 }
 
+// Whether a drawing part places anything: a drawing without anchors shows nothing, and a save
+// writes no drawing for it.
+bool places_anything(const ZipReader& zip, std::span<const std::string> names, std::string_view part) {
+  auto text = read_listed(zip, names, part);
+  if (!text) return false;
+  xml::Reader reader(*text);
+  std::size_t depth = 0;
+  for (;;) {
+    const xml::Event e = reader.next();
+    if (e.kind == xml::Tok::Eof || e.kind == xml::Tok::Error) return false;
+    if (e.kind == xml::Tok::Start || e.kind == xml::Tok::Empty) {
+      const std::string_view local = xml::local_name(e.name);
+      if (depth == 1 && (local.ends_with("Anchor") || local == "AlternateContent")) return true;
+      if (e.kind == xml::Tok::Start) ++depth;
+    } else if (e.kind == xml::Tok::End && depth > 0) {
+      --depth;
+    }
+  }
+}
+
 struct PackageCounts {
   bool package = false;  // the bytes opened as a package with a workbook part
   Counts book;           // relationships, the workbook part and every sheet compared
@@ -155,6 +211,9 @@ PackageCounts counts_of(std::string_view bytes, bool content_only) {
   const std::string main_part = main_part_name(*zip, names);
   auto book = read_listed(*zip, names, main_part);
   if (!book) return out;
+  auto book_els = xml_elements(*book);
+  // A binary workbook's package holds other kinds of parts altogether: nothing compares.
+  if (!book_els || book_els->empty() || book_els->front().name != "workbook") return out;
   out.package = true;
   for (const std::string& name : names) {
     if (!ascii_lower(name).ends_with(".rels")) continue;
@@ -162,12 +221,18 @@ PackageCounts counts_of(std::string_view bytes, bool content_only) {
     if (!rels) continue;
     auto els = xml_elements(*rels);
     if (!els) continue;
-    for (const XmlElement& r : *els)
-      if (r.name == "Relationship") ++out.book["rel:" + rel_kind(attr(r.attrs, "Type").value_or(""))];
+    // "a/_rels/b.xml.rels" relates the part "a/b.xml", whose folder its targets start from.
+    std::string base = name.substr(0, name.rfind('/') + 1);
+    if (base.ends_with("_rels/")) base.resize(base.size() - 6);
+    for (const XmlElement& r : *els) {
+      if (r.name != "Relationship") continue;
+      const std::string kind = rel_kind(attr(r.attrs, "Type").value_or(""));
+      if (kind == "drawing" && !places_anything(*zip, names, resolve_target(base, attr(r.attrs, "Target").value_or(""))))
+        continue;
+      ++out.book["rel:" + kind];
+    }
   }
   count_part(*book, "book:", content_only, out.book);
-  auto book_els = xml_elements(*book);
-  if (!book_els) return out;
   const Relations book_rels = relations(*zip, names, main_part);
   for (const XmlElement& e : *book_els) {
     if (e.name != "sheet") continue;
