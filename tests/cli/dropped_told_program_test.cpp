@@ -23,16 +23,17 @@ void write_bytes(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
-// The fixtures on disk, with the macro sheet of a real file beside them.
+// The fixtures on disk in the temporary folder (where the MCP server may read them), with the
+// macro sheet of a real file beside them.
 std::vector<dropped_books::Case> cases_on_disk() {
   std::vector<dropped_books::Case> out = dropped_books::cases();
+  out.push_back({"64420.xlsm", testing::slurp(std::string(QV_CORPUS_DIR) + "/poi/test-data/spreadsheet/64420.xlsm"),
+                 "sheet \"Macro Sheet\" is a xlMacrosheet and was skipped", "rel:xlMacrosheet"});
   for (dropped_books::Case& c : out) {
     const std::string path = temp_path(c.name);
     write_bytes(path, c.bytes);
     c.name = path;
   }
-  out.push_back({std::string(QV_CORPUS_DIR) + "/poi/test-data/spreadsheet/64420.xlsm", "",
-                 "sheet \"Macro Sheet\" is a xlMacrosheet and was skipped", "rel:xlMacrosheet"});
   return out;
 }
 
@@ -41,7 +42,7 @@ std::vector<std::string> mcp_open_warnings(const std::string& path) {
   const std::string input = temp_path("mcp_in");
   write_bytes(input, R"j({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"open_workbook","arguments":{"path":")j" +
                          path + "\"}}}\n");
-  const Outcome r = run_executable("/bin/sh", {"-c", std::string("exec '") + QV_CLI_PATH + "' mcp < '" + input + "'"});
+  const Outcome r = run_executable("/bin/sh", {"-c", std::string("exec '") + QV_CLI_PATH + "' mcp --root '" + ::testing::TempDir() + "' < '" + input + "'"});
   std::remove(input.c_str());
   EXPECT_EQ(r.status, 0) << r.err;
   std::vector<std::string> out;
@@ -52,10 +53,12 @@ std::vector<std::string> mcp_open_warnings(const std::string& path) {
   }
   const JsonArray& content = *reply->get("result")->get("content")->as_array();
   EXPECT_EQ(*reply->get("result")->get("isError"), Json(false)) << r.out;
-  if (content.size() < 2) return out;
-  const auto told = parse_json(*content[1].get("text")->as_string());
-  if (!told || !told->get("warnings")) return out;
-  for (const Json& w : *told->get("warnings")->as_array()) out.push_back(*w.as_string());
+  // The open's answer carries the import's warnings; a second item would carry the call's own.
+  for (const Json& item : content) {
+    const auto told = parse_json(*item.get("text")->as_string());
+    if (!told || !told->is_object() || !told->get("warnings")) continue;
+    for (const Json& w : *told->get("warnings")->as_array()) out.push_back(*w.as_string());
+  }
   return out;
 }
 
@@ -95,7 +98,7 @@ TEST(DroppedTold, CheckListsTheKindDroppedAsTold) {
     for (const Json& name : *rt.get("differing")->as_array()) EXPECT_NE(name, Json("untold")) << rt.dump();
   }
   // The text report lists it under the file, and a file whose only loss was told checks equal.
-  const std::string macro = std::string(QV_CORPUS_DIR) + "/poi/test-data/spreadsheet/64420.xlsm";
+  const std::string macro = cases_on_disk().back().name;
   const Outcome text = run_program({"check", macro});
   EXPECT_EQ(text.status, 0) << text.out;
   EXPECT_NE(text.out.find("  round trip: all equal\n  dropped by the save (kind: read → written):\n"
