@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <unordered_set>
 
 #include "cli/check_diffs.h"
 #include "cli/check_package.h"
@@ -215,6 +216,9 @@ PackageCounts counts_of(std::string_view bytes, bool content_only) {
   // A binary workbook's package holds other kinds of parts altogether: nothing compares.
   if (!book_els || book_els->empty() || book_els->front().name != "workbook") return out;
   out.package = true;
+  // A relationship to a part the package lacks leads to nothing: only those reaching content count.
+  std::unordered_set<std::string> parts;
+  for (const std::string& name : names) parts.insert(part_key(name));
   for (const std::string& name : names) {
     if (!ascii_lower(name).ends_with(".rels")) continue;
     auto rels = read_listed(*zip, names, name);
@@ -227,8 +231,11 @@ PackageCounts counts_of(std::string_view bytes, bool content_only) {
     for (const XmlElement& r : *els) {
       if (r.name != "Relationship") continue;
       const std::string kind = rel_kind(attr(r.attrs, "Type").value_or(""));
-      if (kind == "drawing" && !places_anything(*zip, names, resolve_target(base, attr(r.attrs, "Target").value_or(""))))
-        continue;
+      if (!iequals_ascii(attr(r.attrs, "TargetMode").value_or(""), "External")) {
+        const std::string target = resolve_target(base, attr(r.attrs, "Target").value_or(""));
+        if (!parts.count(part_key(target))) continue;
+        if (kind == "drawing" && !places_anything(*zip, names, target)) continue;
+      }
       ++out.book["rel:" + kind];
     }
   }
