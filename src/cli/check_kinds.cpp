@@ -231,7 +231,8 @@ PackageCounts counts_of(std::string_view bytes, bool content_only) {
     for (const XmlElement& r : *els) {
       if (r.name != "Relationship") continue;
       const std::string kind = rel_kind(attr(r.attrs, "Type").value_or(""));
-      if (!iequals_ascii(attr(r.attrs, "TargetMode").value_or(""), "External")) {
+      // A hyperlink's target is an address (a place in the workbook among them), never a part.
+      if (kind != "hyperlink" && !iequals_ascii(attr(r.attrs, "TargetMode").value_or(""), "External")) {
         const std::string target = resolve_target(base, attr(r.attrs, "Target").value_or(""));
         if (!parts.count(part_key(target))) continue;
         if (kind == "drawing" && !places_anything(*zip, names, target)) continue;
