@@ -36,9 +36,9 @@ Result<double, CellError> flow_date(const Value& v) {
 // Values and dates side by side; the shapes may differ as long as the counts agree. The dates'
 // first error answers before anything in the values.
 // The two readers differ on values that are not numbers, as workbooks saved elsewhere show: XIRR
-// passes over a pair whose value is empty or text (it adds no flow; its date is still read, an
-// empty date cell as the date 0, so empty cells at the end of both ranges fall before the first
-// date, #NUM!), refuses a truth value with #VALUE!, and a single flow, which has no dates to
+// passes over a pair whose value is empty (it adds no flow; its date is still read, an empty
+// date cell as the date 0, so empty cells at the end of both ranges fall before the first date,
+// #NUM!), refuses text or a truth value with #VALUE!, and a single flow, which has no dates to
 // pair, with #VALUE! too; XNPV refuses any of those values with #NUM!.
 enum class FlowReader : std::uint8_t { Xirr, Xnpv };
 
@@ -56,7 +56,7 @@ Result<DatedFlows, CellError> dated_flows(const Value& values, const Value& date
   for (std::size_t i = 0; i < n; ++i) {
     const Value& v = vs->at(i / vs->cols(), i % vs->cols());
     if (v.is_error()) return Err{v.as_error()};
-    if ((v.is_empty() || v.is_text()) && reader == FlowReader::Xirr) {
+    if (v.is_empty() && reader == FlowReader::Xirr) {
       // A flow of 0 moves no rate: the pair is passed over, its date kept for the date checks.
       out.values.push_back(0);
     } else {

@@ -106,5 +106,56 @@ TEST(EvalFunctions, FamilyRulesThroughRun) {
   EXPECT_EQ(o.status, 0);
 }
 
+// Cells a recent desktop build saved, typed at the shell: cash flows judging their single
+// argument first, the binary search among equal keys, PERCENTOF over errors and small rules.
+TEST(EvalFunctions, SavedValuesOfCashFlowsBinarySearchAndSmallRules) {
+  if (!find_command("formulas.evaluate")) GTEST_SKIP() << "the engine has no formula evaluation";
+  struct Case {
+    const char* formula;
+    const char* out;
+  } cases[] = {
+      {"XIRR({-10,1,5,0.0001,4.5},{1,99,55,4,9},TRUE)", "#VALUE!\n"},
+      {"XNPV(TRUE,{-10,1,5,0.0001,4.5},{1,99,55,4,9})", "#VALUE!\n"},
+      {"XIRR({-10,#N/A,1,2,7},{3,#VALUE!,7,4,9},#REF!)", "#REF!\n"},
+      {"XNPV(0,{-10,1,5,0.0001,4.5},{1,99,55,4,9})", "#NUM!\n"},
+      {"XLOOKUP(5,{1;2;3;4;5;5;5;6;7;7;7;8;9},{\"aa\";\"a\";\"b\";\"c\";\"d\";\"e\";\"f\";\"g\";\"h\";\"i\";\"j\";\"k\";\"l\"},,-1,2)", "d\n"},
+      {"XLOOKUP(5,{9;8;7;7;7;6;5;5;5;4;3;2;1},{\"aa\";\"a\";\"b\";\"c\";\"d\";\"e\";\"f\";\"g\";\"h\";\"i\";\"j\";\"k\";\"l\"},,-1,-2)", "h\n"},
+      {"XLOOKUP(7.1,{9;8;7;7;7;6;5;5;5;4;3;2;1},{\"aa\";\"a\";\"b\";\"c\";\"d\";\"e\";\"f\";\"g\";\"h\";\"i\";\"j\";\"k\";\"l\"},,-1,-2)", "b\n"},
+      {"PERCENTOF({#VALUE!,#N/A},{2,2.3,-0.2,-2})", "#NUM!\n"},
+      {"PERCENTOF({0,2,2.3},{2,2.3,-0.2,-2})", "2.047619047619048\n"},
+      {"AND(TRUE,\"0\")", "TRUE\n"},
+      {"HYPGEOM.DIST(0,2,3,3,TRUE)", "0\n"},
+      {"SHEET(1/0)", "#DIV/0!\n"},
+      {"DATEDIF(8,1987,\"YD\")", "153\n"},
+      {"SUBTOTAL(3,#REF!)", "#REF!\n"},
+      {"PERCENTRANK.INC({12,-1,7.5,56,12,-4,3},40)", "0.939\n"},
+      {"Z.TEST({5},2,1)", "#DIV/0!\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formula);
+    auto o = run_program({"eval", std::string("=") + c.formula});
+    EXPECT_EQ(o.out, c.out);
+    EXPECT_EQ(o.status, 0);
+  }
+}
+
+// Rules that need cells, as a script meets them: INDEX of a block with a row alone, an empty
+// cell as TEXTAFTER's if_not_found, WEEKNUM of a cell holding TRUE, XIRR passing over an empty
+// value cell.
+TEST(EvalFunctions, SavedCellRulesThroughRun) {
+  if (!find_command("range.setValues")) GTEST_SKIP() << "the engine has no range commands";
+  auto o = run_program(
+      {"run", "--quiet", "--cmd",
+       R"j(range.setValues={"range":"A1:C1","values":[[-10,1,5]]})j", "--cmd",
+       R"j(range.setValues={"range":"E1:F1","values":[[4.5,true]]})j", "--cmd",
+       R"j(range.setValues={"range":"A2:E2","values":[[1,99,55,4,9]]})j", "--cmd",
+       R"j(range.setValues={"range":"A3:D3","values":[["=INDEX(A1:E2,2)","=TEXTAFTER(\"a,b\",\";\",1,0,0,F9)",)j"
+       R"j("=WEEKNUM(F1)","=XIRR(A1:E1,A2:E2)"]]})j",
+       "--print", "A3:D3", "--csv"});
+  EXPECT_EQ(o.out, "#REF!,,#VALUE!,0.599164241552353\n");
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.status, 0);
+}
+
 }  // namespace
 }  // namespace quorvane::cli

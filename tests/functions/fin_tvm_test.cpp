@@ -202,19 +202,20 @@ TEST(FinCashFlows, InternalRates) {
 }
 
 // XIRR over rows with empty cells, from a workbook saved by the desktop application: a pair whose
-// value is empty (or a text) adds no flow (the row with zeros typed in gives the same rate), and a
-// row whose other flows are all positive has no rate; a truth value among the values is #VALUE!.
+// value is empty adds no flow (the row with zeros typed in gives the same rate), and a row whose
+// other flows are all positive has no rate; a text or a truth value among the values is #VALUE!.
 // XNPV refuses an empty value with #NUM!.
 TEST(FinCashFlows, XirrEmptyValueCells) {
   const Arg dates = row({45292, 45323, 45353, 45386, 45782, 46179});
   check_near({
       {"XIRR", {range(1, 6, {num(-20), num(5), num(5), blank(), blank(), num(5)}), dates}, -0.2371315099298954, 1e-7},
       {"XIRR", {range(1, 6, {num(-20), num(5), num(5), num(0), num(0), num(5)}), dates}, -0.2371315099298954, 1e-7},
-      {"XIRR", {range(1, 6, {num(-20), num(5), txt("x"), blank(), num(5), num(5)}), dates}, -0.1881099559366703, 1e-12},
+      {"XIRR", {range(1, 6, {num(-20), num(5), blank(), blank(), num(5), num(5)}), dates}, -0.1881099559366703, 1e-12},
       {"XIRR", {range(1, 6, {num(-20), num(5), num(0), num(0), num(5), num(5)}), dates}, -0.1881099559366703, 1e-12},
   });
   check_cases({
       {"XIRR", {range(1, 6, {num(20), num(5), num(5), blank(), num(5), num(5)}), dates}, "#NUM!"},
+      {"XIRR", {range(1, 6, {num(-20), num(5), txt("x"), blank(), num(5), num(5)}), dates}, "#VALUE!"},
       {"XIRR", {range(1, 6, {num(-20), num(5), boo(true), blank(), num(5), num(5)}), dates}, "#VALUE!"},
       {"XIRR", {arr(1, 6, {num(-20), num(5), boo(false), num(0), num(5), num(5)}), dates}, "#VALUE!"},
       {"XNPV", {n(0.1), range(1, 6, {num(-20), num(5), num(5), blank(), num(5), num(5)}), dates}, "#NUM!"},
