@@ -124,7 +124,8 @@ TEST(MapRange, FollowsTheReferenceRules) {
 TEST(RewriteShapes, CopiesComeOutAsFormulasOfTheirOwn) {
   const std::string_view formulas[] = {"A1+1",         "SUM(A$1:A1)", "$A$12*B1",     "Sheet2!A1+A5",
                                        "SUM(A1:A30)",  "A$3+$B2",     "A1048560+1",   "SUM(A20:A$10)",
-                                       "Sheet1!B2*2",  "ROW()*2"};
+                                       "Sheet1!B2*2",  "ROW()*2",      "B1+$A$1",      "$A1+C$1",
+                                       "IF(A1>5,B1,C1)"};
   const Edit edits[] = {
       Edit{Edit::InsertLines{10, 5, Axis::Row}},    Edit{Edit::InsertLines{0, 1, Axis::Row}},
       Edit{Edit::DeleteLines{10, 5, Axis::Row}},    Edit{Edit::DeleteLines{0, 2, Axis::Row}},
@@ -171,6 +172,21 @@ TEST(RewriteShapes, CopiesComeOutAsFormulasOfTheirOwn) {
   ASSERT_TRUE(first && last && first->formula && last->formula);
   EXPECT_EQ(first->formula->shape_tree, last->formula->shape_tree);
   EXPECT_EQ(last->formula->text(), "SUM(A$2:A41)");
+
+  // Rows deleted near the top move a relative row of the shape's own tree off the grid: the moved
+  // tree is written at a copy's place instead, and the column's copies still share it.
+  Workbook mixed;
+  const fill::ShapeCopies down(FormulaHandle::make(Formula("B1+$A$1")));
+  for (std::uint32_t r = 0; r < rows; ++r) mixed.sheet_mut(0)->set_cell(r, 2, Cell::with_formula(down.at(r, 0)));
+  (void)mixed.sheet_mut(0)->take_cells(RangeRef::rows(1, 2));
+  mixed.sheet_mut(0)->cells.shift_rows(3, -2);
+  rewrite_all_formulas(mixed, "Sheet1", Edit{Edit::DeleteLines{1, 2, Axis::Row}});
+  const Cell* second = mixed.sheet(0).cell(1, 2);
+  const Cell* end = mixed.sheet(0).cell(rows - 3, 2);
+  ASSERT_TRUE(second && end && second->formula && end->formula);
+  EXPECT_EQ(second->formula->shape_tree, end->formula->shape_tree);
+  EXPECT_EQ(second->formula->text(), "B2+$A$1");
+  EXPECT_EQ(end->formula->text(), "B38+$A$1");
 }
 
 }  // namespace

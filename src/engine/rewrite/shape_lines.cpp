@@ -81,21 +81,33 @@ ShapeLineMover::ShapeInfo& ShapeLineMover::info_of(const std::shared_ptr<const E
   return info;
 }
 
-const ShapeLineMover::Pattern& ShapeLineMover::pattern_of(ShapeInfo& info, const Expr& tree) {
+const ShapeLineMover::Pattern& ShapeLineMover::pattern_of(ShapeInfo& info, const Expr& tree, std::int64_t offset) {
   for (const Pattern& p : info.patterns)
     if (p.moved == moved_) return p;
   Pattern& p = info.patterns.emplace_back();
   p.moved = moved_;
-  Expr out(tree);
-  std::vector<TreeCorner> corners;
-  if (!tree_corners(out, corners) || corners.size() != moved_.size()) return p;
   const std::int64_t delta = insert_ ? std::int64_t{count_} : -std::int64_t{count_};
-  for (std::size_t i = 0; i < corners.size(); ++i) {
-    if (!moved_[i]) continue;
-    std::uint32_t& v = rows_ ? corners[i].anchor->row : corners[i].anchor->col;
-    const std::int64_t next = std::int64_t{v} + delta;
-    if (next < 0 || next > last_) return p;  // the shape's own corner would leave the grid
-    v = static_cast<std::uint32_t>(next);
+  // The shape tree's corners moved by `delta` where the pattern moves them, every relative one
+  // first moved to the base; false when one would leave the grid.
+  const auto moved_at = [&](std::int64_t base, Expr& out) {
+    std::vector<TreeCorner> corners;
+    if (!tree_corners(out, corners) || corners.size() != moved_.size()) return false;
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+      std::uint32_t& v = rows_ ? corners[i].anchor->row : corners[i].anchor->col;
+      const bool abs = rows_ ? corners[i].anchor->row_abs : corners[i].anchor->col_abs;
+      const std::int64_t next = std::int64_t{v} + (abs ? 0 : base) + (moved_[i] ? delta : 0);
+      if (next < 0 || next > last_) return false;
+      v = static_cast<std::uint32_t>(next);
+    }
+    return true;
+  };
+  Expr out(tree);
+  if (!moved_at(0, out)) {
+    // The copy at hand has every corner on the grid after the edit (move checked it): the tree
+    // written at its offset does too, and so does every other copy's at its own.
+    out = Expr(tree);
+    if (offset == 0 || !moved_at(offset, out)) return p;
+    p.base = offset;
   }
   p.shape = rewritten_shape(std::move(out));
   return p;
@@ -159,9 +171,11 @@ bool ShapeLineMover::lends(const Formula& f, const Formula& other) const {
 
 ShapeLineMover::Outcome ShapeLineMover::finish(const Formula& f, FormulaHandle& out) {
   ShapeInfo& info = info_of(f.shape_tree);
-  const Pattern& p = pattern_of(info, *f.shape_tree);
+  const Pattern& p = pattern_of(info, *f.shape_tree, rows_ ? f.row_offset : f.col_offset);
   if (!p.shape.tree) return Outcome::Declined;
-  out = copy_on_shape(f, p.shape, &batch_);
+  const std::int64_t row_offset = rows_ ? f.row_offset - p.base : f.row_offset;
+  const std::int64_t col_offset = rows_ ? f.col_offset : f.col_offset - p.base;
+  out = copy_on_shape(f, p.shape, static_cast<std::int32_t>(row_offset), static_cast<std::int32_t>(col_offset), &batch_);
   return Outcome::Moved;
 }
 

@@ -58,6 +58,11 @@ class ShapeLineMover {
   struct Pattern {
     std::vector<std::uint8_t> moved;
     RewrittenShape shape;  // no tree: copies of this pattern are declined
+    // The offset along the edit's axis the moved tree is written at: 0, or, when a corner of
+    // the shape tree itself would leave the grid (a relative row moved up from the shape's first
+    // rows by a deletion), the offset of the first copy met, whose corners all stay on the grid.
+    // Copies take their offsets less this.
+    std::int64_t base = 0;
   };
   struct ShapeInfo {
     bool usable = false;
@@ -67,7 +72,7 @@ class ShapeLineMover {
 
   std::int32_t delta() const { return insert_ ? static_cast<std::int32_t>(count_) : -static_cast<std::int32_t>(count_); }
   ShapeInfo& info_of(const std::shared_ptr<const Expr>& tree);
-  const Pattern& pattern_of(ShapeInfo& info, const Expr& tree);
+  const Pattern& pattern_of(ShapeInfo& info, const Expr& tree, std::int64_t offset);
   // A block of cells shifted along `axis`: only the strip across it moves.
   void from_block(const RangeRef& block, Axis axis);
 
