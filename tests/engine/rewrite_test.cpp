@@ -125,7 +125,7 @@ TEST(RewriteShapes, CopiesComeOutAsFormulasOfTheirOwn) {
   const std::string_view formulas[] = {"A1+1",         "SUM(A$1:A1)", "$A$12*B1",     "Sheet2!A1+A5",
                                        "SUM(A1:A30)",  "A$3+$B2",     "A1048560+1",   "SUM(A20:A$10)",
                                        "Sheet1!B2*2",  "ROW()*2",      "B1+$A$1",      "$A1+C$1",
-                                       "IF(A1>5,B1,C1)"};
+                                       "IF(A1>5,B1,C1)", "SUM(A1:B2)*A$2", "Sheet1!A1+A1"};
   const Edit edits[] = {
       Edit{Edit::InsertLines{10, 5, Axis::Row}},    Edit{Edit::InsertLines{0, 1, Axis::Row}},
       Edit{Edit::DeleteLines{10, 5, Axis::Row}},    Edit{Edit::DeleteLines{0, 2, Axis::Row}},
@@ -187,6 +187,20 @@ TEST(RewriteShapes, CopiesComeOutAsFormulasOfTheirOwn) {
   EXPECT_EQ(second->formula->shape_tree, end->formula->shape_tree);
   EXPECT_EQ(second->formula->text(), "B2+$A$1");
   EXPECT_EQ(end->formula->text(), "B38+$A$1");
+
+  // Copies whose cell the deletion takes share one tree holding #REF! there.
+  Workbook lost;
+  const fill::ShapeCopies reading(FormulaHandle::make(Formula("A1*2+C1")));
+  for (std::uint32_t r = 0; r < rows; ++r) lost.sheet_mut(0)->set_cell(r, 1, Cell::with_formula(reading.at(r, 0)));
+  (void)lost.sheet_mut(0)->take_cells(RangeRef::cols(0, 0));
+  lost.sheet_mut(0)->cells.shift_cols(1, -1);
+  rewrite_all_formulas(lost, "Sheet1", Edit{Edit::DeleteLines{0, 1, Axis::Column}});
+  const Cell* top = lost.sheet(0).cell(0, 0);
+  const Cell* bottom = lost.sheet(0).cell(rows - 1, 0);
+  ASSERT_TRUE(top && bottom && top->formula && bottom->formula);
+  EXPECT_EQ(top->formula->shape_tree, bottom->formula->shape_tree);
+  EXPECT_EQ(top->formula->text(), "#REF!*2+B1");
+  EXPECT_EQ(bottom->formula->text(), "#REF!*2+B40");
 }
 
 }  // namespace

@@ -32,8 +32,9 @@ class ShapeLineMover {
 
   enum class Outcome : std::uint8_t { Unchanged, Moved, Declined, Along };
   // The formula after the edit into `out` (when Moved). Declined: the caller adjusts the tree
-  // itself (an array formula, a shape used once, whole rows or columns, a corner in deleted lines
-  // or pushed off the grid, a reference whose corners would swap). Along: every reference moves
+  // itself (an array formula, a shape used once, whole rows or columns, a range the deletion
+  // shrinks, a corner pushed off the grid, a reference whose corners would swap). A cell in
+  // deleted lines, or a range wholly in them, is a corner lost: the moved tree holds #REF! there. Along: every reference moves
   // and all are relative, so the formula after the edit is its own shape at its offset moved by
   // `along_rows()`, `along_cols()`: the copy a cell that many lines on mostly holds already (a
   // column of copies moving with the cells it reads), which `lends` tells; else `finish` makes it.
@@ -56,7 +57,7 @@ class ShapeLineMover {
     bool across_abs = false;
   };
   struct Pattern {
-    std::vector<std::uint8_t> moved;
+    std::vector<std::uint8_t> moved;  // each corner's state
     RewrittenShape shape;  // no tree: copies of this pattern are declined
     // The offset along the edit's axis the moved tree is written at: 0, or, when a corner of
     // the shape tree itself would leave the grid (a relative row moved up from the shape's first
@@ -70,6 +71,11 @@ class ShapeLineMover {
     std::vector<Pattern> patterns;
   };
 
+  // A corner's state in a pattern: stays (0), moves (1), or lost with its cells.
+  static constexpr std::uint8_t lost_corner = 2;
+  // A lost corner's coordinate in the tree being moved, until its reference is made #REF!: no
+  // reference of a tree lies there.
+  static constexpr std::uint32_t lost_mark = UINT32_MAX;
   std::int32_t delta() const { return insert_ ? static_cast<std::int32_t>(count_) : -static_cast<std::int32_t>(count_); }
   ShapeInfo& info_of(const std::shared_ptr<const Expr>& tree);
   const Pattern& pattern_of(ShapeInfo& info, const Expr& tree, std::int64_t offset);
@@ -88,7 +94,7 @@ class ShapeLineMover {
   std::unordered_map<const Expr*, ShapeInfo> shapes_;
   const Expr* last_tree_ = nullptr;  // the shape asked for last, and its entry
   ShapeInfo* last_info_ = nullptr;
-  std::vector<std::uint8_t> moved_;  // the pattern of the formula at hand
+  std::vector<std::uint8_t> moved_;  // the pattern of the formula at hand, a state a corner
   FormulaBatch batch_;  // where the moved copies live
 };
 
