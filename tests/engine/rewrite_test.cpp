@@ -201,6 +201,19 @@ TEST(RewriteShapes, CopiesComeOutAsFormulasOfTheirOwn) {
   EXPECT_EQ(top->formula->shape_tree, bottom->formula->shape_tree);
   EXPECT_EQ(top->formula->text(), "#REF!*2+B1");
   EXPECT_EQ(bottom->formula->text(), "#REF!*2+B40");
+
+  // Copies left without a relative reference are one formula, as a fill makes one for a column.
+  Workbook gone;
+  const fill::ShapeCopies doubling(FormulaHandle::make(Formula("A1*2")));
+  for (std::uint32_t r = 0; r < rows; ++r) gone.sheet_mut(0)->set_cell(r, 1, Cell::with_formula(doubling.at(r, 0)));
+  (void)gone.sheet_mut(0)->take_cells(RangeRef::cols(0, 0));
+  gone.sheet_mut(0)->cells.shift_cols(1, -1);
+  rewrite_all_formulas(gone, "Sheet1", Edit{Edit::DeleteLines{0, 1, Axis::Column}});
+  const Cell* one = gone.sheet(0).cell(0, 0);
+  const Cell* other = gone.sheet(0).cell(rows - 1, 0);
+  ASSERT_TRUE(one && other && one->formula && other->formula);
+  EXPECT_TRUE(one->formula == other->formula);
+  EXPECT_EQ(other->formula->text(), "#REF!*2");
 }
 
 }  // namespace

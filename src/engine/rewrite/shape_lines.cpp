@@ -81,8 +81,8 @@ ShapeLineMover::ShapeInfo& ShapeLineMover::info_of(const std::shared_ptr<const E
   return info;
 }
 
-const ShapeLineMover::Pattern& ShapeLineMover::pattern_of(ShapeInfo& info, const Expr& tree, std::int64_t offset) {
-  for (const Pattern& p : info.patterns)
+ShapeLineMover::Pattern& ShapeLineMover::pattern_of(ShapeInfo& info, const Expr& tree, std::int64_t offset) {
+  for (Pattern& p : info.patterns)
     if (p.moved == moved_) return p;
   Pattern& p = info.patterns.emplace_back();
   p.moved = moved_;
@@ -130,6 +130,7 @@ const ShapeLineMover::Pattern& ShapeLineMover::pattern_of(ShapeInfo& info, const
       return e;
     });
   }
+  p.relative = has_relative_refs(out);
   p.shape = rewritten_shape(std::move(out));
   return p;
 }
@@ -199,8 +200,14 @@ bool ShapeLineMover::lends(const Formula& f, const Formula& other) const {
 
 ShapeLineMover::Outcome ShapeLineMover::finish(const Formula& f, FormulaHandle& out) {
   ShapeInfo& info = info_of(f.shape_tree);
-  const Pattern& p = pattern_of(info, *f.shape_tree, rows_ ? f.row_offset : f.col_offset);
+  Pattern& p = pattern_of(info, *f.shape_tree, rows_ ? f.row_offset : f.col_offset);
   if (!p.shape.tree) return Outcome::Declined;
+  if (!p.relative) {
+    FormulaHandle& alike = p.alike[f.legacy ? 1 : 0];
+    if (!alike) alike = copy_on_shape(f, p.shape, 0, 0, &batch_);
+    out = alike;
+    return Outcome::Moved;
+  }
   const std::int64_t row_offset = rows_ ? f.row_offset - p.base : f.row_offset;
   const std::int64_t col_offset = rows_ ? f.col_offset : f.col_offset - p.base;
   out = copy_on_shape(f, p.shape, static_cast<std::int32_t>(row_offset), static_cast<std::int32_t>(col_offset), &batch_);

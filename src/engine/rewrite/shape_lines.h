@@ -64,6 +64,11 @@ class ShapeLineMover {
     // rows by a deletion), the offset of the first copy met, whose corners all stay on the grid.
     // Copies take their offsets less this.
     std::int64_t base = 0;
+    // A moved tree without relative references (`=#REF!*2`, every cell the copies read deleted)
+    // is the same formula at every copy: one object for all of them, plain and legacy, as a fill
+    // makes one for a column.
+    bool relative = true;
+    FormulaHandle alike[2];
   };
   struct ShapeInfo {
     bool usable = false;
@@ -78,7 +83,7 @@ class ShapeLineMover {
   static constexpr std::uint32_t lost_mark = UINT32_MAX;
   std::int32_t delta() const { return insert_ ? static_cast<std::int32_t>(count_) : -static_cast<std::int32_t>(count_); }
   ShapeInfo& info_of(const std::shared_ptr<const Expr>& tree);
-  const Pattern& pattern_of(ShapeInfo& info, const Expr& tree, std::int64_t offset);
+  Pattern& pattern_of(ShapeInfo& info, const Expr& tree, std::int64_t offset);
   // A block of cells shifted along `axis`: only the strip across it moves.
   void from_block(const RangeRef& block, Axis axis);
 
