@@ -88,8 +88,8 @@ struct KeptSlotDecl {
   std::string_view field;  // "Type::field"
   std::span<const SlotRule> rules;
   std::string_view without = {};  // no slots: why
-  // The reference-bearing names its markup may hold that are carried elsewhere (`without` says by
-  // what), separated by spaces.
+  // The reference-bearing names its markup may hold that no slot carries (`without` says what
+  // carries them, or why they stay), separated by spaces: attributes by name, elements as "<name>".
   std::string_view carried_elsewhere = {};
 };
 std::span<const KeptSlotDecl> kept_slot_decls();
