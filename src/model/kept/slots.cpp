@@ -1,6 +1,8 @@
 // Kept markup with slots, and the slots every kept field declares.
 #include "model/kept/slots.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace quorvane {
@@ -8,31 +10,66 @@ namespace quorvane {
 KeptText::KeptText(std::string markup, std::vector<KeptSlot> slots)
     : body_(std::make_shared<const Body>(Body{std::move(markup), std::move(slots)})) {}
 
-KeptText KeptText::with_values(std::span<const std::optional<std::string>> values) const {
+KeptText KeptText::with_values(std::span<const std::optional<std::string>> values) const { return edited(values, {}); }
+
+KeptText KeptText::edited(std::span<const std::optional<std::string>> values, std::span<const bool> lost) const {
   if (!body_) return *this;
-  Body next;
-  next.slots = body_->slots;
   const std::string_view was = body_->markup;
+  const std::vector<KeptSlot>& slots = body_->slots;
+  // The edits, by where they start: elements taken away, then values replaced outside them.
+  struct Change {
+    std::size_t at;
+    std::size_t size;
+    std::string_view text;
+  };
+  std::vector<Change> removed;
+  for (std::size_t i = 0; i < slots.size() && i < lost.size(); ++i)
+    if (lost[i] && slots[i].drop_size > 0) removed.push_back({slots[i].drop_at, slots[i].drop_size, {}});
+  std::sort(removed.begin(), removed.end(), [](const Change& x, const Change& y) { return x.at < y.at; });
+  std::vector<Change> merged;
+  for (const Change& r : removed)
+    if (!merged.empty() && r.at < merged.back().at + merged.back().size)
+      merged.back().size = std::max(merged.back().size, r.at + r.size - merged.back().at);
+    else
+      merged.push_back(r);
+  const auto inside_removed = [&](std::size_t at) {
+    for (const Change& r : merged)
+      if (at >= r.at && at < r.at + r.size) return true;
+    return false;
+  };
+  std::vector<Change> changes = merged;
+  for (std::size_t i = 0; i < slots.size() && i < values.size(); ++i)
+    if (values[i] && !inside_removed(slots[i].at) && *values[i] != was.substr(slots[i].at, slots[i].size))
+      changes.push_back({slots[i].at, slots[i].size, *values[i]});
+  if (changes.empty()) return *this;
+  std::sort(changes.begin(), changes.end(), [](const Change& x, const Change& y) { return x.at < y.at; });
+  // Where a position of the markup as it was stands in the new one.
+  const auto moved = [&](std::size_t pos) {
+    std::int64_t shift = 0;
+    for (const Change& c : changes)
+      if (c.at < pos && c.at + c.size <= pos) shift += static_cast<std::int64_t>(c.text.size()) - static_cast<std::int64_t>(c.size);
+    return static_cast<std::uint32_t>(static_cast<std::int64_t>(pos) + shift);
+  };
+  Body next;
   std::size_t from = 0;
-  std::int64_t shift = 0;
-  bool changed = false;
-  for (std::size_t i = 0; i < next.slots.size(); ++i) {
-    KeptSlot& slot = next.slots[i];
-    const std::size_t at = slot.at;
-    next.markup.append(was.substr(from, at - from));
-    slot.at = static_cast<std::uint32_t>(static_cast<std::int64_t>(at) + shift);
-    if (i < values.size() && values[i] && *values[i] != was.substr(at, slot.size)) {
-      next.markup += *values[i];
-      shift += static_cast<std::int64_t>(values[i]->size()) - static_cast<std::int64_t>(slot.size);
-      slot.size = static_cast<std::uint32_t>(values[i]->size());
-      changed = true;
-    } else {
-      next.markup.append(was.substr(at, slot.size));
-    }
-    from = at + body_->slots[i].size;
+  for (const Change& c : changes) {
+    next.markup.append(was.substr(from, c.at - from));
+    next.markup.append(c.text);
+    from = c.at + c.size;
   }
-  if (!changed) return *this;
   next.markup.append(was.substr(from));
+  for (const KeptSlot& slot : slots) {
+    if (inside_removed(slot.at)) continue;
+    KeptSlot s = slot;
+    s.at = moved(slot.at);
+    const std::size_t i = static_cast<std::size_t>(&slot - slots.data());
+    if (i < values.size() && values[i]) s.size = static_cast<std::uint32_t>(values[i]->size());
+    if (slot.drop_size > 0) {
+      s.drop_at = moved(slot.drop_at);
+      s.drop_size = moved(slot.drop_at + slot.drop_size) - s.drop_at;
+    }
+    next.slots.push_back(s);
+  }
   KeptText out;
   out.body_ = std::make_shared<const Body>(std::move(next));
   return out;
@@ -40,7 +77,8 @@ KeptText KeptText::with_values(std::span<const std::optional<std::string>> value
 
 namespace {
 
-constexpr SlotRule ignored_error_slots[] = {{.name = "sqref", .kind = SlotKind::Ranges, .loss = SlotLoss::Drop}};
+constexpr SlotRule ignored_error_slots[] = {
+    {.name = "sqref", .kind = SlotKind::Ranges, .loss = SlotLoss::Drop, .drops = "ignoredError"}};
 
 // Why fields name no cells, or which row carries what they name.
 constexpr std::string_view no_cells = "names no cells";
