@@ -8,6 +8,9 @@
 # repeated QV_BENCH_REPEAT times (default 3); the median wall time and its peak memory are shown.
 # QV_CLI names another build of the program to time (e.g. an older one, for a before/after);
 # QV_ONLY=WORD runs only the rows whose label holds WORD (bench/measure.sh).
+# QV_BIG_ROWS=N (e.g. 1000000: 9,000,000 formulas, 14,000,000 cells, a 110 MB file, about 1.7 GB
+# at its peak) adds a convert of the generator's formula workbook of N rows as it writes it (no
+# cached values, inline texts), made once and kept like the others; run nothing else big beside it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=bench/measure.sh
@@ -30,6 +33,12 @@ if [[ ! -f $formulas ]]; then
   "$cli" convert "$work/raw-formulas.xlsx" "$formulas" >/dev/null
   rm -f "$work/raw-formulas.xlsx"
 fi
+big_rows=${QV_BIG_ROWS:-0}
+big=$work/raw-formulas-$big_rows.xlsx
+if ((big_rows > 0)) && [[ ! -f $big ]]; then
+  echo "generating $big" >&2
+  /usr/bin/python3 "$gen" --kind formulas --rows "$big_rows" --out "$big" >&2
+fi
 if [[ ! -f $values ]]; then
   echo "generating $values" >&2
   /usr/bin/python3 "$gen" --kind values --rows "$value_rows" --out "$values" >&2
@@ -41,4 +50,8 @@ measure "formulas: info" info "$formulas"
 measure "formulas: convert xlsx->xlsx" convert "$formulas" "$work/out-formulas.xlsx"
 measure "values: convert xlsx->csv" convert "$values" "$work/out-values.csv"
 measure "values: convert xlsx->xlsx" convert "$values" "$work/out-values.xlsx"
+if ((big_rows > 0)); then
+  measure "big formulas: convert xlsx->xlsx" convert "$big" "$work/out-big.xlsx"
+  rm -f "$work/out-big.xlsx"
+fi
 rm -f "$work/out-formulas.xlsx" "$work/out-values.csv" "$work/out-values.xlsx"

@@ -9,7 +9,6 @@
 #include "core/platform/memory.h"
 #include "calc/sizes.h"
 #include "calc/precedents.h"
-#include "calc/staged_lines.h"
 #include "calc/wave_scratch.h"
 
 namespace quorvane::calc {
@@ -29,6 +28,7 @@ std::atomic<std::uint64_t> stamps_given{0};
 void Calc::graph_changed() { graph_stamp_ = stamps_given.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 std::uint64_t Calc::graph_shape() const {
+  graph.index_now();
   FxHasher h;
   h.feed(graph.nodes.size());
   h.feed(graph.nodes.id_bound());
@@ -64,9 +64,9 @@ bool Calc::rebuild_graph(const Workbook& wb, std::vector<const Formula*>* node_f
       sheet->cells.for_each([&](CellRef, const Cell& c) { formulas += c.formula ? 1 : 0; });
   }
   graph.clear();
-  // A full recalculation takes a slot per node next. The fill stages its column entries in the
-  // slots' room before the slots are made (the entries are gone once the graph settles), so the
-  // two, each about as large, take their memory once between them.
+  // A full recalculation takes a slot per node next, and computes from the nodes alone: the
+  // graph's reverse index waits until something asks who reads a cell (an edit, a spill moved),
+  // which a workbook opened to be saved never does. The slots take their room at once.
   WaveVector<WaveSlot>* slot_room = nullptr;
   std::size_t slot_count = 0;
   if (slots_first && formulas >= large_wave_cells) {
@@ -74,13 +74,9 @@ bool Calc::rebuild_graph(const Workbook& wb, std::vector<const Formula*>* node_f
     slot_room = &wave_scratch->slots;
     slot_count = std::max(slot_room->size(), formulas);
     slot_room->clear();
-    // Room for the staged lines too: slots are smaller than the lines a formula stages, and the
-    // part of the room neither uses is never touched.
-    const std::size_t staged_bytes = Graph::staged_lines_per_formula * formulas * sizeof(StagedLine);
-    slot_room->reserve(std::max(slot_count, (staged_bytes + sizeof(WaveSlot) - 1) / sizeof(WaveSlot)));
-    graph.lend_fill_room(slot_room->data(), slot_room->capacity() * sizeof(WaveSlot));
+    slot_room->reserve(slot_count);
   }
-  graph.fill_from(wb, formulas, node_formulas);
+  graph.fill_from(wb, formulas, node_formulas, slots_first);
   if (slot_room) slot_room->resize(slot_count);
   // The tables keep their room for a refill of about the same size; a much smaller workbook
   // starts afresh instead of holding on to it.

@@ -196,6 +196,7 @@ void Graph::clear() {
   staged_columns_.clear();
   staged_numbers_.clear();
   staged_sheets_.clear();
+  index_deferred_ = false;
   nodes.clear();
   cell_links.clear();
   column_index.clear();
@@ -211,6 +212,7 @@ void Graph::insert(const CellKey& key, Node node) {
 }
 
 void Graph::insert_new(const CellKey& key, std::span<const Area> areas, bool volatile_) {
+  index_now();
   filled_.current = false;
   GraphEntries& es = entries_room_.entries;
   collect_entries(areas, es);
@@ -239,17 +241,23 @@ std::uint32_t Graph::staged_column(SheetCol sc) {
 
 void Graph::fill(const CellKey& key, std::span<const Area> areas, bool volatile_) {
   filled_.current = false;
+  const std::uint32_t id = nodes.put(key, areas, volatile_);
+  if (volatile_) volatile_cells.insert(key);
+  if (!index_deferred_) index_node(id, areas);
+}
+
+template <class Areas>
+void Graph::index_node(std::uint32_t id, const Areas& areas) {
   // Most formulas name single cells only: each is linked as found, a cell named twice being
   // kept once by its link set, so the entries need no sorting.
-  if (std::all_of(areas.begin(), areas.end(), [](const Area& a) { return a.is_cell(); })) {
-    const std::uint32_t id = nodes.put(key, areas, volatile_);
-    for (const Area& a : areas) cell_links.add(CellKey{a.sheet, CellRef{a.first_row, a.first_col}}, id);
-    if (volatile_) volatile_cells.insert(key);
+  bool cells_only = true;
+  for (const Area a : areas) cells_only = cells_only && a.is_cell();
+  if (cells_only) {
+    for (const Area a : areas) cell_links.add(CellKey{a.sheet, CellRef{a.first_row, a.first_col}}, id);
     return;
   }
   GraphEntries& es = entries_room_.entries;
   collect_entries(areas, es);
-  const std::uint32_t id = nodes.put(key, areas, volatile_);
   for (const CellKey& c : es.cells) cell_links.add(c, id);
   for (const auto& l : es.lines)
     staged_lines_.push_back(StagedLine{staged_column(SheetCol{l.sheet, l.col}), IntervalEntry<std::uint32_t>{l.first, l.last, id}});
@@ -258,10 +266,21 @@ void Graph::fill(const CellKey& key, std::span<const Area> areas, bool volatile_
     if (!list.has_staged()) staged_sheets_.push_back(w.sheet);
     list.stage(IntervalEntry<WideRef>{w.first_row, w.last_row, WideRef{w.first_col, w.last_col, id}});
   }
-  if (volatile_) volatile_cells.insert(key);
+}
+
+void Graph::index_deferred_nodes() {
+  index_deferred_ = false;
+  // Node by node in id order, as the fill would have made them: the same links in the same
+  // order, the same column entries staged and settled at once.
+  cell_links.reserve(nodes.size());
+  reserve_fill_lines(staged_lines_per_formula * nodes.size());
+  for (std::uint32_t id = 0; id < nodes.id_bound(); ++id)
+    if (nodes.live(id)) index_node(id, nodes.areas(id));
+  settle();
 }
 
 void Graph::remove(const CellKey& key) {
+  index_now();
   filled_.current = false;
   if (const std::uint32_t id = nodes.id_of(key); id != NodeTable::none) {
     GraphEntries& es = entries_room_.entries;
@@ -343,6 +362,7 @@ void Graph::settle() {
 }
 
 void Graph::dependents(std::size_t sheet, CellRef cell, std::vector<CellKey>& out) const {
+  index_now();
   cell_links.for_each_reader(CellKey{sheet, cell}, [&](std::uint32_t id) { out.push_back(nodes.key(id)); });
   if (auto it = column_index.find(SheetCol{sheet, cell.col}); it != column_index.end())
     it->second.query(cell.row, cell.row, [&](std::uint32_t id) { out.push_back(nodes.key(id)); });
@@ -353,6 +373,7 @@ void Graph::dependents(std::size_t sheet, CellRef cell, std::vector<CellKey>& ou
 }
 
 void Graph::dependents(std::size_t sheet, CellRef cell, std::vector<std::uint32_t>& ids, Lookup& lookup) const {
+  index_now();
   cell_links.for_each_reader(CellKey{sheet, cell}, lookup.links_, [&](std::uint32_t id) { ids.push_back(id); });
   const SheetCol sc{sheet, cell.col};
   Lookup::Column& column = lookup.columns_[(sc.col ^ (sc.sheet << 2)) & (lookup.columns_.size() - 1)];
@@ -375,6 +396,7 @@ void Graph::dependents(std::size_t sheet, CellRef cell, std::vector<std::uint32_
 
 void Graph::dependents_of_range(std::size_t sheet, const RangeRef& range, std::vector<CellKey>& out,
                                 Readers readers) const {
+  index_now();
   const std::uint32_t r0 = range.start.row, r1 = range.end.row, c0 = range.start.col, c1 = range.end.col;
   // Probing every cell of a large range would visit millions of empty cells; scanning the
   // links is bounded by the graph instead.

@@ -419,9 +419,6 @@ class Graph {
   }
   // Room for `count` column entries staged by `fill` before the next settle.
   void reserve_fill_lines(std::size_t count);
-  // Lends [room, room + bytes) to the column entries staged by the coming fill, which the next
-  // `settle` or `clear` gives back; the lender keeps it and touches it not meanwhile.
-  void lend_fill_room(void* room, std::size_t bytes) { staged_lines_.lend(room, bytes); }
   // Makes `node` the node of `key`, replacing any earlier one.
   void insert(const CellKey& key, Node node);
   // The same for a key known to have no node (a graph being filled), without looking.
@@ -439,7 +436,21 @@ class Graph {
   // how many there are: the tables get room for that many; 0 says there are none (a workbook of
   // values only, whose cells are then not walked again). When `node_formulas` is given, the
   // formula of each node id is appended to it in turn.
-  void fill_from(const Workbook& wb, std::size_t formulas, std::vector<const Formula*>* node_formulas);
+  // With `defer_index`, the fill makes the nodes alone: the reverse index (the cell links, the
+  // column and wide lists) is made from the nodes' areas the first time anything reads or changes
+  // it (`index_now`). A workbook opened, calculated once and saved never asks who reads a cell,
+  // and its full recalculation computes from the nodes alone, so the index would only stand
+  // beside the calculation's slots at the run's peak (about a tenth of it for nine million
+  // formulas) and cost the time of making it.
+  void fill_from(const Workbook& wb, std::size_t formulas, std::vector<const Formula*>* node_formulas,
+                 bool defer_index = false);
+  // Makes the reverse index now when a fill deferred it; nothing otherwise. Every reader and
+  // writer of the index calls it first, so the index, once made, is the one the fill would have
+  // made. Const for the readers (`dependents`): the index is the graph's own cache of its nodes.
+  void index_now() const {
+    if (index_deferred_) [[unlikely]]
+      const_cast<Graph*>(this)->index_deferred_nodes();  // a Graph is never defined const
+  }
   // Whether a fill from the workbook now would make the graph as it stands: it is unchanged since
   // the last fill_from, and every cell that then held a formula holds the very same one now (no
   // other cell holding any), in sheets of the same names. A formula's areas follow from its tree,
@@ -496,6 +507,13 @@ class Graph {
   std::uint32_t staged_column(SheetCol sc);
   template <class Areas>
   static void collect_entries_of(const Areas& areas, GraphEntries& out);
+  // The index entries of node `id` reading `areas`: its cells linked, its column entries staged.
+  template <class Areas>
+  void index_node(std::uint32_t id, const Areas& areas);
+  void index_deferred_nodes();
+
+  // The fill left the reverse index to be made when first asked for.
+  bool index_deferred_ = false;
 
   struct ColumnCache {
     struct Slot {

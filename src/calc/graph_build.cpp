@@ -38,7 +38,9 @@ void for_each_formula_cell(const Workbook& wb, F&& f) {
 
 }  // namespace
 
-void Graph::fill_from(const Workbook& wb, std::size_t formulas, std::vector<const Formula*>* node_formulas) {
+void Graph::fill_from(const Workbook& wb, std::size_t formulas, std::vector<const Formula*>* node_formulas,
+                      bool defer_index) {
+  index_deferred_ = defer_index;
   if (node_formulas) {
     node_formulas->reserve(formulas);
     platform::advise_huge_room(*node_formulas);
@@ -46,8 +48,10 @@ void Graph::fill_from(const Workbook& wb, std::size_t formulas, std::vector<cons
   // Most formulas read two or three areas, mostly single cells (two words each, a range three);
   // room beyond what is used is never touched.
   nodes.reserve(formulas, 8 * formulas);
-  cell_links.reserve(formulas);
-  reserve_fill_lines(staged_lines_per_formula * formulas);
+  if (!defer_index) {
+    cell_links.reserve(formulas);
+    reserve_fill_lines(staged_lines_per_formula * formulas);
+  }
   platform::HugeTable<FormulaHandle>& held = filled_.formulas;
   held.reserve(formulas);
   filled_.skipped.clear();

@@ -342,6 +342,7 @@ void WaveHost::evaluate_in_progress(std::uint32_t slot, const CellKey& key, bool
   loop_touched = loop_touched || touched_before;
 
   if (!raw.is_empty() && !raw.is_array()) {  // a single value needs no normalizing
+    texts_.share(raw);
     st.value = std::move(raw);
     st.set_state(State::done);
     slots_.note_done();

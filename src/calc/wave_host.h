@@ -21,6 +21,7 @@
 #include "calc/host.h"
 #include "calc/store_cursor.h"
 #include "calc/table_names.h"
+#include "calc/text_share.h"
 #include "calc/tree_prefetch.h"
 #include "calc/wave_areas.h"
 #include "calc/wave_quick.h"
@@ -165,6 +166,7 @@ class WaveHost final : public Host {
   WaveSlots slots_;
   WaveAreas areas_;
   WaveQuick quick_;
+  TextShare texts_;  // the texts the wave computes, equal ones held once
   // The sheets named by the wave's formulas, as written there: a few names read over and over.
   std::vector<std::pair<std::string, std::optional<std::size_t>>> sheet_names_;
   // The workbook's tables by name, made at the first look-up when there are many: a sheet of

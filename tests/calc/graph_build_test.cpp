@@ -205,5 +205,69 @@ TEST(GraphFill, ColumnListsSettledInBatchesAnswerEveryReader) {
     }
 }
 
+// A fill that leaves the reverse index for later (a full recalculation's) makes it, when first
+// asked, as the fill would have: the same readers of every cell and range, in the same order,
+// before and after nodes are inserted and removed, whichever call asks first.
+TEST(GraphFill, AnIndexLeftForLaterIsTheOneTheFillMakes) {
+  Workbook wb = sample();
+  Sheet* s = wb.sheet_mut(0);
+  // A cell read by more readers than a link set holds inline, and an area 70 columns wide.
+  for (std::uint32_t r = 0; r < 6; ++r) s->set_cell(r, 7, Cell::with_formula(Formula("=A3+" + std::to_string(r))));
+  s->set_cell(50, 0, Cell::with_formula(Formula("=SUM(A1:BR3)")));
+  std::size_t formulas = 0;
+  for (const auto& sheet : wb.sheets) sheet->cells.for_each([&](CellRef, const Cell& c) { formulas += c.formula ? 1 : 0; });
+  const auto readers = [](const Graph& g) {
+    std::vector<std::vector<CellKey>> out;
+    for (std::size_t si = 0; si < 2; ++si)
+      for (std::uint32_t r = 0; r < 52; ++r)
+        for (std::uint32_t c = 0; c < 72; ++c) {
+          out.emplace_back();
+          g.dependents(si, CellRef{r, c}, out.back());
+        }
+    for (std::uint32_t r = 0; r < 48; r += 7) {
+      out.emplace_back();
+      g.dependents_of_range(0, RangeRef{CellRef{r, 0}, CellRef{r + 9, 3}}, out.back());
+    }
+    return out;
+  };
+  const auto edit = [](Graph& g) {
+    g.remove(CellKey{0, CellRef{4, 1}});
+    g.insert(CellKey{0, CellRef{60, 2}}, Node{{Area{0, 0, 9, 2, 0}, Area{2, 2, 2, 2, 0}}, false});
+    g.settle();
+  };
+  struct Case {
+    const char* label;
+    std::function<void(Graph&)> first_ask;
+  };
+  const Case cases[] = {
+      {"readers asked first", [](Graph& g) {
+         std::vector<CellKey> out;
+         g.dependents(0, CellRef{0, 0}, out);
+       }},
+      {"a range's readers asked first", [](Graph& g) {
+         std::vector<CellKey> out;
+         g.dependents_of_range(0, RangeRef{CellRef{0, 0}, CellRef{3, 3}}, out);
+       }},
+      {"a node removed first", [](Graph& g) { g.remove(CellKey{0, CellRef{1, 1}}); g.settle(); }},
+      {"a node inserted first", [](Graph& g) { g.insert(CellKey{0, CellRef{61, 2}}, Node{{Area{1, 1, 1, 1, 0}}, false}); g.settle(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Graph eager, later;
+    eager.fill_from(wb, formulas, nullptr);
+    later.fill_from(wb, formulas, nullptr, true);
+    EXPECT_EQ(later.cell_links.size(), 0u) << "the index was made by the fill";
+    c.first_ask(eager);
+    c.first_ask(later);
+    EXPECT_EQ(later.cell_links.size(), eager.cell_links.size());
+    EXPECT_EQ(later.column_index.size(), eager.column_index.size());
+    EXPECT_EQ(later.wide_index.size(), eager.wide_index.size());
+    EXPECT_EQ(readers(later), readers(eager));
+    edit(eager);
+    edit(later);
+    EXPECT_EQ(readers(later), readers(eager));
+  }
+}
+
 }  // namespace QV_UNITY_ID
 }  // namespace quorvane::calc
