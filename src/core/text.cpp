@@ -169,6 +169,39 @@ std::size_t utf8_length(std::string_view s) {
   return n;
 }
 
+std::size_t utf16_length(std::string_view s) {
+  std::size_t n = 0, i = 0;
+  while (i < s.size()) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+      ++n;
+      continue;
+    }
+    const Utf8Char c = utf8_decode(s, i);
+    i += c.len;
+    n += c.valid && c.cp > 0xFFFF ? 2 : 1;
+  }
+  return n;
+}
+
+std::string_view first_utf16_units(std::string_view s, std::size_t units) {
+  std::size_t pos = 0, n = 0;
+  while (pos < s.size()) {
+    if (static_cast<unsigned char>(s[pos]) < 0x80) {
+      if (n + 1 > units) break;
+      ++pos;
+      ++n;
+      continue;
+    }
+    const Utf8Char c = utf8_decode(s, pos);
+    const std::size_t w = c.valid && c.cp > 0xFFFF ? 2 : 1;
+    if (n + w > units) break;
+    pos += c.len;
+    n += w;
+  }
+  return s.substr(0, pos);
+}
+
 bool is_white_space(char32_t cp) {
   // The White_Space list is small and has been stable for many Unicode versions.
   if (cp <= 0x20) return cp == 0x20 || (cp >= 0x09 && cp <= 0x0D);

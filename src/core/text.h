@@ -34,6 +34,12 @@ std::size_t utf8_length(std::string_view s);
 // The first `count` code points of a text (an ill-formed sequence counts as one): sheet names,
 // labels and header texts cut to their limits.
 std::string_view first_chars(std::string_view s, std::size_t count);
+// Number of UTF-16 code units: two for a code point outside the Basic Multilingual Plane, one for
+// any other (an ill-formed sequence counts as one).
+std::size_t utf16_length(std::string_view s);
+// The longest start of a text that holds at most `units` UTF-16 code units; a code point that
+// takes two units is never split.
+std::string_view first_utf16_units(std::string_view s, std::size_t units);
 
 // Range over the code points of a text: `for (char32_t c : CodePoints(s))`.
 class CodePoints {

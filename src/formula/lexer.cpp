@@ -1,5 +1,6 @@
 // Formula lexer: literal forms, sheet prefixes, brackets, operators and words.
 #include "formula/lexer.h"
+#include "formula/parser.h"
 
 #include <charconv>
 
@@ -110,9 +111,25 @@ std::size_t Lexer::word_run(std::size_t k) const {
   return j - k;
 }
 
+// A table name a reader renamed, as the file wrote it right before a bracket, becomes the word of
+// the new name, whatever the old one holds (spaces, a leading digit, a colon).
+bool Lexer::renamed_table() {
+  const std::size_t i = i_;
+  if (bracket_from_ == std::string_view::npos || (bracket_ != std::string_view::npos && bracket_ < i)) {
+    bracket_ = s_.find('[', i);
+    bracket_from_ = i;
+  }
+  if (bracket_ == std::string_view::npos || bracket_ == i) return false;
+  const auto to = ReadTableRenames::renamed(s_.substr(i, bracket_ - i));
+  if (!to) return false;
+  push(Tok::Word, i, bracket_).text = *to;
+  return true;
+}
+
 std::optional<ParseError> Lexer::step() {
   const std::size_t i = i_;
   const char c = s_[i];
+  if (ReadTableRenames::active() && renamed_table()) return std::nullopt;
   switch (c) {
     case ' ': case '\t': case '\n': case '\r': {
       std::size_t j = i;

@@ -63,6 +63,7 @@ class Lexer {
   std::optional<ParseError> bracket();
   std::optional<ParseError> number();
   std::optional<ParseError> word(std::size_t start, std::size_t len);
+  bool renamed_table();
 
   std::string_view s_;
   bool other_;
@@ -70,6 +71,9 @@ class Lexer {
   int brace_depth_ = 0;
   Tok last_tok_ = Tok::Eof;  // the "#" right after a word is the spill operator
   std::size_t last_end_ = 0;
+  // The first "[" at or after bracket_from_, while a reader renames tables (ReadTableRenames).
+  std::size_t bracket_ = 0;
+  std::size_t bracket_from_ = std::string_view::npos;
   Token* out_ = nullptr;
   ParseError error_;
 };

@@ -362,13 +362,10 @@ class Parser {
         return true;
       case Tok::Word:
         if (cur().tok == Tok::Struct) {
-          // A word that reads as a cell names no table, unless a reader renamed the table so named.
-          std::optional<std::string_view> table;
-          if (!whole_a1_cell(t.text)) table = t.text;
-          else table = CellNamedTables::renamed(t.text);
-          if (table) {
+          // A word that reads as a cell names no table.
+          if (!whole_a1_cell(t.text)) {
             const Token& s = take();
-            auto sref = parse_struct(*table, s.text);
+            auto sref = parse_struct(t.text, s.text);
             if (!sref) return fail(std::move(sref).error(), s.start);
             out.expr = Expr::struct_ref(std::move(*sref));
             return true;

@@ -57,24 +57,30 @@ Result<StructRef, std::string> parse_struct(std::string_view table, std::string_
 // Tables renamed by a reader: the new name by the old one, its ASCII letters lower-cased.
 using TableRenames = std::map<std::string, std::string, std::less<>>;
 
-// While alive on its thread, a word that reads as a cell and stands right before a bracket
-// ("T1[Qty]", which is otherwise no formula: no table may bear a cell's name) is the table that
-// `renames` gives it (the word, ASCII letter case ignored), so that the reader of a file whose
-// table bore such a name renames it and every formula naming it follows. Scopes nest; the
-// innermost speaks. `renames` must outlive the scope.
-class CellNamedTables {
+// While alive on its thread, a table name as a file wrote it right before a bracket ("T1[Qty]",
+// "Has Space[Qty]", "TRUE[Qty]", which no formula can otherwise read as that table), ASCII letter
+// case ignored, is read as the name `renames` gives it, so that a reader that renamed such a
+// table has every formula naming it follow. Scopes nest; the innermost speaks. `renames` must
+// outlive the scope.
+class ReadTableRenames {
  public:
-  explicit CellNamedTables(const TableRenames& renames);
-  ~CellNamedTables();
-  CellNamedTables(const CellNamedTables&) = delete;
-  CellNamedTables& operator=(const CellNamedTables&) = delete;
+  explicit ReadTableRenames(const TableRenames& renames);
+  ~ReadTableRenames();
+  ReadTableRenames(const ReadTableRenames&) = delete;
+  ReadTableRenames& operator=(const ReadTableRenames&) = delete;
 
-  // The new name of the table a word names in the innermost scope, if any.
-  static std::optional<std::string_view> renamed(std::string_view word);
+  // Whether a scope with any rename is alive: the lexer looks for names only then.
+  static bool active();
+  // The new name of the table named by `text`, the whole text standing right before a bracket.
+  static std::optional<std::string_view> renamed(std::string_view text);
+  // How many names this thread has read renamed: a reader that keeps a part as the file wrote it
+  // compares the count before and after reading its formulas, for such a part names the old name.
+  static std::uint64_t uses();
 
  private:
-  CellNamedTables* prev_;
+  ReadTableRenames* prev_;
   const TableRenames& renames_;
+  std::size_t longest_ = 0;  // bytes of the longest old name: longer texts are not looked up
 };
 
 // "VERDADERO" and "FALSO" in any ASCII case; none otherwise.

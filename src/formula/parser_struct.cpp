@@ -113,20 +113,27 @@ Result<StructRef, std::string> parse_struct(std::string_view table, std::string_
 }
 
 namespace {
-constinit thread_local CellNamedTables* cell_named = nullptr;
+constinit thread_local ReadTableRenames* read_renames = nullptr;
+constinit thread_local std::uint64_t renamed_reads = 0;
 }  // namespace
 
-CellNamedTables::CellNamedTables(const TableRenames& renames) : prev_(cell_named), renames_(renames) {
-  cell_named = this;
+ReadTableRenames::ReadTableRenames(const TableRenames& renames) : prev_(read_renames), renames_(renames) {
+  for (const auto& [old_name, to] : renames) longest_ = std::max(longest_, old_name.size());
+  read_renames = this;
 }
 
-CellNamedTables::~CellNamedTables() { cell_named = prev_; }
+ReadTableRenames::~ReadTableRenames() { read_renames = prev_; }
 
-std::optional<std::string_view> CellNamedTables::renamed(std::string_view word) {
-  if (!cell_named || cell_named->renames_.empty()) return std::nullopt;
-  const auto it = cell_named->renames_.find(ascii_lower(word));
-  if (it == cell_named->renames_.end()) return std::nullopt;
+bool ReadTableRenames::active() { return read_renames && !read_renames->renames_.empty(); }
+
+std::optional<std::string_view> ReadTableRenames::renamed(std::string_view text) {
+  if (!active() || text.size() > read_renames->longest_) return std::nullopt;
+  const auto it = read_renames->renames_.find(ascii_lower(text));
+  if (it == read_renames->renames_.end()) return std::nullopt;
+  ++renamed_reads;
   return std::string_view(it->second);
 }
+
+std::uint64_t ReadTableRenames::uses() { return renamed_reads; }
 
 }  // namespace quorvane

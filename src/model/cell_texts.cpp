@@ -8,19 +8,19 @@
 namespace quorvane {
 namespace {
 
-// The characters of a text too long for a cell, or none for one that fits.
+// The units of a text too long for a cell, or none for one that fits.
 std::optional<std::size_t> over_limit(const Value& v) {
-  if (!v.is_text() || v.as_text().size() <= max_cell_chars) return std::nullopt;
-  const std::size_t chars = utf8_length(v.as_text());
-  if (chars <= max_cell_chars) return std::nullopt;
-  return chars;
+  if (!v.is_text() || v.as_text().size() <= max_cell_units) return std::nullopt;
+  const std::size_t units = utf16_length(v.as_text());
+  if (units <= max_cell_units) return std::nullopt;
+  return units;
 }
 
 }  // namespace
 
 std::optional<std::string_view> cut_cell_text(std::string_view text) {
-  if (text.size() <= max_cell_chars) return std::nullopt;
-  const std::string_view kept = first_chars(text, max_cell_chars);
+  if (text.size() <= max_cell_units) return std::nullopt;
+  const std::string_view kept = first_utf16_units(text, max_cell_units);
   if (kept.size() == text.size()) return std::nullopt;
   return kept;
 }
@@ -52,7 +52,7 @@ void cut_cell_text_at(Sheet& sheet, CellRef at, CutTexts& cut) {
   if (!chars) return;
   // A formula keeps its text and style; only its result is cut.
   Cell kept = *c;
-  kept.value = Value::text(first_chars(c->value.as_text(), max_cell_chars));
+  kept.value = Value::text(first_utf16_units(c->value.as_text(), max_cell_units));
   sheet.set_cell(at.row, at.col, std::move(kept));
   cut.add(at, *chars);
 }
@@ -72,7 +72,7 @@ CutTexts cut_sheet_texts(Sheet& sheet, CutShared& shared) {
     const std::shared_ptr<const std::string>& text = c->value.text_ptr();
     auto [it, fresh] = shared.try_emplace(text.get());
     if (fresh)
-      it->second = {text, std::make_shared<const std::string>(first_chars(*text, max_cell_chars))};
+      it->second = {text, std::make_shared<const std::string>(first_utf16_units(*text, max_cell_units))};
     // A formula keeps its text and style; only its result is cut.
     Cell kept = *c;
     kept.value = Value::text(it->second.second);

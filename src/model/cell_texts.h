@@ -17,12 +17,13 @@
 
 namespace quorvane {
 
-// The most characters (Unicode scalar values) a cell's text holds; readers of every workbook
-// format hold texts to it.
-inline constexpr std::size_t max_cell_chars = 32'767;
+// The most characters a cell's text holds, counted as the desktop application counts them: in
+// UTF-16 code units, so a character outside the Basic Multilingual Plane counts twice. Readers of
+// every workbook format, and entries, hold texts to it.
+inline constexpr std::size_t max_cell_units = 32'767;
 
-// The text cut to max_cell_chars characters; none when it holds no more. A text of at most
-// 32,767 bytes is never counted.
+// The text cut to max_cell_units units, never within a character; none when it holds no more. A
+// text of at most 32,767 bytes is never counted (no character takes more units than bytes).
 std::optional<std::string_view> cut_cell_text(std::string_view text);
 
 // The cells whose texts were cut, for one warning: how many, the first few and the longest.
@@ -31,11 +32,12 @@ struct CutTexts {
 
   std::uint64_t count = 0;
   std::vector<CellRef> first;   // at most `named`, in the order cut
-  std::uint64_t longest = 0;    // characters of the longest text cut
+  std::uint64_t longest = 0;    // units of the longest text cut
 
   void add(CellRef at, std::uint64_t chars);
   bool empty() const { return count == 0; }
-  // "the text of A1 (40000 characters) was cut to the 32,767 characters a cell holds", or for
+  // Lengths in units, which the desktop application calls characters: "the text of A1 (40000
+  // characters) was cut to the 32,767 characters a cell holds", or for
   // several "the texts of 5 cells (A1, B2, C3, ...; the longest 40000 characters) were cut ...",
   // after "sheet "S": " when a sheet is named.
   std::string warning(std::optional<std::string_view> sheet) const;

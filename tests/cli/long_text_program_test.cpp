@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../formats/ods_fixture.h"
 #include "../formats/test_files.h"
 #include "../formats/xlsb_fixture.h"
 #include "../formats/xlsx_fixture.h"
@@ -149,6 +150,86 @@ TEST(LongTextProgram, CutFormattedTextKeepsItsRuns) {
     EXPECT_NE(o.err.find("the texts of 2 cells (A1, B1; the longest 40001 characters) were cut"), std::string::npos) << o.err;
     EXPECT_EQ(test::run("python3 " + script + " " + dir.file("out.xlsx")).out, c.items);
   }
+}
+
+// A cell holds 32,767 characters as the desktop application counts them, in UTF-16 units: a
+// character outside the Basic Multilingual Plane counts twice. Every road cuts at that many units
+// without splitting a character, and the warning names the text's whole length in units.
+TEST(LongTextProgram, LimitCountsUtf16UnitsOnEveryRoad) {
+  using namespace xlsb_test;
+  test::TempDir dir;
+  const std::string face = "\xF0\x9F\x98\x80";  // U+1F600: four bytes, two units
+  std::string wide;  // 20,000 characters, 40,000 units
+  for (int i = 0; i < 20'000; ++i) wide += face;
+  std::string cut;  // 16,383 characters: 32,766 units, as the next one would split
+  for (int i = 0; i < 16'383; ++i) cut += face;
+  std::string odd = "a" + wide;  // 40,001 units, cut to "a" and 16,383 characters: 32,767 units
+
+  test::Parts x = test::book("<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets>",
+                             {{"rId1", "worksheet", "worksheets/sheet1.xml"}});
+  x.emplace_back("xl/worksheets/sheet1.xml",
+                 test::sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + wide +
+                                 "</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>" + odd + "</t></is></c></row>"));
+  test::write_file(dir.file("in.xlsx"), test::zip_parts(x));
+  test::write_file(dir.file("in.xlsb"),
+                   book(BookSpec{.sheets = {{.name = "Sheet1", .part = sheet_part(row(0) + text(0, wide) + text(1, odd))}}}));
+  test::write_file(dir.file("in.csv"), wide + "," + odd + "\n");
+  test::write_file(dir.file("in.ods"),
+                   test::ods_package(test::ods_content(test::ods_table(
+                       "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>" + wide +
+                           "</text:p></table:table-cell><table:table-cell office:value-type=\"string\"><text:p>" +
+                           odd + "</text:p></table:table-cell></table:table-row>",
+                       "Sheet1"))));
+  const std::string told = "the texts of 2 cells (A1, B1; the longest 40001 characters) were cut to the 32,767 "
+                           "characters a cell holds\n";
+  for (const char* kind : {"xlsx", "xlsb", "csv", "ods"}) {
+    SCOPED_TRACE(kind);
+    const std::string out = dir.file(std::string("out_") + kind + ".xlsx");
+    const auto o = run_program({"run", "--in", dir.file(std::string("in.") + kind), "--out", out});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.err.find(told), std::string::npos) << o.err;
+    auto saved = read_xlsx(test::read_file(out));
+    ASSERT_TRUE(saved);
+    const Sheet& sheet = *saved->first.sheets[0];
+    ASSERT_TRUE(sheet.cells.get(0, 0) && sheet.cells.get(0, 1));
+    EXPECT_EQ(sheet.cells.get(0, 0)->value.as_text(), cut);
+    EXPECT_EQ(sheet.cells.get(0, 1)->value.as_text(), "a" + cut);
+  }
+  // Commands: an entry that long is refused, naming its units; a replace that grows a text past
+  // the limit cuts it.
+  const auto typed = run_program({"run", "--cmd", R"(cell.set={"cell":"A1","input":")" + wide + R"("})"});
+  EXPECT_EQ(typed.status, 1);
+  EXPECT_NE(typed.err.find("a cell holds at most 32,767 characters; this text has 40000"), std::string::npos) << typed.err;
+  std::string half;
+  for (int i = 0; i < 10'000; ++i) half += face;
+  const std::string out = dir.file("out_cmd.xlsx");
+  const auto grown = run_program({"run", "--quiet", "--cmd", R"(cell.set={"cell":"A1","input":")" + half + R"("})",
+                                  "--cmd", R"(edit.replace={"what":"\ud83d\ude00","with":"\ud83d\ude00\ud83d\ude00"})",
+                                  "--out", out});
+  ASSERT_EQ(grown.status, 0) << grown.err;
+  EXPECT_NE(grown.err.find("the text of A1 (40000 characters) was cut"), std::string::npos) << grown.err;
+  auto saved = read_xlsx(test::read_file(out));
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->first.sheets[0]->cells.get(0, 0)->value.as_text(), cut);
+}
+
+// An ODS cell's text past what the reader collects of one cell (1 MiB) is told with its whole
+// length, not the length collected.
+TEST(LongTextProgram, OdsTextPastWhatIsCollectedToldWhole) {
+  test::TempDir dir;
+  std::string text;  // 300,000 characters outside the plane: 1.2 MB, 600,000 units
+  for (int i = 0; i < 300'000; ++i) text += "\xF0\x9F\x98\x80";
+  test::write_file(dir.file("in.ods"),
+                   test::ods_package(test::ods_content(test::ods_table(
+                       "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>" + text +
+                           "<text:s text:c=\"100000\"/></text:p></table:table-cell></table:table-row>",
+                       "Sheet1"))));
+  const auto o = run_program({"run", "--in", dir.file("in.ods"), "--out", dir.file("out.xlsx")});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.err.find("sheet \"Sheet1\": the text of A1 (700000 characters) was cut to the 32,767 characters a cell "
+                       "holds\n"),
+            std::string::npos)
+      << o.err;
 }
 
 }  // namespace QV_UNITY_ID

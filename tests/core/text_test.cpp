@@ -123,5 +123,21 @@ TEST(AsciiCase, LeavesOtherBytesAlone) {
   EXPECT_TRUE(starts_with_ascii_ci("_XLFN.SUM", "_xlfn."));
 }
 
+TEST(Utf16Units, CountedAndCutWithoutSplittingAPair) {
+  // "a", "é" and "€" take one unit each, "😀" two; an ill-formed byte counts as one.
+  EXPECT_EQ(utf16_length("aé€😀"), 5u);
+  EXPECT_EQ(utf16_length("\xFF😀"), 3u);
+  struct Case {
+    std::size_t units;
+    std::string_view kept;
+  };
+  // Two units after "a" hold no pair: it is left out whole.
+  for (const Case& c : {Case{0, ""}, Case{1, "a"}, Case{2, "a"}, Case{3, "a😀"}, Case{4, "a😀b"}, Case{5, "a😀b"},
+                        Case{6, "a😀b😀"}, Case{9, "a😀b😀"}}) {
+    SCOPED_TRACE(c.units);
+    EXPECT_EQ(first_utf16_units("a😀b😀", c.units), c.kept);
+  }
+}
+
 }  // namespace
 }  // namespace quorvane

@@ -262,7 +262,7 @@ TEST(OdsRead, TextLimits) {
     return ods_one_row("<table:table-cell office:value-type=\"string\">" + inner + "</table:table-cell>");
   };
   // What a cell's text holds past 1 MiB is passed over rather than refusing the workbook: the
-  // read of the workbook cuts every text to what a cell holds anyway, with a warning.
+  // reader cuts every text to what a cell holds anyway, with a warning naming its whole length.
   for (const std::string& inner : {"<text:p>" + mib + "</text:p>", "<text:p>" + mib + "b</text:p>",
                                    "<text:p>" + mib + "</text:p><text:p/>",
                                    std::string(R"(<text:p>a<text:s text:c="1048577"/></text:p>)"),
@@ -272,9 +272,10 @@ TEST(OdsRead, TextLimits) {
     auto r = read_ods(cell(inner));
     ASSERT_TRUE(r) << r.error().text();
     const std::string& text = r->first.sheet(0).cells.get(0, 0)->value.as_text();
-    EXPECT_LE(text.size(), mib.size());
-    EXPECT_GE(text.size(), mib.size() - 1);
+    EXPECT_EQ(text.size(), 32'767u);
     EXPECT_EQ(text.back() == 'a' || text.back() == ' ', true);
+    ASSERT_FALSE(r->second.warnings().empty());
+    EXPECT_NE(r->second.warnings().back().find("the text of A1 (10485"), std::string::npos) << r->second.warnings().back();
   }
   EXPECT_EQ(ods_error(cell(R"(<text:p>a<text:s text:c="-1"/></text:p>)")).rfind("the file contains invalid XML: ODS: ", 0), 0u);
   EXPECT_EQ(ods_error(ods_one_row("<table:table-cell office:value-type=\"string\" office:string-value=\"" + mib + "b\"/>")),

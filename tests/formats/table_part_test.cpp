@@ -290,6 +290,8 @@ TEST(TablePart, RoundTripNumbersPartsAndFillsHeaders) {
   ASSERT_EQ(back.sheet(1).tables.size(), 1u);
   Table want_b = b;
   want_b.id = 2;
+  // The second table of a name is renamed as it is read: no formula could name it.
+  want_b.name = "Table1";
   // A table without a style stays without one.
   EXPECT_EQ(back.sheet(1).tables[0], want_b);
 }

@@ -407,5 +407,39 @@ TEST(McpProgram, AScenarioAndAWatchFollowTheirCells) {
   EXPECT_EQ(parse(tool_text(lines[10]).first).dump(), R"([{"cell":"T1!#REF!","formula":null,"value":"#REF!"}])");
 }
 
+// A cut moves its cells: a scenario and a watch that name a cut cell follow it to
+// where it was pasted, on another sheet too, as a formula's reference does; showing the scenario
+// writes there.
+TEST(McpProgram, AScenarioAndAWatchFollowACut) {
+  int id = 0;
+  const auto call = [&](std::string_view command, std::string_view params) {
+    return R"({"jsonrpc":"2.0","id":)" + std::to_string(++id) +
+           R"(,"method":"tools/call","params":{"name":"execute_command","arguments":{"command":")" + std::string(command) +
+           R"(","params":)" + std::string(params) + "}}}\n";
+  };
+  const std::string input =
+      call("range.setValues", R"({"range":"B1:B3","values":[[10],[20],[30]]})") +
+      call("data.scenarioAdd", R"({"name":"hi","changing":"B2,B3","values":[100,200]})") +
+      call("formulas.watchWindow", R"({"add":"Sheet1!B2"})") + call("edit.cut", R"({"range":"B2"})") +
+      call("edit.paste", R"({"at":"D5"})") + call("data.scenarioShow", R"({"name":"hi"})") +
+      call("home.insertSheet", "{}") + call("sheet.activate", R"({"sheet":"Sheet1"})") +
+      call("edit.cut", R"({"range":"A1:D5"})") + call("sheet.activate", R"({"sheet":"Sheet2"})") +
+      call("edit.paste", R"({"at":"B2"})") + call("data.scenarioShow", R"({"name":"hi"})") +
+      call("formulas.watchWindow", "{}");
+  const ProgramRun r = run_cli({"mcp"}, input);
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 13u) << r.out;
+  const auto [shown, show_failed] = tool_text(lines[5]);
+  EXPECT_FALSE(show_failed) << shown;
+  EXPECT_EQ(*parse(shown).get("changing"), Json("D5,B3"));
+  // The whole block cut to another sheet takes the scenario there.
+  const auto [moved, moved_failed] = tool_text(lines[11]);
+  EXPECT_FALSE(moved_failed) << moved;
+  EXPECT_EQ(*parse(moved).get("changing"), Json("E6,C4"));
+  EXPECT_EQ(*parse(moved).get("sheet"), Json("Sheet2"));
+  EXPECT_EQ(parse(tool_text(lines[12]).first).dump(), R"([{"cell":"Sheet2!E6","formula":null,"value":"100"}])");
+}
+
 }  // namespace
 }  // namespace quorvane

@@ -109,14 +109,14 @@ Result<Cell, EngineError> formula_cell(Workbook& wb, StyleId style, std::string_
 Result<std::optional<Cell>, EngineError> input_to_cell(Workbook& wb, std::size_t sheet, std::uint32_t row,
                                                        std::uint32_t col, std::string_view text) {
   using Out = std::optional<Cell>;
-  // A cell holds at most 32,767 characters, as the application's cells do; a longer entry is
-  // refused whole rather than cut. A formula is held to it too, before it is parsed: the text of a
+  // A cell holds at most 32,767 characters counted in UTF-16 units, as the application's cells
+  // do; a longer entry is refused whole rather than cut. A formula is held to it too, before it is parsed: the text of a
   // formula past it would otherwise be parsed, up to nine times, into a tree of its own size
   // several times over.
-  if (text.size() > max_cell_chars) {
-    if (const std::size_t chars = utf8_length(text); chars > max_cell_chars) {
+  if (text.size() > max_cell_units) {
+    if (const std::size_t units = utf16_length(text); units > max_cell_units) {
       return Err{EngineError::message("a cell holds at most 32,767 characters; this text has " +
-                                      std::to_string(chars))};
+                                      std::to_string(units))};
     }
   }
   StyleId style = effective_style(wb, sheet, row, col);

@@ -66,7 +66,7 @@ class Loader {
     // A field longer than a cell holds (a quote that never closed takes in the rest of the file)
     // is cut to it, and stays text: no number or date is that long.
     if (const auto kept = cut_cell_text(text)) {
-      cut_.add(CellRef{row_, col}, utf8_length(text));
+      cut_.add(CellRef{row_, col}, utf16_length(text));
       entry.cell.value = Value::text(kept_text(*kept, col));
       return true;
     }

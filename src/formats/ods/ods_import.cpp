@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/text.h"
 #include "formats/ods/ods_values.h"
 #include "formats/package/read_budget.h"
 #include "formats/package/utf8.h"
@@ -257,6 +258,7 @@ Result<void, IoError> Import::open_cell(bool covered) {
   CellDraft& c = cell_;
   c.in_para = false;
   c.text.clear();
+  c.units_past = 0;
   c.has_value = false;
   c.paragraphs = 0;
   c.covered = covered;
@@ -326,19 +328,23 @@ Result<void, IoError> Import::push_text(std::string_view text) {
   if (text.size() > room) {
     std::size_t cut = room;
     while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+    // Counted, so that the warning of the cut names the text's whole length.
+    cell_.units_past += utf16_length(text.substr(cut));
     text = text.substr(0, cut);
   }
   cell_.text.append(text);
   return {};
 }
 
-Result<void, IoError> Import::push_repeated(char c, std::size_t count) {
-  cell_.text.append(std::min(count, max_cell_text - cell_.text.size()), c);
+Result<void, IoError> Import::push_repeated(char c, std::uint64_t count) {
+  const std::size_t taken = static_cast<std::size_t>(std::min<std::uint64_t>(count, max_cell_text - cell_.text.size()));
+  cell_.text.append(taken, c);
+  cell_.units_past += count - taken;
   return {};
 }
 
 Result<void, IoError> Import::special_text(Tag code) {
-  std::size_t count = 1;
+  std::uint64_t count = 1;
   char c = code == Tag::Tab ? '\t' : code == Tag::LineBreak ? '\n' : ' ';
   if (code == Tag::Space) {
     auto got = tags_.attr(Ns::Text, "c", scratch_);
@@ -346,7 +352,7 @@ Result<void, IoError> Import::special_text(Tag code) {
     if (*got) {
       const auto n = space_count(scratch_);
       if (!n) return xml_fault("invalid number of spaces \"" + xlsx_detail::lossy(scratch_) + "\" in text:c");
-      count = std::min<std::size_t>(*n, max_cell_text);
+      count = *n;
     }
   }
   if (cell_.pending_space) {

@@ -14,6 +14,7 @@
 #include "formats/package/io_error.h"
 #include "formats/package/xml_reader.h"
 #include "model/cell.h"
+#include "model/cell_texts.h"
 #include "model/sheet.h"
 #include "model/workbook.h"
 
@@ -83,6 +84,7 @@ class Import {
     std::uint32_t cols_repeated = 1;
     std::uint32_t cols_spanned = 1;
     std::uint32_t rows_spanned = 1;
+    std::uint64_t text_bytes = 0;  // of its text as collected, before a cut
   };
 
   struct RowDraft {
@@ -96,6 +98,7 @@ class Import {
   struct CellDraft {
     bool in_para = false;
     std::string text;
+    std::uint64_t units_past = 0;  // of the text past what is collected (max_cell_text), passed over
     std::string value_type;
     bool has_value_type = false;
     std::string value;
@@ -122,7 +125,7 @@ class Import {
   Result<void, IoError> open_paragraph();
   Result<void, IoError> special_text(Tag code);
   Result<void, IoError> push_text(std::string_view text);
-  Result<void, IoError> push_repeated(char c, std::size_t count);
+  Result<void, IoError> push_repeated(char c, std::uint64_t count);
 
   Result<void, IoError> end_cell();
   Result<void, IoError> end_row();
@@ -147,6 +150,8 @@ class Import {
   std::uint64_t cells_total_ = 0;
   std::uint64_t merges_total_ = 0;
   std::uint64_t text_total_ = 0;
+  // The sheet's cell texts cut to what a cell holds, with their whole lengths: told when it ends.
+  CutTexts cut_;
 };
 
 }  // namespace quorvane::ods

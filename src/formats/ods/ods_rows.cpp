@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/text.h"
 #include "formats/ods/ods_values.h"
 
 namespace quorvane::ods {
@@ -81,14 +82,26 @@ Result<void, IoError> Import::end_cell() {
     return {};
   }
   if (end_col > Sheet::col_limit) return Err{IoError::too_large("ODS row exceeds worksheet width")};
+  std::uint64_t text_bytes = 0;
   if (cell.value.is_text()) {
     // A row is held until it ends, so its text counts against the file's limit already: each
-    // cell will be written at least once.
-    row_.text_bytes += cell.value.as_text().size();
+    // cell will be written at least once. The text counts as collected, before its cut.
+    text_bytes = cell.value.as_text().size();
+    row_.text_bytes += text_bytes;
     if (text_total_ + row_.text_bytes > max_text_total) return Err{IoError::too_large(std::string(limit_text))};
+    // Cut here, not after the read, so that the warning names the whole length of a text longer
+    // than what is collected of a cell.
+    const std::string& text = cell.value.as_text();
+    const std::uint64_t past = c.units_past > 0 && text == c.text ? c.units_past : 0;
+    if (past > 0 || text.size() > max_cell_units) {
+      if (const std::uint64_t units = utf16_length(text) + past; units > max_cell_units) {
+        cut_.add(CellRef{next_row_, row_.next_col}, units);
+        cell.value = Value::text(first_utf16_units(text, max_cell_units));
+      }
+    }
   }
   row_.cells.push_back(RepeatedCell{std::move(cell), row_.next_col, c.cols_repeated,
-                                    c.covered ? 1u : c.cols_spanned, c.covered ? 1u : c.rows_spanned});
+                                    c.covered ? 1u : c.cols_spanned, c.covered ? 1u : c.rows_spanned, text_bytes});
   row_.next_col = static_cast<std::uint32_t>(end_col);
   return {};
 }
@@ -116,7 +129,7 @@ Result<void, IoError> Import::write_row() {
     const Value& v = rc.cell.value;
     if (!v.is_empty()) {
       cells_total_ += copies;
-      if (v.is_text()) text_total_ += copies * v.as_text().size();
+      if (v.is_text()) text_total_ += copies * rc.text_bytes;
     }
     if (merged) merges_total_ += copies;
     if (cells_total_ > max_cells || merges_total_ > max_merges || text_total_ > max_text_total)
@@ -145,6 +158,8 @@ Result<void, IoError> Import::write_row() {
 }
 
 void Import::end_table() {
+  if (!cut_.empty()) report_.warn(cut_.warning(sheet_->name));
+  cut_ = CutTexts();
   workbook_.sheets.push_back(Workbook::share(std::move(*sheet_)));
   sheet_.reset();
 }

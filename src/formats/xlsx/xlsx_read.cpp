@@ -694,9 +694,10 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
   Workbook book = Workbook::without_sheets();
   KeptContent settings;  // what the model does not hold of the workbook's settings and parts
   KeptReader::BookExtensions extensions;
-  // A table named like a cell is renamed, and every formula of the file read naming the new name.
-  imp.table_renames = table_part::cell_named_tables(ctx.pkg, wb, rels);
-  const CellNamedTables renamed_tables(imp.table_renames);
+  // A table whose name no formula can use is renamed, and every formula of the file read naming
+  // the new name.
+  imp.table_renames = table_part::unusable_tables(ctx.pkg, wb, rels);
+  const ReadTableRenames renamed_tables(imp.table_renames.formulas);
   if (auto r = read_book_parts(imp, rels, book, settings, extensions); !r) return Err{std::move(r).error()};
   read_book_settings(imp, wb, book);
   if (auto r = check_sheets_budget(ctx, wb, rels); !r) return Err{std::move(r).error()};

@@ -15,6 +15,7 @@
 #include "engine/bus/session.h"
 #include "engine/tables/table_make.h"
 #include "engine/typed/params.h"
+#include "formula/table_name.h"
 
 namespace quorvane::cmd::insert {
 namespace {
@@ -60,8 +61,7 @@ Result<RangeRef, EngineError> block(const Session& s, const Params& p) {
 }
 
 bool table_name_valid(std::string_view name) {
-  return !name.empty() && name.find(' ') == std::string_view::npos && !(name.front() >= '0' && name.front() <= '9') &&
-         !CellRef::parse(name).has_value();
+  return table_name_usable(name);
 }
 
 std::optional<std::string> table_name_refusal(const Workbook& wb, std::string_view name,

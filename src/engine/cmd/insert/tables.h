@@ -25,13 +25,12 @@ namespace quorvane::cmd::insert {
 // else the current region around the active cell of the active sheet.
 Result<RangeRef, EngineError> block(const Session& s, const Params& p);
 
-// The form a table name must have: not empty, no space, no leading ASCII digit, and not one
-// whole A1 cell reference.
+// The form a table name must have: one a formula can name (table_name_usable), the same test by
+// which a reader renames a table it reads.
 bool table_name_valid(std::string_view name);
 
-// None when `name` may name a table, else the refusal: not valid (empty, with a space, a
-// leading digit, or one whole A1 cell) or taken by a table or any defined name (ASCII case
-// ignored). `except` is a table that keeps its own name out of the comparison.
+// None when `name` may name a table, else the refusal: not valid (table_name_valid) or taken
+// by a table or any defined name (ASCII case ignored). `except` is a table that keeps its own name out of the comparison.
 std::optional<std::string> table_name_refusal(const Workbook& wb, std::string_view name,
                                               std::optional<TableAt> except = std::nullopt);
 

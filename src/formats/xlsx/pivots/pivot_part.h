@@ -44,6 +44,8 @@ struct CachesIn {
   };
   struct CacheIn {
     std::string source;
+    // The source names a table the import renamed: the parts as read name it by its old name.
+    bool renamed_source = false;
     std::vector<FieldIn> fields;
   };
 

@@ -74,8 +74,11 @@ std::optional<CacheIn> read_cache(read::Import& imp, const std::string& part, st
   if (const auto name = ws->attr("name"); name && !blank(*name)) {
     cache.source = std::string(trim(*name));
     // A table renamed as the import read it is named by its new name.
-    if (const auto to = imp.table_renames.find(ascii_lower(cache.source)); to != imp.table_renames.end())
+    if (const auto to = imp.table_renames.formulas.find(ascii_lower(cache.source));
+        to != imp.table_renames.formulas.end()) {
       cache.source = to->second;
+      cache.renamed_source = true;
+    }
   } else {
     if (ws->attr("id")) ctx.warn("a PivotTable's source is in another workbook; its source reference may not resolve");
     std::optional<RangeRef> range;
@@ -578,7 +581,7 @@ Result<PivotsIn, IoError> read_pivots(read::Import& imp, CachesIn& caches, std::
     }
     table->id = caches.next_id;
     if (caches.next_id != std::numeric_limits<std::uint32_t>::max()) ++caches.next_id;
-    if (auto parts = parts_as_read(imp, caches, rel.target, *cache_part)) {
+    if (auto parts = found->second->renamed_source ? std::nullopt : parts_as_read(imp, caches, rel.target, *cache_part)) {
       auto read = std::make_shared<PivotAsRead>();
       read->parts = std::move(*parts);
       read->item_order = item_order(root, *found->second);

@@ -16,6 +16,7 @@
 #include "formats/xlsx/rules/sheet_rules.h"
 #include "formats/xlsx/styles/styles_read.h"
 #include "formats/xlsx/styles/styles_write.h"
+#include "formula/parser.h"
 
 // The model keeps text and date-period rules as their text or period only, so their formulas are
 // generated again from fixed templates on writing.
@@ -347,12 +348,15 @@ void read_conditional_formatting(SheetIn& in, const El& el, std::string_view tex
   }
   const std::size_t first = in.sheet.cond_formats.size();
   std::vector<std::size_t> rule_of;
+  const std::uint64_t renamed_before = ReadTableRenames::uses();
   cf_file::read_cf(in.imp, el, in.sheet.cond_formats, &rule_of);
   if (work::stopped()) {
     in.fatal = budget_stop();
     return;
   }
-  if (text.empty()) return;
+  // Rules naming a table the import renamed are written from the model: as written they name
+  // the old name.
+  if (text.empty() || ReadTableRenames::uses() != renamed_before) return;
   // The rules as written are made once their formulas are read, so that a formula's text is not
   // held once more while it is parsed; they and the rules' snapshots take about twice the
   // element's size, which is asked of the budget first.

@@ -22,10 +22,25 @@
 #include "formats/xlsx/sheets/kept_write.h"
 #include "formats/xlsx/sheets/read_ctx.h"
 #include "formats/xlsx/sheets/slicer_plan.h"
+#include "formula/parser.h"
 #include "model/cell.h"
 #include "model/workbook.h"
 
 namespace quorvane {
+
+// The tables an import renames because no formula can use their names.
+struct TableRenaming {
+  enum class Why : std::uint8_t { Cell, Invalid, Taken };
+  struct Part {
+    std::string name;  // the new name
+    Why why;
+  };
+  // For the formulas read: the new name by the old one, its ASCII letters lower-cased; a name
+  // borne twice is not here, as formulas name its first bearer.
+  TableRenames formulas;
+  // Per table part (its name in the package): its new name.
+  std::map<std::string, Part, std::less<>> parts;
+};
 
 namespace read {
 
@@ -63,9 +78,9 @@ struct Import {
   std::optional<ContentTypes> content_types;
   // Tables, pictures, shapes and charts in reading order: the model gives them one id sequence.
   std::uint32_t next_object_id = 1;
-  // Tables whose names read as a cell, renamed as the import reads them: the new name by the old
-  // one lower-cased (CellNamedTables), and how many of them the reader has told of so far.
-  std::map<std::string, std::string, std::less<>> table_renames;
+  // Tables whose names no formula can use, renamed as the import reads them (table_part::
+  // unusable_tables), and how many of them the reader has told of so far.
+  TableRenaming table_renames;
   std::size_t tables_renamed = 0;
   std::uint64_t cells_stored = 0;  // over the whole package, against max_cells
 };

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "core/cell_ref.h"
+#include "formula/table_name.h"
 #include "core/text.h"
 #include "formats/package/xml_reader.h"
 #include "formats/xlsx/tables/table_part.h"
@@ -33,16 +34,14 @@ std::optional<std::string> part_table_name(Package& pkg, std::string_view part) 
   }
 }
 
-bool reads_as_cell(std::string_view name) {
-  const auto cell = parse_a1_prefix(name);
-  return cell && cell->rest.empty();
-}
-
 }  // namespace
 
-std::map<std::string, std::string, std::less<>> cell_named_tables(Package& pkg, const El& workbook,
-                                                                  std::span<const Rel> rels) {
-  std::vector<std::string> names;  // every table's, in reading order
+TableRenaming unusable_tables(Package& pkg, const El& workbook, std::span<const Rel> rels) {
+  struct Read {
+    std::string part;
+    std::string name;
+  };
+  std::vector<Read> tables;  // every table's, in reading order
   const El* sheets = workbook.child("sheets");
   if (!sheets) return {};
   std::set<std::string> seen_parts;
@@ -57,38 +56,49 @@ std::map<std::string, std::string, std::less<>> cell_named_tables(Package& pkg, 
     if (!sheet_rels) continue;
     for (const Rel& r : *sheet_rels)
       if (r.kind == "table" && !r.external && seen_parts.insert(r.target).second)
-        if (auto name = part_table_name(pkg, r.target)) names.push_back(std::move(*name));
+        if (auto name = part_table_name(pkg, r.target)) tables.push_back({r.target, std::move(*name)});
   }
-  if (std::none_of(names.begin(), names.end(), reads_as_cell)) return {};
+  // Which tables give up their names: those no formula can write, and a name's second bearer.
+  std::vector<std::pair<std::size_t, TableRenaming::Why>> going;
   std::set<std::string> taken;
-  for (const std::string& n : names) taken.insert(ascii_lower(n));
+  for (std::size_t i = 0; i < tables.size(); ++i) {
+    const TableNameFault fault = table_name_fault(tables[i].name);
+    const bool first = taken.insert(ascii_lower(tables[i].name)).second;
+    if (fault == TableNameFault::Cell) going.emplace_back(i, TableRenaming::Why::Cell);
+    else if (fault == TableNameFault::Invalid) going.emplace_back(i, TableRenaming::Why::Invalid);
+    else if (!first) going.emplace_back(i, TableRenaming::Why::Taken);
+  }
+  if (going.empty()) return {};
   if (const El* defined = workbook.child("definedNames"))
     for (const El& d : defined->kids("definedName"))
       if (const auto n = d.attr("name")) taken.insert(ascii_lower(*n));
-  std::map<std::string, std::string, std::less<>> out;
+  TableRenaming out;
   std::uint64_t n = 0;
-  for (const std::string& name : names) {
-    if (!reads_as_cell(name)) continue;
-    // One name read twice (a file's mistake) is renamed once.
-    auto [it, fresh] = out.try_emplace(ascii_lower(name));
-    if (!fresh) continue;
-    do it->second = "Table" + std::to_string(++n);
-    while (!taken.insert(ascii_lower(it->second)).second);
+  for (const auto& [i, why] : going) {
+    std::string fresh;
+    do fresh = "Table" + std::to_string(++n);
+    while (!taken.insert(ascii_lower(fresh)).second);
+    // Formulas name the first table of a name; a second bearer of a name no formula can write
+    // is a second bearer all the same.
+    if (why != TableRenaming::Why::Taken) out.formulas.try_emplace(ascii_lower(tables[i].name), fresh);
+    out.parts.try_emplace(tables[i].part, TableRenaming::Part{std::move(fresh), why});
   }
   return out;
 }
 
-void tell_renamed_table(read::Import& imp, std::string_view old_name, std::string_view new_name) {
+void tell_renamed_table(read::Import& imp, std::string_view old_name, const TableRenaming::Part& to) {
   constexpr std::size_t told_by_name = 5;
   const std::size_t k = ++imp.tables_renamed;
   if (k <= told_by_name) {
-    imp.ctx.warn("table \"" + std::string(old_name) + "\" was renamed \"" + std::string(new_name) +
-                 "\": its name reads as a cell reference");
-  } else if (k == told_by_name + 1 && imp.table_renames.size() > told_by_name) {
-    const std::size_t more = imp.table_renames.size() - told_by_name;
-    imp.ctx.warn(std::to_string(more) + (more == 1 ? " more table whose name reads" : " more tables whose names read") +
-                 " as a cell reference " + (more == 1 ? "was" : "were") + " renamed (\"" + std::string(old_name) +
-                 "\" to \"" + std::string(new_name) + "\" the first)");
+    const char* why = to.why == TableRenaming::Why::Cell      ? "its name reads as a cell reference"
+                      : to.why == TableRenaming::Why::Invalid ? "no formula can name it by its name"
+                                                              : "another table bears its name";
+    imp.ctx.warn("table \"" + std::string(old_name) + "\" was renamed \"" + to.name + "\": " + why);
+  } else if (k == told_by_name + 1 && imp.table_renames.parts.size() > told_by_name) {
+    const std::size_t more = imp.table_renames.parts.size() - told_by_name;
+    imp.ctx.warn(std::to_string(more) + (more == 1 ? " more table was" : " more tables were") +
+                 " renamed as read (\"" + std::string(old_name) + "\" to \"" + to.name +
+                 "\" the first)");
   }
 }
 

@@ -18,6 +18,7 @@
 #include "formats/xlsx/styles/styles_write.h"
 #include "formats/xlsx/tables/autofilter_file.h"
 #include "formats/xlsx/tables/table_merge.h"
+#include "formula/parser.h"
 #include "numfmt/format.h"
 #include "numfmt/format_cache.h"
 
@@ -47,18 +48,17 @@ bool valid_first(std::string_view name) {
   return c > 169 && is_alphabetic(c);
 }
 
-std::optional<Table> read_one(read::Import& imp, const El& root) {
+std::optional<Table> read_one(read::Import& imp, const El& root, std::string_view part) {
   const auto ref = root.attr("ref");
   const auto range = ref ? RangeRef::parse(*ref) : std::nullopt;
   if (!range) return std::nullopt;
   Table t;
   t.range = *range;
   t.name = std::string(root.attr("displayName").value_or(root.attr("name").value_or("Table")));
-  if (!imp.table_renames.empty())
-    if (const auto to = imp.table_renames.find(ascii_lower(t.name)); to != imp.table_renames.end()) {
-      tell_renamed_table(imp, t.name, to->second);
-      t.name = to->second;
-    }
+  if (const auto to = imp.table_renames.parts.find(part); to != imp.table_renames.parts.end()) {
+    tell_renamed_table(imp, t.name, to->second);
+    t.name = to->second.name;
+  }
   const auto headers = root.attr_u32("headerRowCount");
   t.header_row = !(headers && *headers == 0);
   const auto totals = root.attr_u32("totalsRowCount");
@@ -380,7 +380,8 @@ void read_table_parts(SheetIn& in, const El& el) {
       return;
     }
     if (!*root) continue;
-    auto table = table_part::read_one(in.imp, **root);
+    const std::uint64_t renamed_before = ReadTableRenames::uses();
+    auto table = table_part::read_one(in.imp, **root, rel->target);
     if (!table) continue;
     if ((*root)->attr("tableType") == "queryTable") table->query.query = read_query(in.imp, **root, rel->target);
     const std::vector<TableColumn> as_named = table->columns;
@@ -397,8 +398,10 @@ void read_table_parts(SheetIn& in, const El& el) {
     // The part goes back as written while nothing changes the table; not when its columns follow
     // header cells that name them otherwise. A query's table goes with its query part as before.
     const bool query_kept = (*root)->attr("tableType") != "queryTable" || table->query.query;
-    // A table renamed as it was read is written anew: its part as read names it by the old name.
-    const bool renamed = table->name != (*root)->attr("displayName").value_or((*root)->attr("name").value_or("Table"));
+    // A table renamed as it was read, or whose formulas name a table renamed so, is written anew:
+    // its part as read names the old name.
+    const bool renamed = table->name != (*root)->attr("displayName").value_or((*root)->attr("name").value_or("Table")) ||
+                         ReadTableRenames::uses() != renamed_before;
     if (query_kept && table->columns == as_named && !renamed) table->kept = as_read(in.imp, rel->target, *table);
     in.sheet.tables.push_back(std::move(*table));
   }

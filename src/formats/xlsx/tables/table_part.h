@@ -59,15 +59,15 @@ std::vector<std::pair<std::size_t, std::uint32_t>> dxf_ids(std::string_view text
 // A table part without its sort states, the table's own and its filter's.
 std::string without_sort_states(const std::string& xml);
 
-// The tables of a package whose names read as a cell reference ("T1"), which no formula can tell
-// from the cell: each is renamed "Table{n}", with the smallest n that no table or defined name of
-// the workbook bears, given as (name as read, new name). Found before any sheet is read, in the
-// table parts the worksheets relate (`workbook` is the workbook part's root, `rels` its
-// relationships), so that every formula of the file is read naming the new name. The new names by
-// the old ones, their ASCII letters lower-cased.
-std::map<std::string, std::string, std::less<>> cell_named_tables(Package& pkg, const El& workbook,
-                                                                  std::span<const Rel> rels);
+// The tables of a package whose names no formula can use: one that reads as a cell or a range
+// ("T1", "A1:B2", "R1C1"), one that no formula can write before a bracket ("Has Space", "1abc",
+// "TRUE"), and the second bearer of a name (ASCII letter case ignored). Each is renamed
+// "Table{n}", with the smallest n that no table or defined name of the workbook bears. Found before
+// any sheet is read, in the table parts the worksheets relate (`workbook` is the workbook part's
+// root, `rels` its relationships), so that every formula of the file is read naming the new name;
+// formulas naming a name twice borne keep naming its first bearer.
+TableRenaming unusable_tables(Package& pkg, const El& workbook, std::span<const Rel> rels);
 // Tells of a table renamed as it was read: the first few by name, then how many more.
-void tell_renamed_table(read::Import& imp, std::string_view old_name, std::string_view new_name);
+void tell_renamed_table(read::Import& imp, std::string_view old_name, const TableRenaming::Part& to);
 
 }  // namespace quorvane::table_part
