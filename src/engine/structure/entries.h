@@ -56,6 +56,11 @@ void follow_slicers(Carry& c);
 void copy_slicers(Copying& c);
 void follow_chartsheets(Carry& c);
 
+// References inside drawing markup and sparkline groups kept as read (kept_refs.cpp).
+void follow_textlinks(Carry& c);
+void follow_sparkline_groups(Carry& c);
+void copy_sparkline_groups(Copying& c);
+
 // References held inside the JSON of hidden names (stores.cpp).
 void follow_scenarios(Carry& c);
 void copy_scenarios(Copying& c);

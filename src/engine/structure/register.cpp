@@ -96,6 +96,16 @@ constexpr Entry rows[] = {
      .move = move_sparklines,
      .follow = follow_sparklines,
      .copy = copy_sparklines},
+    // A group as read goes back with its own formulas (its date axis): they follow as the
+    // sparklines' sources do, and a copy's groups read the copy.
+    {.feature = "sparkline groups as read",
+     .fields = "Sparkline::kept",
+     .follow = follow_sparkline_groups,
+     .copy = copy_sparkline_groups},
+    // A shape's text linked to a cell follows its cell as a formula does, in the element as read.
+    {.feature = "linked text of shapes",
+     .fields = "Shape::kept PreservedDrawingObject::element",
+     .follow = follow_textlinks},
     // Print areas mapped; titles as whole lines; a break with the line it stands above.
     {.feature = "print settings",
      .fields = "Sheet::print PrintSettings::print_areas PrintSettings::title_rows PrintSettings::title_cols "
@@ -180,8 +190,7 @@ constexpr Unconcerned quiet[] = {
      "id name header_row totals_row style banded_rows banded_cols first_col last_col filter_button query kept",
      "the table's options and look; the part as read goes back only while the table is the one read"},
     {"TableColumn", "name totals short_as_read", "a column's name and total function, and how its file wrote its formulas"},
-    {"Sparkline", "kind color markers kept",
-     "how it is drawn; the group as read goes back only while its sparklines are the ones read"},
+    {"Sparkline", "kind color markers", "how it is drawn"},
     {"Slicer", "id caption selected columns", "its buttons and what they select"},
     {"PrintSettings",
      "orientation paper margins scale fit_to gridlines headings center_h center_v header footer different_first "
@@ -201,8 +210,8 @@ constexpr Unconcerned quiet[] = {
      "a link's place is the text it was given: the desktop application does not rewrite it either"},
     {"DefinedName", "name scope comment hidden", "a name's scope is a sheet's index, kept in step as sheets come and go"},
     {"Image", "id data mime alt name title hidden crop stack kept", "the picture and its frame"},
-    {"Shape", "id kind fill line text format name hidden stack kept", "the shape and its frame"},
-    {"PreservedDrawingObject", "placed element stack",
+    {"Shape", "id kind fill line text format name hidden stack", "the shape and its frame"},
+    {"PreservedDrawingObject", "placed stack",
      "where the element as read says it stands: the writer moves the element by its anchor's difference"},
     {"PreservedChartsheet", "name after visibility", "the chart sheet's tab"},
 };
