@@ -462,6 +462,8 @@ const std::map<std::string_view, std::vector<std::string_view>>& probes() {
       {"slicers", {"slicer", "qty slicer"}},
       {"drawing objects kept as read", {"test: KeptCharts.ADrawingObjectKeptAsReadMovesWithItsCells"}},
       {"sparklines", {"sparkline", "sparkline source", "other sparkline"}},
+      {"sparkline groups as read", {"test: KeptRefs.ShapeLinksAndSparklineDateAxesFollowEveryRoad"}},
+      {"linked text of shapes", {"test: KeptRefs.ShapeLinksAndSparklineDateAxesFollowEveryRoad"}},
       {"print settings", {"print area", "print titles", "row break", "column break"}},
       {"markup kept as written", {"kept marks", "file view"}},
       {"defined names", {"name"}},

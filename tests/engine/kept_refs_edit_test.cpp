@@ -1,0 +1,148 @@
+// References inside content kept as read (a shape's linked text, a sparkline group's date axis, a
+// query table's fields) follow every road an edit takes: each road runs on a workbook read from a
+// file, and the saved parts name the cells the edit moved the references to.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "formats/package/package.h"
+#include "formats/xlsx/xlsx_read.h"
+#include "formats/xlsx/xlsx_write.h"
+#include "kept_refs_fixture.h"
+#include "sheet_fixture.h"
+
+namespace quorvane::test {
+namespace {
+
+class KeptRefs : public SheetBook {
+ protected:
+  void load(const Parts& parts) {
+    auto read = read_xlsx(zip_parts(parts));
+    ASSERT_TRUE(read);
+    reload(std::move(read->first));
+  }
+  // Every saved part whose name ends with `suffix`, one after another.
+  std::string saved(const std::string& suffix) {
+    auto bytes = write_xlsx(wb(), XlsxKind::Workbook);
+    EXPECT_TRUE(bytes);
+    if (!bytes) return {};
+    auto pkg = Package::open(*bytes);
+    if (!pkg) return "(no package)";
+    std::string out;
+    for (const std::string& name : pkg->entry_names())
+      if (name.ends_with(suffix))
+        if (auto text = pkg->read(name); text && *text) out += **text;
+    return out;
+  }
+
+  struct Step {
+    const char* command;
+    const char* params;
+  };
+  struct Road {
+    const char* name;
+    std::vector<Step> steps;
+    // A part (by the end of its name) and what it must hold, and must not.
+    std::vector<std::pair<std::string, std::string>> holds;
+    std::vector<std::pair<std::string, std::string>> lacks = {};
+  };
+  void travel(const Parts& parts, const std::vector<Road>& roads) {
+    for (const Road& road : roads) {
+      SCOPED_TRACE(road.name);
+      load(parts);
+      for (const Step& s : road.steps) ASSERT_TRUE(run(s.command, s.params)) << s.command << " " << s.params;
+      for (const auto& [part, text] : road.holds) {
+        const std::string got = saved(part);
+        EXPECT_NE(got.find(text), std::string::npos) << part << ": " << text << "\n" << got;
+      }
+      for (const auto& [part, text] : road.lacks) EXPECT_EQ(saved(part).find(text), std::string::npos) << part << ": " << text;
+    }
+  }
+};
+
+const std::string sheet1 = "worksheets/sheet1.xml";
+const std::string drawing = "drawings/drawing1.xml";
+
+TEST_F(KeptRefs, ShapeLinksAndSparklineDateAxesFollowEveryRoad) {
+  const Step rows_in{"home.insertRows", R"({"sheet":"Sheet1","rows":"2:3"})"};
+  travel(kept_refs_parts(),
+         {
+             {"plain save", {}, {{drawing, "textlink=\"$A$12\""}, {sheet1, "<xm:f>Sheet1!A20:A24</xm:f>"}}},
+             {"rows inserted", {rows_in}, {{drawing, "textlink=\"$A$14\""}, {sheet1, "<xm:f>Sheet1!A22:A26</xm:f>"}}},
+             {"rows deleted",
+              {{"home.deleteRows", R"({"sheet":"Sheet1","rows":"2:3"})"}},
+              {{drawing, "textlink=\"$A$10\""}, {sheet1, "<xm:f>Sheet1!A18:A22</xm:f>"}}},
+             {"a column inserted",
+              {{"home.insertColumns", R"({"sheet":"Sheet1","cols":"A:A"})"}},
+              {{drawing, "textlink=\"$B$12\""}, {sheet1, "<xm:f>Sheet1!B20:B24</xm:f>"}}},
+             {"the column deleted under them",
+              {{"home.deleteColumns", R"({"sheet":"Sheet1","cols":"A:A"})"}},
+              {{drawing, "textlink=\"#REF!\""}, {sheet1, "<xm:f>#REF!</xm:f>"}}},
+             {"the sheet renamed",
+              {{"sheet.rename", R"({"sheet":"Sheet1","name":"Data"})"}},
+              {{drawing, "textlink=\"$A$12\""}, {sheet1, "<xm:f>Data!A20:A24</xm:f>"}}},
+             {"the other sheet renamed",
+              {{"sheet.rename", R"({"sheet":"Sheet2","name":"Other"})"}},
+              {{drawing, "textlink=\"Other!$B$2\""}}},
+             {"the other sheet deleted", {{"home.deleteSheet", R"({"sheet":"Sheet2"})"}}, {{drawing, "textlink=\"#REF!\""}}},
+             {"the sheet copied",
+              {{"sheet.move", R"({"sheet":"Sheet1","to":2,"copy":true})"}},
+              {{"worksheets/sheet3.xml", "<xm:f>'Sheet1 (2)'!A20:A24</xm:f>"}, {sheet1, "<xm:f>Sheet1!A20:A24</xm:f>"}}},
+             {"rows inserted, then undone",
+              {rows_in, {"edit.undo", "{}"}},
+              {{drawing, "textlink=\"$A$12\""}, {sheet1, "<xm:f>Sheet1!A20:A24</xm:f>"}}},
+         });
+}
+
+// The query goes on filling the table through columns inserted and deleted inside it: a new column
+// gets a field no query column fills, a deleted column's field goes and the query lists it among
+// its deleted fields, so that a refresh does not bring it back.
+TEST_F(KeptRefs, AQueryTableKeepsItsQueryThroughColumnsInsertedAndDeleted) {
+  const std::string table = "tables/table1.xml";
+  const std::string query = "queryTables/queryTable1.xml";
+  const Step insert{"home.insertColumns", R"({"cols":"C:C"})"};
+  const Step remove{"home.deleteColumns", R"({"cols":"C:C"})"};
+  const std::pair<std::string, std::string> no_deleted{query, "queryTableDeletedFields"};
+  travel(query_table_parts(),
+         {
+             {"plain save",
+              {},
+              {{table, "tableType=\"queryTable\""},
+               {table, "<sortState ref=\"A2:D4\">"},
+               {query, "<queryTableFields count=\"4\">"}},
+              {no_deleted}},
+             {"a column inserted",
+              {insert},
+              {{table, "tableType=\"queryTable\""},
+               {table, "<sortState ref=\"A2:E4\"><sortCondition ref=\"B2:B4\"/>"},
+               {table, "<tableColumn id=\"6\" uniqueName=\"6\" queryTableFieldId=\"6\" name=\"Column5\"/>"},
+               {query, "nextId=\"7\""},
+               {query, "<queryTableFields count=\"5\">"},
+               {query, "tableColumnId=\"1\"/><queryTableField id=\"6\" dataBound=\"0\" tableColumnId=\"6\"/>"
+                       "<queryTableField id=\"2\""}},
+              {no_deleted}},
+             {"a column deleted",
+              {remove},
+              {{table, "tableType=\"queryTable\""},
+               {table, "<sortState ref=\"A2:C4\"><sortCondition ref=\"B2:B4\"/>"},
+               {query, "<queryTableFields count=\"3\">"},
+               {query, "<queryTableDeletedFields count=\"1\"><deletedField name=\"name\"/></queryTableDeletedFields>"}}},
+             {"the inserted column deleted",
+              {insert, remove},
+              {{query, "<queryTableFields count=\"4\">"}, {query, "unboundColumnsLeft=\"1\""}},
+              {no_deleted}},
+             {"the unbound column among the first deleted",
+              {{"home.deleteColumns", R"({"cols":"A:A"})"}},
+              {{table, "tableType=\"queryTable\""}, {query, "unboundColumnsLeft=\"0\""}},
+              {no_deleted}},
+             {"a column inserted, then undone",
+              {insert, {"edit.undo", "{}"}},
+              {{query, "<queryTableFields count=\"4\">"}, {query, "nextId=\"6\""}},
+              {{query, "dataBound=\"0\" tableColumnId=\"6\""}}},
+         });
+}
+
+}  // namespace
+}  // namespace quorvane::test
