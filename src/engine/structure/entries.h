@@ -61,6 +61,10 @@ void follow_textlinks(Carry& c);
 void follow_sparkline_groups(Carry& c);
 void copy_sparkline_groups(Copying& c);
 
+// Lists of cells kept as read: scenarios, consolidation sources, watched cells (kept_cell_lists.cpp).
+void follow_kept_cell_lists(Carry& c);
+void copy_kept_cell_lists(Copying& c);
+
 // References held inside the JSON of hidden names (stores.cpp).
 void follow_scenarios(Carry& c);
 void copy_scenarios(Copying& c);

@@ -121,6 +121,13 @@ constexpr Entry rows[] = {
      .move = move_kept_markup,
      .follow = follow_kept_markup,
      .copy = copy_kept},
+    // Scenarios, consolidation sources and watched cells a file kept, each item carried with its
+    // cells as the program's own scenarios and watches are; an item whose cells an edit deletes
+    // goes, told. A copy takes the scenarios and the consolidation along.
+    {.feature = "lists of cells kept as read",
+     .fields = "Preserved::scenarios Preserved::data_consolidate Preserved::cell_watches",
+     .follow = follow_kept_cell_lists,
+     .copy = copy_kept_cell_lists},
     // Formulas follow as they have no cell; a copied sheet's own names are copied, naming the copy.
     {.feature = "defined names", .fields = "Workbook::names DefinedName::formula", .follow = follow_names, .copy = copy_names},
     // Held inside the JSON of hidden names, which the row for defined names leaves as they are
