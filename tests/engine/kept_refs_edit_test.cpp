@@ -47,12 +47,19 @@ class KeptRefs : public SheetBook {
     // A part (by the end of its name) and what it must hold, and must not.
     std::vector<std::pair<std::string, std::string>> holds;
     std::vector<std::pair<std::string, std::string>> lacks = {};
+    // What the last step tells beside its result.
+    const char* told = nullptr;
   };
   void travel(const Parts& parts, const std::vector<Road>& roads) {
     for (const Road& road : roads) {
       SCOPED_TRACE(road.name);
       load(parts);
-      for (const Step& s : road.steps) ASSERT_TRUE(run(s.command, s.params)) << s.command << " " << s.params;
+      std::string last;
+      for (const Step& s : road.steps) {
+        last = outcome(s.command, s.params);
+        ASSERT_FALSE(last.starts_with("error: ")) << s.command << " " << s.params << ": " << last;
+      }
+      if (road.told) EXPECT_NE(last.find(road.told), std::string::npos) << last;
       for (const auto& [part, text] : road.holds) {
         const std::string got = saved(part);
         EXPECT_NE(got.find(text), std::string::npos) << part << ": " << text << "\n" << got;
@@ -93,6 +100,61 @@ TEST_F(KeptRefs, ShapeLinksAndSparklineDateAxesFollowEveryRoad) {
              {"rows inserted, then undone",
               {rows_in, {"edit.undo", "{}"}},
               {{drawing, "textlink=\"$A$12\""}, {sheet1, "<xm:f>Sheet1!A20:A24</xm:f>"}}},
+         });
+}
+
+// Scenarios, consolidation sources and watched cells stay in the file, each item on its cells; an
+// item whose cells an edit deletes goes, and the edit says so.
+TEST_F(KeptRefs, ScenariosConsolidationAndWatchesFollowEveryRoad) {
+  const std::string sheet2 = "worksheets/sheet2.xml";
+  const Step rows_in{"home.insertRows", R"({"sheet":"Sheet1","rows":"2:3"})"};
+  const std::vector<std::pair<std::string, std::string>> as_read = {
+      {sheet1, "<inputCells r=\"B5\" val=\"100\"/><inputCells r=\"B6\" val=\"200\"/>"},
+      {sheet1, "<dataRef ref=\"A5:B8\" sheet=\"Sheet1\"/>"},
+      {sheet1, "<cellWatches><cellWatch r=\"B7\"/></cellWatches>"},
+      {sheet2, "<dataRefs count=\"2\"><dataRef ref=\"A1:A3\" sheet=\"Sheet1\"/><dataRef ref=\"B1:B2\" sheet=\"Sheet2\"/>"}};
+  travel(kept_refs_parts(),
+         {
+             {"plain save", {}, as_read},
+             {"rows inserted",
+              {rows_in},
+              {{sheet1, "<inputCells r=\"B7\" val=\"100\"/><inputCells r=\"B8\" val=\"200\"/>"},
+               {sheet1, "<dataRef ref=\"A7:B10\" sheet=\"Sheet1\"/>"},
+               {sheet1, "<cellWatch r=\"B9\"/>"},
+               {sheet2, "<dataRef ref=\"A1:A5\" sheet=\"Sheet1\"/>"}}},
+             {"rows deleted under them",
+              {{"home.deleteRows", R"({"sheet":"Sheet1","rows":"6:7"})"}},
+              {{sheet1, "<dataRef ref=\"A5:B6\" sheet=\"Sheet1\"/>"}},
+              {{sheet1, "<scenario"}, {sheet1, "cellWatch"}},
+              "the scenario 'sc1' named cells the edit deleted and was dropped"},
+             {"a column inserted",
+              {{"home.insertColumns", R"({"sheet":"Sheet1","cols":"A:A"})"}},
+              {{sheet1, "<inputCells r=\"C5\" val=\"100\"/><inputCells r=\"C6\" val=\"200\"/>"},
+               {sheet1, "<dataRef ref=\"B5:C8\" sheet=\"Sheet1\"/>"},
+               {sheet1, "<cellWatch r=\"C7\"/>"},
+               {sheet2, "<dataRef ref=\"B1:B3\" sheet=\"Sheet1\"/>"}}},
+             {"a column deleted under a source",
+              {{"home.deleteColumns", R"({"sheet":"Sheet1","cols":"A:A"})"}},
+              {{sheet1, "<inputCells r=\"A5\" val=\"100\"/>"},
+               {sheet1, "<dataRef ref=\"A5:A8\" sheet=\"Sheet1\"/>"},
+               {sheet2, "<dataRefs count=\"1\"><dataRef ref=\"B1:B2\" sheet=\"Sheet2\"/></dataRefs>"}},
+              {},
+              "the consolidation source Sheet1!A1:A3 named cells the edit deleted and was dropped"},
+             {"the sheet renamed",
+              {{"sheet.rename", R"({"sheet":"Sheet1","name":"Data"})"}},
+              {{sheet1, "<dataRef ref=\"A5:B8\" sheet=\"Data\"/>"}, {sheet2, "<dataRef ref=\"A1:A3\" sheet=\"Data\"/>"}}},
+             {"the sheet deleted",
+              {{"home.deleteSheet", R"({"sheet":"Sheet1"})"}},
+              {{sheet1, "<dataRefs count=\"1\"><dataRef ref=\"B1:B2\" sheet=\"Sheet2\"/></dataRefs>"}},
+              {{sheet1, "<scenario"}},
+              "the consolidation source Sheet1!A1:A3 named cells the edit deleted and was dropped"},
+             {"the sheet copied",
+              {{"sheet.move", R"({"sheet":"Sheet1","to":2,"copy":true})"}},
+              {{"worksheets/sheet3.xml", "<inputCells r=\"B5\" val=\"100\"/>"},
+               {"worksheets/sheet3.xml", "<dataRef ref=\"A5:B8\" sheet=\"Sheet1\"/>"},
+               {sheet1, "<cellWatch r=\"B7\"/>"}},
+              {{"worksheets/sheet3.xml", "cellWatch"}}},
+             {"rows inserted, then undone", {rows_in, {"edit.undo", "{}"}}, as_read},
          });
 }
 

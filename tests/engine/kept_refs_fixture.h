@@ -7,7 +7,7 @@
 //   a check box at H9:J11 linked to $A$10, its list range $A$1:$A$3 (its properties part), its
 //     anchor in the controls element and in the VML drawing
 //   a scenario "sc1" changing B5 and B6, a watched cell B7, consolidation from A5:B8 of Sheet1
-// Sheet2: B2 holds "other".
+// Sheet2: B2 holds "other"; consolidation from Sheet1!A1:A3 and its own B1:B2.
 #pragma once
 
 #include <string>
@@ -84,7 +84,10 @@ inline Parts kept_refs_parts() {
                            {"rIdV", "vmlDrawing", "../drawings/vmlDrawing1.vml"},
                            {"rIdCt", "ctrlProp", "../ctrlProps/ctrlProp1.xml"}}));
   p.emplace_back("xl/worksheets/sheet2.xml",
-                 sheet_xml("<row r=\"2\"><c r=\"B2\" t=\"inlineStr\"><is><t>other</t></is></c></row>"));
+                 std::string("<worksheet xmlns=\"") + ns_main +
+                     "\"><sheetData><row r=\"2\"><c r=\"B2\" t=\"inlineStr\"><is><t>other</t></is></c></row>"
+                     "</sheetData><dataConsolidate><dataRefs count=\"2\"><dataRef ref=\"A1:A3\" sheet=\"Sheet1\"/>"
+                     "<dataRef ref=\"B1:B2\" sheet=\"Sheet2\"/></dataRefs></dataConsolidate></worksheet>");
   p.emplace_back("xl/drawings/drawing1.xml",
                  "<wsDr xmlns=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\">" +
                      kept_refs_text_box(2, 10, "$A$12") + kept_refs_text_box(3, 20, "Sheet2!$B$2") + "</wsDr>");

@@ -466,6 +466,7 @@ const std::map<std::string_view, std::vector<std::string_view>>& probes() {
       {"linked text of shapes", {"test: KeptRefs.ShapeLinksAndSparklineDateAxesFollowEveryRoad"}},
       {"print settings", {"print area", "print titles", "row break", "column break"}},
       {"markup kept as written", {"kept marks", "file view"}},
+      {"lists of cells kept as read", {"test: KeptRefs.ScenariosConsolidationAndWatchesFollowEveryRoad"}},
       {"defined names", {"name"}},
       {"scenarios", {"scenario"}},
       {"watched cells", {"watch"}},
