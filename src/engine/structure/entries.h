@@ -61,6 +61,11 @@ void follow_textlinks(Carry& c);
 void follow_sparkline_groups(Carry& c);
 void copy_sparkline_groups(Copying& c);
 
+// Form controls and embedded objects kept as read (kept_controls.cpp).
+void move_kept_controls(Moving& m);
+void follow_kept_controls(Carry& c);
+void copy_kept_controls(Copying& c);
+
 // Lists of cells kept as read: scenarios, consolidation sources, watched cells (kept_cell_lists.cpp).
 void follow_kept_cell_lists(Carry& c);
 void copy_kept_cell_lists(Copying& c);

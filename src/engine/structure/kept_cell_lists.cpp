@@ -19,7 +19,7 @@ namespace {
 
 using Id = xml::Spans::Id;
 
-std::optional<std::uint64_t> number(const std::optional<std::string>& text) {
+std::optional<std::uint64_t> list_number(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
   std::uint64_t v = 0;
   const char* end = text->data() + text->size();
@@ -105,7 +105,7 @@ class Through {
     }
     // The scenario shown and the one last chosen are counted among those left.
     for (const char* attr : {"current", "show"}) {
-      const auto at = number(s_.attr(root, attr));
+      const auto at = list_number(s_.attr(root, attr));
       if (!at || *at >= all.size()) continue;
       if (gone[*at]) {
         splice_.set_attr(root, attr, "0");

@@ -1,6 +1,8 @@
 // The register's rows for references inside drawing markup and sparkline groups kept as read: a
 // shape's text linked to a cell (`textlink`) and a sparkline group's date axis (its own `xm:f`).
 // The markup goes back as read, so what it names must follow every edit as a formula does.
+#include "engine/structure/kept_refs.h"
+
 #include <charconv>
 #include <cstdint>
 #include <memory>
@@ -20,10 +22,8 @@
 #include "formats/package/xml_reader.h"
 
 namespace quorvane::structure {
-namespace {
 
-// An attribute's value as text: the five named references and character references resolved.
-std::string attr_text(std::string_view s) {
+std::string markup_text(std::string_view s) {
   static constexpr std::pair<std::string_view, char> named[] = {
       {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}};
   std::string out;
@@ -73,8 +73,6 @@ std::string attr_text(std::string_view s) {
   return out;
 }
 
-// Every unprefixed attribute `name` of the markup's start tags, its formula through `f`; none when
-// nothing changed.
 std::optional<std::string> formula_attrs_through(std::string_view markup, std::string_view name, const ExprMap& f) {
   std::vector<std::pair<std::pair<std::size_t, std::size_t>, std::string>> found;
   xml::Reader reader(markup);
@@ -86,7 +84,7 @@ std::optional<std::string> formula_attrs_through(std::string_view markup, std::s
     xml::RawAttr a;
     for (auto step = attrs.next(a); step != xml::AttrScan::Step::Done; step = attrs.next(a)) {
       if (step != xml::AttrScan::Step::Attr || a.qname != name || a.value.empty()) continue;
-      const std::string text = attr_text(a.value);
+      const std::string text = markup_text(a.value);
       auto mapped = remap_text(text, f);
       if (!mapped) continue;
       const auto at = static_cast<std::size_t>(a.value.data() - markup.data());
@@ -98,6 +96,8 @@ std::optional<std::string> formula_attrs_through(std::string_view markup, std::s
   for (auto it = found.rbegin(); it != found.rend(); ++it) out.replace(it->first.first, it->first.second, it->second);
   return out;
 }
+
+namespace {
 
 // A drawing element as read with its linked text through `f`; whether it changed.
 bool textlink_through(DrawnAsRead& element, const ExprMap& f) {

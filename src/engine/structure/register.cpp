@@ -121,6 +121,13 @@ constexpr Entry rows[] = {
      .move = move_kept_markup,
      .follow = follow_kept_markup,
      .copy = copy_kept},
+    // Anchors of form controls and embedded objects follow whole lines; a control's links to cells
+    // (its properties part, its VML shape) follow as formulas do. A copy takes its controls along.
+    {.feature = "form controls and embedded objects kept as read",
+     .fields = "Preserved::controls Preserved::ole_objects Preserved::vml Preserved::parts",
+     .move = move_kept_controls,
+     .follow = follow_kept_controls,
+     .copy = copy_kept_controls},
     // Scenarios, consolidation sources and watched cells a file kept, each item carried with its
     // cells as the program's own scenarios and watches are; an item whose cells an edit deletes
     // goes, told. A copy takes the scenarios and the consolidation along.
@@ -174,16 +181,13 @@ constexpr Unconcerned quiet[] = {
      "settings and tables of the whole workbook"},
     {"Workbook", "preserved", "kept as read: its fields are guarded as Preserved's"},
     {"Preserved",
-     "package_rels rels parts slicers header_footer_drawing outline_pr zero_height printer_settings "
+     "package_rels rels slicers header_footer_drawing outline_pr zero_height printer_settings "
      "external_references r1c1 window book_extensions styles_extensions styles_rels normal_font table_styles theme "
      "theme_fonts",
      "kept as read and written back as read; what they name goes back as the file said it"},
     {"Preserved", "custom_views sheet_id",
      "the workbook's custom views name no cells, and a sheet by the id it was read under, which goes with it; "
      "they go back while a sheet keeps views of its own"},
-    {"Preserved", "ole_objects controls vml",
-     "kept as read and written back as read: an embedded object's or a control's anchor and linked cell stay "
-     "where the file put them"},
     {"PivotTable",
      "id name rows columns values filters layout grand_totals_rows grand_totals_cols subtotals subtotals_top style "
      "show_headers calculated_fields kept",
