@@ -12,7 +12,7 @@
 #include "engine/structure/entries.h"
 #include "formats/package/xml.h"
 #include "formats/package/xml_splice.h"
-#include "model/preserved.h"
+#include "model/kept/content.h"
 
 namespace quorvane::structure {
 namespace {
@@ -207,19 +207,19 @@ std::optional<std::string> kept_cells_through(std::string_view element, std::str
 namespace quorvane::structure::entry {
 namespace {
 
-using ListField = std::optional<std::string> Preserved::*;
-constexpr ListField cell_lists[] = {&Preserved::scenarios, &Preserved::data_consolidate, &Preserved::cell_watches};
+using ListField = std::optional<std::string> KeptContent::*;
+constexpr ListField cell_lists[] = {&KeptContent::scenarios, &KeptContent::data_consolidate, &KeptContent::cell_watches};
 
 }  // namespace
 
 void follow_kept_cell_lists(Carry& c) {
   for (std::size_t i = 0; i < c.c.wb.sheets.size(); ++i) {
     const Sheet& now = c.c.wb.sheet(i);
-    if (!now.preserved) continue;
-    const Preserved& read = *now.preserved;
+    if (!now.kept) continue;
+    const KeptContent& read = *now.kept;
     if (!read.scenarios && !read.data_consolidate && !read.cell_watches) continue;
     const HeldMap map = [&](const HeldRef& r) { return carried(r, c, OnDeleted::Error); };
-    std::optional<Preserved> next;
+    std::optional<KeptContent> next;
     std::vector<std::string> dropped;
     for (const ListField list : cell_lists) {
       if (!(read.*list) || work::piece((read.*list)->size())) continue;
@@ -234,7 +234,7 @@ void follow_kept_cell_lists(Carry& c) {
     for (const std::string& item : dropped)
       c.c.told.push_back("sheet '" + sheet + "': " + item + " named cells the edit deleted and was dropped");
     if (!next) continue;
-    if (auto sh = c.c.sheet_mut(i)) (*sh)->preserved = std::make_shared<const Preserved>(std::move(*next));
+    if (auto sh = c.c.sheet_mut(i)) (*sh)->kept = std::make_shared<const KeptContent>(std::move(*next));
   }
 }
 
@@ -242,13 +242,13 @@ void copy_kept_cell_lists(Copying& c) {
   // The copy's scenarios change its own cells, as the program's own scenarios copied with a sheet
   // do, and its consolidation names the sources it named; watches stay on the cells they watched.
   const Sheet& source = c.c.wb.sheet(c.source);
-  if (!source.preserved || (!source.preserved->scenarios && !source.preserved->data_consolidate)) return;
+  if (!source.kept || (!source.kept->scenarios && !source.kept->data_consolidate)) return;
   auto copy = c.c.sheet_mut(c.copy);
   if (!copy) return;
-  Preserved next = (*copy)->preserved ? *(*copy)->preserved : Preserved{};
-  next.scenarios = source.preserved->scenarios;
-  next.data_consolidate = source.preserved->data_consolidate;
-  (*copy)->preserved = std::make_shared<const Preserved>(std::move(next));
+  KeptContent next = (*copy)->kept ? *(*copy)->kept : KeptContent{};
+  next.scenarios = source.kept->scenarios;
+  next.data_consolidate = source.kept->data_consolidate;
+  (*copy)->kept = std::make_shared<const KeptContent>(std::move(next));
 }
 
 }  // namespace quorvane::structure::entry

@@ -22,7 +22,7 @@
 #include "formats/package/package.h"
 #include "formats/package/xml.h"
 #include "formats/package/xml_splice.h"
-#include "model/preserved.h"
+#include "model/kept/content.h"
 
 namespace quorvane::structure {
 namespace {
@@ -129,7 +129,7 @@ bool vml_links_through(std::string& vml, const ExprMap& f) {
 }
 
 // A control's properties part with its links to cells through `f`.
-bool control_props_through(PreservedPart& part, const ExprMap& f) {
+bool control_props_through(KeptPart& part, const ExprMap& f) {
   if (!part.bytes || !iequals_ascii(part.content_type, ct_control_props)) return false;
   std::string text = *part.bytes;
   bool changed = false;
@@ -142,7 +142,7 @@ bool control_props_through(PreservedPart& part, const ExprMap& f) {
   return changed;
 }
 
-bool holds_controls(const Preserved& p) { return p.controls || p.ole_objects || p.vml; }
+bool holds_controls(const KeptContent& p) { return p.controls || p.ole_objects || p.vml; }
 
 // The shape numbers a VML drawing gives its shapes ("_x0000_s1025"), each with where its digits lie.
 std::vector<std::pair<std::size_t, std::uint64_t>> shape_numbers(std::string_view vml) {
@@ -165,7 +165,7 @@ constexpr std::uint64_t shapes_per_block = 1024;
 // A copy's controls under shape numbers of their own: the blocks of numbers its drawing used move
 // past every block the workbook's kept drawings use, in the drawing (its shapes and its idmap) and
 // in the `shapeId` of each control.
-void renumber_shapes(Preserved& p, std::uint64_t first_free_block) {
+void renumber_shapes(KeptContent& p, std::uint64_t first_free_block) {
   if (!p.vml || !p.vml->bytes) return;
   std::string vml = *p.vml->bytes;
   const auto numbers = shape_numbers(vml);
@@ -225,8 +225,8 @@ std::vector<std::string> rel_ids_in(std::string_view xml) {
 namespace entry {
 
 void move_kept_controls(Moving& m) {
-  if (!m.lines || !m.sheet.preserved || !holds_controls(*m.sheet.preserved)) return;
-  Preserved next = *m.sheet.preserved;
+  if (!m.lines || !m.sheet.kept || !holds_controls(*m.sheet.kept)) return;
+  KeptContent next = *m.sheet.kept;
   bool changed = false;
   for (std::optional<std::string>* element : {&next.controls, &next.ole_objects})
     if (*element && !work::piece((*element)->size()))
@@ -241,18 +241,18 @@ void move_kept_controls(Moving& m) {
       changed = true;
     }
   }
-  if (changed) m.sheet.preserved = std::make_shared<const Preserved>(std::move(next));
+  if (changed) m.sheet.kept = std::make_shared<const KeptContent>(std::move(next));
 }
 
 void follow_kept_controls(Carry& c) {
   if (!c.map) return;
   for (std::size_t i = 0; i < c.c.wb.sheets.size(); ++i) {
     const Sheet& now = c.c.wb.sheet(i);
-    if (!now.preserved || !holds_controls(*now.preserved)) continue;
+    if (!now.kept || !holds_controls(*now.kept)) continue;
     const ExprMap f = [&](Expr e) { return c.map(std::move(e), now.name); };
-    Preserved next = *now.preserved;
+    KeptContent next = *now.kept;
     bool changed = false;
-    for (PreservedPart& part : next.parts) {
+    for (KeptPart& part : next.parts) {
       if (work::piece()) return;
       changed |= control_props_through(part, f);
     }
@@ -264,36 +264,36 @@ void follow_kept_controls(Carry& c) {
       }
     }
     if (!changed) continue;
-    if (auto sh = c.c.sheet_mut(i)) (*sh)->preserved = std::make_shared<const Preserved>(std::move(next));
+    if (auto sh = c.c.sheet_mut(i)) (*sh)->kept = std::make_shared<const KeptContent>(std::move(next));
   }
 }
 
 void copy_kept_controls(Copying& c) {
   const Sheet& source = c.c.wb.sheet(c.source);
-  if (!source.preserved || !source.preserved->controls || !source.preserved->vml) return;
-  const Preserved& from = *source.preserved;
+  if (!source.kept || !source.kept->controls || !source.kept->vml) return;
+  const KeptContent& from = *source.kept;
   auto copy = c.c.sheet_mut(c.copy);
   if (!copy) return;
-  Preserved next = (*copy)->preserved ? *(*copy)->preserved : Preserved{};
+  KeptContent next = (*copy)->kept ? *(*copy)->kept : KeptContent{};
   next.controls = from.controls;
   next.vml = from.vml;
   // The relationships the controls name, and the parts those and the drawing reach.
   std::vector<std::string> wanted;
   for (const std::string& id : rel_ids_in(*from.controls))
-    for (const PreservedRel& r : from.rels)
-      if (r.id == id && std::none_of(next.rels.begin(), next.rels.end(), [&](const PreservedRel& q) { return q.id == id; })) {
+    for (const KeptRel& r : from.rels)
+      if (r.id == id && std::none_of(next.rels.begin(), next.rels.end(), [&](const KeptRel& q) { return q.id == id; })) {
         next.rels.push_back(r);
         if (!r.external) wanted.push_back(package::normalize(r.target));
       }
-  for (const PreservedRel& r : from.vml->rels)
+  for (const KeptRel& r : from.vml->rels)
     if (!r.external) wanted.push_back(package::normalize(r.target));
   for (std::size_t k = 0; k < wanted.size(); ++k) {
     if (work::piece()) return;
-    for (const PreservedPart& part : from.parts) {
+    for (const KeptPart& part : from.parts) {
       if (package::normalize(part.name) != wanted[k]) continue;
-      if (std::none_of(next.parts.begin(), next.parts.end(), [&](const PreservedPart& q) { return package::normalize(q.name) == wanted[k]; })) {
+      if (std::none_of(next.parts.begin(), next.parts.end(), [&](const KeptPart& q) { return package::normalize(q.name) == wanted[k]; })) {
         next.parts.push_back(part);
-        for (const PreservedRel& r : part.rels)
+        for (const KeptRel& r : part.rels)
           if (!r.external) wanted.push_back(package::normalize(r.target));
       }
     }
@@ -302,11 +302,11 @@ void copy_kept_controls(Copying& c) {
   std::uint64_t last = 0;
   for (std::size_t i = 0; i < c.c.wb.sheets.size(); ++i) {
     const Sheet& sh = c.c.wb.sheet(i);
-    if (sh.preserved && sh.preserved->vml && sh.preserved->vml->bytes)
-      for (const auto& [at, n] : shape_numbers(*sh.preserved->vml->bytes)) last = std::max(last, n);
+    if (sh.kept && sh.kept->vml && sh.kept->vml->bytes)
+      for (const auto& [at, n] : shape_numbers(*sh.kept->vml->bytes)) last = std::max(last, n);
   }
   renumber_shapes(next, last / shapes_per_block + 1);
-  (*copy)->preserved = std::make_shared<const Preserved>(std::move(next));
+  (*copy)->kept = std::make_shared<const KeptContent>(std::move(next));
 }
 
 }  // namespace entry

@@ -148,7 +148,7 @@ void follow_textlinks(Carry& c) {
   if (!c.map) return;
   for (std::size_t i = 0; i < c.c.wb.sheets.size(); ++i) {
     const Sheet& now = c.c.wb.sheet(i);
-    if (now.shapes.empty() && now.preserved_drawing.empty()) continue;
+    if (now.shapes.empty() && now.kept_drawing.empty()) continue;
     const ExprMap f = [&](Expr e) { return c.map(std::move(e), now.name); };
     std::vector<std::pair<std::size_t, DrawnAsRead>> shapes;
     for (std::size_t k = 0; k < now.shapes.size(); ++k) {
@@ -160,9 +160,9 @@ void follow_textlinks(Carry& c) {
       if (textlink_through(element, f)) shapes.emplace_back(k, std::move(element));
     }
     std::vector<std::pair<std::size_t, DrawnAsRead>> objects;
-    for (std::size_t k = 0; k < now.preserved_drawing.size(); ++k) {
+    for (std::size_t k = 0; k < now.kept_drawing.size(); ++k) {
       if (work::piece()) return;
-      DrawnAsRead element = now.preserved_drawing[k].element;
+      DrawnAsRead element = now.kept_drawing[k].element;
       if (textlink_through(element, f)) objects.emplace_back(k, std::move(element));
     }
     if (shapes.empty() && objects.empty()) continue;
@@ -173,7 +173,7 @@ void follow_textlinks(Carry& c) {
         d = std::move(element);
         return true;
       });
-    for (auto& [k, element] : objects) (*sh)->preserved_drawing[k].element = std::move(element);
+    for (auto& [k, element] : objects) (*sh)->kept_drawing[k].element = std::move(element);
   }
 }
 
