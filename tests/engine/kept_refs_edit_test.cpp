@@ -158,6 +158,91 @@ TEST_F(KeptRefs, ScenariosConsolidationAndWatchesFollowEveryRoad) {
          });
 }
 
+// A check box stays on its cells and linked to the cell it was linked to: its properties part's
+// links, its anchor in the sheet and in the VML drawing follow; a copied sheet keeps its own box.
+TEST_F(KeptRefs, FormControlsFollowEveryRoad) {
+  const std::string props = "ctrlProps/ctrlProp1.xml";
+  const std::string vml = ".vml";
+  const Step rows_in{"home.insertRows", R"({"sheet":"Sheet1","rows":"2:3"})"};
+  const std::vector<std::pair<std::string, std::string>> as_read = {
+      {props, "fmlaLink=\"$A$10\" fmlaRange=\"$A$1:$A$3\""},
+      {sheet1, "<from><xdr:col>7</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>8</xdr:row>"},
+      {vml, "<x:Anchor>7, 0, 8, 0, 9, 0, 10, 0</x:Anchor>"}};
+  travel(kept_refs_parts(),
+         {
+             {"plain save", {}, as_read},
+             {"rows inserted",
+              {rows_in},
+              {{props, "fmlaLink=\"$A$12\" fmlaRange=\"$A$1:$A$5\""},
+               {sheet1, "<from><xdr:col>7</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>10</xdr:row>"},
+               {sheet1, "<to><xdr:col>9</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>12</xdr:row>"},
+               {vml, "<x:Anchor>7, 0, 10, 0, 9, 0, 12, 0</x:Anchor>"}}},
+             {"rows deleted",
+              {{"home.deleteRows", R"({"sheet":"Sheet1","rows":"2:3"})"}},
+              {{props, "fmlaLink=\"$A$8\""},
+               {sheet1, "<xdr:row>6</xdr:row>"},
+               {vml, "<x:Anchor>7, 0, 6, 0, 9, 0, 8, 0</x:Anchor>"}}},
+             {"a column inserted",
+              {{"home.insertColumns", R"({"sheet":"Sheet1","cols":"A:A"})"}},
+              {{props, "fmlaLink=\"$B$10\" fmlaRange=\"$B$1:$B$3\""},
+               {sheet1, "<from><xdr:col>8</xdr:col>"},
+               {vml, "<x:Anchor>8, 0, 8, 0, 10, 0, 10, 0</x:Anchor>"}}},
+             {"a column deleted",
+              {{"home.deleteColumns", R"({"sheet":"Sheet1","cols":"C:C"})"}},
+              {{props, "fmlaLink=\"$A$10\""}, {sheet1, "<from><xdr:col>6</xdr:col>"}, {vml, "<x:Anchor>6, 0, 8, 0, 8, 0, 10, 0"}}},
+             {"the sheet renamed", {{"sheet.rename", R"({"sheet":"Sheet1","name":"Data"})"}}, as_read},
+             {"the other sheet deleted", {{"home.deleteSheet", R"({"sheet":"Sheet2"})"}}, as_read},
+             {"the sheet copied",
+              {{"sheet.move", R"({"sheet":"Sheet1","to":2,"copy":true})"}},
+              {{"worksheets/sheet3.xml", "<control shapeId=\"2049\""},
+               {sheet1, "<control shapeId=\"1025\""},
+               {vml, "<v:shape id=\"_x0000_s2049\""},
+               {vml, "<o:idmap v:ext=\"edit\" data=\"2\"/>"},
+               {"ctrlProps/ctrlProp1_2.xml", "fmlaLink=\"$A$10\""}}},
+             {"rows inserted, then undone", {rows_in, {"edit.undo", "{}"}}, as_read},
+         });
+}
+
+// An XML map's single cells go with their cells; one whose cell is deleted goes alone, told, and
+// the part goes with the last of them.
+TEST_F(KeptRefs, AnXmlMapsSingleCellsFollowTheirCells) {
+  Parts parts = kept_refs_parts();
+  for (auto& [name, text] : parts) {
+    if (name == "xl/worksheets/_rels/sheet1.xml.rels")
+      text.insert(text.find("</Relationships>"),
+                  "<Relationship Id=\"rIdX\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                  "relationships/tableSingleCells\" Target=\"../tables/tableSingleCells1.xml\"/>");
+    if (name == "[Content_Types].xml")
+      text.insert(text.find("</Types>"),
+                  "<Override PartName=\"/xl/tables/tableSingleCells1.xml\" ContentType=\"application/"
+                  "vnd.openxmlformats-officedocument.spreadsheetml.tableSingleCells+xml\"/>");
+  }
+  parts.emplace_back("xl/tables/tableSingleCells1.xml",
+                     std::string("<singleXmlCells xmlns=\"") + ns_main +
+                         "\"><singleXmlCell id=\"1\" r=\"A2\" connectionId=\"0\"><xmlCellPr id=\"1\" "
+                         "uniqueName=\"a\"><xmlPr mapId=\"1\" xpath=\"/r/a\" xmlDataType=\"string\"/></xmlCellPr>"
+                         "</singleXmlCell><singleXmlCell id=\"2\" r=\"B5\" connectionId=\"0\"><xmlCellPr id=\"1\" "
+                         "uniqueName=\"b\"><xmlPr mapId=\"1\" xpath=\"/r/b\" xmlDataType=\"string\"/></xmlCellPr>"
+                         "</singleXmlCell></singleXmlCells>");
+  const std::string cells = "tables/kept1.xml";
+  travel(parts,
+         {
+             {"plain save", {}, {{cells, "r=\"A2\""}, {cells, "r=\"B5\""}}},
+             {"rows inserted",
+              {{"home.insertRows", R"({"sheet":"Sheet1","rows":"2:3"})"}},
+              {{cells, "r=\"A4\""}, {cells, "r=\"B7\""}}},
+             {"a row deleted under one",
+              {{"home.deleteRows", R"({"sheet":"Sheet1","rows":"2:2"})"}},
+              {{cells, "<singleXmlCells xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><singleXmlCell id=\"2\" r=\"B4\""}},
+              {{cells, "r=\"A2\""}},
+              "the XML-mapped cell A2 named cells the edit deleted and was dropped"},
+             {"rows deleted under all",
+              {{"home.deleteRows", R"({"sheet":"Sheet1","rows":"2:5"})"}},
+              {},
+              {{"tables/kept1.xml", "singleXmlCell"}, {"worksheets/_rels/sheet1.xml.rels", "tableSingleCells"}}},
+         });
+}
+
 // The query goes on filling the table through columns inserted and deleted inside it: a new column
 // gets a field no query column fills, a deleted column's field goes and the query lists it among
 // its deleted fields, so that a refresh does not bring it back.

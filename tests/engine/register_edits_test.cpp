@@ -469,6 +469,7 @@ const std::map<std::string_view, std::vector<std::string_view>>& probes() {
       {"print settings", {"print area", "print titles", "row break", "column break"}},
       {"markup kept as written", {"file view"}},
       {"slots of kept markup", {"kept marks"}},
+      {"form controls and embedded objects kept as read", {"test: KeptRefs.FormControlsFollowEveryRoad"}},
       {"lists of cells kept as read", {"test: KeptRefs.ScenariosConsolidationAndWatchesFollowEveryRoad"}},
       {"defined names", {"name"}},
       {"scenarios", {"scenario"}},

@@ -1,6 +1,7 @@
 // Lists of cells kept as read, carried item by item.
 #include "engine/structure/kept_cell_lists.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "core/work_budget.h"
 #include "engine/edit/edit.h"
 #include "engine/structure/entries.h"
+#include "formats/package/package.h"
 #include "formats/package/xml.h"
 #include "formats/package/xml_splice.h"
 #include "model/kept/content.h"
@@ -208,6 +210,10 @@ namespace quorvane::structure::entry {
 namespace {
 
 using ListField = std::optional<std::string> KeptContent::*;
+
+bool single_cells_part(const KeptPart& p) {
+  return iequals_ascii(p.content_type, "application/vnd.openxmlformats-officedocument.spreadsheetml.tableSingleCells+xml");
+}
 constexpr ListField cell_lists[] = {&KeptContent::scenarios, &KeptContent::data_consolidate, &KeptContent::cell_watches};
 
 }  // namespace
@@ -217,7 +223,8 @@ void follow_kept_cell_lists(Carry& c) {
     const Sheet& now = c.c.wb.sheet(i);
     if (!now.kept) continue;
     const KeptContent& read = *now.kept;
-    if (!read.scenarios && !read.data_consolidate && !read.cell_watches) continue;
+    const bool single_cells = std::any_of(read.parts.begin(), read.parts.end(), single_cells_part);
+    if (!read.scenarios && !read.data_consolidate && !read.cell_watches && !single_cells) continue;
     const HeldMap map = [&](const HeldRef& r) { return carried(r, c, OnDeleted::Error); };
     std::optional<KeptContent> next;
     std::vector<std::string> dropped;
@@ -229,6 +236,24 @@ void follow_kept_cell_lists(Carry& c) {
       if (moved->empty()) (*next.*list).reset();
       else *next.*list = std::move(*moved);
     }
+    // An XML map's single cells live in a part of their own, which goes with the last of them.
+    for (std::size_t k = 0; single_cells && k < read.parts.size(); ++k) {
+      const KeptPart& part = read.parts[k];
+      if (!single_cells_part(part) || !part.bytes || work::piece(part.bytes->size())) continue;
+      auto moved = kept_cells_through(*part.bytes, now.name, map, dropped);
+      if (!moved) continue;
+      if (!next) next = read;
+      KeptPart& out = next->parts[k];
+      if (!moved->empty()) {
+        out.bytes = std::make_shared<const std::string>(std::move(*moved));
+        continue;
+      }
+      std::erase_if(next->rels, [&](const KeptRel& r) {
+        return !r.external && package::normalize(r.target) == package::normalize(part.name);
+      });
+      out.bytes.reset();
+    }
+    if (next) std::erase_if(next->parts, [](const KeptPart& p) { return single_cells_part(p) && !p.bytes; });
     // The sheet as it is called after the edit.
     const std::string sheet = c.kind == EditKind::RenameSheet && iequals_ascii(now.name, c.old_name) ? c.new_name : now.name;
     for (const std::string& item : dropped)

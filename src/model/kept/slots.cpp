@@ -44,6 +44,26 @@ constexpr SlotRule ignored_error_slots[] = {{.name = "sqref", .kind = SlotKind::
 
 constexpr KeptSlotDecl decls[] = {
     {.field = "KeptCells::ignored_errors", .rules = ignored_error_slots},
+    // Carried item by item by rows of their own (engine/structure/kept_cell_lists.h,
+    // kept_controls.cpp): an item goes alone, a list's counts and indices stay true.
+    {.field = "KeptContent::scenarios",
+     .without = "each scenario carried with its cells, and dropped alone, by the row for lists of cells kept as read",
+     .carried_elsewhere = "r sqref"},
+    {.field = "KeptContent::data_consolidate",
+     .without = "each source carried with its cells, and dropped alone, by the row for lists of cells kept as read",
+     .carried_elsewhere = "ref sheet"},
+    {.field = "KeptContent::cell_watches",
+     .without = "each watch carried with its cell, and dropped alone, by the row for lists of cells kept as read",
+     .carried_elsewhere = "r"},
+    {.field = "KeptContent::controls",
+     .without = "anchors follow whole lines by the row for form controls, their linked cells live in their parts",
+     .carried_elsewhere = "col row"},
+    {.field = "KeptContent::ole_objects",
+     .without = "anchors follow whole lines by the row for form controls and embedded objects",
+     .carried_elsewhere = "col row"},
+    {.field = "KeptContent::vml",
+     .without = "its anchors and a control's links to cells follow by the row for form controls",
+     .carried_elsewhere = "x:Anchor x:FmlaLink x:FmlaRange x:FmlaTxbx"},
 };
 
 }  // namespace
