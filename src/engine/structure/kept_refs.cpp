@@ -168,9 +168,9 @@ void follow_textlinks(Carry& c) {
     if (shapes.empty() && objects.empty()) continue;
     auto sh = c.c.sheet_mut(i);
     if (!sh) continue;
-    for (auto& [k, element] : shapes)
-      (*sh)->shapes[k].kept = (*sh)->shapes[k].kept.rewritten([&](ShapeInElement&, DrawnAsRead& d) {
-        d = std::move(element);
+    for (auto& found : shapes)
+      (*sh)->shapes[found.first].kept = (*sh)->shapes[found.first].kept.rewritten([&](ShapeInElement&, DrawnAsRead& d) {
+        d = std::move(found.second);
         return true;
       });
     for (auto& [k, element] : objects) (*sh)->kept_drawing[k].element = std::move(element);
