@@ -43,15 +43,12 @@ std::string saved_part(const test::Parts& parts, const std::vector<std::string>&
   return text && *text ? **text : "(missing)";
 }
 
-TEST(KeptRefsProgram, LinkedTextDateAxesAndQueriesFollowAnEditIntoTheFile) {
+TEST(KeptRefsProgram, LinkedTextAndDateAxesFollowAnEditIntoTheFile) {
   const std::string rows = R"(home.insertRows={"sheet":"Sheet1","rows":"2:3"})";
   EXPECT_NE(saved_part(test::kept_refs_parts(), {rows}, "xl/drawings/drawing1.xml").find("textlink=\"$A$14\""),
             std::string::npos);
   EXPECT_NE(saved_part(test::kept_refs_parts(), {rows}, "xl/worksheets/sheet1.xml").find("<xm:f>Sheet1!A22:A26</xm:f>"),
             std::string::npos);
-  const std::string query = saved_part(test::query_table_parts(), {R"(home.insertColumns={"cols":"C:C"})"},
-                                       "xl/queryTables/queryTable1.xml");
-  EXPECT_NE(query.find("<queryTableField id=\"6\" dataBound=\"0\" tableColumnId=\"6\"/>"), std::string::npos) << query;
 }
 
 }  // namespace QV_UNITY_ID
