@@ -130,16 +130,14 @@ for ws in wb.worksheets:
             "=Sales2[[#This Row],[Qty]]*Sales2[[#This Row],[Price]]\n");
 }
 
-// Kept content the copy cannot take along is told beside the result.
-TEST(ProgramTables, ACopyTellsWhatKeptContentItCouldNotTake) {
+// A copy takes the source's form controls along, with their drawing: nothing to tell of them.
+TEST(ProgramTables, ACopyTakesItsFormControlsAlong) {
   const std::string file = std::string(QV_CORPUS_DIR) + "/poi/test-data/integration/stress002.xlsx";
   if (!std::ifstream(file)) QV_CORPUS_MISSING("no stress002.xlsx");
   auto o = run_program({"run", "--in", file, "--cmd", R"(sheet.move={"sheet":"CS Worksheet","to":20,"copy":true})"});
   ASSERT_EQ(o.status, 0) << o.err;
-  EXPECT_NE(o.out.find(R"("warnings":["sheet 'CS Worksheet (2)': the form controls of 'CS Worksheet' were not copied",)"
-                       R"("sheet 'CS Worksheet (2)': the legacy drawing shapes of 'CS Worksheet' were not copied"])"),
-            std::string::npos)
-      << o.out;
+  EXPECT_EQ(o.out.find("form controls of 'CS Worksheet' were not copied"), std::string::npos) << o.out;
+  EXPECT_EQ(o.out.find("legacy drawing shapes of 'CS Worksheet' were not copied"), std::string::npos) << o.out;
 }
 
 // Formulas on the protected sheets of stress002.xlsx name the sheet BCSO: renaming it respells

@@ -59,6 +59,20 @@ void follow_slicers(Carry& c);
 void copy_slicers(Copying& c);
 void follow_chartsheets(Carry& c);
 
+// References inside drawing markup and sparkline groups kept as read (kept_refs.cpp).
+void follow_textlinks(Carry& c);
+void follow_sparkline_groups(Carry& c);
+void copy_sparkline_groups(Copying& c);
+
+// Form controls and embedded objects kept as read (kept_controls.cpp).
+void move_kept_controls(Moving& m);
+void follow_kept_controls(Carry& c);
+void copy_kept_controls(Copying& c);
+
+// Lists of cells kept as read: scenarios, consolidation sources, watched cells (kept_cell_lists.cpp).
+void follow_kept_cell_lists(Carry& c);
+void copy_kept_cell_lists(Copying& c);
+
 // References held inside the JSON of hidden names (stores.cpp).
 void follow_scenarios(Carry& c);
 void copy_scenarios(Copying& c);

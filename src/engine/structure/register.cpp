@@ -96,6 +96,16 @@ constexpr Entry rows[] = {
      .move = move_sparklines,
      .follow = follow_sparklines,
      .copy = copy_sparklines},
+    // A group as read goes back with its own formulas (its date axis): they follow as the
+    // sparklines' sources do, and a copy's groups read the copy.
+    {.feature = "sparkline groups as read",
+     .fields = "Sparkline::kept",
+     .follow = follow_sparkline_groups,
+     .copy = copy_sparkline_groups},
+    // A shape's text linked to a cell follows its cell as a formula does, in the element as read.
+    {.feature = "linked text of shapes",
+     .fields = "Shape::kept KeptDrawingObject::element",
+     .follow = follow_textlinks},
     // Print areas mapped; titles as whole lines; a break with the line it stands above.
     {.feature = "print settings",
      .fields = "Sheet::print PrintSettings::print_areas PrintSettings::title_rows PrintSettings::title_cols "
@@ -111,6 +121,20 @@ constexpr Entry rows[] = {
      .move = move_kept_markup,
      .follow = follow_kept_markup,
      .copy = copy_kept},
+    // Anchors of form controls and embedded objects follow whole lines; a control's links to cells
+    // (its properties part, its VML shape) follow as formulas do. A copy takes its controls along.
+    {.feature = "form controls and embedded objects kept as read",
+     .fields = "KeptContent::controls KeptContent::ole_objects KeptContent::vml KeptContent::parts",
+     .move = move_kept_controls,
+     .follow = follow_kept_controls,
+     .copy = copy_kept_controls},
+    // Scenarios, consolidation sources and watched cells a file kept, each item carried with its
+    // cells as the program's own scenarios and watches are; an item whose cells an edit deletes
+    // goes, told. A copy takes the scenarios and the consolidation along.
+    {.feature = "lists of cells kept as read",
+     .fields = "KeptContent::scenarios KeptContent::data_consolidate KeptContent::cell_watches",
+     .follow = follow_kept_cell_lists,
+     .copy = copy_kept_cell_lists},
     // Kept items with slots (model/kept/slots.h): each slot follows as a reference of its kind
     // does, on every sheet and through every edit; an item whose slot lost its cells goes where its
     // declaration says so, and the edit says so. A copy's slots name the copy.
@@ -164,16 +188,13 @@ constexpr Unconcerned quiet[] = {
      "settings and tables of the whole workbook"},
     {"Workbook", "kept", "kept as read: its fields are guarded as KeptContent's"},
     {"KeptContent",
-     "package_rels rels parts slicers header_footer_drawing outline_pr zero_height printer_settings "
+     "package_rels rels slicers header_footer_drawing outline_pr zero_height printer_settings "
      "external_references r1c1 window book_extensions styles_extensions styles_rels normal_font table_styles theme "
      "theme_fonts",
      "kept as read and written back as read; what they name goes back as the file said it"},
     {"KeptContent", "custom_views sheet_id",
      "the workbook's custom views name no cells, and a sheet by the id it was read under, which goes with it; "
      "they go back while a sheet keeps views of its own"},
-    {"KeptContent", "ole_objects controls vml",
-     "kept as read and written back as read: an embedded object's or a control's anchor and linked cell stay "
-     "where the file put them"},
     {"PivotTable",
      "id name rows columns values filters layout grand_totals_rows grand_totals_cols subtotals subtotals_top style "
      "show_headers calculated_fields kept",
@@ -187,8 +208,7 @@ constexpr Unconcerned quiet[] = {
      "id name header_row totals_row style banded_rows banded_cols first_col last_col filter_button query kept",
      "the table's options and look; the part as read goes back only while the table is the one read"},
     {"TableColumn", "name totals short_as_read", "a column's name and total function, and how its file wrote its formulas"},
-    {"Sparkline", "kind color markers kept",
-     "how it is drawn; the group as read goes back only while its sparklines are the ones read"},
+    {"Sparkline", "kind color markers", "how it is drawn"},
     {"Slicer", "id caption selected columns", "its buttons and what they select"},
     {"PrintSettings",
      "orientation paper margins scale fit_to gridlines headings center_h center_v header footer different_first "
@@ -208,8 +228,8 @@ constexpr Unconcerned quiet[] = {
      "a link's place is the text it was given: the desktop application does not rewrite it either"},
     {"DefinedName", "name scope comment hidden", "a name's scope is a sheet's index, kept in step as sheets come and go"},
     {"Image", "id data mime alt name title hidden crop stack kept", "the picture and its frame"},
-    {"Shape", "id kind fill line text format name hidden stack kept", "the shape and its frame"},
-    {"KeptDrawingObject", "placed element stack",
+    {"Shape", "id kind fill line text format name hidden stack", "the shape and its frame"},
+    {"KeptDrawingObject", "placed stack",
      "where the element as read says it stands: the writer moves the element by its anchor's difference"},
     {"KeptChartsheet", "name after visibility", "the chart sheet's tab"},
 };

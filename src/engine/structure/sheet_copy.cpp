@@ -91,9 +91,11 @@ std::shared_ptr<const KeptContent> kept_for_copy(const Sheet& source, std::strin
   };
   tell(from.slicers != nullptr, "slicers and timelines");
   tell(from.ole_objects.has_value(), "embedded objects");
-  tell(from.controls.has_value(), "form controls");
+  // Form controls go along with their drawing (the register's row for them, kept_controls.cpp).
+  const bool controls_copied = from.controls.has_value() && from.vml.has_value();
+  tell(from.controls.has_value() && !controls_copied, "form controls");
   tell(static_cast<bool>(from.header_footer_drawing), "header and footer pictures");
-  tell(from.vml.has_value(), "legacy drawing shapes");
+  tell(from.vml.has_value() && !controls_copied, "legacy drawing shapes");
   if (out.empty()) return nullptr;
   return std::make_shared<const KeptContent>(std::move(out));
 }

@@ -21,6 +21,7 @@
 #include "engine/structure/rule_formulas.h"
 #include "engine/structure/table_shift.h"
 #include "formats/xlsx/tables/table_part.h"
+#include "formats/xlsx/tables/table_query.h"
 #include "model/geometry.h"
 
 namespace quorvane::structure {
@@ -213,6 +214,9 @@ void shift_table_columns(Table& table, std::uint32_t at, std::uint32_t count, Li
     if (lo >= hi) return;
     const std::size_t a = std::min<std::size_t>(lo - first, cols.size());
     const std::size_t b = std::min<std::size_t>(hi - first, cols.size());
+    // The query keeps step with the columns while it still names one per column.
+    if (const TableQuery* q = table_part::written_query(table))
+      table.query.query = table_query::deleted(*q, a, b - a);
     cols.erase(cols.begin() + static_cast<std::ptrdiff_t>(a), cols.begin() + static_cast<std::ptrdiff_t>(b));
     return;
   }
@@ -236,6 +240,8 @@ void shift_table_columns(Table& table, std::uint32_t at, std::uint32_t count, Li
     added.push_back(std::move(column));
   }
   const std::size_t pos = std::min<std::size_t>(at - first, cols.size());
+  if (const TableQuery* q = table_part::written_query(table))
+    table.query.query = table_query::inserted(*q, pos, added.size());
   cols.insert(cols.begin() + static_cast<std::ptrdiff_t>(pos), std::make_move_iterator(added.begin()),
               std::make_move_iterator(added.end()));
 }

@@ -47,9 +47,16 @@ Result<std::pair<std::string, write::Rels>, IoError> sheet_text(const Workbook& 
     noted = s.size();
     return work::stopped();
   };
+  // Lists of cells kept as read stand where the schema puts them.
+  const KeptContent* as_read = sheet.kept.get();
+  const auto kept_list = [&](std::optional<std::string> KeptContent::*list) {
+    if (as_read && as_read->*list) s += *(as_read->*list);
+  };
   write::sheet_protection_xml(so, s);
   write::protected_ranges_xml(so, s);
+  kept_list(&KeptContent::scenarios);
   write::auto_filter_xml(so, s);
+  kept_list(&KeptContent::data_consolidate);
   // The custom views stand here; their page setups name the kept relationships, known below.
   const std::size_t custom_views_at = s.size();
   write::merge_cells_xml(so, s);
@@ -67,6 +74,7 @@ Result<std::pair<std::string, write::Rels>, IoError> sheet_text(const Workbook& 
   write::page_setup_xml(so, kept.page_setup_id(), s);
   write::header_footer_xml(so, s);
   write::breaks_xml(so, s);
+  kept_list(&KeptContent::cell_watches);
   s += kept.ignored_errors();
   const std::string slicers = slicer_kept::write_sheet(so);
   // After the kept parts' relationships, before the comments'.

@@ -116,6 +116,12 @@ struct KeptContent {
   std::optional<std::string> printer_settings;  // the page setup's relationship id as read
   std::optional<KeptPart> vml;             // the VML drawing without note shapes
   std::optional<std::string> sheet_id;          // the file's sheetId, which the workbook's custom views name
+  // Lists naming cells item by item, as read: the scenarios (`scenarios`), the consolidation
+  // sources (`dataConsolidate`) and the watched cells (`cellWatches`); an edit carries each item
+  // with its cells, and drops the one whose cells it deleted.
+  std::optional<std::string> scenarios;
+  std::optional<std::string> data_consolidate;
+  std::optional<std::string> cell_watches;
 
   // Workbook only.
   std::optional<std::string> external_references;  // `externalReferences`, rebuilt with the ids as read
@@ -138,7 +144,7 @@ struct KeptContent {
   bool empty() const {
     return package_rels.empty() && rels.empty() && parts.empty() && !slicers && cells.empty() &&
            !header_footer_drawing && !ole_objects && !controls && !outline_pr && !zero_height &&
-           !printer_settings && !vml && !external_references && !r1c1 && !window &&
+           !printer_settings && !vml && !scenarios && !data_consolidate && !cell_watches && !external_references && !r1c1 && !window &&
            book_extensions.empty() && styles_extensions.empty() && styles_rels.empty() && !normal_font && !table_styles && !custom_views && !theme &&
            !theme_fonts;
   }

@@ -88,6 +88,11 @@ constexpr std::string_view by_markup_row =
 constexpr std::string_view parts_as_read =
     "package parts and relationships copied byte for byte; a part whose references must follow edits is read "
     "into a field with slots instead";
+constexpr std::string_view by_controls_row =
+    "carried by the register's row for form controls and embedded objects (engine/structure/kept_controls.cpp)";
+constexpr std::string_view by_lists_row =
+    "carried item by item by the register's row for lists of cells kept as read "
+    "(engine/structure/kept_cell_lists.h)";
 constexpr std::string_view not_carried =
     "kept as read and written back as read: what it names stays where the file put it";
 
@@ -102,13 +107,22 @@ constexpr KeptSlotDecl decls[] = {
      .without = "slicers and timelines name tables and PivotTables by name; their shapes follow as floating objects"},
     {.field = "KeptContent::cells", .without = "the lists of KeptCells, each declared on its own"},
     {.field = "KeptContent::header_footer_drawing", .without = no_cells},
-    {.field = "KeptContent::ole_objects", .without = not_carried},
-    {.field = "KeptContent::controls", .without = not_carried},
+    // Anchors follow whole lines and a control's linked cells follow as formulas, by the register's
+    // row for form controls and embedded objects (engine/structure/kept_controls.cpp).
+    {.field = "KeptContent::ole_objects", .without = by_controls_row, .carried_elsewhere = "<col> <row>"},
+    {.field = "KeptContent::controls", .without = by_controls_row, .carried_elsewhere = "<col> <row>"},
     {.field = "KeptContent::outline_pr", .without = no_cells},
     {.field = "KeptContent::zero_height", .without = no_cells},
     {.field = "KeptContent::printer_settings", .without = no_cells},
-    {.field = "KeptContent::vml", .without = not_carried},
+    {.field = "KeptContent::vml", .without = by_controls_row,
+     .carried_elsewhere = "<Anchor> <FmlaLink> <FmlaRange> <FmlaTxbx>"},
     {.field = "KeptContent::sheet_id", .without = no_cells},
+    // Each item carried with its cells, and dropped alone with a word, by the register's row for
+    // lists of cells kept as read (engine/structure/kept_cell_lists.h): a list's counts and the
+    // scenario it shows stay true.
+    {.field = "KeptContent::scenarios", .without = by_lists_row, .carried_elsewhere = "r sqref"},
+    {.field = "KeptContent::data_consolidate", .without = by_lists_row, .carried_elsewhere = "ref sheet"},
+    {.field = "KeptContent::cell_watches", .without = by_lists_row, .carried_elsewhere = "r"},
     {.field = "KeptContent::external_references", .without = no_cells},
     {.field = "KeptContent::r1c1", .without = no_cells},
     {.field = "KeptContent::window", .without = no_cells},

@@ -111,6 +111,20 @@ void take_sheet_text(const SheetText& text, KeptContent& dest) {
   const std::vector<raw::NsDecl> root = raw::ns_decls(text.root_tag);
   for (const std::string_view e : text.all("ignoredErrors"))
     dest.cells.ignored_errors.push_back(kept::with_slots_of(raw::self_contained(e, root), "KeptCells::ignored_errors"));
+  // A list that names another workbook's cells through a relationship is not kept: the part it
+  // names is not.
+  const std::pair<const char*, std::optional<std::string>*> lists[] = {
+      {"scenarios", &dest.scenarios}, {"dataConsolidate", &dest.data_consolidate}, {"cellWatches", &dest.cell_watches}};
+  for (const auto& [name, slot] : lists)
+    if (const auto found = text.all(name); !found.empty()) {
+      std::string entry = raw::self_contained(found.front(), root);
+      bool names_parts = false;
+      const auto walked = kept::map_rel_ids(entry, [&](std::string_view id) -> std::optional<std::string> {
+        names_parts = true;
+        return std::string(id);
+      });
+      if (walked && !names_parts) *slot = std::move(entry);
+    }
   // Custom views that name no other part need no keeping of parts (those that do were kept with
   // their printer settings, or told, with the sheet's parts).
   if (dest.cells.custom_views.empty())

@@ -438,7 +438,8 @@ std::shared_ptr<const KeptContent> KeptReader::sheet(read::Ctx& ctx, std::string
   KeptContent rec;
   Known known;
   for (const KeptRel& r : *rels) {
-    if (!kept::is_kind(r, {"queryTable"})) continue;
+    // An XML map's single cells name the sheet's cells (the register carries them).
+    if (!kept::is_kind(r, {"queryTable", "tableSingleCells"})) continue;
     if (auto ok = keep(ctx, rec, {r}, known); !ok)
       ctx.warn("sheet " + kept::quoted(sheet_name) + ": " + std::string(kept::kind_of(r)) + " was dropped: " + ok.error());
   }
