@@ -81,7 +81,7 @@ TEST(DrawingScope, AnEquationGoesBackWholeBesideItsFallback) {
   const Workbook wb = test::open_book(book);
   // Nothing of it is the model's: the picture is the equation's stand-in, not a picture of the sheet.
   EXPECT_TRUE(wb.sheet(0).images.empty());
-  ASSERT_EQ(wb.sheet(0).preserved_drawing.size(), 1u);
+  ASSERT_EQ(wb.sheet(0).kept_drawing.size(), 1u);
   const std::string saved = test::save_book(wb);
   EXPECT_EQ(test::ns_faults(saved), (std::map<std::string, std::string>{}));
   const std::string drawing = test::part_of(saved, "xl/drawings/drawing1.xml");

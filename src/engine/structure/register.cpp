@@ -115,7 +115,7 @@ constexpr Entry rows[] = {
     // does, on every sheet and through every edit; an item whose slot lost its cells goes where its
     // declaration says so, and the edit says so. A copy's slots name the copy.
     {.feature = "slots of kept markup",
-     .fields = "KeptCells::ignored_errors",
+     .fields = "KeptCells::ignored_errors KeptCells::sort_state KeptCells::smart_tags KeptCells::web_publish_items",
      .follow = follow_kept_slots,
      .copy = copy_kept_slots},
     // Formulas follow as they have no cell; a copied sheet's own names are copied, naming the copy.

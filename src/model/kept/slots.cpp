@@ -42,8 +42,24 @@ namespace {
 
 constexpr SlotRule ignored_error_slots[] = {{.name = "sqref", .kind = SlotKind::Ranges, .loss = SlotLoss::Drop}};
 
+// A sort's range and the column each condition sorts by.
+constexpr SlotRule sort_state_slots[] = {
+    {.name = "ref", .kind = SlotKind::Ranges, .loss = SlotLoss::Drop, .within = "sortState"},
+    {.name = "ref", .kind = SlotKind::Ranges, .loss = SlotLoss::Drop, .within = "sortCondition"}};
+// The cell each group of smart tags marks.
+constexpr SlotRule smart_tag_slots[] = {
+    {.name = "r", .kind = SlotKind::Ranges, .loss = SlotLoss::Drop, .within = "cellSmartTags"}};
+// The range each item publishes as a web page.
+constexpr SlotRule web_publish_slots[] = {
+    {.name = "sourceRef", .kind = SlotKind::Ranges, .loss = SlotLoss::Drop, .within = "webPublishItem"}};
+
 constexpr KeptSlotDecl decls[] = {
     {.field = "KeptCells::ignored_errors", .rules = ignored_error_slots},
+    {.field = "KeptCells::sort_state", .rules = sort_state_slots},
+    {.field = "KeptCells::smart_tags", .rules = smart_tag_slots},
+    {.field = "KeptCells::web_publish_items", .rules = web_publish_slots},
+    {.field = "KeptCells::settings",
+     .without = "phonetic settings, calculation settings and custom properties name no cells"},
 };
 
 }  // namespace

@@ -331,9 +331,9 @@ Result<void, IoError> read_drawing(read::Import& imp, std::string_view part, She
     // Kept whole, the group goes back as read and prints by its fallback; where it cannot be kept,
     // the model takes the fallback.
     if (offers_unread_choice(a)) {
-      const std::size_t kept = sheet.preserved_drawing.size();
+      const std::size_t kept = sheet.kept_drawing.size();
       keep_object(in, a);
-      if (sheet.preserved_drawing.size() > kept) continue;
+      if (sheet.kept_drawing.size() > kept) continue;
     }
     std::uint64_t groups = 0;
     for (const El* obj : anchor_objects(a)) {

@@ -16,6 +16,10 @@
 
 namespace quorvane::write {
 
+// The workbook's kept elements of that local name (file sharing, smart tag settings, web
+// publishing and the like), as read (kept_settings.cpp).
+std::string book_settings_xml(const Workbook& book, std::string_view element);
+
 class SheetKept {
  public:
   // Writes the sheet's kept parts and attaches its kept relationships; called before the page
@@ -26,6 +30,9 @@ class SheetKept {
   // The kept worksheet elements (header and footer drawing, background picture, embedded objects,
   // controls, in schema order), ids renumbered; written right after legacyDrawing.
   std::string elements() const;
+  // The sheet's kept elements of that local name (phonetic and calculation settings, custom
+  // properties, sort state, smart tags, web publishing items), ids renumbered (kept_settings.cpp).
+  std::string as_read(std::string_view element) const;
   // The kept ignored-error marks.
   std::string ignored_errors() const;
   // The kept custom views (customSheetViews), ids renumbered.

@@ -10,6 +10,7 @@
 #include "formats/package/write_budget.h"
 #include "formats/package/xml.h"
 #include "formats/xlsx/cells/fmla.h"
+#include "formats/xlsx/kept/kept_sheet.h"
 #include "formats/xlsx/layout/sheet_layout.h"
 #include "formats/xlsx/sheets/kept_rule.h"
 #include "formats/xlsx/workbook/book_views.h"
@@ -148,6 +149,7 @@ std::string workbook_xml(const Workbook& book, const std::vector<std::string>& s
   s += "\" xmlns:r=\"";
   s += names::ns_rel;
   s += "\">";
+  s += write::book_settings_xml(book, "fileSharing");
   s += book.date_system == DateSystem::D1904 ? "<workbookPr date1904=\"1\"/>" : "<workbookPr/>";
   s += book_protection_xml(book);
   // A chart sheet shown first stands after the worksheets before it and the chart sheets before it.
@@ -173,6 +175,7 @@ std::string workbook_xml(const Workbook& book, const std::vector<std::string>& s
   if (book.kept && book.kept->r1c1) s += " refMode=\"R1C1\"";
   if (out.full_calc) s += " fullCalcOnLoad=\"1\"";
   s += "/>";
+  s += write::book_settings_xml(book, "oleSize");
   // The views name their first sheet by the id this save gives it.
   s += custom_views_xml(book, [&](std::string_view name) -> std::optional<std::size_t> {
     if (const auto i = book.sheet_index(name)) return *i + 1;
@@ -182,6 +185,8 @@ std::string workbook_xml(const Workbook& book, const std::vector<std::string>& s
     return std::nullopt;
   });
   s += pivot_caches_xml;
+  for (const std::string_view e : {"smartTagPr", "smartTagTypes", "webPublishing", "fileRecoveryPr", "webPublishObjects"})
+    s += write::book_settings_xml(book, e);
   if (!extensions.empty()) s += "<extLst>" + std::string(extensions) + "</extLst>";
   s += "</workbook>";
   return s;
