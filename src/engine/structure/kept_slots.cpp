@@ -1,6 +1,7 @@
 // Slots of kept markup carried through edits.
 #include "engine/structure/kept_slots.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +41,17 @@ std::size_t ref_errors_in(std::string_view text) {
   std::size_t n = 0;
   for (std::size_t at = text.find("#REF!"); at != std::string_view::npos; at = text.find("#REF!", at + 1)) ++n;
   return n;
+}
+
+// The local name of the element whose start tag begins at `at`.
+std::string element_at(std::string_view markup, std::size_t at) {
+  std::size_t end = at + 1;
+  while (end < markup.size() && markup[end] != ' ' && markup[end] != '>' && markup[end] != '/' && markup[end] != '\t' &&
+         markup[end] != '\n' && markup[end] != '\r')
+    ++end;
+  std::string_view name = markup.substr(at + 1, end - at - 1);
+  if (const auto colon = name.find(':'); colon != std::string_view::npos) name.remove_prefix(colon + 1);
+  return std::string(name);
 }
 
 OnDeleted on_deleted(SlotLoss loss) { return loss == SlotLoss::Nearest ? OnDeleted::Nearest : OnDeleted::Error; }
@@ -120,11 +132,14 @@ Outcome sheet_carried(std::string_view written, const Carry& carry, SlotLoss los
 
 }  // namespace
 
-std::optional<KeptText> slots_carried(const KeptText& item, std::string_view host, const Carry& carry) {
+std::optional<KeptText> slots_carried(const KeptText& item, std::string_view host, const Carry& carry,
+                                      std::vector<std::string>* dropped) {
   const auto slots = item.slots();
   if (slots.empty()) return item;
   std::vector<std::optional<std::string>> values(slots.size());
+  std::vector<bool> lost_here(slots.size(), false);
   bool changed = false;
+  bool any_lost = false;
   for (std::size_t i = 0; i < slots.size(); ++i) {
     const KeptSlot& slot = slots[i];
     const std::string_view written = item.value(slot);
@@ -143,13 +158,27 @@ std::optional<KeptText> slots_carried(const KeptText& item, std::string_view hos
         o = sheet_carried(written, carry, slot.loss);
         break;
     }
-    if (o.lost) return std::nullopt;
+    if (o.lost) {
+      if (slot.drop_size == 0) return std::nullopt;
+      lost_here[i] = true;
+      any_lost = true;
+      continue;
+    }
     if (o.value) {
       values[i] = std::move(o.value);
       changed = true;
     }
   }
-  return changed ? item.with_values(values) : item;
+  if (!changed && !any_lost) return item;
+  if (!any_lost) return item.with_values(values);
+  if (dropped)
+    for (std::size_t i = 0; i < slots.size(); ++i)
+      if (lost_here[i]) dropped->push_back(element_at(item.markup(), slots[i].drop_at));
+  std::unique_ptr<bool[]> lost(new bool[slots.size()]);
+  for (std::size_t i = 0; i < slots.size(); ++i) lost[i] = lost_here[i];
+  KeptText out = item.edited(values, std::span<const bool>(lost.get(), slots.size()));
+  if (out.slots().empty()) return std::nullopt;
+  return out;
 }
 
 KeptText slots_copied(const KeptText& item, const Copying& copy) {
@@ -206,9 +235,11 @@ void follow_kept_slots(Carry& c) {
           kept.push_back(item);
           continue;
         }
-        auto moved = slots_carried(item, now.name, c);
+        std::vector<std::string> gone;
+        auto moved = slots_carried(item, now.name, c, &gone);
+        for (std::string& g : gone) c.dropped.push_back(std::move(g));
         if (!moved) {
-          c.dropped.emplace_back(list.element);
+          if (gone.empty()) c.dropped.emplace_back(list.element);
           changed = true;
           continue;
         }

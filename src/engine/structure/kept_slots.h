@@ -4,17 +4,21 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/structure/register.h"
 #include "model/kept/slots.h"
 
 namespace quorvane::structure {
 
-// The item through the edit, standing on the sheet `host`: none when a slot whose loss drops the
-// item lost its cells or its sheet (the caller drops it and says so). A slot that cannot be read
-// in its kind is left as written.
-std::optional<KeptText> slots_carried(const KeptText& item, std::string_view host, const Carry& carry);
+// The item through the edit, standing on the sheet `host`. A slot whose loss drops takes away the
+// element its rule names (`SlotRule::drops`), whose local name is added to `dropped`; none when it
+// takes the whole item, or leaves it without a slot (the caller drops it and says so). A slot that
+// cannot be read in its kind is left as written.
+std::optional<KeptText> slots_carried(const KeptText& item, std::string_view host, const Carry& carry,
+                                      std::vector<std::string>* dropped = nullptr);
 
 // The item on a copied sheet: what named the source sheet names the copy, and its tables the
 // copy's.

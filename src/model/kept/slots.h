@@ -37,6 +37,9 @@ struct SlotRule {
   SlotKind kind = SlotKind::Ranges;
   SlotLoss loss = SlotLoss::Drop;
   std::string_view within = {};  // the local name of the element holding it; empty: any
+  // The element a loss that drops takes away: the nearest one of that local name holding the slot
+  // (one `ignoredError` of an `ignoredErrors` list, one `scenario`); empty: the whole item.
+  std::string_view drops = {};
 };
 
 // One slot found: where its value lies in the markup (as written, entities and all), its kind and
@@ -46,6 +49,9 @@ struct KeptSlot {
   std::uint32_t size = 0;
   SlotKind kind = SlotKind::Ranges;
   SlotLoss loss = SlotLoss::Drop;
+  // The element a loss that drops takes away, from its start tag to its end; empty: the item.
+  std::uint32_t drop_at = 0;
+  std::uint32_t drop_size = 0;
   bool operator==(const KeptSlot&) const = default;
 };
 
@@ -69,6 +75,10 @@ class KeptText {
   // The item with some slots' values replaced: `values[i]`, as written (entities escaped), for
   // `slots()[i]`; none leaves that one. The slots after a changed one move along.
   KeptText with_values(std::span<const std::optional<std::string>> values) const;
+  // The same, and the elements of the slots `lost[i]` marks taken away (each slot's `drop_at`,
+  // `drop_size`), with every slot inside them. Meant for slots whose drop is an element; the
+  // caller drops the whole item for the others.
+  KeptText edited(std::span<const std::optional<std::string>> values, std::span<const bool> lost) const;
 
   bool operator==(const KeptText& o) const { return body_ == o.body_ || markup() == o.markup(); }
 
@@ -88,8 +98,8 @@ struct KeptSlotDecl {
   std::string_view field;  // "Type::field"
   std::span<const SlotRule> rules;
   std::string_view without = {};  // no slots: why
-  // The reference-bearing names its markup may hold that are carried elsewhere (`without` says by
-  // what), separated by spaces.
+  // The reference-bearing names its markup may hold that no slot carries (`without` says what
+  // carries them, or why they stay), separated by spaces: attributes by name, elements as "<name>".
   std::string_view carried_elsewhere = {};
 };
 std::span<const KeptSlotDecl> kept_slot_decls();

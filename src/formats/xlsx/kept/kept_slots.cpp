@@ -27,16 +27,41 @@ KeptText with_slots(std::string markup, std::span<const SlotRule> rules) {
   scope.declare(0, "", names::ns_main);
   struct Open {
     std::string_view local;
+    std::size_t start;          // where its start tag begins
     const SlotRule* text_rule;  // the element's text is a slot
     std::size_t text_from;
+    std::vector<std::size_t> drop_here;  // slots whose loss takes this element away
   };
   std::vector<Open> open;
+  // The slot found at [from, to): its loss takes away the nearest element the rule names, which
+  // ends later (`here`, the element of the tag being read, when it is the one).
+  const auto found = [&](std::size_t from, std::size_t to, const SlotRule& rule, Open* here) {
+    slots.push_back(slot_at(from, to, rule));
+    if (rule.drops.empty()) return;
+    if (here && here->local == rule.drops) {
+      here->drop_here.push_back(slots.size() - 1);
+      return;
+    }
+    for (auto it = open.rbegin(); it != open.rend(); ++it)
+      if (it->local == rule.drops) {
+        it->drop_here.push_back(slots.size() - 1);
+        return;
+      }
+  };
+  const auto close = [&](Open& o, std::size_t end) {
+    for (const std::size_t i : o.drop_here) {
+      slots[i].drop_at = static_cast<std::uint32_t>(o.start);
+      slots[i].drop_size = static_cast<std::uint32_t>(end - o.start);
+    }
+  };
   for (;;) {
     const xml::Event e = reader.next();
     if (e.kind == xml::Tok::Error || e.kind == xml::Tok::Eof) break;
     if (e.kind == xml::Tok::End) {
       if (open.empty()) continue;
-      if (const Open& o = open.back(); o.text_rule) slots.push_back(slot_at(o.text_from, e.offset, *o.text_rule));
+      Open& o = open.back();
+      if (o.text_rule) found(o.text_from, e.offset, *o.text_rule, &o);
+      close(o, e.offset + e.raw.size());
       scope.close(open.size());
       open.pop_back();
       continue;
@@ -53,13 +78,6 @@ KeptText with_slots(std::string markup, std::span<const SlotRule> rules) {
     }
     const auto [prefix, local] = xml::NsScope::split(e.name);
     const std::string_view parent = open.empty() ? std::string_view() : open.back().local;
-    for (const xml::RawAttr& f : plain)
-      for (const SlotRule& rule : rules)
-        if (rule.ns.empty() && rule.name == f.qname && (rule.within.empty() || rule.within == local)) {
-          const auto at = static_cast<std::size_t>(f.value.data() - xml.data());
-          slots.push_back(slot_at(at, at + f.value.size(), rule));
-          break;
-        }
     const SlotRule* text_rule = nullptr;
     if (e.kind == xml::Tok::Start)
       for (const SlotRule& rule : rules)
@@ -68,9 +86,18 @@ KeptText with_slots(std::string markup, std::span<const SlotRule> rules) {
           text_rule = &rule;
           break;
         }
+    Open self{local, e.offset, text_rule, e.offset + e.raw.size(), {}};
+    for (const xml::RawAttr& f : plain)
+      for (const SlotRule& rule : rules)
+        if (rule.ns.empty() && rule.name == f.qname && (rule.within.empty() || rule.within == local)) {
+          const auto at = static_cast<std::size_t>(f.value.data() - xml.data());
+          found(at, at + f.value.size(), rule, &self);
+          break;
+        }
     if (e.kind == xml::Tok::Start) {
-      open.push_back(Open{local, text_rule, e.offset + e.raw.size()});
+      open.push_back(std::move(self));
     } else {
+      close(self, e.offset + e.raw.size());
       scope.close(depth);
     }
   }
