@@ -8,14 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "kept_fixture.h"
 #include "ns_well_formed.h"
 #include "rules_fixture.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
-
-using test::kept::R;
 
 const std::string sheet_calc = "<sheetCalcPr fullCalcOnLoad=\"1\"/>";
 const std::string sort_state =
@@ -37,26 +34,56 @@ std::string package() {
   for (int r = 1; r <= 6; ++r)
     rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" + std::to_string(r) +
             "</v></c><c r=\"B" + std::to_string(r) + "\"><v>" + std::to_string(10 - r) + "</v></c></row>";
-  const std::string sheet = "<worksheet xmlns=\"" + std::string(test::ns_main) + "\" xmlns:r=\"" + test::kept::ns_r +
-                            "\"><sheetData>" + rows + "</sheetData>" + sheet_calc + sort_state +
-                            "<mergeCells count=\"1\"><mergeCell ref=\"D1:E1\"/></mergeCells>" + phonetic +
-                            "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
-                            "footer=\"0.3\"/>" + custom_props + smart_tags + web_items + "</worksheet>";
-  test::kept::Pkg p = test::kept::workbook(
-      {{"Sheet1", sheet, {{"rId1", "customProperty", "../customProperty1.bin"}}}}, {},
-      "<calcPr calcId=\"1\"/><oleSize ref=\"A1:B5\"/>" + smart_tag_types + web_publishing + recovery,
-      {{"rId8", "http://schemas.microsoft.com/office/2020/02/relationships/classificationlabels", "docMetadata/LabelInfo.xml"},
-       {"rId9", "http://schemas.openxmlformats.org/package/2006/relationships/metadata/thumbnail", "docProps/thumbnail.jpeg"}});
-  // The workbook's file sharing comes first of its children.
-  for (auto& [name, text] : p.parts)
-    if (name == "xl/workbook.xml") text.insert(text.find("<sheets>"), file_sharing);
-  p.add("xl/customProperty1.bin", "value", "application/vnd.openxmlformats-officedocument.spreadsheetml.customProperty");
-  p.add("docMetadata/LabelInfo.xml",
-        "<clbl:labelList xmlns:clbl=\"http://schemas.microsoft.com/office/2020/mipLabelMetadata\"><clbl:label "
-        "id=\"{1}\" enabled=\"1\" method=\"Privileged\" siteId=\"{2}\"/></clbl:labelList>",
-        "application/vnd.ms-office.classificationlabels+xml");
-  p.add("docProps/thumbnail.jpeg", "\xff\xd8\xff thumbnail", "image/jpeg");
-  return p.zip();
+  const std::string pkg_rels = "http://schemas.openxmlformats.org/package/2006/relationships";
+  const std::string ct = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
+  test::Parts p = {
+      {"[Content_Types].xml",
+       "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
+       "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+       "ContentType=\"application/xml\"/><Default Extension=\"jpeg\" ContentType=\"image/jpeg\"/><Override "
+       "PartName=\"/xl/workbook.xml\" ContentType=\"" + ct + "sheet.main+xml\"/><Override PartName=\"/xl/worksheets/"
+       "sheet1.xml\" ContentType=\"" + ct + "worksheet+xml\"/><Override PartName=\"/xl/customProperty1.bin\" "
+       "ContentType=\"" + ct + "customProperty\"/><Override PartName=\"/docMetadata/LabelInfo.xml\" "
+       "ContentType=\"application/vnd.ms-office.classificationlabels+xml\"/></Types>"},
+      {"_rels/.rels",
+       "<Relationships xmlns=\"" + pkg_rels + "\"><Relationship Id=\"rId1\" Type=\"" + test::rel_ns +
+           "/officeDocument\" Target=\"xl/workbook.xml\"/><Relationship Id=\"rId8\" Type=\"http://schemas.microsoft.com/"
+           "office/2020/02/relationships/classificationlabels\" Target=\"docMetadata/LabelInfo.xml\"/><Relationship "
+           "Id=\"rId9\" Type=\"" + pkg_rels + "/metadata/thumbnail\" Target=\"docProps/thumbnail.jpeg\"/></Relationships>"},
+      {"xl/workbook.xml", "<workbook xmlns=\"" + std::string(test::ns_main) + "\" xmlns:r=\"" + test::rel_ns + "\">" +
+                              file_sharing + "<workbookPr/><sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/>"
+                              "</sheets><calcPr calcId=\"1\"/><oleSize ref=\"A1:B5\"/>" + smart_tag_types +
+                              web_publishing + recovery + "</workbook>"},
+      {"xl/_rels/workbook.xml.rels", test::rels_xml({{"rId1", "worksheet", "worksheets/sheet1.xml"}})},
+      {"xl/worksheets/sheet1.xml",
+       "<worksheet xmlns=\"" + std::string(test::ns_main) + "\" xmlns:r=\"" + test::rel_ns + "\"><sheetData>" + rows +
+           "</sheetData>" + sheet_calc + sort_state + "<mergeCells count=\"1\"><mergeCell ref=\"D1:E1\"/></mergeCells>" +
+           phonetic + "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
+           "footer=\"0.3\"/>" + custom_props + smart_tags + web_items + "</worksheet>"},
+      {"xl/worksheets/_rels/sheet1.xml.rels", test::rels_xml({{"rId1", "customProperty", "../customProperty1.bin"}})},
+      {"xl/customProperty1.bin", "value"},
+      {"docMetadata/LabelInfo.xml",
+       "<clbl:labelList xmlns:clbl=\"http://schemas.microsoft.com/office/2020/mipLabelMetadata\"><clbl:label "
+       "id=\"{1}\" enabled=\"1\" method=\"Privileged\" siteId=\"{2}\"/></clbl:labelList>"},
+      {"docProps/thumbnail.jpeg", "\xff\xd8\xff thumbnail"},
+  };
+  return test::zip_parts(p);
+}
+
+// The parts of a package by name, and its content types.
+struct Opened {
+  std::map<std::string, std::string> parts;
+  std::string content_types;
+};
+
+Opened open_parts(const std::string& bytes) {
+  Opened o;
+  auto pkg = Package::open(bytes);
+  if (!pkg) return o;
+  for (const std::string& name : pkg->entry_names())
+    if (auto data = pkg->read(name); data && *data) o.parts[name] = **data;
+  o.content_types = o.parts["[Content_Types].xml"];
+  return o;
 }
 
 // The position of each text in `part`, which must hold them in that order.
@@ -76,7 +103,7 @@ TEST(KeptSettingsAsRead, SheetAndWorkbookSettingsGoBackAtTheirPlaces) {
   const Workbook wb = test::open_book(bytes, &warnings);
   const std::string saved = test::save_book(wb);
   EXPECT_EQ(test::ns_faults(saved), (std::map<std::string, std::string>{}));
-  const test::kept::Opened out = test::kept::open(saved);
+  const Opened out = open_parts(saved);
   const std::string& sheet = out.parts.at("xl/worksheets/sheet1.xml");
   expect_in_order(sheet, {"</sheetData>", sheet_calc, sort_state, "<mergeCells", phonetic, "<pageMargins",
                           "<customPr name=\"Tag\" r:id=\"", smart_tags, web_items});
@@ -105,7 +132,7 @@ TEST(KeptSettingsAsRead, SheetAndWorkbookSettingsGoBackAtTheirPlaces) {
   EXPECT_TRUE(thumbnail);
   EXPECT_NE(out.content_types.find("application/vnd.ms-office.classificationlabels+xml"), std::string::npos);
   // A second save gives the same parts.
-  const test::kept::Opened again = test::kept::open(test::save_book(test::open_book(saved)));
+  const Opened again = open_parts(test::save_book(test::open_book(saved)));
   EXPECT_EQ(again.parts.at("xl/worksheets/sheet1.xml"), sheet);
   EXPECT_EQ(again.parts.at("xl/workbook.xml"), book);
 }
