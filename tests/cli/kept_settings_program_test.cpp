@@ -60,7 +60,7 @@ TEST(KeptSettingsProgram, CellsNamedBySettingsFollowEveryEdit) {
       {"row delete", {"run", "--cmd", R"(home.deleteRows={"rows":"2:6"})"}, "xl/worksheets/sheet1.xml",
        phonetic + publish + "A1:B1" + publish_end,
        {"the file's sortState markup named cells the edit deleted and was dropped",
-        "the file's smartTags markup named cells the edit deleted and was dropped"}},
+        "the file's cellSmartTags markup named cells the edit deleted and was dropped"}},
       {"sheet copy", {"run", "--quiet", "--cmd", R"(sheet.move={"to":1,"copy":true})"}, "xl/worksheets/sheet2.xml",
        sorted("A2:B5", "B2:B5") + phonetic + tags("A3") + publish + "A1:B5" + publish_end, {}},
   };

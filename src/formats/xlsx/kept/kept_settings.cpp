@@ -90,14 +90,6 @@ void book_settings(read::Ctx& ctx, std::string_view wb_part, KeptContent& dest) 
 
 namespace write {
 
-std::string book_settings_xml(const Workbook& book, std::string_view element) {
-  if (!book.kept) return {};
-  std::string s;
-  for (const std::string& x : book.kept->book_settings)
-    if (opening_local(x) == element) s += x;
-  return s;
-}
-
 std::string SheetKept::as_read(std::string_view element) const {
   if (!kept_) return {};
   std::string s;

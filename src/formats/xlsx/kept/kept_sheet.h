@@ -16,10 +16,6 @@
 
 namespace quorvane::write {
 
-// The workbook's kept elements of that local name (file sharing, smart tag settings, web
-// publishing and the like), as read (kept_settings.cpp).
-std::string book_settings_xml(const Workbook& book, std::string_view element);
-
 class SheetKept {
  public:
   // Writes the sheet's kept parts and attaches its kept relationships; called before the page
