@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -54,9 +55,22 @@ struct Category {
   std::vector<std::string> examples;
 };
 
+// A kind of content the package read holds more of than the package the save wrote (kinds as
+// the formats' `Dropped` names them): told when a warning of the open named it.
+struct DroppedKind {
+  std::string kind;
+  u64 read = 0;
+  u64 written = 0;
+  bool told = false;
+  bool operator==(const DroppedKind&) const = default;
+};
+
 struct RoundTrip {
   std::vector<Category> categories;
   std::optional<std::string> error;
+  // Every kind the save did not write back, in kind order; the untold ones are also the
+  // differences of the "untold" category.
+  std::vector<DroppedKind> dropped;
 
   // Names of the categories with differences, in category order.
   std::vector<std::string> differing() const;
@@ -168,9 +182,21 @@ bool values_match(const Value& expected, const Value& actual, double tolerance);
 
 // --- round trip -------------------------------------------------------------------------------
 
-// `source`, the bytes the workbook was read from, lets the comparisons of diff_source run; without
-// them (a workbook built in memory) its categories stay equal.
-RoundTrip round_trip(const Workbook& wb, u64 max_report, std::string_view source = {});
+// `source`, the bytes the workbook was read from, lets the comparisons of diff_source and of the
+// kinds dropped run; without them (a workbook built in memory) their categories stay equal.
+// `told` holds the kinds the open's warnings told of as dropped; `save_name` is the name whose
+// extension picks the kind of package written (a macro-enabled workbook keeps its macros).
+RoundTrip round_trip(const Workbook& wb, u64 max_report, std::string_view source = {},
+                     const std::set<std::string>& told = {}, std::string_view save_name = "roundtrip.xlsx");
+// The name a round trip saves a file of this path as: "roundtrip." with the path's extension when
+// it is one of the package kinds the writer tells apart (xlsx, xlsm, xltx, xltm), else ".xlsx".
+std::string round_trip_name(std::string_view path);
+// The kinds the package written holds fewer of than the package read (none when `source` is no
+// package), each marked told when `told` holds it.
+std::vector<DroppedKind> dropped_kinds(std::string_view source, std::string_view written,
+                                       const std::set<std::string>& told);
+// "untold": one difference per dropped kind that no warning told of.
+Category untold_category(const std::vector<DroppedKind>& dropped, u64 max_report);
 std::vector<Category> diff_workbooks(const Workbook& a, const Workbook& b, u64 max_report);
 // "cachedValues": the value the engine shows at every position (stored or spilled) against the
 // value cached there in the written package, read raw as a reader that does not calculate reads it.

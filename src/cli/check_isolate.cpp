@@ -105,7 +105,10 @@ std::string encode_report(const FileReport& r) {
     JsonArray cats;
     for (const Category& cat : r.roundTrip->categories)
       cats.push_back(Json(JsonArray{Json(cat.name), Json(cat.diffs), texts_json(cat.examples)}));
-    JsonObject rt{{"categories", Json(std::move(cats))}};
+    JsonArray dropped;
+    for (const DroppedKind& k : r.roundTrip->dropped)
+      dropped.push_back(Json(JsonArray{Json(k.kind), Json(k.read), Json(k.written), Json(k.told)}));
+    JsonObject rt{{"categories", Json(std::move(cats))}, {"dropped", Json(std::move(dropped))}};
     if (r.roundTrip->error) rt.set("error", Json(*r.roundTrip->error));
     out.set("roundTrip", Json(std::move(rt)));
   }
@@ -167,6 +170,14 @@ std::optional<FileReport> decode_report(std::string_view text) {
         const JsonArray* a = cat.as_array();
         if (!a || a->size() != 3 || !(*a)[0].as_string()) return std::nullopt;
         out.categories.push_back(Category{*(*a)[0].as_string(), (*a)[1].as_u64().value_or(0), texts_from(&(*a)[2])});
+      }
+    }
+    if (const Json* ds = rt->get("dropped"); ds && ds->as_array()) {
+      for (const Json& d : *ds->as_array()) {
+        const JsonArray* a = d.as_array();
+        if (!a || a->size() != 4 || !(*a)[0].as_string()) return std::nullopt;
+        out.dropped.push_back(DroppedKind{*(*a)[0].as_string(), (*a)[1].as_u64().value_or(0),
+                                          (*a)[2].as_u64().value_or(0), (*a)[3].as_bool().value_or(false)});
       }
     }
     r.roundTrip = std::move(out);

@@ -480,7 +480,9 @@ FileReport check_inner(const std::string& path, std::string_view bytes, double t
   outside_cells.clear();
   linked_cells.clear();
   memory_budget::release_unused();
-  report.roundTrip = round_trip(copy, max_report, bytes);
+  std::set<std::string> told;
+  for (const Dropped& d : opened->dropped) told.insert(d.kind);
+  report.roundTrip = round_trip(copy, max_report, bytes, told, round_trip_name(path));
   return report;
 }
 

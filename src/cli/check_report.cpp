@@ -104,6 +104,7 @@ Json file_json(const FileReport& f) {
                        {"volatile", Json(c.volatile_)}});
   JsonObject categories;
   JsonArray differing;
+  JsonArray dropped;
   std::optional<std::string> rt_error;
   if (f.roundTrip) {
     for (const Category& cat : f.roundTrip->categories) {
@@ -115,6 +116,9 @@ Json file_json(const FileReport& f) {
     }
     for (std::string& n : f.roundTrip->differing()) differing.push_back(Json(std::move(n)));
     rt_error = f.roundTrip->error;
+    for (const DroppedKind& k : f.roundTrip->dropped)
+      dropped.push_back(Json(JsonObject{
+          {"kind", Json(k.kind)}, {"read", Json(k.read)}, {"told", Json(k.told)}, {"written", Json(k.written)}}));
   }
   return Json(JsonObject{{"calc", std::move(calc)},
                          {"error", opt_text(f.error)},
@@ -122,6 +126,7 @@ Json file_json(const FileReport& f) {
                          {"path", Json(f.path)},
                          {"roundTrip", Json(JsonObject{{"categories", Json(std::move(categories))},
                                                        {"differing", Json(std::move(differing))},
+                                                       {"dropped", Json(std::move(dropped))},
                                                        {"error", opt_text(rt_error)}})},
                          {"warnings", Json(f.warnings)}});
 }
@@ -256,9 +261,15 @@ std::string human_text(std::span<const FileReport> reports, u64 max_report) {
       for (const Category& cat : rt.categories) {
         if (cat.diffs == 0) continue;
         out += "  round trip " + cat.name + ": " + std::to_string(cat.diffs) + " difference(s)\n";
+        // The untold kinds are listed with the rest of what the save dropped, below.
+        if (cat.name == "untold") continue;
         for (const std::string& e : cat.examples) out += "    " + one_line(e) + "\n";
         if (cat.diffs > cat.examples.size()) out += "    … " + std::to_string(cat.diffs - cat.examples.size()) + " more\n";
       }
+      if (!rt.dropped.empty()) out += "  dropped by the save (kind: read → written):\n";
+      for (const DroppedKind& k : rt.dropped)
+        out += "    " + one_line(k.kind) + ": " + std::to_string(k.read) + " → " + std::to_string(k.written) +
+               (k.told ? ", told\n" : ", untold\n");
     }
   }
   std::size_t w = 4;

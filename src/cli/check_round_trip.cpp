@@ -9,6 +9,7 @@
 #include "cli/check_diffs.h"
 #include "cli/check_package.h"
 #include "core/decimal_text.h"
+#include "core/text.h"
 #include "engine/file/file_io.h"
 #include "formats/package/utf8.h"
 #include "formula/printer.h"
@@ -331,9 +332,20 @@ Category diff_cached(const Workbook& wb, const Result<std::vector<RawSheet>, std
   return std::move(d).done();
 }
 
-RoundTrip round_trip(const Workbook& wb, u64 max_report, std::string_view source) {
+std::string round_trip_name(std::string_view path) {
+  const std::size_t dot = path.rfind('.');
+  const std::size_t slash = path.find_last_of("/\\");
+  if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash)) {
+    const std::string ext = ascii_lower(path.substr(dot + 1));
+    if (ext == "xlsm" || ext == "xltx" || ext == "xltm") return "roundtrip." + ext;
+  }
+  return "roundtrip.xlsx";
+}
+
+RoundTrip round_trip(const Workbook& wb, u64 max_report, std::string_view source, const std::set<std::string>& told,
+                     std::string_view save_name) {
   RoundTrip rt;
-  auto bytes = io::save_bytes(wb, "roundtrip.xlsx");
+  auto bytes = io::save_bytes(wb, save_name);
   if (!bytes) {
     rt.error = "write failed: " + bytes.error().text();
     return rt;
@@ -347,7 +359,7 @@ RoundTrip round_trip(const Workbook& wb, u64 max_report, std::string_view source
   }
   {
     // The workbook read back goes once it is compared: what follows reads the packages' cells.
-    auto back = io::open_bytes("roundtrip.xlsx", *bytes);
+    auto back = io::open_bytes(save_name, *bytes);
     if (!back) {
       rt.categories.push_back(std::move(package).done());
       rt.error = "reading the written file failed: " + back.error().text();
@@ -361,6 +373,8 @@ RoundTrip round_trip(const Workbook& wb, u64 max_report, std::string_view source
   for (Category& c : diff_source(wb, source, *bytes, written ? &*written : nullptr, max_report))
     rt.categories.push_back(std::move(c));
   rt.categories.push_back(diff_dropped(source, *bytes, max_report));
+  rt.dropped = dropped_kinds(source, *bytes, told);
+  rt.categories.push_back(untold_category(rt.dropped, max_report));
   rt.categories.push_back(std::move(package).done());
   return rt;
 }

@@ -39,7 +39,7 @@ Read package_read(Result<std::pair<Workbook, ReadReport>, IoError> r, FileKind k
     const std::string_view verb = kind == FileKind::Xlsx ? "We can't open " : "We can't import ";
     return Err{ReadError{ReadError::Kind::Damaged, quoted(verb, name, ": " + r.error().text()), r.error().kind}};
   }
-  return WorkbookRead{std::move(r->first), r->second.warnings(), kind};
+  return WorkbookRead{std::move(r->first), r->second.warnings(), kind, false, r->second.dropped()};
 }
 
 Read read_as_xlsx(std::string_view bytes, std::string_view name) {

@@ -20,6 +20,7 @@ struct WorkbookRead {
   std::vector<std::string> warnings;  // the import report, in order
   FileKind format = FileKind::Xlsx;   // the reader that read it (text of any name reads as Csv or Tsv)
   bool encrypted = false;             // the bytes were a password-protected package
+  std::vector<Dropped> dropped;       // the warnings above that tell of content dropped on purpose
 };
 
 // Why a file did not open. `text` is the whole message users see; callers that word a refusal

@@ -42,7 +42,7 @@ TEST(CheckOracle, TwoFormulasPrimaryAndDownstream) {
   EXPECT_EQ(c.signatures.at("number → number"), 2u);
   ASSERT_TRUE(r.roundTrip);
   EXPECT_FALSE(r.roundTrip->error);
-  EXPECT_EQ(r.roundTrip->categories.size(), 19u);
+  EXPECT_EQ(r.roundTrip->categories.size(), 20u);
 }
 
 // Date results cached as ISO text count as the workbook says: with dateCompatibility="0" a result
@@ -445,7 +445,7 @@ TEST(CheckOracle, DelimitedTextIsComparedAndRoundTripped) {
   EXPECT_FALSE(r.calc.staleCache);
   EXPECT_EQ(r.calc.formulaCells, 0u);
   ASSERT_TRUE(r.roundTrip);
-  EXPECT_EQ(r.roundTrip->categories.size(), 19u);
+  EXPECT_EQ(r.roundTrip->categories.size(), 20u);
 }
 
 TEST(CheckOracle, UnopenableBytes) {

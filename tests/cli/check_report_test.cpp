@@ -109,6 +109,7 @@ TEST(CheckReport, JsonKeys) {
   a.calc.mismatched = 1;
   a.calc.checked = 1;
   a.calc.functions["PI"] = FnStat{1, 0, 0};
+  a.roundTrip->dropped = {DroppedKind{"rel:xlMacrosheet", 1, 0, true}};
   const std::vector<FileReport> reports = {a, failed_report("b.xlsx", "gone")};
   Json doc;
   ASSERT_TRUE(read_json_text(report_json_text(reports, 1e-9), doc));
@@ -130,14 +131,47 @@ TEST(CheckReport, JsonKeys) {
   const Json& m = (*f0.get("calc")->get("mismatches")->as_array())[0];
   EXPECT_EQ(keys(m), (V{"actual", "cell", "expected", "formula", "functions", "kind", "primary"}));
   EXPECT_EQ(m.get("actual")->dump(), R"({"error":"#DIV/0!"})");
-  EXPECT_EQ(keys(*f0.get("roundTrip")), (V{"categories", "differing", "error"}));
+  EXPECT_EQ(keys(*f0.get("roundTrip")), (V{"categories", "differing", "dropped", "error"}));
+  EXPECT_EQ(f0.get("roundTrip")->get("dropped")->dump(),
+            R"([{"kind":"rel:xlMacrosheet","read":1,"told":true,"written":0}])");
   EXPECT_EQ(f0.get("roundTrip")->get("categories")->get("values")->dump(), R"({"diffs":0,"equal":true,"examples":[]})");
   const Json& fn = (*f0.get("calc")->get("functions")->as_array())[0];
   EXPECT_EQ(keys(fn), (V{"checked", "mismatched", "name", "primary"}));
   const Json& f1 = (*doc.get("files")->as_array())[1];
   EXPECT_EQ(f1.get("opened")->dump(), "false");
-  EXPECT_EQ(f1.get("roundTrip")->dump(), R"({"categories":{},"differing":[],"error":null})");
+  EXPECT_EQ(f1.get("roundTrip")->dump(), R"({"categories":{},"differing":[],"dropped":[],"error":null})");
   EXPECT_EQ(f1.get("calc")->get("staleCache")->dump(), "false");
+}
+
+// Every kind the save dropped is listed under its file, told or not; the untold ones are the
+// "untold" category's differences, which the list names in their place.
+TEST(CheckReport, DroppedKinds) {
+  FileReport a = opened("a.xlsx");
+  a.roundTrip->dropped = {DroppedKind{"rel:xlMacrosheet", 1, 0, true}, DroppedKind{"sheet:phoneticPr", 2, 0, false}};
+  a.roundTrip->categories.insert(a.roundTrip->categories.end() - 1, untold_category(a.roundTrip->dropped, 20));
+  const std::vector<FileReport> reports = {a};
+  const std::string text = human_text(reports, 20);
+  EXPECT_NE(text.find("== a.xlsx\n  formulas 0: 0 checked, 0 matched, 0 mismatched, 0 no oracle, 0 volatile\n"
+                      "  round trip untold: 1 difference(s)\n"
+                      "  dropped by the save (kind: read → written):\n"
+                      "    rel:xlMacrosheet: 1 → 0, told\n"
+                      "    sheet:phoneticPr: 2 → 0, untold\n\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("  untold\n"), std::string::npos) << text;
+  EXPECT_EQ(exit_status(reports), 1);
+  // With only told drops the round trip is equal and the list still shows.
+  a.roundTrip->dropped.pop_back();
+  a.roundTrip->categories = opened("a.xlsx").roundTrip->categories;
+  const std::vector<FileReport> told = {a};
+  EXPECT_NE(human_text(told, 20).find("  round trip: all equal\n  dropped by the save (kind: read → written):\n"
+                                      "    rel:xlMacrosheet: 1 → 0, told\n"),
+            std::string::npos);
+  EXPECT_EQ(exit_status(told), 0);
+  // The isolated check hands the list over whole.
+  const auto back = decode_report(encode_report(a));
+  ASSERT_TRUE(back && back->roundTrip);
+  EXPECT_EQ(back->roundTrip->dropped, a.roundTrip->dropped);
 }
 
 TEST(CheckReport, FitAndOneLine) {

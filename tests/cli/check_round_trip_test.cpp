@@ -73,7 +73,7 @@ TEST(CheckRoundTrip, PlainWorkbookSurvives) {
   wb.sheet_mut(0)->set_value(0, 1, Value::text("text"));
   const RoundTrip rt = round_trip(wb, 20);
   EXPECT_FALSE(rt.error);
-  ASSERT_EQ(rt.categories.size(), 19u);
+  ASSERT_EQ(rt.categories.size(), 20u);
   EXPECT_EQ(rt.categories.back().name, "package");
   EXPECT_TRUE(rt.differing().empty()) << rt.differing().front();
 }

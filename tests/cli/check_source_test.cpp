@@ -343,7 +343,7 @@ TEST(CheckSource, SourcesWithoutWorksheetPartsCompareNothing) {
     for (const Category& c : cats) EXPECT_EQ(c.diffs, 0u) << c.name;
   }
   const RoundTrip rt = round_trip(wb, 20);
-  ASSERT_EQ(rt.categories.size(), 19u);
+  ASSERT_EQ(rt.categories.size(), 20u);
   EXPECT_EQ(rt.categories.back().name, "package");
 }
 

@@ -170,7 +170,8 @@ TEST(KeptBookParts, AnUnknownRelationshipIsKeptOnlyWhereItReachesNothingTheModel
        {"metadata part xl/metadata was dropped: xl/metadata has no content type"}},
       {"an outside target", {"rId20", "http://example.com/relationships/site", "http://example.com/", true}, {}, {}, false, {}},
       {"a shared workbook's revision log", {"rId20", "revisionHeaders", "revisions/revisionHeaders.xml"},
-       {{"xl/revisions/revisionHeaders.xml", data}}, {}, false, {}},
+       {{"xl/revisions/revisionHeaders.xml", data}}, {}, false,
+       {"the shared workbook's revision log was dropped: it would no longer tell the history of the cells"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -199,6 +199,26 @@ TEST(ReadReportTest, DropsDuplicatesAndStopsAt1000) {
   EXPECT_EQ(r.warnings()[999], "w998");
 }
 
+// A warning that tells of a drop carries its kinds, one record per kind; a kind goes with its
+// warning when the warning is undone, and a warning past the cap tells of nothing.
+TEST(ReadReportTest, DropsCarryTheirKinds) {
+  ReadReport r;
+  r.drop("rel:revisionHeaders", "log dropped");
+  r.drop("rel:usernames", "log dropped");
+  r.drop("rel:usernames", "log dropped");
+  r.warn("plain");
+  r.drop("cell:dataTable", "tables kept as values");
+  EXPECT_EQ(r.warnings(), (std::vector<std::string>{"log dropped", "plain", "tables kept as values"}));
+  EXPECT_EQ(r.dropped(), (std::vector<Dropped>{{"rel:revisionHeaders", "log dropped"},
+                                              {"rel:usernames", "log dropped"},
+                                              {"cell:dataTable", "tables kept as values"}}));
+  r.truncate(2);
+  EXPECT_EQ(r.dropped().size(), 2u);
+  for (int i = 0; i < 1000; ++i) r.warn("w" + std::to_string(i));
+  r.drop("rel:xlMacrosheet", "past the cap");
+  EXPECT_EQ(r.dropped().size(), 2u);
+}
+
 TEST(ContentTypesTest, OverrideThenDefault) {
   auto root = xml::parse(
       "<Types><Default Extension=\"XML\" ContentType=\"application/xml\"/>"

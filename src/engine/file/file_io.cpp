@@ -124,7 +124,8 @@ Result<Opened, EngineError> open_bytes_with_password(std::string_view path, std:
     if (read.error().kind == ReadError::Kind::PasswordNeeded) e.cause = EngineError::Cause::PasswordNeeded;
     return Err{std::move(e)};
   }
-  Opened opened{std::move(read->wb), std::move(read->warnings), read->format, read->encrypted};
+  Opened opened{std::move(read->wb), std::move(read->warnings), read->format, read->encrypted,
+                std::move(read->dropped)};
   // Delimited text holds values only: its cells need no walk for formulas.
   if (opened.format != FileKind::Csv && opened.format != FileKind::Tsv) note_unknown_functions(opened);
   return opened;

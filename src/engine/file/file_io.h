@@ -10,6 +10,7 @@
 #include "core/result.h"
 #include "engine/engine_error.h"
 #include "formats/file_kind.h"
+#include "formats/package/io_error.h"
 #include "model/workbook.h"
 
 namespace quorvane::io {
@@ -19,6 +20,7 @@ struct Opened {
   std::vector<std::string> warnings;  // the import report, in order
   FileKind format = FileKind::Xlsx;   // the reader that read it
   bool encrypted = false;             // the file was a password-protected package
+  std::vector<Dropped> dropped;       // the warnings that tell of content dropped on purpose
 };
 
 // Reads the bytes through read_workbook (the format by content first, then by the path's

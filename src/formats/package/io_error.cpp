@@ -30,4 +30,20 @@ void ReadReport::warn(std::string text) {
   warnings_.push_back(std::move(text));
 }
 
+void ReadReport::drop(std::string kind, std::string text) {
+  warn(text);
+  // A drop is told only by a warning the report holds: past the cap it goes unrecorded too.
+  if (std::find(warnings_.begin(), warnings_.end(), text) == warnings_.end()) return;
+  Dropped d{std::move(kind), std::move(text)};
+  if (std::find(dropped_.begin(), dropped_.end(), d) == dropped_.end()) dropped_.push_back(std::move(d));
+}
+
+void ReadReport::truncate(std::size_t n) {
+  if (n >= warnings_.size()) return;
+  warnings_.resize(n);
+  std::erase_if(dropped_, [&](const Dropped& d) {
+    return std::find(warnings_.begin(), warnings_.end(), d.warning) == warnings_.end();
+  });
+}
+
 }  // namespace quorvane

@@ -43,6 +43,18 @@ struct IoError {
 // The fixed prefix of a kind's display text ("the file is too large: ").
 std::string_view io_error_prefix(IoError::Kind kind);
 
+// A warning that tells of content dropped on purpose, with the kind of content it names: a
+// comparison of the package read with the package saved then knows which losses the user was
+// told of without reading warning texts. A kind is "rel:" and a relationship type's name after
+// its last "/relationships/" ("rel:xlMacrosheet", "rel:digital-signature/origin"), "sheet:" or
+// "book:" and the local name of a worksheet's or workbook's top-level element, "ext:" and an
+// extension group's URI, or "cell:dataTable" for the formulas of what-if data tables.
+struct Dropped {
+  std::string kind;
+  std::string warning;
+  bool operator==(const Dropped&) const = default;
+};
+
 // Warnings of one import, in order; duplicates are dropped and at most 1,000 are kept, so a
 // damaged file cannot flood the front end.
 class ReadReport {
@@ -52,14 +64,17 @@ class ReadReport {
   void warn(std::string text);
   void warn(std::string_view text) { warn(std::string(text)); }
   void warn(const char* text) { warn(std::string(text)); }
+  // Warns `text` and records that it tells of dropped content of `kind`.
+  void drop(std::string kind, std::string text);
   const std::vector<std::string>& warnings() const { return warnings_; }
+  // The warnings that tell of dropped content, by kind, in the order given.
+  const std::vector<Dropped>& dropped() const { return dropped_; }
   // Drops the warnings given after the first `n`, for work that is undone.
-  void truncate(std::size_t n) {
-    if (n < warnings_.size()) warnings_.resize(n);
-  }
+  void truncate(std::size_t n);
 
  private:
   std::vector<std::string> warnings_;
+  std::vector<Dropped> dropped_;
 };
 
 }  // namespace quorvane

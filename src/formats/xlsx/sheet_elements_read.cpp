@@ -126,7 +126,8 @@ void apply_sheet_elements(SheetIn& in, const El& root) {
   for (const Rel& rel : in.rels)
     if (rel.kind == "drawing") read_drawing_part(in, rel, drawings);
   if (in.fatal) return;
-  if (auto w = kept::dropped_alternates_warning("sheet \"" + in.sheet.name + "\"", alternates)) in.imp.ctx.warn(*w);
+  if (auto w = kept::dropped_alternates_warning("sheet \"" + in.sheet.name + "\"", alternates))
+    in.imp.ctx.report.drop("sheet:AlternateContent", *w);
   if (!page_setup && !root.children.empty()) read_without_page_setup(in);
   // Elements whose absence readers fill with defaults of their own, unlike the writer's.
   if (!root.children.empty()) {

@@ -276,13 +276,36 @@ Result<WorkbookPart, IoError> workbook_part(read::Ctx& ctx, std::span<const Rel>
   return WorkbookPart{std::move(name), std::move(**root)};
 }
 
+// One warning names the extension entries of a part that were dropped; each entry's group is
+// recorded as told by it.
+void tell_dropped_extensions(read::Ctx& ctx, std::string_view part, const std::vector<std::string>& dropped) {
+  const auto w = kept::dropped_extensions_warning(part, dropped);
+  if (!w) return;
+  for (const std::string& uri : dropped) ctx.report.drop("ext:" + uri, *w);
+}
+
+// Parts no save writes back, on purpose: a digital signature, which a saved copy (other bytes)
+// would only break, and a shared workbook's revision log, which would no longer tell the history
+// of cells a save here has changed.
+void tell_dropped_parts(read::Ctx& ctx, std::span<const Rel> package_rels, std::span<const Rel> book_rels) {
+  const std::string signature = "the digital signature was dropped: a saved copy is no longer the file that was signed";
+  for (const Rel& r : package_rels)
+    if (r.kind == "origin")
+      for (const char* kind : {"origin", "signature", "certificate"})
+        ctx.report.drop("rel:digital-signature/" + std::string(kind), signature);
+  const std::string log =
+      "the shared workbook's revision log was dropped: it would no longer tell the history of the cells";
+  for (const Rel& r : book_rels)
+    if (r.kind == "revisionHeaders" || r.kind == "usernames") ctx.report.drop("rel:" + r.kind, log);
+}
+
 // The extension list entries of a workbook-level part that a save writes back as read; the
 // import report names those dropped.
 void keep_extensions(read::Ctx& ctx, std::string_view part, std::string_view bytes,
                      std::initializer_list<std::string_view> keep, std::vector<kept::PartExtensions::Entry>& dest) {
   kept::PartExtensions ext = kept::part_extensions(bytes, keep);
   for (kept::PartExtensions::Entry& e : ext.kept) dest.push_back(std::move(e));
-  if (auto w = kept::dropped_extensions_warning(part, ext.dropped)) ctx.warn(*w);
+  tell_dropped_extensions(ctx, part, ext.dropped);
 }
 
 // The styles part (with the checkbox marks of the feature property bags), into the import's
@@ -516,7 +539,7 @@ Result<SheetPlaces, IoError> read_sheets(read::Import& imp, const El& wb, std::s
         }
       }
       if (rel->kind != "worksheet") {
-        ctx.warn("sheet \"" + raw + "\" is a " + rel->kind + " and was skipped");
+        ctx.report.drop("rel:" + rel->kind, "sheet \"" + raw + "\" is a " + rel->kind + " and was skipped");
         continue;
       }
       const std::string name = unique_name_in(taken, raw, i, &ctx.report);
@@ -694,8 +717,10 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
   if (keeper.enabled()) slicer_kept::read_workbook(ctx, part->name, wb, places->positions, places->sheet_parts, book);
   // A part whose read was stopped may have become a warning; the workbook is not whole then.
   if (work::stopped()) return Err{budget_stop()};
-  if (auto w = kept::dropped_extensions_warning("the workbook", book_ext.dropped)) ctx.warn(*w);
-  if (auto w = kept::dropped_alternates_warning("the workbook", dropped_alternates(wb))) ctx.warn(*w);
+  tell_dropped_extensions(ctx, "the workbook", book_ext.dropped);
+  tell_dropped_parts(ctx, *package_rels, rels);
+  if (auto w = kept::dropped_alternates_warning("the workbook", dropped_alternates(wb)))
+    ctx.report.drop("book:AlternateContent", *w);
   keep_settings(wb, *places, std::move(settings), book);
   take_import(imp, book);
   note_pivot_sources(book);

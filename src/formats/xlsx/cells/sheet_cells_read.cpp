@@ -494,7 +494,7 @@ class SheetReader {
       return pooled_formula(std::move(fm));
     }
     if (kind == "dataTable") {
-      imp_.ctx.warn("what-if data tables are not supported; kept their values");
+      imp_.ctx.report.drop("cell:dataTable", "what-if data tables are not supported; kept their values");
       return nullptr;
     }
     if (empty) return nullptr;

@@ -14,6 +14,7 @@
 #include "formats/package/write_out.h"
 #include "formats/xlsx/sheets/read_ctx.h"
 #include "formats/xlsx/sheets/sheet_text.h"
+#include "formats/xlsx/sheets/slicer_plan.h"
 #include "model/kept/content.h"
 #include "model/kept/slicers.h"
 #include "model/workbook.h"
@@ -40,21 +41,6 @@ void read_sheet(read::Ctx& ctx, std::string_view sheet_name, const std::vector<K
 void read_workbook(read::Ctx& ctx, std::string_view wb_part, const El& wb_root,
                    std::span<const std::optional<std::size_t>> positions, std::span<const std::string> sheet_parts,
                    Workbook& book);
-
-// What one save keeps: the caches whose PivotTables and tables are all written, and are written
-// as read where a cache names a PivotTable's cache items.
-struct Plan {
-  std::set<std::string> alive;    // cache names, lower-cased
-  std::set<std::string> used;     // caches some written slicer or timeline names, lower-cased
-  std::set<std::string> written;  // slicer and timeline names written so far, lower-cased
-  std::uint32_t slicer_parts = 0;  // the numbers of the parts written, raised by one before use
-  std::uint32_t timeline_parts = 0;
-  std::uint32_t slicer_caches = 0;
-  std::uint32_t timeline_caches = 0;
-  // Decides whether a PivotTable read from a file is saved as it was read.
-  using AsRead = bool (*)(const Workbook& book, std::size_t sheet, const PivotTable& table);
-  void decide(const Workbook& book, AsRead as_read);
-};
 
 // The sheet's slicer and timeline parts (what of them is alive) with their relationships; returns
 // the entries of the worksheet's extension list, and adds the shapes of what was written to the

@@ -1,0 +1,288 @@
+// What a save did not write back, by kind of content: the package read and the package written
+// are each counted by the kinds of their relationships ("rel:"), the top-level elements of their
+// workbook and worksheet parts that carry content ("book:", "sheet:"), their extension groups by
+// URI ("ext:") and the formulas of what-if data tables ("cell:dataTable"). A kind the written
+// package holds fewer of is dropped; it is told when a warning of the open named it (see
+// `Dropped` of the formats), untold otherwise. The parts are scanned as text, one at a time, and a
+// worksheet's cells are skipped unparsed: a sheet of millions of cells costs one search through
+// its bytes.
+#include <algorithm>
+#include <map>
+#include <set>
+#include <unordered_set>
+
+#include "cli/check_diffs.h"
+#include "cli/check_package.h"
+#include "core/text.h"
+#include "formats/package/utf8.h"
+#include "formats/package/xml.h"
+#include "formats/package/xml_reader.h"
+
+namespace quorvane::check {
+namespace {
+
+using Counts = std::map<std::string, u64>;
+
+// A relationship type's kind: what follows its last "/relationships/" (so that the signature's
+// "digital-signature/origin" and the thumbnail's "metadata/thumbnail" keep their words), or its
+// last segment.
+std::string rel_kind(std::string_view type) {
+  constexpr std::string_view marker = "/relationships/";
+  std::string_view kind = type.substr(type.rfind('/') + 1);
+  if (const std::size_t at = type.rfind(marker); at != std::string_view::npos) kind = type.substr(at + marker.size());
+  // One kind by two names: the Strict spelling of the application properties, and a misspelling
+  // of the core properties that the application itself reads.
+  if (kind == "extendedProperties") return "extended-properties";
+  if (kind == "meatadata/core-properties") return "metadata/core-properties";
+  return std::string(kind);
+}
+
+// Flags whose absence means true, so that true says nothing.
+bool true_by_default(std::string_view local) {
+  return local == "gridLinesSet" || local == "scaleWithDoc" || local == "alignWithMargins";
+}
+
+// Whether a tag's attributes say anything: a value other than one a reader assumes when the
+// attribute is absent (the empty text, 0 and false; true for the flags true by default), beside
+// namespace declarations. Writers that spell out their defaults write no content by them.
+bool has_attributes(std::string_view body) {
+  xml::AttrScan scan(body);
+  for (xml::RawAttr a;;) {
+    const auto step = scan.next(a);
+    if (step == xml::AttrScan::Step::Done) return false;
+    if (step != xml::AttrScan::Step::Attr || xml::NsScope::declared_prefix(a.qname)) continue;
+    const std::string_view local = xml::local_name(a.qname);
+    const std::string_view v = a.value;
+    if (v.empty() || v == "0" || v == "false") continue;
+    if ((v == "1" || v == "true") && true_by_default(local)) continue;
+    return true;
+  }
+}
+
+// Whether a sheet's protection element protects anything: its flags say what a protected sheet
+// allows, and say nothing while the sheet is not protected.
+bool protects(std::string_view body) {
+  xml::AttrScan scan(body);
+  for (xml::RawAttr a; scan.next(a) != xml::AttrScan::Step::Done;) {
+    const std::string_view local = xml::local_name(a.qname);
+    if (local == "sheet" && (a.value == "1" || a.value == "true")) return true;
+    if (local == "password" || local == "hashValue") return !a.value.empty();
+  }
+  return false;
+}
+
+bool blank(std::string_view text) {
+  for (const char c : text)
+    if (!xml::is_xml_space(c)) return false;
+  return true;
+}
+
+// Formulas of what-if data tables among a worksheet's cells, found by their type attribute.
+u64 data_tables(std::string_view cells) {
+  u64 n = 0;
+  for (std::size_t at = cells.find("dataTable"); at != std::string_view::npos; at = cells.find("dataTable", at + 9))
+    if (at >= 3 && cells.substr(at - 3, 2) == "t=" && (cells[at - 1] == '"' || cells[at - 1] == '\'')) ++n;
+  return n;
+}
+
+// Marks of the application that saved a file rather than content: which application and build
+// (fileVersion), its revision and document ids (revisionPtr), the folder the file was saved in
+// (absPath, the one choice of an alternate-content block). A save here is another application,
+// and says nothing of the others.
+bool application_mark(std::string_view local) {
+  return local == "fileVersion" || local == "revisionPtr" || local == "absPath" || local == "functionGroups";
+}
+
+// Elements that only name parts by relationship: the parts are compared by their relationships.
+bool names_part(std::string_view local) {
+  return local == "drawing" || local == "legacyDrawing" || local == "tableParts";
+}
+
+// The top-level elements of a workbook or worksheet part, under `prefix`, and the URIs of the
+// extension groups of its extension list. With `content_only` an element counts only when it
+// carries content (attributes, children or text): an empty element in the package read says
+// nothing a reader would miss, while the package written counts every element it holds. The
+// cells of a worksheet are skipped as text.
+void count_part(std::string_view bytes, std::string_view prefix, bool content_only, Counts& out) {
+  std::string storage;
+  const std::string_view text = xml::to_utf8(bytes, storage);
+  xml::Reader reader(text);
+  std::size_t depth = 0;
+  std::string open;      // the top-level element being read
+  bool content = false;  // whether it carries any
+  bool in_ext_list = false;
+  bool mark = false;     // it is (or holds only) a mark of the application that saved the file
+  for (;;) {
+    const xml::Event e = reader.next();
+    if (e.kind == xml::Tok::Eof || e.kind == xml::Tok::Error) return;
+    if (e.kind == xml::Tok::Start || e.kind == xml::Tok::Empty) {
+      const std::string_view local = xml::local_name(e.name);
+      if (depth == 1) {
+        if (local == "sheetData" && e.kind == xml::Tok::Start) {
+          const std::string close = "</" + std::string(e.name) + ">";
+          const std::size_t end = text.find(close, reader.pos());
+          const std::string_view cells = text.substr(reader.pos(), end == std::string_view::npos ? text.npos : end - reader.pos());
+          if (const u64 n = data_tables(cells)) out["cell:dataTable"] += n;
+          if (end == std::string_view::npos) return;
+          reader.seek(end + close.size());
+          continue;
+        }
+        const bool said = local == "sheetProtection" ? protects(e.body) : has_attributes(e.body);
+        if (e.kind == xml::Tok::Empty) {
+          if ((!content_only || said) && !application_mark(local) && !names_part(local))
+            ++out[std::string(prefix) + std::string(local)];
+          continue;
+        }
+        open = local;
+        content = !content_only || said;
+        in_ext_list = local == "extLst";
+        mark = application_mark(local) || names_part(local);
+      } else if (depth > 1) {
+        // A child says what its attributes or its own children say.
+        if (!content_only || has_attributes(e.body)) content = true;
+        if (depth == 3 && open == "AlternateContent" && application_mark(local)) mark = true;
+        if (in_ext_list && depth == 2 && local == "ext") {
+          std::string uri = "no uri";
+          xml::AttrScan scan(e.body);
+          for (xml::RawAttr a; scan.next(a) != xml::AttrScan::Step::Done;)
+            if (xml::local_name(a.qname) == "uri") uri = a.value;
+          // A group the reader takes into the model is written again from it, in whatever form.
+          if (!xml::is_read_extension(uri)) ++out["ext:" + uri];
+        }
+      }
+      if (e.kind == xml::Tok::Start) ++depth;
+    } else if (e.kind == xml::Tok::End) {
+      if (depth == 0) continue;
+      --depth;
+      // An extension list is counted by its groups, not as an element of its own.
+      if (depth == 1 && content && !in_ext_list && !mark) ++out[std::string(prefix) + open];
+      if (depth == 1) in_ext_list = false;
+    } else if (depth > 1 && (e.kind == xml::Tok::Text || e.kind == xml::Tok::CData || e.kind == xml::Tok::Ref)) {
+      if (e.kind != xml::Tok::Text || !blank(e.body)) content = true;
+    }
+  }
+}
+
+// Whether the entry of a part holds more than the check reads of one part.
+bool too_large(const ZipReader& zip, std::string_view part) {
+  const std::string key = part_key(part);
+  for (std::size_t i = 0; i < zip.size(); ++i)
+    if (part_key(zip.entry(i).name) == key && zip.entry(i).usize > max_part_bytes) return true;
+  return false;
+}
+
+// Kinds whose content a save writes in another form, so that fewer of them is no loss: the used
+// range, which a save computes from the cells; the calculation chain, an order of work that the
+// next calculation rebuilds.
+bool kept_elsewhere(std::string_view kind) {
+  return kind == "sheet:dimension" || kind == "rel:calcChain";
+}
+
+// Whether a drawing part places anything: a drawing without anchors shows nothing, and a save
+// writes no drawing for it.
+bool places_anything(const ZipReader& zip, std::span<const std::string> names, std::string_view part) {
+  auto text = read_listed(zip, names, part);
+  if (!text) return false;
+  xml::Reader reader(*text);
+  std::size_t depth = 0;
+  for (;;) {
+    const xml::Event e = reader.next();
+    if (e.kind == xml::Tok::Eof || e.kind == xml::Tok::Error) return false;
+    if (e.kind == xml::Tok::Start || e.kind == xml::Tok::Empty) {
+      const std::string_view local = xml::local_name(e.name);
+      if (depth == 1 && (local.ends_with("Anchor") || local == "AlternateContent")) return true;
+      if (e.kind == xml::Tok::Start) ++depth;
+    } else if (e.kind == xml::Tok::End && depth > 0) {
+      --depth;
+    }
+  }
+}
+
+struct PackageCounts {
+  bool package = false;  // the bytes opened as a package with a workbook part
+  Counts book;           // relationships, the workbook part and every sheet compared
+  std::map<std::string, Counts> sheets;  // by sheet name; none for a part too large to read whole
+};
+
+PackageCounts counts_of(std::string_view bytes, bool content_only) {
+  PackageCounts out;
+  auto zip = open_zip(bytes);
+  if (!zip) return out;
+  const std::vector<std::string> names = zip_names(*zip);
+  const std::string main_part = main_part_name(*zip, names);
+  auto book = read_listed(*zip, names, main_part);
+  if (!book) return out;
+  auto book_els = xml_elements(*book);
+  // A binary workbook's package holds other kinds of parts altogether: nothing compares.
+  if (!book_els || book_els->empty() || book_els->front().name != "workbook") return out;
+  out.package = true;
+  // A relationship to a part the package lacks leads to nothing: only those reaching content count.
+  std::unordered_set<std::string> parts;
+  for (const std::string& name : names) parts.insert(part_key(name));
+  for (const std::string& name : names) {
+    if (!ascii_lower(name).ends_with(".rels")) continue;
+    auto rels = read_listed(*zip, names, name);
+    if (!rels) continue;
+    auto els = xml_elements(*rels);
+    if (!els) continue;
+    // "a/_rels/b.xml.rels" relates the part "a/b.xml", whose folder its targets start from.
+    std::string base = name.substr(0, name.rfind('/') + 1);
+    if (base.ends_with("_rels/")) base.resize(base.size() - 6);
+    for (const XmlElement& r : *els) {
+      if (r.name != "Relationship") continue;
+      const std::string kind = rel_kind(attr(r.attrs, "Type").value_or(""));
+      // A hyperlink's target is an address (a place in the workbook among them), never a part.
+      if (kind != "hyperlink" && !iequals_ascii(attr(r.attrs, "TargetMode").value_or(""), "External")) {
+        const std::string target = resolve_target(base, attr(r.attrs, "Target").value_or(""));
+        if (!parts.count(part_key(target))) continue;
+        if (kind == "drawing" && !places_anything(*zip, names, target)) continue;
+      }
+      ++out.book["rel:" + kind];
+    }
+  }
+  count_part(*book, "book:", content_only, out.book);
+  const Relations book_rels = relations(*zip, names, main_part);
+  for (const XmlElement& e : *book_els) {
+    if (e.name != "sheet") continue;
+    const auto rel = book_rels.find(std::string(attr(e.attrs, "id").value_or("")));
+    if (rel == book_rels.end() || rel->second.first != "worksheet") continue;
+    const std::string& part = rel->second.second;
+    // A part cut off at the reading limit would lose the elements after its cells.
+    if (too_large(*zip, part)) continue;
+    if (auto text = read_listed(*zip, names, part))
+      count_part(*text, "sheet:", content_only, out.sheets[std::string(attr(e.attrs, "name").value_or(""))]);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<DroppedKind> dropped_kinds(std::string_view source, std::string_view written,
+                                       const std::set<std::string>& told) {
+  std::vector<DroppedKind> out;
+  PackageCounts read = counts_of(source, true);
+  if (!read.package) return out;
+  PackageCounts back = counts_of(written, false);
+  // Sheets are compared by name when both sides read whole; a sheet lost is another category's.
+  for (const auto& [name, counts] : read.sheets) {
+    const auto it = back.sheets.find(name);
+    if (it == back.sheets.end()) continue;
+    for (const auto& [kind, n] : counts) read.book[kind] = sat_add(read.book[kind], n);
+    for (const auto& [kind, n] : it->second) back.book[kind] = sat_add(back.book[kind], n);
+  }
+  for (const auto& [kind, n] : read.book) {
+    const auto it = back.book.find(kind);
+    const u64 m = it == back.book.end() ? 0 : it->second;
+    if (m < n && !kept_elsewhere(kind)) out.push_back(DroppedKind{kind, n, m, told.count(kind) > 0});
+  }
+  return out;
+}
+
+Category untold_category(const std::vector<DroppedKind>& dropped, u64 max_report) {
+  Diffs d{"untold", 0, {}, max_report};
+  for (const DroppedKind& k : dropped)
+    if (!k.told) d.push_with([&] { return k.kind + ": " + std::to_string(k.read) + " → " + std::to_string(k.written); });
+  return std::move(d).done();
+}
+
+}  // namespace quorvane::check

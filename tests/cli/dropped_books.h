@@ -1,0 +1,95 @@
+// Small packages holding content a save drops on purpose (a dialog sheet, a what-if data table, a
+// digital signature, a shared workbook's revision log), for the tests of the warnings that tell
+// of it and of the check that lists it.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "formats/package/zip.h"
+
+namespace quorvane::dropped_books {
+
+inline const std::string main_ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+inline const std::string office_rels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+inline const std::string package_rels = "http://schemas.openxmlformats.org/package/2006/relationships";
+
+struct Rel {
+  std::string id, type, target;
+};
+
+inline std::string rels_part(const std::vector<Rel>& rels) {
+  std::string out = "<Relationships xmlns=\"" + package_rels + "\">";
+  for (const Rel& r : rels) out += "<Relationship Id=\"" + r.id + "\" Type=\"" + r.type + "\" Target=\"" + r.target + "\"/>";
+  return out + "</Relationships>";
+}
+
+// What one fixture adds to the plain book: sheet elements of the workbook part, workbook and
+// package relationships, the cells of sheet "S" after A1 = 1, elements after its cells, and parts.
+struct Extra {
+  std::string sheets;
+  std::vector<Rel> book_rels;
+  std::vector<Rel> root_rels;
+  std::string cells;
+  std::string sheet_tail;
+  std::vector<std::pair<std::string, std::string>> parts;
+};
+
+inline std::string book(const Extra& x) {
+  ZipOut zip;
+  std::vector<Rel> root{{"rId1", office_rels + "/officeDocument", "xl/workbook.xml"}};
+  root.insert(root.end(), x.root_rels.begin(), x.root_rels.end());
+  std::vector<Rel> book_rels{{"rId1", office_rels + "/worksheet", "worksheets/sheet1.xml"}};
+  book_rels.insert(book_rels.end(), x.book_rels.begin(), x.book_rels.end());
+  bool ok = static_cast<bool>(zip.add("_rels/.rels", rels_part(root)));
+  ok = ok && static_cast<bool>(zip.add("xl/workbook.xml", "<workbook xmlns=\"" + main_ns + "\" xmlns:r=\"" + office_rels +
+                                                              "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/>" +
+                                                              x.sheets + "</sheets></workbook>"));
+  ok = ok && static_cast<bool>(zip.add("xl/_rels/workbook.xml.rels", rels_part(book_rels)));
+  ok = ok && static_cast<bool>(zip.add("xl/worksheets/sheet1.xml",
+                                       "<worksheet xmlns=\"" + main_ns + "\"><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c>" +
+                                           x.cells + "</row></sheetData>" + x.sheet_tail + "</worksheet>"));
+  for (const auto& [name, bytes] : x.parts) ok = ok && static_cast<bool>(zip.add(name, bytes));
+  auto done = zip.finish();
+  return ok && done ? *done : std::string();
+}
+
+struct Case {
+  std::string name;     // the fixture's file name
+  std::string bytes;
+  std::string warning;  // the warning that tells of the drop
+  std::string kind;     // the kind the check lists as dropped and told
+};
+
+inline std::vector<Case> cases() {
+  std::vector<Case> out;
+  out.push_back({"dialog.xlsx",
+                 book({.sheets = "<sheet name=\"Dialog1\" sheetId=\"2\" r:id=\"rId2\"/>",
+                       .book_rels = {{"rId2", office_rels + "/dialogsheet", "dialogsheets/sheet1.xml"}},
+                       .parts = {{"xl/dialogsheets/sheet1.xml", "<dialogsheet xmlns=\"" + main_ns + "\"/>"}}}),
+                 "sheet \"Dialog1\" is a dialogsheet and was skipped", "rel:dialogsheet"});
+  out.push_back({"data_table.xlsx",
+                 book({.cells = "<c r=\"B1\"><f t=\"dataTable\" ref=\"B1:C1\" dt2D=\"0\" dtr=\"1\" r1=\"A1\"/><v>5</v></c>"
+                                "<c r=\"C1\"><v>6</v></c>"}),
+                 "what-if data tables are not supported; kept their values", "cell:dataTable"});
+  out.push_back({"signed.xlsx",
+                 book({.root_rels = {{"rId9", package_rels + "/digital-signature/origin", "_xmlsignatures/origin.sigs"}},
+                       .parts = {{"_xmlsignatures/origin.sigs", ""},
+                                 {"_xmlsignatures/_rels/origin.sigs.rels",
+                                  rels_part({{"rId1", package_rels + "/digital-signature/signature", "sig1.xml"}})},
+                                 {"_xmlsignatures/sig1.xml", "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"/>"}}}),
+                 "the digital signature was dropped: a saved copy is no longer the file that was signed",
+                 "rel:digital-signature/origin"});
+  out.push_back({"shared.xlsx",
+                 book({.book_rels = {{"rId7", office_rels + "/revisionHeaders", "revisions/revisionHeaders.xml"},
+                                     {"rId8", office_rels + "/usernames", "revisions/userNames.xml"}},
+                       .parts = {{"xl/revisions/revisionHeaders.xml",
+                                  "<headers xmlns=\"" + main_ns + "\" guid=\"{00000000-0000-0000-0000-000000000001}\"/>"},
+                                 {"xl/revisions/userNames.xml", "<users xmlns=\"" + main_ns + "\" count=\"0\"/>"}}}),
+                 "the shared workbook's revision log was dropped: it would no longer tell the history of the cells",
+                 "rel:revisionHeaders"});
+  return out;
+}
+
+}  // namespace quorvane::dropped_books
