@@ -253,6 +253,27 @@ TEST(SheetLayoutRoundTrip, LinkWithATipAlone) {
   expect_same_layout(wb, reopen(wb), "tip alone");
 }
 
+// The text a file gives a link goes back while the link leads where it did; a link given a new
+// target is written as the model holds it (a place shows as itself, an address as nothing).
+TEST(SheetLayoutRoundTrip, LinksKeepTheTextTheirFileGaveThem) {
+  Workbook wb = test::open_book(test::layout_package(
+      "",
+      "<hyperlinks><hyperlink ref=\"A1\" location=\"S!B9\" display=\"go &amp; see\"/>"
+      "<hyperlink ref=\"A2\" r:id=\"rId1\" display=\"the site\"/><hyperlink ref=\"A3\" location=\"S!C3\"/>"
+      "<hyperlink ref=\"A4\" location=\"S!D4\" display=\"four\"/></hyperlinks>",
+      "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\" "
+      "Target=\"https://example.com/\" TargetMode=\"External\"/>"));
+  ASSERT_EQ(wb.sheets.size(), 1u);
+  ASSERT_EQ(wb.sheet(0).hyperlinks.size(), 4u);
+  wb.sheet_mut(0)->hyperlinks.at(CellRef{3, 0}).target = "S!E5";
+  const auto [text, rels] = test::sheet_text(wb);
+  EXPECT_NE(text.find("<hyperlink ref=\"A1\" location=\"S!B9\" display=\"go &amp; see\"/>"), std::string::npos) << text;
+  EXPECT_NE(text.find("<hyperlink ref=\"A2\" r:id=\"rId1\" display=\"the site\"/>"), std::string::npos) << text;
+  EXPECT_NE(text.find("<hyperlink ref=\"A3\" location=\"S!C3\" display=\"S!C3\"/>"), std::string::npos) << text;
+  EXPECT_NE(text.find("<hyperlink ref=\"A4\" location=\"S!E5\" display=\"S!E5\"/>"), std::string::npos) << text;
+  expect_same_layout(wb, reopen(wb), "link texts");
+}
+
 // A column group of three with its settings (axis, marker and point colours) and a line group of
 // one: each goes back as written while its sparklines are as read; a changed group keeps its
 // settings, and a sparkline whose look changed leaves it.

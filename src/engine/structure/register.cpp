@@ -139,7 +139,7 @@ constexpr Entry rows[] = {
     // does, on every sheet and through every edit; an item whose slot lost its cells goes where its
     // declaration says so, and the edit says so. A copy's slots name the copy.
     {.feature = "slots of kept markup",
-     .fields = "KeptCells::ignored_errors",
+     .fields = "KeptCells::ignored_errors KeptCells::sort_state KeptCells::smart_tags KeptCells::web_publish_items",
      .follow = follow_kept_slots,
      .copy = copy_kept_slots},
     // Formulas follow as they have no cell; a copied sheet's own names are copied, naming the copy.
@@ -192,6 +192,9 @@ constexpr Unconcerned quiet[] = {
      "external_references r1c1 window book_extensions styles_extensions styles_rels normal_font table_styles theme "
      "theme_fonts",
      "kept as read and written back as read; what they name goes back as the file said it"},
+    {"KeptContent", "book_settings",
+     "the workbook's settings kept as read; the area shown when it is embedded (oleSize) stays where the file put it"},
+    {"KeptCells", "settings", "phonetic settings, calculation settings and custom properties name no cells"},
     {"KeptContent", "custom_views sheet_id",
      "the workbook's custom views name no cells, and a sheet by the id it was read under, which goes with it; "
      "they go back while a sheet keeps views of its own"},
@@ -224,8 +227,9 @@ constexpr Unconcerned quiet[] = {
      "what the rule allows and says"},
     {"EditRange", "title password security_descriptor", "who may edit the ranges"},
     {"Comment", "author text replies threaded resolved visible dates kept_text", "what a note or a thread says"},
-    {"Hyperlink", "target tooltip",
-     "a link's place is the text it was given: the desktop application does not rewrite it either"},
+    {"Hyperlink", "target tooltip display",
+     "a link's place is the text it was given: the desktop application does not rewrite it either; the text the "
+     "file gave the link names no cells"},
     {"DefinedName", "name scope comment hidden", "a name's scope is a sheet's index, kept in step as sheets come and go"},
     {"Image", "id data mime alt name title hidden crop stack kept", "the picture and its frame"},
     {"Shape", "id kind fill line text format name hidden stack", "the shape and its frame"},

@@ -2,6 +2,7 @@
 #include "formats/package/xml_splice.h"
 
 #include <algorithm>
+#include <iterator>
 #include <tuple>
 
 #include "formats/package/xml.h"
@@ -195,6 +196,39 @@ std::vector<std::pair<std::string, std::string>> root_declarations(const Spans& 
     if (step != AttrScan::Step::Attr) continue;
     if (a.qname == "xmlns") out.emplace_back("", std::string(a.value));
     else if (a.qname.starts_with("xmlns:")) out.emplace_back(std::string(a.qname.substr(6)), std::string(a.value));
+  }
+  return out;
+}
+
+namespace {
+
+void add_declarations(std::string_view attrs, std::vector<std::pair<std::string, std::string>>& out) {
+  AttrScan scan(attrs);
+  RawAttr a;
+  for (auto step = scan.next(a); step != AttrScan::Step::Done; step = scan.next(a)) {
+    if (step != AttrScan::Step::Attr) continue;
+    std::string prefix;
+    if (a.qname.starts_with("xmlns:")) prefix = std::string(a.qname.substr(6));
+    else if (a.qname != "xmlns") continue;
+    const auto bound = std::find_if(out.begin(), out.end(), [&](const auto& n) { return n.first == prefix; });
+    if (bound != out.end()) bound->second = std::string(a.value);
+    else out.emplace_back(std::move(prefix), std::string(a.value));
+  }
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> declarations_around(const Spans& spans, Spans::Id id) {
+  std::vector<std::pair<std::string, std::string>> out;
+  if (id >= spans.size()) return out;
+  // Elements are numbered in document order: the ancestor holding `id` is the last child at or
+  // before it.
+  for (Spans::Id at = spans.root(); at != id;) {
+    add_declarations(spans.at(at).attrs, out);
+    const auto& kids = spans.at(at).kids;
+    const auto next = std::upper_bound(kids.begin(), kids.end(), id);
+    if (next == kids.begin()) break;
+    at = *std::prev(next);
   }
   return out;
 }

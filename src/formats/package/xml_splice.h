@@ -77,6 +77,9 @@ class Spans {
 std::optional<std::vector<const El*>> elements_of(const Spans& spans, const El& root);
 // The namespace declarations of the root element, as (prefix, namespace); "" for the default one.
 std::vector<std::pair<std::string, std::string>> root_declarations(const Spans& spans);
+// The namespace declarations in force around an element, made by its ancestors (the root
+// included, the element itself not), one per prefix: the innermost, in the order first declared.
+std::vector<std::pair<std::string, std::string>> declarations_around(const Spans& spans, Spans::Id id);
 
 // Changes to a text, made through its spans and applied at once. Changes must not overlap: an
 // element replaced or removed is not changed inside as well.

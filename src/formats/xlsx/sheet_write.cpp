@@ -38,6 +38,8 @@ Result<std::pair<std::string, write::Rels>, IoError> sheet_text(const Workbook& 
   write::sheet_format_pr_xml(so, s);
   write::cols_xml(so, s);
   if (auto r = write::sheet_data_xml(so, header_names, s, stream); !r) return Err{std::move(r).error()};
+  // Kept elements stand at their places; known once the kept relationships are (below).
+  const std::size_t sheet_calc_at = s.size();
   // The text after the rows counts as it grows: what each group of elements adds is noted
   // against the memory budget (the heap is measured once per megabyte noted), and a stop met
   // there ends the part.
@@ -56,10 +58,13 @@ Result<std::pair<std::string, write::Rels>, IoError> sheet_text(const Workbook& 
   write::protected_ranges_xml(so, s);
   kept_list(&KeptContent::scenarios);
   write::auto_filter_xml(so, s);
+  // A sort state outside a filter stands here, before the consolidation sources; known below.
+  const std::size_t sort_state_at = s.size();
   kept_list(&KeptContent::data_consolidate);
   // The custom views stand here; their page setups name the kept relationships, known below.
   const std::size_t custom_views_at = s.size();
   write::merge_cells_xml(so, s);
+  const std::size_t phonetic_at = s.size();
   if (grew()) return Err{budget_stop()};
   write::cond_formats_xml(so, s);
   if (grew()) return Err{budget_stop()};
@@ -69,13 +74,19 @@ Result<std::pair<std::string, write::Rels>, IoError> sheet_text(const Workbook& 
   write::hyperlinks_xml(so, s);
   write::print_options_xml(so, s);
   write::SheetKept kept = write::SheetKept::write(so);
+  // Inserted from the last place to the first, so each earlier place still stands where it was.
+  s.insert(phonetic_at, kept.as_read("phoneticPr"));
   s.insert(custom_views_at, kept.custom_views());
+  s.insert(sort_state_at, kept.as_read("sortState"));
+  s.insert(sheet_calc_at, kept.as_read("sheetCalcPr"));
   write::page_margins_xml(so, s);
   write::page_setup_xml(so, kept.page_setup_id(), s);
   write::header_footer_xml(so, s);
   write::breaks_xml(so, s);
+  s += kept.as_read("customProperties");
   kept_list(&KeptContent::cell_watches);
   s += kept.ignored_errors();
+  s += kept.as_read("smartTags");
   const std::string slicers = slicer_kept::write_sheet(so);
   // After the kept parts' relationships, before the comments'.
   drawing::write_sheet_drawing(so, s);
@@ -88,6 +99,7 @@ Result<std::pair<std::string, write::Rels>, IoError> sheet_text(const Workbook& 
     s += "<legacyDrawing r:id=\"" + *id + "\"/>";
   }
   s += kept.elements();
+  s += kept.as_read("webPublishItems");
   write::table_parts_xml(so, s);
   // The extension list is written in place: a long text in it (a sparkline's formula, markup kept
   // as read) is made once, in the part's text, each writer asking the memory budget for its room.

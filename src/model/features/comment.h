@@ -59,6 +59,9 @@ struct Comment {
 struct Hyperlink {
   std::string target;  // an address with "://", "mailto:..." or a place such as "Sheet2!A1"
   std::optional<std::string> tooltip;
+  // The text its file gave the link (`display`), beside the target then (model/kept/kept.h): it goes
+  // back while the link still leads there.
+  Kept<std::string> display;
 
   bool operator==(const Hyperlink&) const = default;
 };

@@ -4,7 +4,10 @@
 namespace quorvane {
 
 std::vector<SlottedList> slotted_lists(KeptContent& kept) {
-  return {SlottedList{"KeptCells::ignored_errors", "ignoredErrors", &kept.cells.ignored_errors}};
+  return {SlottedList{"KeptCells::ignored_errors", "ignoredErrors", &kept.cells.ignored_errors},
+          SlottedList{"KeptCells::sort_state", "sortState", &kept.cells.sort_state},
+          SlottedList{"KeptCells::smart_tags", "smartTags", &kept.cells.smart_tags},
+          SlottedList{"KeptCells::web_publish_items", "webPublishItems", &kept.cells.web_publish_items}};
 }
 
 bool has_slots(const KeptContent& kept) {

@@ -49,10 +49,16 @@ struct KeptCells {
   std::vector<std::string> validations;            // validations over no cell (`dataValidation`)
   std::vector<std::string> extension_validations;  // the same in the extension form (`x14:dataValidation`)
   std::vector<std::string> custom_views;           // `customSheetViews`: the views the workbook's custom views show
+  // Sheet elements the model holds nothing of, as read (written back at their places by name):
+  std::vector<KeptText> settings;           // `phoneticPr`, `sheetCalcPr`, `customProperties` (naming parts)
+  std::vector<KeptText> sort_state;         // `sortState` of the sheet's own, slots its `ref`s
+  std::vector<KeptText> smart_tags;         // `smartTags`, slots their cells
+  std::vector<KeptText> web_publish_items;  // `webPublishItems`, slots the ranges they publish
 
   bool empty() const {
     return ignored_errors.empty() && extensions.empty() && extension_rules.empty() && validations.empty() &&
-           extension_validations.empty() && custom_views.empty();
+           extension_validations.empty() && custom_views.empty() && settings.empty() && sort_state.empty() &&
+           smart_tags.empty() && web_publish_items.empty();
   }
 };
 
@@ -127,6 +133,9 @@ struct KeptContent {
   std::optional<std::string> external_references;  // `externalReferences`, rebuilt with the ids as read
   bool r1c1 = false;                               // formulas are shown in R1C1 reference style
   std::optional<KeptWindow> window;
+  // Workbook elements the model holds nothing of, as read: file sharing (read-only recommended),
+  // the area shown when embedded, smart tag settings, web publishing, recovery settings.
+  std::vector<std::string> book_settings;
   std::vector<std::string> book_extensions;    // the workbook part's extension-list entries
   std::vector<std::string> styles_extensions;  // the styles part's extension-list entries
   std::vector<KeptRel> styles_rels;       // the styles part's relationships its entries name
@@ -144,7 +153,7 @@ struct KeptContent {
   bool empty() const {
     return package_rels.empty() && rels.empty() && parts.empty() && !slicers && cells.empty() &&
            !header_footer_drawing && !ole_objects && !controls && !outline_pr && !zero_height &&
-           !printer_settings && !vml && !scenarios && !data_consolidate && !cell_watches && !external_references && !r1c1 && !window &&
+           !printer_settings && !vml && !scenarios && !data_consolidate && !cell_watches && !external_references && !r1c1 && !window && book_settings.empty() &&
            book_extensions.empty() && styles_extensions.empty() && styles_rels.empty() && !normal_font && !table_styles && !custom_views && !theme &&
            !theme_fonts;
   }

@@ -80,6 +80,17 @@ namespace {
 constexpr SlotRule ignored_error_slots[] = {
     {.name = "sqref", .kind = SlotKind::Ranges, .loss = SlotLoss::Drop, .drops = "ignoredError"}};
 
+// A sort's range and the column each condition sorts by.
+constexpr SlotRule sort_state_slots[] = {
+    {.name = "ref", .kind = SlotKind::Ranges, .loss = SlotLoss::Drop, .within = "sortState"},
+    {.name = "ref", .kind = SlotKind::Ranges, .loss = SlotLoss::Drop, .within = "sortCondition", .drops = "sortCondition"}};
+// The cell each group of smart tags marks.
+constexpr SlotRule smart_tag_slots[] = {
+    {.name = "r", .kind = SlotKind::Ranges, .loss = SlotLoss::Drop, .within = "cellSmartTags", .drops = "cellSmartTags"}};
+// The range each item publishes as a web page.
+constexpr SlotRule web_publish_slots[] = {
+    {.name = "sourceRef", .kind = SlotKind::Ranges, .loss = SlotLoss::Drop, .within = "webPublishItem", .drops = "webPublishItem"}};
+
 // Why fields name no cells, or which row carries what they name.
 constexpr std::string_view no_cells = "names no cells";
 constexpr std::string_view by_markup_row =
@@ -126,6 +137,8 @@ constexpr KeptSlotDecl decls[] = {
     {.field = "KeptContent::external_references", .without = no_cells},
     {.field = "KeptContent::r1c1", .without = no_cells},
     {.field = "KeptContent::window", .without = no_cells},
+    {.field = "KeptContent::book_settings",
+     .without = "workbook settings kept as read; the area shown when embedded (oleSize) stays where the file put it"},
     {.field = "KeptContent::book_extensions", .without = not_carried},
     {.field = "KeptContent::styles_extensions", .without = no_cells},
     {.field = "KeptContent::styles_rels", .without = no_cells},
@@ -144,6 +157,11 @@ constexpr KeptSlotDecl decls[] = {
      .carried_elsewhere = "sqref <sqref> <f> <formula1> <formula2>"},
     {.field = "KeptCells::custom_views", .without = by_markup_row,
      .carried_elsewhere = "sqref activeCell topLeftCell"},
+    {.field = "KeptCells::sort_state", .rules = sort_state_slots},
+    {.field = "KeptCells::smart_tags", .rules = smart_tag_slots},
+    {.field = "KeptCells::web_publish_items", .rules = web_publish_slots},
+    {.field = "KeptCells::settings",
+     .without = "phonetic settings, calculation settings and custom properties name no cells"},
 };
 
 }  // namespace

@@ -700,10 +700,11 @@ Result<Sheet, IoError> read_sheet(Import& imp, std::string_view path, std::strin
     return xml::Taken{xml::Take::Read, scan.used()};
   };
   // What the model holds of these only in part is kept as written beside it.
-  static constexpr std::string_view kept_names[] = {"cellWatches",     "cols",          "conditionalFormatting",
-                                                    "customSheetViews", "dataConsolidate", "extLst",
-                                                    "ignoredErrors",   "legacyDrawingHF", "scenarios",
-                                                    "sheetFormatPr",   "sheetViews"};
+  static constexpr std::string_view kept_names[] = {
+      "cellWatches",      "cols",          "conditionalFormatting", "customProperties", "customSheetViews",
+      "dataConsolidate",  "extLst",        "ignoredErrors",         "legacyDrawingHF",  "phoneticPr",
+      "scenarios",        "sheetCalcPr",   "sheetFormatPr",         "sheetViews",       "smartTags",
+      "sortState",        "webPublishItems"};
   text = SheetText{};
   // A reference to an entity the part declares (or to one it does not) would reach the save
   // without a declaration: kept markup holds it as the text readers here take it for.

@@ -213,12 +213,13 @@ void patch_space(Ctx& x) {
 }
 
 void patch_chart(Ctx& x) {
-  const auto shown = [](const std::optional<std::string>& t) { return t && !t->empty(); };
+  // A title linked to a cell shows whatever the cell holds, even when it held nothing when read.
+  const bool shown = x.now.title && (!x.now.title->empty() || x.now.title_link);
   if (x.now.title != x.then.title || x.now.title_link != x.then.title_link) {
     const auto old = x.t.child(x.chart, "title");
     const auto deleted = x.t.child(x.chart, "autoTitleDeleted");
-    const std::string_view flag = shown(x.now.title) ? "0" : "1";
-    if (shown(x.now.title)) {
+    const std::string_view flag = shown ? "0" : "1";
+    if (shown) {
       if (old) x.splice.replace(*old, retitled(x, x.t.source(*old), *x.now.title, x.now.title_link));
       else x.splice.insert(x.chart, chart_order, "title", retitled(x, {}, *x.now.title, x.now.title_link));
     } else if (old) {

@@ -522,7 +522,8 @@ std::string write_chart(const Workbook& book, std::size_t sheet, const Chart& ch
     if (!p.empty()) out += "<c:pivotSource><c:name>" + xml::esc(p) + "</c:name><c:fmtId val=\"0\"/></c:pivotSource>";
   }
   out += "<c:chart>";
-  if (c.title && !c.title->empty())
+  // A title linked to a cell stays, whatever the cell held when read: it shows what it holds now.
+  if (c.title && (!c.title->empty() || c.title_link))
     out += chart_title_xml(*c.title, c.title_link, book, sheet) + "<c:autoTitleDeleted val=\"0\"/>";
   else
     out += "<c:autoTitleDeleted val=\"1\"/>";

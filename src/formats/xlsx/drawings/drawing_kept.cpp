@@ -118,7 +118,9 @@ std::optional<DrawnAsRead> drawn(read::Import& imp, const Source& src, const El&
   const auto id = src.ids.find(&el);
   if (id == src.ids.end()) return std::nullopt;
   DrawnAsRead d;
-  d.namespaces = src.namespaces;
+  // The prefixes it uses may be declared by any element around it (an anchor binding its own
+  // prefix for the drawing namespace), not only by the root.
+  d.namespaces = xml::declarations_around(*src.spans, id->second);
   std::string_view text = src.spans->source(id->second);
   std::set<std::string> named;
   if (!map_ids(text, d, [&](std::string_view rid) -> std::optional<std::string> {

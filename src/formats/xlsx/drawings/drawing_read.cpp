@@ -222,6 +222,21 @@ void keep_object(DrawingIn& in, const El& a) {
     in.sheet.kept_drawing.push_back(KeptDrawingObject{*anchor, *anchor, std::move(*element), in.next_place()});
 }
 
+// Alternative content whose fallback is a picture of what its choice draws (an equation, which
+// the model cannot hold): the model would take the picture for the object, and a reader able to
+// show the choice would lose it.
+bool offers_unread_choice(const El& anchor) {
+  for (const El& k : anchor.children) {
+    if (k.name != "AlternateContent") continue;
+    const El* choice = k.child("Choice");
+    const El* fallback = k.child("Fallback");
+    if (choice && fallback && !choice->children.empty() && !choice->child("graphicFrame") && !choice->child("pic") &&
+        fallback->child("pic"))
+      return true;
+  }
+  return false;
+}
+
 Result<void, IoError> read_frame(DrawingIn& in, const El& frame, const Anchor& anchor) {
   const El* data = frame.path({"graphic", "graphicData"});
   if (!data) return {};
@@ -312,6 +327,13 @@ Result<void, IoError> read_drawing(read::Import& imp, std::string_view part, She
     if (!anchor) {
       keep_object(in, a);
       continue;
+    }
+    // Kept whole, the group goes back as read and prints by its fallback; where it cannot be kept,
+    // the model takes the fallback.
+    if (offers_unread_choice(a)) {
+      const std::size_t kept = sheet.kept_drawing.size();
+      keep_object(in, a);
+      if (sheet.kept_drawing.size() > kept) continue;
     }
     std::uint64_t groups = 0;
     for (const El* obj : anchor_objects(a)) {

@@ -26,6 +26,9 @@ class SheetKept {
   // The kept worksheet elements (header and footer drawing, background picture, embedded objects,
   // controls, in schema order), ids renumbered; written right after legacyDrawing.
   std::string elements() const;
+  // The sheet's kept elements of that local name (phonetic and calculation settings, custom
+  // properties, sort state, smart tags, web publishing items), ids renumbered (kept_settings.cpp).
+  std::string as_read(std::string_view element) const;
   // The kept ignored-error marks.
   std::string ignored_errors() const;
   // The kept custom views (customSheetViews), ids renumbered.

@@ -231,8 +231,9 @@ void read_hyperlinks(SheetIn& in, const El& el) {
     }
     // A link to nowhere still shows its screen tip over the cell.
     if (target.empty() && !h.attr("tooltip")) continue;
-    Hyperlink link{target, std::nullopt};
+    Hyperlink link{target, std::nullopt, {}};
     if (const auto tip = h.attr("tooltip")) link.tooltip = std::string(*tip);
+    if (const auto shown = h.attr("display")) link.display = Kept<std::string>(target, std::string(*shown));
     in.sheet.hyperlinks[range->start] = link;
     ++stored;
     for (std::uint32_t r = range->start.row; r <= range->end.row && stored < max_hyperlink_cells; ++r)

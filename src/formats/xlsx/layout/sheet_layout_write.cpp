@@ -199,6 +199,8 @@ void hyperlinks_xml(SheetOut& so, std::string& s) {
     const std::string_view target = trim(link.target);
     if (target.empty() && !link.tooltip) continue;
     body += "<hyperlink ref=\"" + at.a1() + "\"";
+    // The text the file gave the link, while it still leads where it did.
+    const std::string* shown = link.display.against(link.target).holding();
     if (target.empty()) {
       // A screen tip alone: the link goes nowhere.
     } else if (is_external_target(target, so.book)) {
@@ -207,11 +209,12 @@ void hyperlinks_xml(SheetOut& so, std::string& s) {
       const std::string_view address = split ? target.substr(0, hash) : target;
       body += " r:id=\"" + so.rels.add_external("hyperlink", address) + "\"";
       if (split) body += " location=\"" + xml::esc_attr(target.substr(hash + 1)) + "\"";
+      if (shown) body += " display=\"" + xml::esc_attr(*shown) + "\"";
     } else {
       std::string_view place = target;
       while (!place.empty() && place.front() == '#') place.remove_prefix(1);
       const std::string text = xml::esc_attr(place);
-      body += " location=\"" + text + "\" display=\"" + text + "\"";
+      body += " location=\"" + text + "\" display=\"" + (shown ? xml::esc_attr(*shown) : text) + "\"";
     }
     if (link.tooltip) body += " tooltip=\"" + xml::esc_attr(*link.tooltip) + "\"";
     body += "/>";

@@ -370,7 +370,11 @@ std::shared_ptr<const KeptContent> KeptReader::workbook(read::Ctx& ctx, std::str
   }
   if (auto pkg_rels = kept::raw_rels(ctx.pkg, ""))
     for (const KeptRel& r : *pkg_rels) {
-      if (!kept::is_kind(r, {"custom-properties", "extensibility", "webextensiontaskpanes"})) continue;
+      // The document's sensitivity labels and its thumbnail go back with it: a document marked
+      // confidential stays marked.
+      if (!kept::is_kind(r, {"custom-properties", "extensibility", "webextensiontaskpanes", "classificationlabels",
+                             "thumbnail"}))
+        continue;
       KeptContent tmp;
       if (auto ok = keep(ctx, tmp, {r}, known); !ok) {
         ctx.warn(std::string(kept::kind_of(r)) + " was dropped: " + ok.error());
@@ -415,6 +419,7 @@ std::shared_ptr<const KeptContent> KeptReader::workbook(read::Ctx& ctx, std::str
     }
   }
   keep_all_extensions();
+  kept::book_settings(ctx, wb_part, rec);
   if (rec.empty()) return nullptr;
   return std::make_shared<const KeptContent>(std::move(rec));
 }
@@ -452,6 +457,7 @@ std::shared_ptr<const KeptContent> KeptReader::sheet(read::Ctx& ctx, std::string
   // The background's model is the sheet's background pictures, none as read (model/kept/kept.h).
   if (background) read.kept_background = Kept<std::size_t, std::string>(read.background_pictures(), std::move(*background));
   sheet_extensions(ctx, read, *rels, text, rec, known);
+  sheet_settings(ctx, read, *rels, text, rec, known);
   return set_aside(std::move(rec));
 }
 

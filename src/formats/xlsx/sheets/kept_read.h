@@ -54,6 +54,9 @@ bool unusable_name(std::string_view name);
 std::string quoted(std::string_view s);
 // The relationship of that id, or none.
 const KeptRel* rel_by_id(const std::vector<KeptRel>& rels, std::string_view id);
+// The workbook elements the model holds nothing of, as read, into `dest.book_settings`
+// (kept_settings.cpp).
+void book_settings(read::Ctx& ctx, std::string_view wb_part, KeptContent& dest);
 // Why a part may not be written back as it was read, or none: an XML part whose document type
 // declaration declares entities or names an outside definition (a reader of the saved file might
 // expand or fetch them), or one that refers to an entity other than the five every reader knows
@@ -137,6 +140,9 @@ class KeptReader {
                       Known& known);
   // From the elements the worksheet's reader kept as written: the header and footer pictures'
   // drawing and the extension list entries kept as they are.
+  // The sheet elements the model holds nothing of, kept as read (kept_settings.cpp).
+  void sheet_settings(read::Ctx& ctx, const Sheet& read, const std::vector<KeptRel>& rels, const SheetText& text,
+                      KeptContent& dest, Known& known);
   void sheet_extensions(read::Ctx& ctx, const Sheet& read, const std::vector<KeptRel>& rels,
                         const SheetText& text, KeptContent& dest, Known& known);
 

@@ -18,6 +18,20 @@
 namespace quorvane {
 namespace {
 
+// The workbook's kept elements of that local name (file sharing, smart tag settings, web
+// publishing and the like), as read.
+std::string book_settings_xml(const Workbook& book, std::string_view element) {
+  if (!book.kept) return {};
+  std::string s;
+  for (const std::string& x : book.kept->book_settings) {
+    const std::size_t end = x.find_first_of(" \t\r\n/>", 1);
+    std::string_view qname = std::string_view(x).substr(1, end == std::string::npos ? std::string::npos : end - 1);
+    if (const std::size_t colon = qname.rfind(':'); colon != std::string_view::npos) qname.remove_prefix(colon + 1);
+    if (qname == element) s += x;
+  }
+  return s;
+}
+
 // The workbook's protection: the structure lock from the model, merged over the element as read.
 // The file's windows and revisions locks, with their passwords, stay whatever the model says now.
 // The model owns the structure lock and its verifier: a verifier the model did not take (a
@@ -148,6 +162,7 @@ std::string workbook_xml(const Workbook& book, const std::vector<std::string>& s
   s += "\" xmlns:r=\"";
   s += names::ns_rel;
   s += "\">";
+  s += book_settings_xml(book, "fileSharing");
   s += book.date_system == DateSystem::D1904 ? "<workbookPr date1904=\"1\"/>" : "<workbookPr/>";
   s += book_protection_xml(book);
   // A chart sheet shown first stands after the worksheets before it and the chart sheets before it.
@@ -173,6 +188,7 @@ std::string workbook_xml(const Workbook& book, const std::vector<std::string>& s
   if (book.kept && book.kept->r1c1) s += " refMode=\"R1C1\"";
   if (out.full_calc) s += " fullCalcOnLoad=\"1\"";
   s += "/>";
+  s += book_settings_xml(book, "oleSize");
   // The views name their first sheet by the id this save gives it.
   s += custom_views_xml(book, [&](std::string_view name) -> std::optional<std::size_t> {
     if (const auto i = book.sheet_index(name)) return *i + 1;
@@ -182,6 +198,8 @@ std::string workbook_xml(const Workbook& book, const std::vector<std::string>& s
     return std::nullopt;
   });
   s += pivot_caches_xml;
+  for (const std::string_view e : {"smartTagPr", "smartTagTypes", "webPublishing", "fileRecoveryPr", "webPublishObjects"})
+    s += book_settings_xml(book, e);
   if (!extensions.empty()) s += "<extLst>" + std::string(extensions) + "</extLst>";
   s += "</workbook>";
   return s;
