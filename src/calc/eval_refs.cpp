@@ -117,6 +117,8 @@ Ev Evaluator::sheet_fn(ExprList args, bool count) {
   if (!count && v.is_value() && v.value().is_text()) {
     if (auto i = host.workbook().sheet_index(v.value().as_text())) return Value::number(double(*i + 1));
   }
+  // An error given to SHEET is its answer (SHEET(1/0) is #DIV/0!, an undefined name #NAME?).
+  if (!count && v.is_value() && v.value().is_error()) return v;
   return Ev::error(CellError::NA);
 }
 
@@ -255,6 +257,12 @@ Ev Evaluator::index_one(const Ev& src, const IndexNo& row, const IndexNo& col, s
       rows = static_cast<std::int64_t>(v.as_array().rows());
       cols = static_cast<std::int64_t>(v.as_array().cols());
     }
+  }
+  // A reference of several rows and columns needs both positions: with a row alone it is #REF!,
+  // after a row that is unreadable or negative has answered (#VALUE!).
+  if (only_row && src.is_ref() && rows > 1 && cols > 1) {
+    if (!row) return Ev::error(row.error());
+    return Ev::error(*row < 0 ? CellError::Value : CellError::Ref);
   }
   // INDEX(row, n) with two arguments picks the n-th cell of a one-row area or array.
   const bool along_row = only_row && rows == 1 && (src.is_ref() || src.value().is_array());

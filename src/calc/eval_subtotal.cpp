@@ -57,6 +57,7 @@ Ev Evaluator::subtotal(ExprList args, bool is_aggregate) {
   }
   const Workbook& wb = host.workbook();
   std::vector<Value> gathered;
+  std::optional<CellError> given_error;  // the first error given in place of a reference
   for (std::size_t i = first_ref; i < last_ref; ++i) {
     // The array form reads its array whole, also in a formula that intersects.
     const bool was_intersecting = intersect;
@@ -67,6 +68,7 @@ Ev Evaluator::subtotal(ExprList args, bool is_aggregate) {
     if (ev.is_value()) {
       const Value& v = ev.value();
       if (!v.is_array()) {
+        if (v.is_error() && !given_error) given_error = v.as_error();
         gathered.push_back(v);
         continue;
       }
@@ -99,8 +101,10 @@ Ev Evaluator::subtotal(ExprList args, bool is_aggregate) {
     }
   }
   // SUBTOTAL's COUNTA counts error cells as COUNTA does (SUBTOTAL(3,E1:E2) over #DIV/0! and a
-  // number is 2), where every other statistic answers with the error.
+  // number is 2), where every other statistic answers with the error; an error given in place
+  // of a reference is no cell to count but the answer (SUBTOTAL(3,#REF!) is #REF!).
   if (!is_aggregate && number == 3) {
+    if (given_error) return Ev::error(*given_error);
     const auto filled = std::count_if(gathered.begin(), gathered.end(), [](const Value& v) { return !v.is_empty(); });
     return Value::number(static_cast<double>(filled));
   }

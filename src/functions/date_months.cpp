@@ -68,13 +68,14 @@ FnResult datedif(Args args, DateSystem sys) {
   }
   if (unit == "YM") return Value::number(static_cast<double>(months % 12));
   if (unit == "YD") {
+    // The end's month and day are moved into the start's year (the next one when they fall
+    // before the start's), so the start's year says whether a 29 February lies between:
+    // DATEDIF(8,1987,"YD") counts 8 January to 9 June of 1900, whose serials hold a 29 February,
+    // 153 days as saved workbooks show.
     const bool before = b.m == a.m ? b.d < a.d : b.m < a.m;
-    const std::int64_t year = before ? b.y - 1 : b.y;
-    if (year < 1'900) return Err{CellError::Num};
-    const int day = std::min(a.d, gregorian_month_length(year, a.m));
-    auto anniversary = serial_of(sys, year, a.m, day);
-    if (!anniversary) return Err{CellError::Num};
-    return Value::number(static_cast<double>(*e - *anniversary));
+    auto moved = serial_of(sys, before ? a.y + 1 : a.y, b.m, b.d);
+    if (!moved) return Err{CellError::Num};
+    return Value::number(static_cast<double>(*moved - *s));
   }
   return Err{CellError::Num};
 }

@@ -56,6 +56,8 @@ FnResult weekday(Args args, DateSystem sys) {
 }
 
 FnResult weeknum(Args args, DateSystem sys) {
+  // A truth value is no date here, as it is no type (WEEKNUM of a cell holding TRUE is #VALUE!).
+  if (util::bool_at(args, 0)) return Err{CellError::Value};
   auto w = read_date(args, 0);
   if (!w) return Err{w.error()};
   auto type = util::opt_int_no_bool(args, 1, 1);

@@ -152,7 +152,9 @@ FnResult hypgeom_dist(Args args) {
     return Err{CellError::Num};
   }
   const double lo = std::max(0.0, n - big_n + big_k);
-  if (k < lo) return Err{CellError::Num};
+  // Fewer successes than the draw must hold: no such count has a mass, while the share of counts
+  // up to it is 0 (HYPGEOM.DIST(0,2,3,3,TRUE) is 0, as saved workbooks show).
+  if (k < lo) return cumulative ? number(0) : FnResult(Err{CellError::Num});
   if (!cumulative) return number(hypgeom_mass(k, n, big_k, big_n));
   if (k - lo > 1'000'000 || lo + 1 == lo) return Err{CellError::Num};
   double s = 0;

@@ -43,12 +43,10 @@ constexpr Rule rules[] = {
     // The z-test reads its x and sigma before the data, as the order statistics do.
     {"Z.TEST", ".f"},
     {"ZTEST", ".f"},
-    // The share of a subset reads both sums through and answers with the last error it met.
-    {"PERCENTOF", "l"},
     // Cash flows: any error among the flows of IRR is a bad flow; dated flows read their dates
-    // before their amounts (and XNPV its rate before both).
+    // before their amounts, XNPV its rate before both and XIRR its guess before both.
     {"IRR", "v."},
-    {"XIRR", ".f."},
+    {"XIRR", "..f"},
     {"XNPV", "f.f"},
     // Conditional aggregation: an error given in place of a range is the result, while errors in
     // the range's cells only fail to match.
@@ -73,16 +71,6 @@ std::optional<CellError> held(const Value& v) {
   return std::nullopt;
 }
 
-// The error a value holds, an array's last error element.
-std::optional<CellError> held_last(const Value& v) {
-  if (v.is_error()) return v.as_error();
-  if (!v.is_array()) return std::nullopt;
-  const auto& data = v.as_array().data();
-  for (auto it = data.rbegin(); it != data.rend(); ++it)
-    if (it->is_error()) return it->as_error();
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::optional<CellError> ahead(std::string_view rule, Args args) {
@@ -96,10 +84,6 @@ std::optional<CellError> ahead(std::string_view rule, Args args) {
     const Value& v = args[i].value;
     if (c == range && v.is_error()) return v.as_error();
     if (c == as_value && held(v)) return CellError::Value;
-  }
-  for (std::size_t i = args.size(); i-- > 0;) {
-    if (letter(rule, i) != last) continue;
-    if (auto e = held_last(args[i].value)) return e;
   }
   return std::nullopt;
 }

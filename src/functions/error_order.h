@@ -18,15 +18,11 @@ namespace quorvane::errors {
 //   'r'  a range: an error given in place of the range is the result; errors among its cells
 //        are data the function handles itself
 //   'v'  an error there, in the value or among an array's elements, makes the result #VALUE!
-//   'l'  an error there is the result, the last one in reading order winning: of the 'l'
-//        positions, the last that holds one, and of an array its last error element
-// The 'f' positions are checked first, in position order, then the 'r' and 'v' positions, then
-// the 'l' positions.
+// The 'f' positions are checked first, in position order, then the 'r' and 'v' positions.
 inline constexpr char in_turn = '.';
 inline constexpr char first = 'f';
 inline constexpr char range = 'r';
 inline constexpr char as_value = 'v';
-inline constexpr char last = 'l';
 
 // The error the rule makes the result of this call, when there is one. Positions beyond the
 // arguments given are not checked.

@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "core/typed_input.h"
 #include "functions/fin_shared.h"
+#include "functions/num_no_bool.h"
 
 namespace quorvane::financial {
 namespace {
@@ -32,17 +33,20 @@ Result<double, CellError> flow_date(const Value& v) {
   }
 }
 
-// Values and dates side by side; the shapes may differ as long as the counts agree.
+// Values and dates side by side; the shapes may differ as long as the counts agree. The dates'
+// first error answers before anything in the values.
 // The two readers differ on values that are not numbers, as workbooks saved elsewhere show: XIRR
-// takes an empty cell as a flow of 0 and an empty date cell as the date 0 (so empty cells at
-// the end of both ranges fall before the first date, #NUM!), refuses text or a truth value with
-// #VALUE!, and a single flow, which has no dates to pair, with #VALUE! too; XNPV refuses any of
-// those values with #NUM!.
+// passes over a pair whose value is empty (it adds no flow; its date is still read, an empty
+// date cell as the date 0, so empty cells at the end of both ranges fall before the first date,
+// #NUM!), refuses text or a truth value with #VALUE!, and a single flow, which has no dates to
+// pair, with #VALUE! too; XNPV refuses any of those values with #NUM!.
 enum class FlowReader : std::uint8_t { Xirr, Xnpv };
 
 Result<DatedFlows, CellError> dated_flows(const Value& values, const Value& dates, FlowReader reader) {
   auto vs = util::as_array(values);
   auto ds = util::as_array(dates);
+  for (const Value& d : ds->data())
+    if (d.is_error()) return Err{d.as_error()};
   const std::size_t n = vs->rows() * vs->cols();
   if (reader == FlowReader::Xirr && n == 1) return Err{CellError::Value};
   if (n != ds->rows() * ds->cols() || n == 0) return Err{CellError::Num};
@@ -53,6 +57,7 @@ Result<DatedFlows, CellError> dated_flows(const Value& values, const Value& date
     const Value& v = vs->at(i / vs->cols(), i % vs->cols());
     if (v.is_error()) return Err{v.as_error()};
     if (v.is_empty() && reader == FlowReader::Xirr) {
+      // A flow of 0 moves no rate: the pair is passed over, its date kept for the date checks.
       out.values.push_back(0);
     } else {
       if (!v.is_number()) return Err{reader == FlowReader::Xnpv ? CellError::Num : CellError::Value};
@@ -150,11 +155,14 @@ FnResult npv(Args args) {
   return number(sum);
 }
 
+
 FnResult xnpv(Args args) {
-  auto rate = util::num(args, 0);
+  // A truth value is no rate: #VALUE!, before the flows are read.
+  auto rate = util::num_no_bool(args, 0);
   if (!rate) return Err{rate.error()};
-  // A negative rate is refused outright (saved workbooks show #NUM! for -0.3 as for -1).
-  if (*rate < 0) return Err{CellError::Num};
+  // A rate of 0 or below, an empty rate included, is refused outright (saved workbooks show
+  // #NUM! for 0, -0.3 and -1).
+  if (*rate <= 0) return Err{CellError::Num};
   auto flows = dated_flows(util::value_at(args, 1), util::value_at(args, 2), FlowReader::Xnpv);
   if (!flows) return Err{flows.error()};
   return number(dated_sum(*flows, *rate));
@@ -184,10 +192,12 @@ FnResult irr(Args args) {
 }
 
 FnResult xirr(Args args) {
+  // The guess is judged before the flows: its error (taken ahead of the call) or a truth value
+  // (#VALUE!).
+  auto guess = util::opt_num_no_bool(args, 2, 0.1);
+  if (!guess) return Err{guess.error()};
   auto flows = dated_flows(util::value_at(args, 0), util::value_at(args, 1), FlowReader::Xirr);
   if (!flows) return Err{flows.error()};
-  auto guess = util::opt_num(args, 2, 0.1);
-  if (!guess) return Err{guess.error()};
   if (!has_both_signs(flows->values)) return Err{CellError::Num};
   const DatedFlows& f = *flows;
   if (auto r = xirr_bisect(f, *guess)) return number(*r);

@@ -545,19 +545,23 @@ XFound xsearch_for(const Sought& sought, std::span<const Value> items, std::int6
   const Keyed kx = keyed(sought.empty_cell ? blank : x, sharp_s);
   const bool blank_key = kx.value->is_empty();
   const auto answers = [&](std::size_t p) { return blank_key || !items[p].is_empty(); };
-  if (m == 0) {
-    const std::size_t p = partition_first(line, kx, order);
-    if (p < n && keyed_order(items[p], kx, order) == 0) return found(p);
-    return not_found();
-  }
+  // An item equal to x answers in every mode: the first of its run over ascending data, the last
+  // over descending data (XLOOKUP(7,{…;7;7;7;…},…,,-1,-2) takes the last 7, as saved workbooks
+  // show). A blank key meets the empty items after the values as their equal: an exact match is
+  // the run's first, the approximate modes answer around the run as around a partition.
+  const Halving h = halve(line, kx, order);
+  if (h.equal && !blank_key)
+    return found(order == Order::Ascending ? run_start(line, kx, order, *h.equal)
+                                           : run_end(line, kx, order, *h.equal) - 1);
+  if (m == 0) return h.equal ? found(run_start(line, kx, order, *h.equal)) : not_found();
   // Ascending: the next smaller item lies before the partition, the next larger at it;
   // descending reverses the two.
   const bool before_partition = (m == -1) == (order == Order::Ascending);
   if (before_partition) {
-    const std::size_t p = partition_upto(line, kx, order);
+    const std::size_t p = h.equal ? run_end(line, kx, order, *h.equal) : h.partition;
     return p > 0 && answers(p - 1) ? found(p - 1) : not_found();
   }
-  const std::size_t p = partition_first(line, kx, order);
+  const std::size_t p = h.equal ? run_start(line, kx, order, *h.equal) : h.partition;
   return p < n && answers(p) ? found(p) : not_found();
 }
 

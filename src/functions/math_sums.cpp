@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "functions/math_args.h"
@@ -21,7 +22,25 @@ FnResult sum(Args args) {
   return number(s);
 }
 
+// An error written in place of a set answers itself, the second set's before the first's; an
+// error among a set's cells or elements makes the share #NUM!, whichever error it is
+// (PERCENTOF({#VALUE!,#N/A},{2,2.3}) is #NUM!, as saved workbooks show).
+std::optional<CellError> percentof_error(Args args) {
+  for (std::size_t pos : {std::size_t{1}, std::size_t{0}}) {
+    const Arg& a = args[pos];
+    if (!a.by_ref && a.value.is_error()) return a.value.as_error();
+  }
+  for (const Arg& a : args) {
+    if (a.value.is_error()) return CellError::Num;
+    if (!a.value.is_array()) continue;
+    for (const Value& v : a.value.as_array().data())
+      if (v.is_error()) return CellError::Num;
+  }
+  return std::nullopt;
+}
+
 FnResult percentof(Args args) {
+  if (auto e = percentof_error(args)) return Err{*e};
   auto part = util::numbers(args.subspan(0, 1));
   if (!part) return Err{part.error()};
   auto all = util::numbers(args.subspan(1, 1));

@@ -1,6 +1,7 @@
 // Number readers for the functions that refuse a truth value where a number is wanted: the
 // functions of the old analysis add-in (DOLLARDE, FACTDOUBLE, SQRTPI, COMPLEX, CONVERT, the
-// Treasury-bill functions, the Bessel and error functions, YEARFRAC's basis, WEEKNUM's type)
+// Treasury-bill functions, the Bessel and error functions, YEARFRAC's basis, WEEKNUM's date and
+// type, XNPV's rate and XIRR's guess)
 // give #VALUE! for TRUE or FALSE, typed or from a cell, where util::num would read 1 or 0.
 #pragma once
 

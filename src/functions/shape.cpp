@@ -102,11 +102,8 @@ FnResult address_fn(Args args) {
     if (!b) return Err{b.error()};
     a1 = *b;
   }
-  if (!(r >= 1 && r <= 1'048'576) || !(c >= 1 && c <= 16'384) || abs_num < 1 || abs_num > 8)
+  if (!(r >= 1 && r <= 1'048'576) || !(c >= 1 && c <= 16'384) || abs_num < 1 || abs_num > 4)
     return Err{CellError::Value};
-  // 5 to 8 name the same four kinds as 1 to 4 (ADDRESS(1,2,5) is $B$1, ADDRESS(1,2,6,FALSE) is
-  // R1C[2]).
-  if (abs_num > 4) abs_num -= 4;
   const bool col_abs = abs_num == 1 || abs_num == 3;
   const bool row_abs = abs_num == 1 || abs_num == 2;
   std::string addr;

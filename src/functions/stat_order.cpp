@@ -104,19 +104,24 @@ FnResult percentrank(Args args) {
   const auto& v = *xs;
   if (x < v.front() || x > v.back()) return Err{CellError::NA};
   const auto n = static_cast<double>(v.size());
-  // The rank fraction of a value of the list: c values lie strictly below it.
-  auto fraction = [&](double value) {
-    const auto c = static_cast<double>(std::lower_bound(v.begin(), v.end(), value) - v.begin());
+  // The rank fraction of the value at sorted position c (c values before it).
+  auto fraction = [&](double c) {
     if (M == Method::Exclusive) return (c + 1) / (n + 1);
     return n <= 1 ? 1.0 : c / (n - 1);
   };
   double r;
-  if (std::binary_search(v.begin(), v.end(), x)) {
-    r = fraction(x);
+  const auto below = std::lower_bound(v.begin(), v.end(), x);
+  if (below != v.end() && *below == x) {
+    // A value of the list ranks at its first copy.
+    r = fraction(static_cast<double>(below - v.begin()));
   } else {
-    const double hi = *std::upper_bound(v.begin(), v.end(), x);
-    const double lo = *(std::lower_bound(v.begin(), v.end(), x) - 1);
-    r = fraction(lo) + (x - lo) / (hi - lo) * (fraction(hi) - fraction(lo));
+    // Between two values: from the last copy of the one below to the next position, so tied
+    // values below x count whole (PERCENTRANK.INC({12,-1,7.5,56,12,-4,3},40) is 0.939, as saved
+    // workbooks show).
+    const double hi = *below;
+    const double lo = *(below - 1);
+    const auto last_lo = static_cast<double>(below - v.begin() - 1);
+    r = fraction(last_lo) + (x - lo) / (hi - lo) * (fraction(last_lo + 1) - fraction(last_lo));
   }
   const double scale = std::pow(10.0, saturating_cast<std::int32_t>(g));
   return number(std::floor(r * scale + 1e-9) / scale);

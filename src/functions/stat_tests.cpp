@@ -92,6 +92,9 @@ FnResult z_test(Args args) {
   auto x = util::num(args, 1);
   if (!x) return Err{x.error()};
   if (xs->empty()) return Err{CellError::NA};
+  // One number alone is no sample, whatever sigma says (Z.TEST({5},2,1) is #DIV/0!, as saved
+  // workbooks show).
+  if (xs->size() < 2) return Err{CellError::Div0};
   double sigma;
   if (util::supplied(args, 2)) {
     auto s = util::num(args, 2);

@@ -86,7 +86,13 @@ Value text_before_after(Args args, bool before) {
   const std::int64_t index =
       instance > 0 ? instance - 1 : saturating_cast<std::int64_t>(static_cast<double>(count) + given_instance);
   if (index < 0 || index >= count) {
-    if (args.size() >= 6) return util::value_at(args, 5).scalar();
+    if (args.size() >= 6) {
+      // An empty cell given as if_not_found answers with the empty text, not the 0 an empty
+      // result would show.
+      Value fallback = util::value_at(args, 5).scalar();
+      if (fallback.is_empty() && args[5].by_ref) return Value::text("");
+      return fallback;
+    }
     return util::finish(CellError::NA);
   }
   const Match& m = matches[static_cast<std::size_t>(index)];

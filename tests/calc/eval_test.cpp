@@ -247,7 +247,10 @@ TEST(Subtotal, HiddenRowsFiltersAndNestedTotals) {
                 {0, "F1", "=SUBTOTAL(3,B1:B3)", num(3)},
                 {0, "F1", "=SUBTOTAL(103,B1:B3)", num(3)},
                 {0, "F1", "=SUBTOTAL(3,B2:B3)", num(2)},
-                {0, "F1", "=SUBTOTAL(3,B1:B3,1/0)", num(4)},
+                // An error given in place of a reference is no cell to count but the answer.
+                {0, "F1", "=SUBTOTAL(3,B1:B3,1/0)", err(CellError::Div0)},
+                {0, "F1", "=SUBTOTAL(3,#REF!)", err(CellError::Ref)},
+                {0, "F1", "=SUBTOTAL(103,A1:A3,#N/A)", err(CellError::NA)},
                 {0, "F1", "=SUBTOTAL(2,B1:B3)", err(CellError::Div0)},
                 {0, "F1", "=AGGREGATE(3,4,B1:B3)", err(CellError::Div0)},
                 {0, "F1", "=AGGREGATE(3,6,B1:B3)", num(2)},

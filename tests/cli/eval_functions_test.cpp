@@ -72,9 +72,9 @@ TEST(EvalFunctions, SavedValuesOfTwoDataSetsAddressAndScientificText) {
       {"T.TEST({1,#DIV/0!,4,#VALUE!},{0,-1,3},1,2)", "#DIV/0!\n"},
       {"CHISQ.TEST({4,\"\",\"t\"},{\"\",\"t\",TRUE})", "#DIV/0!\n"},
       {"TEXT(CHISQ.TEST({10,0.1;10,3.2},{0.7;0.7;0.7;0.7}),\"0.00E+00\")", "9.66E-58\n"},
-      {"ADDRESS(1,2,5)", "$B$1\n"},
-      {"ADDRESS(1,2,6,FALSE)", "R1C[2]\n"},
-      {"ADDRESS(1,2,8,0,\"address\")", "address!R[1]C[2]\n"},
+      {"ADDRESS(2,3,5)", "#VALUE!\n"},
+      {"ADDRESS(23,45,5,0)", "#VALUE!\n"},
+      {"ADDRESS(1,2,4,0,\"address\")", "address!R[1]C[2]\n"},
       {"TEXT(0,\"|#,e-#|\")", "|0e0|\n"},
       {"TEXT(0,\"|####.####|e-|#|\")", "|0000.|e|0|\n"},
       {"TEXT(0,\"|?|e-|?|\")", "|0|e|0|\n"},
@@ -102,6 +102,57 @@ TEST(EvalFunctions, FamilyRulesThroughRun) {
        R"j("=INDEX(A1:C1,2,-1)","=LARGE({2,3,4,5},0.99)","=TEXT(123456.789,\"|#%e-#|\")"]]})j",
        "--print", "A2:F2", "--csv"});
   EXPECT_EQ(o.out, "1439.5,#N/A,2,#VALUE!,#NUM!,|1%e5|\n");
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.status, 0);
+}
+
+// Cells a recent desktop build saved, typed at the shell: cash flows judging their single
+// argument first, the binary search among equal keys, PERCENTOF over errors and small rules.
+TEST(EvalFunctions, SavedValuesOfCashFlowsBinarySearchAndSmallRules) {
+  if (!find_command("formulas.evaluate")) GTEST_SKIP() << "the engine has no formula evaluation";
+  struct Case {
+    const char* formula;
+    const char* out;
+  } cases[] = {
+      {"XIRR({-10,1,5,0.0001,4.5},{1,99,55,4,9},TRUE)", "#VALUE!\n"},
+      {"XNPV(TRUE,{-10,1,5,0.0001,4.5},{1,99,55,4,9})", "#VALUE!\n"},
+      {"XIRR({-10,#N/A,1,2,7},{3,#VALUE!,7,4,9},#REF!)", "#REF!\n"},
+      {"XNPV(0,{-10,1,5,0.0001,4.5},{1,99,55,4,9})", "#NUM!\n"},
+      {"XLOOKUP(5,{1;2;3;4;5;5;5;6;7;7;7;8;9},{\"aa\";\"a\";\"b\";\"c\";\"d\";\"e\";\"f\";\"g\";\"h\";\"i\";\"j\";\"k\";\"l\"},,-1,2)", "d\n"},
+      {"XLOOKUP(5,{9;8;7;7;7;6;5;5;5;4;3;2;1},{\"aa\";\"a\";\"b\";\"c\";\"d\";\"e\";\"f\";\"g\";\"h\";\"i\";\"j\";\"k\";\"l\"},,-1,-2)", "h\n"},
+      {"XLOOKUP(7.1,{9;8;7;7;7;6;5;5;5;4;3;2;1},{\"aa\";\"a\";\"b\";\"c\";\"d\";\"e\";\"f\";\"g\";\"h\";\"i\";\"j\";\"k\";\"l\"},,-1,-2)", "b\n"},
+      {"PERCENTOF({#VALUE!,#N/A},{2,2.3,-0.2,-2})", "#NUM!\n"},
+      {"PERCENTOF({0,2,2.3},{2,2.3,-0.2,-2})", "2.047619047619048\n"},
+      {"AND(TRUE,\"0\")", "TRUE\n"},
+      {"HYPGEOM.DIST(0,2,3,3,TRUE)", "0\n"},
+      {"SHEET(1/0)", "#DIV/0!\n"},
+      {"DATEDIF(8,1987,\"YD\")", "153\n"},
+      {"SUBTOTAL(3,#REF!)", "#REF!\n"},
+      {"PERCENTRANK.INC({12,-1,7.5,56,12,-4,3},40)", "0.939\n"},
+      {"Z.TEST({5},2,1)", "#DIV/0!\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formula);
+    auto o = run_program({"eval", std::string("=") + c.formula});
+    EXPECT_EQ(o.out, c.out);
+    EXPECT_EQ(o.status, 0);
+  }
+}
+
+// Rules that need cells, as a script meets them: INDEX of a block with a row alone, an empty
+// cell as TEXTAFTER's if_not_found, WEEKNUM of a cell holding TRUE, XIRR passing over an empty
+// value cell.
+TEST(EvalFunctions, SavedCellRulesThroughRun) {
+  if (!find_command("range.setValues")) GTEST_SKIP() << "the engine has no range commands";
+  auto o = run_program(
+      {"run", "--quiet", "--cmd",
+       R"j(range.setValues={"range":"A1:C1","values":[[-10,1,5]]})j", "--cmd",
+       R"j(range.setValues={"range":"E1:F1","values":[[4.5,true]]})j", "--cmd",
+       R"j(range.setValues={"range":"A2:E2","values":[[1,99,55,4,9]]})j", "--cmd",
+       R"j(range.setValues={"range":"A3:D3","values":[["=INDEX(A1:E2,2)","=TEXTAFTER(\"a,b\",\";\",1,0,0,F9)",)j"
+       R"j("=WEEKNUM(F1)","=XIRR(A1:E1,A2:E2)"]]})j",
+       "--print", "A3:D3", "--csv"});
+  EXPECT_EQ(o.out, "#REF!,,#VALUE!,0.599164241552353\n");
   EXPECT_EQ(o.err, "");
   EXPECT_EQ(o.status, 0);
 }

@@ -110,6 +110,11 @@ TEST(DistDiscrete, TruncationAndDegenerateCases) {
       {"POISSON.DIST", {n(2), n(0), b(false)}, "0"},
       {"POISSON.DIST", {n(-1), n(2), b(true)}, "#NUM!"},
       {"HYPGEOM.DIST", {n(0), n(15), n(8), n(20), b(false)}, "#NUM!"},
+      // Below the fewest successes a draw must hold, the mass is refused and the share up to it
+      // is 0 (saved workbooks).
+      {"HYPGEOM.DIST", {n(0), n(2), n(3), n(3), b(true)}, "0"},
+      {"HYPGEOM.DIST", {n(0), n(2), n(3), n(3), b(false)}, "#NUM!"},
+      {"HYPGEOM.DIST", {n(2), n(15), n(8), n(20), b(true)}, "0"},
       // The ends of the probability are refused, as saved workbooks show.
       {"NEGBINOM.DIST", {n(0), n(3), n(1), b(false)}, "#NUM!"},
       {"NEGBINOM.DIST", {n(2), n(3), n(0), b(true)}, "#NUM!"},
@@ -139,6 +144,9 @@ TEST(DistTests, ShapesAndDegenerateData) {
       {"T.TEST", {e(CellError::Ref), b6, n(3), n(1)}, "#NUM!"},
       {"Z.TEST", {row({1, 2, 3}), n(2)}, "0.5"},
       {"Z.TEST", {row({5}), n(2)}, "#DIV/0!"},
+      // One number is no sample even with sigma given (saved workbooks).
+      {"Z.TEST", {row({5}), n(2), n(1)}, "#DIV/0!"},
+      {"ZTEST", {mixed(1, 2, {num(5), txt("a")}), n(2), n(1)}, "#DIV/0!"},
       {"Z.TEST", {row({1, 2}), n(1), n(0)}, "#NUM!"},
       {"Z.TEST", {cells({txt("a")}), n(1)}, "#N/A"},
       {"F.TEST", {row({1, 2, 3}), row({5, 6, 7})}, "1"},
@@ -156,7 +164,7 @@ TEST(DistTests, ShapesAndDegenerateData) {
   EXPECT_NEAR(value_of("T.TEST", {a, b6, n(2), n(1)}), 0.1960157849252821, 1e-15);
   EXPECT_EQ(value_of("T.TEST", {a, b6, n(2), n(2)}), 2 * value_of("T.TEST", {a, b6, n(1), n(2)}));
   EXPECT_EQ(value_of("T.TEST", {a, b6, n(2.9), n(1.5)}), value_of("T.TEST", {a, b6, n(2), n(1)}));
-  EXPECT_NEAR(value_of("Z.TEST", {row({5}), n(2), n(1)}), 1 - special::norm_cdf(3), 1e-15);
+  EXPECT_NEAR(value_of("Z.TEST", {row({5, 7}), n(4), n(1)}), 1 - special::norm_cdf(2 * std::sqrt(2.0)), 1e-15);
   // A 2 × 2 table has one degree of freedom, a row of four has three.
   EXPECT_NEAR(value_of("CHISQ.TEST", {arr(2, 2, {10, 20, 30, 40}), arr(2, 2, {12, 18, 28, 42})}),
               special::reg_gamma_q(0.5, (4.0 / 12 + 4.0 / 18 + 4.0 / 28 + 4.0 / 42) / 2), 1e-15);

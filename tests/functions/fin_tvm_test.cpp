@@ -151,10 +151,16 @@ TEST(FinCashFlows, NetPresentValues) {
       {"XNPV", {n(0.1), range(1, 2, {num(-100), boo(true)}), row({0, 365})}, "#NUM!"},
       {"XNPV", {n(0.1), range(1, 2, {num(-100), err(CellError::Div0)}), row({0, 365})}, "#DIV/0!"},
       {"XNPV", {n(-0.3), row({-100, 110}), row({0, 365})}, "#NUM!"},
+      // A rate of 0, or an empty one, is refused as a negative one is; a truth value is no rate.
+      {"XNPV", {n(0), row({-100, 110}), row({0, 365})}, "#NUM!"},
+      {"XNPV", {cell(blank()), row({-100, 110}), row({0, 365})}, "#NUM!"},
+      {"XNPV", {b(true), row({-100, 110}), row({0, 365})}, "#VALUE!"},
+      {"XNPV", {cell(boo(true)), row({-100, 110}), row({0, 365})}, "#VALUE!"},
       {"XNPV", {n(0.1), row({-100, 110}), row({400, 365})}, "#NUM!"},
       {"XNPV", {n(0.1), row({-100, 110, 5}), row({0, 365})}, "#NUM!"},
-      {"XNPV", {n(0), row({-100, 110}), arr(1, 2, {txt("1/1/2020"), txt(" 1/1/2021 ")})}, "10"},
-      {"XNPV", {n(0), row({-100, 110}), arr(1, 2, {txt("1/1/2020"), txt("soon")})}, "#VALUE!"},
+      // Dates typed as text are read as dates (a leap year's 366 days apart).
+      {"XNPV", {n(0.1), row({-100, 110}), arr(1, 2, {txt("1/1/2020"), txt(" 1/1/2021 ")})}, "-0.026108969043889374"},
+      {"XNPV", {n(0.1), row({-100, 110}), arr(1, 2, {txt("1/1/2020"), txt("soon")})}, "#VALUE!"},
   });
   check_near({
       {"NPV", {n(0.1), n(-10000), n(3000), n(4200), n(6800)}, 1188.4434123352},
@@ -195,18 +201,23 @@ TEST(FinCashFlows, InternalRates) {
   });
 }
 
-// XIRR over rows with empty cells, from a workbook saved by the desktop application: an empty
-// value is a flow of 0 (the row with zeros typed in gives the same rate), and a row whose other
-// flows are all positive has no rate. XNPV refuses an empty value with #NUM!.
+// XIRR over rows with empty cells, from a workbook saved by the desktop application: a pair whose
+// value is empty adds no flow (the row with zeros typed in gives the same rate), and a row whose
+// other flows are all positive has no rate; a text or a truth value among the values is #VALUE!.
+// XNPV refuses an empty value with #NUM!.
 TEST(FinCashFlows, XirrEmptyValueCells) {
   const Arg dates = row({45292, 45323, 45353, 45386, 45782, 46179});
   check_near({
       {"XIRR", {range(1, 6, {num(-20), num(5), num(5), blank(), blank(), num(5)}), dates}, -0.2371315099298954, 1e-7},
       {"XIRR", {range(1, 6, {num(-20), num(5), num(5), num(0), num(0), num(5)}), dates}, -0.2371315099298954, 1e-7},
+      {"XIRR", {range(1, 6, {num(-20), num(5), blank(), blank(), num(5), num(5)}), dates}, -0.1881099559366703, 1e-12},
+      {"XIRR", {range(1, 6, {num(-20), num(5), num(0), num(0), num(5), num(5)}), dates}, -0.1881099559366703, 1e-12},
   });
   check_cases({
       {"XIRR", {range(1, 6, {num(20), num(5), num(5), blank(), num(5), num(5)}), dates}, "#NUM!"},
       {"XIRR", {range(1, 6, {num(-20), num(5), txt("x"), blank(), num(5), num(5)}), dates}, "#VALUE!"},
+      {"XIRR", {range(1, 6, {num(-20), num(5), boo(true), blank(), num(5), num(5)}), dates}, "#VALUE!"},
+      {"XIRR", {arr(1, 6, {num(-20), num(5), boo(false), num(0), num(5), num(5)}), dates}, "#VALUE!"},
       {"XNPV", {n(0.1), range(1, 6, {num(-20), num(5), num(5), blank(), num(5), num(5)}), dates}, "#NUM!"},
   });
 }
@@ -226,6 +237,10 @@ TEST(FinCashFlows, GuessesAndShapesRefused) {
       {"XIRR", {range(1, 5, {num(-20), num(5), num(5), num(15), blank()}), range(1, 5, {num(45292), num(45323), num(45353), num(45386), blank()})}, "#NUM!"},
       {"XIRR", {range(1, 5, {num(-20), num(5), num(5), num(15), blank()}), range(1, 5, {num(45292), num(45323), num(45353), num(45386), txt("x")})}, "#VALUE!"},
       {"XNPV", {n(0.1), row({-100, 110}), range(1, 2, {num(45292), blank()})}, "#VALUE!"},
+      // The guess is judged before the flows: a truth value is #VALUE!, its error wins over any
+      // among the values and dates.
+      {"XIRR", {flows, dates, b(true)}, "#VALUE!"},
+      {"XIRR", {arr(1, 5, {num(-10), err(CellError::NA), num(1), num(2), num(7)}), arr(1, 5, {num(3), err(CellError::Value), num(7), num(4), num(9)}), e(CellError::Ref)}, "#REF!"},
   });
   // A guess just above -100% is still a guess.
   EXPECT_TRUE(eval("IRR", {flows, n(-0.5)}).is_number());

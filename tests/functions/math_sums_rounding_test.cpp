@@ -18,11 +18,18 @@ TEST(MathSums, ReadersAndShapes) {
       {"PRODUCT", {n(2), n(3), row({4})}, "24"},
       {"PERCENTOF", {row({1, 1}), row({2, 2})}, "0.5"},
       {"PERCENTOF", {row({1}), row({0})}, "#DIV/0!"},
-      // Both sums are read through; the last error met is the answer.
+      // An error written in place of a set answers, the second set's first; an error among a
+      // set's elements or cells makes the share #NUM! (saved workbooks).
       {"PERCENTOF", {e(CellError::NA), e(CellError::Ref)}, "#REF!"},
+      {"PERCENTOF", {e(CellError::NA), row({1, 2})}, "#N/A"},
       {"PERCENTOF", {mixed(1, 3, {Value::error(CellError::NA), Value::error(CellError::Name), Value::error(CellError::Div0)}),
                      mixed(1, 4, {Value::error(CellError::Name), Value::error(CellError::Div0), Value::error(CellError::Num), num(1)})}, "#NUM!"},
-      {"PERCENTOF", {mixed(1, 2, {num(1), Value::error(CellError::Div0)}), row({1, 2})}, "#DIV/0!"},
+      {"PERCENTOF", {mixed(1, 2, {num(1), Value::error(CellError::Div0)}), row({1, 2})}, "#NUM!"},
+      {"PERCENTOF", {mixed(1, 3, {txt("ciao"), Value::boolean(true), Value::error(CellError::Value)}),
+                     mixed(1, 4, {Value::boolean(true), Value::error(CellError::Value), Value::error(CellError::NA), Value::error(CellError::Div0)})}, "#NUM!"},
+      {"PERCENTOF", {mixed(1, 2, {Value::error(CellError::Value), Value::error(CellError::NA)}), row({2, 2.3, -0.2, -2})}, "#NUM!"},
+      {"PERCENTOF", {row({1, 2}), cells({num(1), Value::error(CellError::Ref)})}, "#NUM!"},
+      {"PERCENTOF", {cells({Value::error(CellError::NA)}), row({1, 2})}, "#NUM!"},
       {"SUMSQ", {n(3), n(4)}, "25"},
       {"SUMPRODUCT", {arr(2, 2, {1, 2, 3, 4}), arr(2, 3, {1, 2, 3, 4, 5, 6})}, "#VALUE!"},
       {"SUMPRODUCT", {row({1, 2, 3}), row({4, 5, 6})}, "32"},

@@ -136,7 +136,10 @@ TEST(TextJoin, TextBeforeAndAfter) {
       {"TEXTBEFORE", {t("a,b"), t(","), n(1.9)}, "\"a\""},
       {"TEXTBEFORE", {t("a,b"), t(","), n(1), n(-0.5)}, "\"a\""},
       {"TEXTAFTER", {t("a;b,c"), arr(2, 1, {txt(","), txt(";")})}, "\"b,c\""},
-      {"TEXTAFTER", {t("a,b"), t(";"), n(1), n(0), b(false), cell(blank())}, "<empty>"},
+      // An empty cell as if_not_found answers with the empty text, not an empty result (0).
+      {"TEXTAFTER", {t("a,b"), t(";"), n(1), n(0), b(false), cell(blank())}, "\"\""},
+      {"TEXTBEFORE", {t("a,b"), t(";"), n(1), n(0), b(false), cell(blank())}, "\"\""},
+      {"TEXTAFTER", {t("a,b"), t(";"), n(1), n(0), b(false), cell(num(0))}, "0"},
   });
 }
 
