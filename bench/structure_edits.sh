@@ -44,6 +44,18 @@ make_book sheetref.xlsx --cmd 'home.insertSheet={"name":"Data"}' \
 # do: a row number read stays what it was) and the walk meets the two kinds of formula by turns.
 make_book two.xlsx --cmd 'range.fill={"range":"A1:A1000000","input":"=ROW()*2"}' \
   --cmd 'range.fill={"range":"B1:B1000000","input":"=A1+1"}'
+# A million formulas of five shapes over 200,000 rows of sheet S beside numbers 1 to 200,000 in
+# column A: relative, absolute, mixed, a condition, and a read of sheet T, which reads column E
+# back down 1,000 rows. Deleting column A turns four of the five into #REF!.
+make_book shapes.xlsx --cmd 'sheet.rename={"sheet":"Sheet1","name":"S"}' --cmd 'home.insertSheet={"name":"T"}' \
+  --cmd 'cell.set={"sheet":"S","cell":"A1","input":"1"}' \
+  --cmd 'edit.fillSeries={"sheet":"S","range":"A1:A200000","step":1}' \
+  --cmd 'range.fill={"sheet":"S","range":"B1:B200000","input":"=A1*2"}' \
+  --cmd 'range.fill={"sheet":"S","range":"C1:C200000","input":"=B1+$A$1"}' \
+  --cmd 'range.fill={"sheet":"S","range":"D1:D200000","input":"=$A1+C$1"}' \
+  --cmd 'range.fill={"sheet":"S","range":"E1:E200000","input":"=IF(A1>5,B1,C1)"}' \
+  --cmd 'range.fill={"sheet":"S","range":"F1:F200000","input":"=T!A1+1"}' \
+  --cmd 'range.fill={"sheet":"T","range":"A1:A1000","input":"=S!E1"}'
 
 
 # After the rows of one workbook's commands and the row of its open: each command's median wall
@@ -98,6 +110,11 @@ edit_row "insertColumns A, =C1+1 in B" next-b.xlsx 'home.insertColumns={"cols":"
 edit_row "deleteColumns A, =C1+1 in B" next-b.xlsx 'home.deleteColumns={"cols":"A:A"}'
 edit_row "insertCells A1 right, =C1+1 in B" next-b.xlsx 'home.insertCells={"range":"A1","shift":"right"}'
 open_row next-b.xlsx
+edit_row "insertRows 2:3, five shapes" shapes.xlsx 'home.insertRows={"sheet":"S","rows":"2:3"}'
+edit_row "deleteRows 2:3, five shapes" shapes.xlsx 'home.deleteRows={"sheet":"S","rows":"2:3"}'
+edit_row "deleteRows 500:501, five shapes" shapes.xlsx 'home.deleteRows={"sheet":"S","rows":"500:501"}'
+edit_row "deleteColumns A (four shapes lose it), five shapes" shapes.xlsx 'home.deleteColumns={"sheet":"S","cols":"A:A"}'
+open_row shapes.xlsx
 edit_row "sheet.move of a sheet read by 1,000,000 formulas" sheetref.xlsx 'sheet.move={"sheet":"Data","to":0}'
 edit_row "sheet.move copy of the 1,000,000 formulas" sheetref.xlsx 'sheet.move={"sheet":"Sheet1","to":2,"copy":true}'
 open_row sheetref.xlsx

@@ -3,8 +3,8 @@
 
 usage: scripts/structure_edits_same.py NEW OLD [CORPUS_DIR] [--work DIR] [--jobs N] [--keep]
 
-Runs each of the three edits (rows inserted before row 1, row 2 deleted, a column inserted before
-column A) over every .xlsx and .xlsm of CORPUS_DIR (default ../shared/corpus beside the checkout)
+Runs each of the four edits (rows inserted before row 1, row 2 deleted, a column inserted before
+column A, column A deleted) over every .xlsx and .xlsm of CORPUS_DIR (default ../shared/corpus beside the checkout)
 with both programs (`run --quiet --in FILE --cmd EDIT --out COPY`), and compares what each run
 gives: the exit status, standard output and error (the copies' paths aside), and every part of the
 saved copies byte for byte. The one part allowed to differ is the time of the save in
@@ -29,6 +29,7 @@ EDITS = [
     ("insertRows", 'home.insertRows={"rows":"1:1"}'),
     ("deleteRows", 'home.deleteRows={"rows":"2:2"}'),
     ("insertColumns", 'home.insertColumns={"cols":"A:A"}'),
+    ("deleteColumns", 'home.deleteColumns={"cols":"A:A"}'),
 ]
 
 # The save's own time, which two runs never share.

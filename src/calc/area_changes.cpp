@@ -91,12 +91,13 @@ void Calc::areas_into_graph(Workbook& wb, std::span<const SheetArea> areas, Edit
   }
 }
 
-void Calc::area_seeds(const Workbook& wb, std::span<const SheetArea> areas, std::vector<CellKey>& seeds) const {
+void Calc::area_seeds(const Workbook& wb, std::span<const SheetArea> areas, std::vector<CellKey>& seeds,
+                      Graph::Readers readers) const {
   for (const SheetArea& a : areas) {
     if (a.sheet >= wb.sheets.size()) continue;
     const RangeRef& r = a.range;
     const Sheet& s = wb.sheet(a.sheet);
-    graph.dependents_of_range(a.sheet, r, seeds);
+    graph.dependents_of_range(a.sheet, r, seeds, readers);
     for (const auto& [anchor, range] : s.spill_ranges) {
       if (range.intersection(r)) seeds.push_back(CellKey{a.sheet, anchor});
       if (r.contains(anchor)) detail::add_range_seeds(a.sheet, range, seeds);

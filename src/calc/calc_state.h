@@ -118,8 +118,10 @@ struct Calc {
   std::vector<CellKey> edit_seeds(const Workbook& wb, std::span<const CellKey> cells, std::span<const SheetArea> areas,
                                   EditChanges& changes) const;
   // The seeds the rectangles add beside their formula cells: their readers, spill anchors over
-  // them, blocked spills up and left of them, the cells of spills anchored in them.
-  void area_seeds(const Workbook& wb, std::span<const SheetArea> areas, std::vector<CellKey>& seeds) const;
+  // them, blocked spills up and left of them, the cells of spills anchored in them; `readers` says
+  // which readers.
+  void area_seeds(const Workbook& wb, std::span<const SheetArea> areas, std::vector<CellKey>& seeds,
+                  Graph::Readers readers = Graph::Readers::all) const;
   // Computes the closure of an edit's seeds (read from the memo when it holds it), the seeds'
   // room given back once the closure is known; `forms` as run_waves takes `first_wave_forms`.
   void run_edit_closure(Workbook& wb, std::vector<CellKey> seeds, bool forms);

@@ -373,11 +373,13 @@ void Graph::dependents(std::size_t sheet, CellRef cell, std::vector<std::uint32_
     });
 }
 
-void Graph::dependents_of_range(std::size_t sheet, const RangeRef& range, std::vector<CellKey>& out) const {
+void Graph::dependents_of_range(std::size_t sheet, const RangeRef& range, std::vector<CellKey>& out,
+                                Readers readers) const {
   const std::uint32_t r0 = range.start.row, r1 = range.end.row, c0 = range.start.col, c1 = range.end.col;
   // Probing every cell of a large range would visit millions of empty cells; scanning the
   // links is bounded by the graph instead.
-  if (range.cell_count() > probed_range_cells) {
+  if (readers == Readers::areas) {
+  } else if (range.cell_count() > probed_range_cells) {
     cell_links.for_each([&](const CellKey& cell, const LinkSet& set) {
       if (cell.sheet == sheet && range.contains(cell.cell)) set.for_each([&](std::uint32_t id) { out.push_back(nodes.key(id)); });
     });
@@ -386,6 +388,7 @@ void Graph::dependents_of_range(std::size_t sheet, const RangeRef& range, std::v
       for (std::uint32_t c = c0; c <= c1; ++c)
         cell_links.for_each_reader(CellKey{sheet, CellRef{r, c}}, [&](std::uint32_t id) { out.push_back(nodes.key(id)); });
   }
+  if (readers == Readers::cells) return;
   auto report = [&](std::uint32_t id) { out.push_back(nodes.key(id)); };
   if (column_index.size() < range.col_count()) {
     for (const auto& [sc, list] : column_index)

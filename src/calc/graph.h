@@ -474,8 +474,12 @@ class Graph {
   void dependents(std::size_t sheet, CellRef cell, std::vector<CellKey>& out) const;
   // The same as node ids, through what `lookup` remembers.
   void dependents(std::size_t sheet, CellRef cell, std::vector<std::uint32_t>& ids, Lookup& lookup) const;
+  // Which readers of a range `dependents_of_range` answers: every one, those of its single cells
+  // alone (the cell links), or those of areas of more than one cell alone.
+  enum class Readers : std::uint8_t { all, cells, areas };
   // Appends the formulas whose areas overlap the range, once per overlapping area.
-  void dependents_of_range(std::size_t sheet, const RangeRef& range, std::vector<CellKey>& out) const;
+  void dependents_of_range(std::size_t sheet, const RangeRef& range, std::vector<CellKey>& out,
+                           Readers readers = Readers::all) const;
   // A copy of the node's areas; empty when `key` has no node.
   std::vector<Area> precedents_of(const CellKey& key) const;
 

@@ -1,6 +1,7 @@
 // Calc: the recalculation after lines of one sheet were inserted or deleted, started from what
 // moving lines can change rather than from every formula.
 #include <algorithm>
+#include <optional>
 
 #include "calc/calc_state.h"
 #include "calc/fn_binding.h"
@@ -184,7 +185,30 @@ void Calc::lines_changed(Workbook& wb, const LineShift& shift) {
   }
   std::vector<CellKey> seeds;
   const SheetArea area{shift.sheet, strip.lines(first, last)};
-  area_seeds(wb, std::span<const SheetArea>(&area, 1), seeds);
+  area_seeds(wb, std::span<const SheetArea>(&area, 1), seeds, shift.inserted ? Graph::Readers::all : Graph::Readers::areas);
+  TreeAnswers<LineReading> readings;
+  // What a formula reads that moving lines may change; none for a text that does not parse.
+  const auto reading_at = [&](CellRef at, const Formula& f) -> std::optional<LineReading> {
+    // A formula object met before (one held by a whole column) needs no tree again.
+    if (const LineReading* known = readings.known(f, at.col)) return *known;
+    std::shared_ptr<const Expr> own;
+    const Expr* tree = tree_of(f, own);
+    if (!tree) return std::nullopt;
+    return readings.of(f, at.col, *tree, [&](const Expr& t) { return reading_of(wb, shift.sheet, t); });
+  };
+  // A single cell read on the lines a deletion joins is the cell read before (the reference moved
+  // with it, or stayed with it; one into the deleted lines is a #REF!, seeded below), unless an
+  // area that lost lines shrank to it: only readers naming areas are seeds there. So `=B1+$A$1`
+  // down a column beside rows deleted under row 1 computes nothing again.
+  if (!shift.inserted) {
+    std::vector<CellKey> cell_readers;
+    graph.dependents_of_range(shift.sheet, area.range, cell_readers, Graph::Readers::cells);
+    for (const CellKey& k : cell_readers) {
+      const Cell* c = k.sheet < wb.sheets.size() ? wb.sheet(k.sheet).cells.get(k.cell.row, k.cell.col) : nullptr;
+      const std::optional<LineReading> reading = c && c->formula ? reading_at(k.cell, *c->formula) : std::nullopt;
+      if (!reading || reading->areas) seeds.push_back(k);
+    }
+  }
   if (!strip.whole) areas_cut_by_strip(graph, strip, std::min(shift.at, last_line), seeds);
 
   // Formulas reading positions, formulas of other sheets naming areas of the edited sheet, array
@@ -201,7 +225,6 @@ void Calc::lines_changed(Workbook& wb, const LineShift& shift) {
   const std::size_t found_before = seeds.size();
   std::size_t count = found_before;
   bool every = count >= most;
-  TreeAnswers<LineReading> readings;
   auto walk = [&](bool list_all) {
     auto seed = [&](const CellKey& key) {
       ++count;

@@ -167,9 +167,10 @@ std::vector<CellKey> deps(const Graph& g, const char* cell, std::size_t sheet = 
   return out;
 }
 
-std::vector<CellKey> range_deps(const Graph& g, const char* range, std::size_t sheet = 0) {
+std::vector<CellKey> range_deps(const Graph& g, const char* range, std::size_t sheet = 0,
+                                Graph::Readers readers = Graph::Readers::all) {
   std::vector<CellKey> out;
-  g.dependents_of_range(sheet, *RangeRef::parse(range), out);
+  g.dependents_of_range(sheet, *RangeRef::parse(range), out, readers);
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -370,6 +371,11 @@ TEST(Graph, RangeQueriesSmallAndWholeColumn) {
   EXPECT_EQ(range_deps(g, "CZ1:DA100"), (std::vector<CellKey>{key("C4")}));
   EXPECT_EQ(range_deps(g, "A1:XFD1048576"), (std::vector<CellKey>{key("C1"), key("C2"), key("C3"), key("C4")}));
   EXPECT_EQ(range_deps(g, "A:A", 1), (std::vector<CellKey>{key("C5")}));
+  // The readers of single cells apart from those of areas, over a small range and a large one.
+  EXPECT_EQ(range_deps(g, "A2:B10", 0, Graph::Readers::cells), (std::vector<CellKey>{key("C1")}));
+  EXPECT_EQ(range_deps(g, "A2:B10", 0, Graph::Readers::areas), (std::vector<CellKey>{key("C3"), key("C4")}));
+  EXPECT_EQ(range_deps(g, "A:B", 0, Graph::Readers::cells), (std::vector<CellKey>{key("C1"), key("C2")}));
+  EXPECT_EQ(range_deps(g, "A:B", 0, Graph::Readers::areas), (std::vector<CellKey>{key("C3"), key("C4")}));
 }
 
 TEST(Graph, ACellReadByManyFormulas) {

@@ -33,6 +33,43 @@ TEST(ProgramLines, DeletedRowsFollowInFormulas) {
   EXPECT_EQ(o.out, "=SUM(A1:A7)\n=SUM(#REF!)\n");
 }
 
+// Filled columns of every shape through deletions near their top and of the column they read:
+// the formulas and values a formula typed in each cell would have.
+TEST(ProgramLines, FilledShapesThroughDeletions) {
+  const std::vector<std::string> fill = {
+      "run",   "--quiet",
+      "--cmd", R"(range.setValues={"range":"A1:A6","values":[[1],[2],[3],[4],[5],[6]]})",
+      "--cmd", R"x(range.fill={"range":"B1:B6","input":"=A1*2"})x",
+      "--cmd", R"x(range.fill={"range":"C1:C6","input":"=B1+$A$1"})x",
+      "--cmd", R"x(range.fill={"range":"D1:D6","input":"=$A1+C$1"})x",
+      "--cmd", R"x(range.fill={"range":"E1:E6","input":"=IF(A1>5,B1,C1)"})x"};
+  const struct {
+    const char* edit;
+    const char* shown;
+    const char* formulas;
+    const char* values;
+  } cases[] = {
+      {R"(home.deleteRows={"rows":"2:3"})", "A1:E2",
+       "1,=A1*2,=B1+$A$1,=$A1+C$1,\"=IF(A1>5,B1,C1)\"\n4,=A2*2,=B2+$A$1,=$A2+C$1,\"=IF(A2>5,B2,C2)\"\n",
+       "1,2,3,4,3\n4,8,9,7,9\n"},
+      {R"(home.deleteColumns={"cols":"A:A"})", "A1:D2",
+       "=#REF!*2,=A1+#REF!,=#REF!+B$1,\"=IF(#REF!>5,A1,B1)\"\n=#REF!*2,=A2+#REF!,=#REF!+B$1,\"=IF(#REF!>5,A2,B2)\"\n",
+       "#REF!,#REF!,#REF!,#REF!\n#REF!,#REF!,#REF!,#REF!\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.edit);
+    std::vector<std::string> args = fill;
+    for (const char* more : {"--cmd", c.edit, "--print", c.shown, "--csv"}) args.emplace_back(more);
+    auto o = run_program(args);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, c.values);
+    args.push_back("--formulas");
+    o = run_program(args);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, c.formulas);
+  }
+}
+
 TEST(ProgramLines, InsertionRefusedAtTheEdgeChangesNothing) {
   auto o = run_program({"run", "--quiet", "--cmd", R"(cell.set={"cell":"A1048576","input":"5"})", "--cmd",
                         R"(home.insertRows={"rows":"1:1"})"});

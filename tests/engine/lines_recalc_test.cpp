@@ -155,8 +155,9 @@ TEST_F(LinesRecalc, EveryLineEditEqualsAFullRecalculation) {
   }
 }
 
-// A column of copies reading their own row's inputs is left alone by an insertion of lines or of a
-// block; only what reads the moved cells differently is computed, with what depends on it. A spill
+// A column of copies reading their own row's inputs is left alone by an insertion or a deletion of
+// lines or of a block, and so are single cells read where a deletion joins the lines; only what
+// reads the moved cells differently is computed, with what depends on it. A spill
 // on the edited sheet still has everything computed.
 TEST_F(LinesRecalc, OnlyWhatMovingLinesCanChangeIsComputed) {
   const struct {
@@ -174,7 +175,11 @@ TEST_F(LinesRecalc, OnlyWhatMovingLinesCanChangeIsComputed) {
       {"a chain from a ROW call", {{"cell.set", R"j({"cell":"C1","input":"=ROW(B60)"})j"}, {"cell.set", R"j({"cell":"C2","input":"=C1+1"})j"}},
        "home.insertRows", R"j({"rows":"50:50"})j", 2},
       {"a deletion shrinks the sum", {{"cell.set", R"j({"cell":"C1","input":"=SUM(B1:B100)"})j"}},
-       "home.deleteRows", R"j({"rows":"50:51"})j", 3},
+       "home.deleteRows", R"j({"rows":"50:51"})j", 1},
+      {"a deletion shrinks a sum to one cell", {{"cell.set", R"j({"cell":"C1","input":"=SUM(B49:B51)"})j"}},
+       "home.deleteRows", R"j({"rows":"50:51"})j", 1},
+      {"a cell every copy reads beside a deletion",
+       {{"range.fill", R"j({"range":"C1:C100","input":"=B1+$A$1+A$50"})j"}}, "home.deleteRows", R"j({"rows":"2:3"})j", 0},
       {"columns move", {{"cell.set", R"j({"cell":"C1","input":"=SUM(A1:B1)"})j"}},
        "home.insertColumns", R"j({"sheet":"Sheet1","cols":"B:B"})j", 1},
       {"a moved sum over another sheet",
@@ -192,7 +197,7 @@ TEST_F(LinesRecalc, OnlyWhatMovingLinesCanChangeIsComputed) {
       {"a sum beside the strip", {{"cell.set", R"j({"cell":"C1","input":"=SUM(B1:B100)"})j"}},
        "home.insertCells", R"j({"range":"A50","shift":"down"})j", 0},
       {"a deletion within the strip", {{"cell.set", R"j({"cell":"C1","input":"=SUM(A1:A100)"})j"}},
-       "home.deleteCells", R"j({"range":"A50:A51","shift":"up"})j", 5},
+       "home.deleteCells", R"j({"range":"A50:A51","shift":"up"})j", 3},
       {"a block shifted right", {}, "home.insertCells", R"j({"range":"A50","shift":"right"})j", 0},
       {"a spill on the sheet", {{"cell.set", R"j({"cell":"D1","input":"=SEQUENCE(3)"})j"}},
        "home.insertRows", R"j({"sheet":"Sheet1","rows":"1:1"})j", 101},

@@ -124,7 +124,8 @@ TEST(MapRange, FollowsTheReferenceRules) {
 TEST(RewriteShapes, CopiesComeOutAsFormulasOfTheirOwn) {
   const std::string_view formulas[] = {"A1+1",         "SUM(A$1:A1)", "$A$12*B1",     "Sheet2!A1+A5",
                                        "SUM(A1:A30)",  "A$3+$B2",     "A1048560+1",   "SUM(A20:A$10)",
-                                       "Sheet1!B2*2",  "ROW()*2"};
+                                       "Sheet1!B2*2",  "ROW()*2",      "B1+$A$1",      "$A1+C$1",
+                                       "IF(A1>5,B1,C1)", "SUM(A1:B2)*A$2", "Sheet1!A1+A1"};
   const Edit edits[] = {
       Edit{Edit::InsertLines{10, 5, Axis::Row}},    Edit{Edit::InsertLines{0, 1, Axis::Row}},
       Edit{Edit::DeleteLines{10, 5, Axis::Row}},    Edit{Edit::DeleteLines{0, 2, Axis::Row}},
@@ -171,6 +172,48 @@ TEST(RewriteShapes, CopiesComeOutAsFormulasOfTheirOwn) {
   ASSERT_TRUE(first && last && first->formula && last->formula);
   EXPECT_EQ(first->formula->shape_tree, last->formula->shape_tree);
   EXPECT_EQ(last->formula->text(), "SUM(A$2:A41)");
+
+  // Rows deleted near the top move a relative row of the shape's own tree off the grid: the moved
+  // tree is written at a copy's place instead, and the column's copies still share it.
+  Workbook mixed;
+  const fill::ShapeCopies down(FormulaHandle::make(Formula("B1+$A$1")));
+  for (std::uint32_t r = 0; r < rows; ++r) mixed.sheet_mut(0)->set_cell(r, 2, Cell::with_formula(down.at(r, 0)));
+  (void)mixed.sheet_mut(0)->take_cells(RangeRef::rows(1, 2));
+  mixed.sheet_mut(0)->cells.shift_rows(3, -2);
+  rewrite_all_formulas(mixed, "Sheet1", Edit{Edit::DeleteLines{1, 2, Axis::Row}});
+  const Cell* second = mixed.sheet(0).cell(1, 2);
+  const Cell* end = mixed.sheet(0).cell(rows - 3, 2);
+  ASSERT_TRUE(second && end && second->formula && end->formula);
+  EXPECT_EQ(second->formula->shape_tree, end->formula->shape_tree);
+  EXPECT_EQ(second->formula->text(), "B2+$A$1");
+  EXPECT_EQ(end->formula->text(), "B38+$A$1");
+
+  // Copies whose cell the deletion takes share one tree holding #REF! there.
+  Workbook lost;
+  const fill::ShapeCopies reading(FormulaHandle::make(Formula("A1*2+C1")));
+  for (std::uint32_t r = 0; r < rows; ++r) lost.sheet_mut(0)->set_cell(r, 1, Cell::with_formula(reading.at(r, 0)));
+  (void)lost.sheet_mut(0)->take_cells(RangeRef::cols(0, 0));
+  lost.sheet_mut(0)->cells.shift_cols(1, -1);
+  rewrite_all_formulas(lost, "Sheet1", Edit{Edit::DeleteLines{0, 1, Axis::Column}});
+  const Cell* top = lost.sheet(0).cell(0, 0);
+  const Cell* bottom = lost.sheet(0).cell(rows - 1, 0);
+  ASSERT_TRUE(top && bottom && top->formula && bottom->formula);
+  EXPECT_EQ(top->formula->shape_tree, bottom->formula->shape_tree);
+  EXPECT_EQ(top->formula->text(), "#REF!*2+B1");
+  EXPECT_EQ(bottom->formula->text(), "#REF!*2+B40");
+
+  // Copies left without a relative reference are one formula, as a fill makes one for a column.
+  Workbook gone;
+  const fill::ShapeCopies doubling(FormulaHandle::make(Formula("A1*2")));
+  for (std::uint32_t r = 0; r < rows; ++r) gone.sheet_mut(0)->set_cell(r, 1, Cell::with_formula(doubling.at(r, 0)));
+  (void)gone.sheet_mut(0)->take_cells(RangeRef::cols(0, 0));
+  gone.sheet_mut(0)->cells.shift_cols(1, -1);
+  rewrite_all_formulas(gone, "Sheet1", Edit{Edit::DeleteLines{0, 1, Axis::Column}});
+  const Cell* one = gone.sheet(0).cell(0, 0);
+  const Cell* other = gone.sheet(0).cell(rows - 1, 0);
+  ASSERT_TRUE(one && other && one->formula && other->formula);
+  EXPECT_TRUE(one->formula == other->formula);
+  EXPECT_EQ(other->formula->text(), "#REF!*2");
 }
 
 }  // namespace

@@ -17,11 +17,16 @@ RewrittenShape rewritten_shape(Expr tree) {
 }
 
 FormulaHandle copy_on_shape(const Formula& old, const RewrittenShape& shape, FormulaBatch* batch) {
+  return copy_on_shape(old, shape, old.row_offset, old.col_offset, batch);
+}
+
+FormulaHandle copy_on_shape(const Formula& old, const RewrittenShape& shape, std::int32_t row_offset,
+                            std::int32_t col_offset, FormulaBatch* batch) {
   Formula f;
-  f.set_copied_text(shape.copier, old.row_offset, old.col_offset);
+  f.set_copied_text(shape.copier, row_offset, col_offset);
   f.shape_tree = shape.tree;
-  f.row_offset = old.row_offset;
-  f.col_offset = old.col_offset;
+  f.row_offset = row_offset;
+  f.col_offset = col_offset;
   f.legacy = old.legacy;
   if (batch) return batch->make(std::move(f));
   return FormulaHandle::make(std::move(f));

@@ -24,5 +24,9 @@ RewrittenShape rewritten_shape(Expr tree);
 // must have a tree. Made in `batch` when one is given.
 FormulaHandle copy_on_shape(const Formula& old, const RewrittenShape& shape,
                                              FormulaBatch* batch = nullptr);
+// The same at another offset: the rewritten shape's tree is written at another cell than the old
+// one's, and the copy's offset from it is this.
+FormulaHandle copy_on_shape(const Formula& old, const RewrittenShape& shape, std::int32_t row_offset,
+                            std::int32_t col_offset, FormulaBatch* batch = nullptr);
 
 }  // namespace quorvane

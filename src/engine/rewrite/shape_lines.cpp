@@ -81,22 +81,56 @@ ShapeLineMover::ShapeInfo& ShapeLineMover::info_of(const std::shared_ptr<const E
   return info;
 }
 
-const ShapeLineMover::Pattern& ShapeLineMover::pattern_of(ShapeInfo& info, const Expr& tree) {
-  for (const Pattern& p : info.patterns)
+ShapeLineMover::Pattern& ShapeLineMover::pattern_of(ShapeInfo& info, const Expr& tree, std::int64_t offset) {
+  for (Pattern& p : info.patterns)
     if (p.moved == moved_) return p;
   Pattern& p = info.patterns.emplace_back();
   p.moved = moved_;
-  Expr out(tree);
-  std::vector<TreeCorner> corners;
-  if (!tree_corners(out, corners) || corners.size() != moved_.size()) return p;
   const std::int64_t delta = insert_ ? std::int64_t{count_} : -std::int64_t{count_};
-  for (std::size_t i = 0; i < corners.size(); ++i) {
-    if (!moved_[i]) continue;
-    std::uint32_t& v = rows_ ? corners[i].anchor->row : corners[i].anchor->col;
-    const std::int64_t next = std::int64_t{v} + delta;
-    if (next < 0 || next > last_) return p;  // the shape's own corner would leave the grid
-    v = static_cast<std::uint32_t>(next);
+  // The shape tree's corners moved by `delta` where the pattern moves them, every relative one
+  // first moved to the base; false when one would leave the grid.
+  bool lost = false;
+  const auto moved_at = [&](std::int64_t base, Expr& out) {
+    std::vector<TreeCorner> corners;
+    if (!tree_corners(out, corners) || corners.size() != moved_.size()) return false;
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+      std::uint32_t& v = rows_ ? corners[i].anchor->row : corners[i].anchor->col;
+      if (moved_[i] == lost_corner) {
+        v = lost_mark;
+        lost = true;
+        continue;
+      }
+      const bool abs = rows_ ? corners[i].anchor->row_abs : corners[i].anchor->col_abs;
+      const std::int64_t next = std::int64_t{v} + (abs ? 0 : base) + (moved_[i] ? delta : 0);
+      if (next < 0 || next > last_) return false;
+      v = static_cast<std::uint32_t>(next);
+    }
+    return true;
+  };
+  Expr out(tree);
+  if (!moved_at(0, out)) {
+    // The copy at hand has every corner on the grid after the edit (move checked it): the tree
+    // written at its offset does too, and so does every other copy's at its own.
+    out = Expr(tree);
+    if (offset == 0 || !moved_at(offset, out)) return p;
+    p.base = offset;
   }
+  if (lost) {
+    // A reference whose cells the deletion took is #REF!, as the adjustment of a single formula
+    // writes it (without its sheet).
+    const bool rows = rows_;
+    out = std::move(out).map([rows](Expr e) {
+      const auto* r = e.as<Expr::Ref>();
+      if (!r) return e;
+      const auto marked = [rows](const RefAnchor& a) { return (rows ? a.row : a.col) == lost_mark; };
+      if (const auto* c = std::get_if<RefKind::Cell>(&r->ref.kind.v); c && marked(c->anchor))
+        return Expr::error(CellError::Ref);
+      if (const auto* g = std::get_if<RefKind::Range>(&r->ref.kind.v); g && (marked(g->first) || marked(g->second)))
+        return Expr::error(CellError::Ref);
+      return e;
+    });
+  }
+  p.relative = has_relative_refs(out);
   p.shape = rewritten_shape(std::move(out));
   return p;
 }
@@ -132,19 +166,26 @@ ShapeLineMover::Outcome ShapeLineMover::move(const Formula& f, FormulaHandle& ou
     // Corners of a range keep their order, or the edit would sort them.
     if (c.pair == 1) first = v;
     if (c.pair == 2 && first > v) return Outcome::Declined;
-    bool moves = false;
+    std::uint8_t state = 0;
     if (c.follows && (whole_ || moved_[i])) {
       if (insert_) {
-        moves = v >= at_;
-        if (moves && v + count_ > last_) return Outcome::Declined;
+        state = v >= at_ ? 1 : 0;
+        if (state && v + count_ > last_) return Outcome::Declined;
+      } else if (v >= at_ && v < end) {
+        // A cell in the deleted lines, or a range lying wholly in them, is lost; a range the
+        // deletion shrinks ends on a line of the sheet, not of the copy.
+        if (c.pair == 2 && moved_[i - 1] != lost_corner) return Outcome::Declined;
+        state = lost_corner;
       } else {
-        if (v >= at_ && v < end) return Outcome::Declined;
-        moves = v >= end;
+        if (c.pair == 2 && moved_[i - 1] == lost_corner) return Outcome::Declined;
+        state = v >= end ? 1 : 0;
       }
+    } else if (c.pair == 2 && moved_[i - 1] == lost_corner) {
+      return Outcome::Declined;
     }
-    moved_[i] = moves;
-    any = any || moves;
-    all_along = all_along && moves && !c.abs;
+    moved_[i] = state;
+    any = any || state != 0;
+    all_along = all_along && state == 1 && !c.abs;
   }
   if (!any) return Outcome::Unchanged;
   if (all_along) return Outcome::Along;
@@ -159,9 +200,17 @@ bool ShapeLineMover::lends(const Formula& f, const Formula& other) const {
 
 ShapeLineMover::Outcome ShapeLineMover::finish(const Formula& f, FormulaHandle& out) {
   ShapeInfo& info = info_of(f.shape_tree);
-  const Pattern& p = pattern_of(info, *f.shape_tree);
+  Pattern& p = pattern_of(info, *f.shape_tree, rows_ ? f.row_offset : f.col_offset);
   if (!p.shape.tree) return Outcome::Declined;
-  out = copy_on_shape(f, p.shape, &batch_);
+  if (!p.relative) {
+    FormulaHandle& alike = p.alike[f.legacy ? 1 : 0];
+    if (!alike) alike = copy_on_shape(f, p.shape, 0, 0, &batch_);
+    out = alike;
+    return Outcome::Moved;
+  }
+  const std::int64_t row_offset = rows_ ? f.row_offset - p.base : f.row_offset;
+  const std::int64_t col_offset = rows_ ? f.col_offset : f.col_offset - p.base;
+  out = copy_on_shape(f, p.shape, static_cast<std::int32_t>(row_offset), static_cast<std::int32_t>(col_offset), &batch_);
   return Outcome::Moved;
 }
 

@@ -32,8 +32,9 @@ class ShapeLineMover {
 
   enum class Outcome : std::uint8_t { Unchanged, Moved, Declined, Along };
   // The formula after the edit into `out` (when Moved). Declined: the caller adjusts the tree
-  // itself (an array formula, a shape used once, whole rows or columns, a corner in deleted lines
-  // or pushed off the grid, a reference whose corners would swap). Along: every reference moves
+  // itself (an array formula, a shape used once, whole rows or columns, a range the deletion
+  // shrinks, a corner pushed off the grid, a reference whose corners would swap). A cell in
+  // deleted lines, or a range wholly in them, is a corner lost: the moved tree holds #REF! there. Along: every reference moves
   // and all are relative, so the formula after the edit is its own shape at its offset moved by
   // `along_rows()`, `along_cols()`: the copy a cell that many lines on mostly holds already (a
   // column of copies moving with the cells it reads), which `lends` tells; else `finish` makes it.
@@ -56,8 +57,18 @@ class ShapeLineMover {
     bool across_abs = false;
   };
   struct Pattern {
-    std::vector<std::uint8_t> moved;
+    std::vector<std::uint8_t> moved;  // each corner's state
     RewrittenShape shape;  // no tree: copies of this pattern are declined
+    // The offset along the edit's axis the moved tree is written at: 0, or, when a corner of
+    // the shape tree itself would leave the grid (a relative row moved up from the shape's first
+    // rows by a deletion), the offset of the first copy met, whose corners all stay on the grid.
+    // Copies take their offsets less this.
+    std::int64_t base = 0;
+    // A moved tree without relative references (`=#REF!*2`, every cell the copies read deleted)
+    // is the same formula at every copy: one object for all of them, plain and legacy, as a fill
+    // makes one for a column.
+    bool relative = true;
+    FormulaHandle alike[2];
   };
   struct ShapeInfo {
     bool usable = false;
@@ -65,9 +76,14 @@ class ShapeLineMover {
     std::vector<Pattern> patterns;
   };
 
+  // A corner's state in a pattern: stays (0), moves (1), or lost with its cells.
+  static constexpr std::uint8_t lost_corner = 2;
+  // A lost corner's coordinate in the tree being moved, until its reference is made #REF!: no
+  // reference of a tree lies there.
+  static constexpr std::uint32_t lost_mark = UINT32_MAX;
   std::int32_t delta() const { return insert_ ? static_cast<std::int32_t>(count_) : -static_cast<std::int32_t>(count_); }
   ShapeInfo& info_of(const std::shared_ptr<const Expr>& tree);
-  const Pattern& pattern_of(ShapeInfo& info, const Expr& tree);
+  Pattern& pattern_of(ShapeInfo& info, const Expr& tree, std::int64_t offset);
   // A block of cells shifted along `axis`: only the strip across it moves.
   void from_block(const RangeRef& block, Axis axis);
 
@@ -83,7 +99,7 @@ class ShapeLineMover {
   std::unordered_map<const Expr*, ShapeInfo> shapes_;
   const Expr* last_tree_ = nullptr;  // the shape asked for last, and its entry
   ShapeInfo* last_info_ = nullptr;
-  std::vector<std::uint8_t> moved_;  // the pattern of the formula at hand
+  std::vector<std::uint8_t> moved_;  // the pattern of the formula at hand, a state a corner
   FormulaBatch batch_;  // where the moved copies live
 };
 
