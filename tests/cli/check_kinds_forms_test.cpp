@@ -6,7 +6,7 @@
 #include "dropped_books.h"
 
 namespace quorvane::check {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 using dropped_books::book;
 using dropped_books::Extra;
@@ -45,5 +45,5 @@ TEST(CheckKindsForms, ARelationshipWithoutIdOrTargetLeadsNowhere) {
   EXPECT_EQ(kinds(dropped_kinds(named, book({}), {})), std::vector<std::string>{"rel:hyperlink 1→0"});
 }
 
-}  // namespace
+}  // namespace QV_UNITY_ID
 }  // namespace quorvane::check

@@ -13,7 +13,7 @@
 #include "formats/xlsx/xlsx_write.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -89,5 +89,5 @@ TEST(KeptInBookLinks, CustomXmlThePackageRelatesIsKept) {
   EXPECT_FALSE(part_of(saved, "customXml/itemProps2.xml").empty());
 }
 
-}  // namespace
+}  // namespace QV_UNITY_ID
 }  // namespace quorvane
