@@ -4,7 +4,7 @@
 
 #include "engine/print/layout.h"
 #include "engine/print/render.h"
-#include "model/preserved.h"
+#include "model/kept/content.h"
 #include "model/sheet.h"
 #include "model/workbook.h"
 
@@ -99,11 +99,11 @@ void BM_RenderTallTable(benchmark::State& state) {
   t.style = "TableStyleMedium9";
   if (state.range(0) == 1) {
     t.style = "Lined";
-    auto kept = std::make_shared<Preserved>();
+    auto kept = std::make_shared<KeptContent>();
     const std::string line = "<left style=\"thin\"><color rgb=\"FF000000\"/></left><right style=\"thin\"><color "
                              "rgb=\"FF000000\"/></right><top style=\"thin\"><color rgb=\"FF000000\"/></top><bottom "
                              "style=\"thin\"><color rgb=\"FF000000\"/></bottom>";
-    PreservedTableStyles styles;
+    KeptTableStyles styles;
     styles.element = "<tableStyles count=\"1\"><tableStyle name=\"Lined\" count=\"4\"><tableStyleElement "
                      "type=\"wholeTable\" dxfId=\"0\"/><tableStyleElement type=\"headerRow\" dxfId=\"1\"/>"
                      "<tableStyleElement type=\"firstRowStripe\" dxfId=\"2\"/><tableStyleElement "
@@ -113,7 +113,7 @@ void BM_RenderTallTable(benchmark::State& state) {
                    "</patternFill></fill></dxf>",
                    "<dxf><fill><patternFill patternType=\"solid\"><bgColor rgb=\"FFFFFFCC\"/></patternFill></fill></dxf>"};
     kept->table_styles = std::move(styles);
-    wb.preserved = kept;
+    wb.kept = kept;
   }
   wb.sheet_mut(0)->tables.push_back(t);
   const auto [pages, bytes] = render_each_step(state, wb);

@@ -54,7 +54,7 @@ StyleIds style_ids(const ZipReader& zip, std::span<const std::string> names, con
     // font says less: a save that keeps the formatting and renumbers it changes nothing here.
     for (std::size_t i = 0; i < in.dxfs.size(); ++i)
       out.dxfs.push_back(to_json(in.dxfs[i]).dump() + (i < in.dxf_fonts.size() ? in.dxf_fonts[i] : std::string()) +
-                         std::string(in.dxfs[i].borders.extra.text()));
+                         std::string(in.dxfs[i].borders.kept.text()));
     break;
   }
   return out;

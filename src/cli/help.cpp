@@ -55,9 +55,10 @@ constexpr Help helps[] = {
      "cat book.xlsx --sheet Data --range A1:D20"},
     {"check", "check <file-or-dir>... [--json] [--tolerance 1e-9] [--max-report N] [--password TEXT | --password-file F]",
      "Recalculates each workbook and compares every formula with the value the file cached, then saves it as\n"
-     "XLSX and compares the copy. Folders are searched for .xlsx, .xlsm, .xltx, .xltm, .xls, .xlsb and .ods\n"
-     "files. Exit 0 when all agree, 1 on any difference or failure, 2 on a usage error. On a terminal,\n"
-     "progress goes to standard error.",
+     "XLSX and compares the copy. Each kind of content the save did not write back is listed, told when\n"
+     "opening warned of it, untold (a difference) otherwise. Folders are searched for .xlsx, .xlsm, .xltx,\n"
+     ".xltm, .xls, .xlsb and .ods files. Exit 0 when all agree, 1 on any difference or failure, 2 on a\n"
+     "usage error. On a terminal, progress goes to standard error.",
      "  --json                the report as JSON\n"
      "  --tolerance X         relative difference allowed between numbers (default 1e-9)\n"
      "  --max-report N        differences listed per file (default 20)\n",

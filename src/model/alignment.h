@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "model/extra_markup.h"
+#include "model/kept/markup.h"
 #include "model/style_hash.h"
 
 namespace quorvane {
@@ -28,7 +28,7 @@ struct Alignment {
   std::int16_t rotation = 0;   // degrees, -90 to 90, or 255 for stacked text
   // Attributes a file set that the model does not hold (reading order, justify-last-line), as
   // written; they stay while the other fields change.
-  ExtraMarkup extra;
+  KeptMarkup kept;
 
   bool operator==(const Alignment&) const = default;
   void hash(StyleHasher& h_) const {
@@ -38,7 +38,7 @@ struct Alignment {
     h_.boolean(shrink);
     h_.u8(indent);
     h_.u16(static_cast<std::uint16_t>(rotation));
-    extra.hash(h_);
+    kept.hash(h_);
   }
 };
 

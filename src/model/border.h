@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "model/color.h"
-#include "model/extra_markup.h"
+#include "model/kept/markup.h"
 #include "model/style_hash.h"
 
 namespace quorvane {
@@ -39,12 +39,12 @@ struct Borders {
   BorderLine diag_up;    // bottom-left to top-right
   // A differential format's border element as written where it clears sides (a side written
   // without a line takes the cell's own away), which the lines cannot say; written in their place.
-  ExtraMarkup extra;
+  KeptMarkup kept;
 
   bool operator==(const Borders&) const = default;
   void hash(StyleHasher& h) const {
     for (const BorderLine* line : {&left, &right, &top, &bottom, &diag_down, &diag_up}) line->hash(h);
-    extra.hash(h);
+    kept.hash(h);
   }
 };
 

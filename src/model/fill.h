@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "model/color.h"
-#include "model/kept.h"
+#include "model/kept/kept.h"
 #include "model/style_hash.h"
 
 namespace quorvane {

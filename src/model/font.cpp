@@ -19,7 +19,7 @@ std::uint32_t size_bits(float x) {
 
 bool Font::operator==(const Font& o) const {
   return name == o.name && same_size(size, o.size) && bold == o.bold && italic == o.italic &&
-         underline == o.underline && strike == o.strike && color == o.color && vert == o.vert && extra == o.extra;
+         underline == o.underline && strike == o.strike && color == o.color && vert == o.vert && kept == o.kept;
 }
 
 void Font::hash(StyleHasher& h) const {
@@ -31,7 +31,7 @@ void Font::hash(StyleHasher& h) const {
   h.boolean(strike);
   color.hash(h);
   h.u8(static_cast<std::uint8_t>(vert));
-  extra.hash(h);
+  kept.hash(h);
 }
 
 }  // namespace quorvane

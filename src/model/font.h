@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "model/color.h"
-#include "model/extra_markup.h"
+#include "model/kept/markup.h"
 #include "model/style_hash.h"
 
 namespace quorvane {
@@ -30,7 +30,7 @@ struct Font {
   VertAlign vert = VertAlign::Baseline;
   // Flags a file set that the model does not hold (outline, shadow, condensed, extended), as their
   // elements; they stay while the other fields change.
-  ExtraMarkup extra;
+  KeptMarkup kept;
 
   // Sizes compare as floats (11 and 11.0 are one size, 0 and -0 too); every NaN equals every
   // NaN so that a style with a broken size still finds itself in the style table.

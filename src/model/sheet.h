@@ -28,7 +28,7 @@
 #include "model/features/slicer.h"
 #include "model/features/sparkline.h"
 #include "model/features/table.h"
-#include "model/kept.h"
+#include "model/kept/kept.h"
 #include "model/features/validation.h"
 #include "model/geometry.h"
 #include "model/style.h"
@@ -37,7 +37,7 @@ namespace quorvane {
 
 // What an XLSX package held that the model does not: defined by the file-format layer, only
 // carried here so that a round trip through the model loses nothing. Never edited.
-struct Preserved;
+struct KeptContent;
 
 namespace detail {
 
@@ -127,8 +127,8 @@ struct Sheet {
   // Run-time state of the calculation engine and the XLSX round trip; never saved.
   std::map<CellRef, RangeRef> spill_ranges;  // anchor cell -> whole spilled area
   std::map<CellRef, Value> spilled_values;   // shown where a cell holds nothing of its own
-  std::shared_ptr<const Preserved> preserved;
-  // What the file wrote of the sheet beside the model, each a kept item (model/kept.h). The first
+  std::shared_ptr<const KeptContent> kept;
+  // What the file wrote of the sheet beside the model, each a kept item (model/kept/kept.h). The first
   // view as read (the parts of it the model does not hold: where a frozen sheet's top rows are
   // scrolled to, the zoom of the other view modes, several selected ranges, a split); changing the
   // panes (`set_panes`) ends it.
@@ -137,15 +137,15 @@ struct Sheet {
   // own rules, so a save states none either while the defaults are as read and no command set them.
   Kept<FormatDefaults, Absent> absent_format_defaults;
   // The background picture the file gave the sheet (its `picture` element, relationship ids as
-  // read; the picture is among the preserved parts), beside the number of background pictures the
+  // read; the picture is among the kept parts), beside the number of background pictures the
   // sheet had then (none): it goes back while the sheet has no background of its own and no command
   // cleared it.
   Kept<std::size_t, std::string> kept_background;
   // PivotTables the model cannot hold (over an OLAP cube or a data connection, say), written back
   // as they were read.
-  std::vector<std::shared_ptr<const PivotParts>> preserved_pivots;
+  std::vector<std::shared_ptr<const PivotParts>> kept_pivots;
   // Drawing objects the model cannot hold, written back into the sheet's drawing as read.
-  std::vector<PreservedDrawingObject> preserved_drawing;
+  std::vector<KeptDrawingObject> kept_drawing;
 
   // A sheet with no name, as the JSON reader starts from.
   Sheet() = default;
@@ -159,7 +159,7 @@ struct Sheet {
   static Result<Sheet, JsonError> deserialize(JsonReader& r);
 
   // The setters of kept topics, which the commands write through: each ends the file's copy of
-  // what it sets (model/kept.h).
+  // what it sets (model/kept/kept.h).
   void set_panes(std::optional<std::pair<std::uint32_t, std::uint32_t>> freeze);
   void set_default_col_width(float width);
   void set_default_row_height(float height);

@@ -20,10 +20,10 @@ void raise_to_ids(std::uint32_t& top, const Objects& objects) {
 
 // Moves each kept chart sheet that stands after `from` worksheets or more one place on (+1) or
 // back (-1), copying only those that move.
-void shift_chartsheets(std::vector<std::shared_ptr<const PreservedChartsheet>>& list, std::size_t from, int step) {
+void shift_chartsheets(std::vector<std::shared_ptr<const KeptChartsheet>>& list, std::size_t from, int step) {
   for (auto& kept : list) {
     if (kept->after < from) continue;
-    auto moved = std::make_shared<PreservedChartsheet>(*kept);
+    auto moved = std::make_shared<KeptChartsheet>(*kept);
     moved->after = step > 0 ? moved->after + 1 : moved->after - 1;
     kept = std::move(moved);
   }

@@ -78,12 +78,12 @@ struct TableAt {
 // A chart sheet read from a file. The model holds no sheet of that kind: its part goes back as
 // read with every part it reaches (its drawing, the chart and the chart's own parts), among the
 // worksheets where it stood. Never saved in the JSON form; shared between snapshots.
-struct PreservedChartsheet {
+struct KeptChartsheet {
   std::string name;
   std::size_t after = 0;  // the number of worksheets before it in the file's order of sheets
   Visibility visibility = Visibility::Visible;
-  PreservedPart part;
-  std::vector<PreservedPart> reached;
+  KeptPart part;
+  std::vector<KeptPart> reached;
 };
 
 struct Workbook {
@@ -109,8 +109,8 @@ struct Workbook {
   std::optional<std::vector<std::uint8_t>> vba_project;
   std::optional<std::uint8_t> csv_delimiter;
   // What the XLSX package held beyond the model; never saved in the JSON form, never edited.
-  std::shared_ptr<const Preserved> preserved;
-  std::vector<std::shared_ptr<const PreservedChartsheet>> chartsheets;
+  std::shared_ptr<const KeptContent> kept;
+  std::vector<std::shared_ptr<const KeptChartsheet>> chartsheets;
   // Readings (furigana) the file stored with its shared texts, by text; only texts whose reading
   // differs from them. PHONETIC reads them; shared so that copies of the workbook cost nothing.
   std::shared_ptr<const std::map<std::string, std::string, std::less<>>> phonetic_texts;

@@ -40,7 +40,7 @@ class KeptCharts : public SheetBook {
   }
   // The chart sheet's chart as it stands now.
   std::string chartsheet_chart() {
-    for (const PreservedPart& p : wb().chartsheets.at(0)->reached)
+    for (const KeptPart& p : wb().chartsheets.at(0)->reached)
       if (p.name.starts_with("xl/charts/")) return *p.bytes;
     return "(missing)";
   }
@@ -97,7 +97,7 @@ TEST_F(KeptCharts, ADrawingObjectKeptAsReadMovesWithItsCells) {
   auto read = read_xlsx(drawing_package(linked, {{"rId3", "image", "https://example.com/a.png", "external"}}, {}));
   ASSERT_TRUE(read);
   reload(std::move(read->first));
-  ASSERT_EQ(sheet().preserved_drawing.size(), 1u);
+  ASSERT_EQ(sheet().kept_drawing.size(), 1u);
   ASSERT_TRUE(run("home.insertRows", R"({"rows":"1:3"})"));
   const std::string drawing = saved("xl/drawings/drawing1.xml");
   EXPECT_NE(drawing.find("<xdr:from><xdr:col>1</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>13</xdr:row>"),

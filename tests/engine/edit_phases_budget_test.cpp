@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/work_budget.h"
-#include "model/preserved.h"
+#include "model/kept/content.h"
 #include "budget_stops.h"
 #include "session_fixture.h"
 
@@ -105,7 +105,7 @@ TEST_F(EditPhasesBudget, EachPhaseStopsAtTheBudgetAndTheEditIsDropped) {
       {"kept markup",
        [&](Workbook&, Sheet& sh) {
          // Each piece declares its namespaces, as a read keeps them: the rewrite finds formulas by namespace.
-         auto kept = std::make_shared<Preserved>();
+         auto kept = std::make_shared<KeptContent>();
          for (int i = 0; i < many; ++i)
            kept->cells.extension_rules.push_back(
                "<x14:conditionalFormatting xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\" "
@@ -113,11 +113,11 @@ TEST_F(EditPhasesBudget, EachPhaseStopsAtTheBudgetAndTheEditIsDropped) {
                std::to_string(i + 1) +
                "\"><xm:f>" + refs + "&gt;0</xm:f></x14:cfRule><xm:sqref>B" + std::to_string(201 + i) +
                "</xm:sqref></x14:conditionalFormatting>");
-         sh.preserved = std::move(kept);
+         sh.kept = std::move(kept);
        },
        "home.insertRows", insert_row,
        [](const Workbook& wb) {
-         const std::string& x = wb.sheet(0).preserved->cells.extension_rules.front();
+         const std::string& x = wb.sheet(0).kept->cells.extension_rules.front();
          return x.substr(x.find("<xm:f>") + 6, 5);
        },
        "A2+A3"},

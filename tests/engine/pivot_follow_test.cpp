@@ -326,10 +326,10 @@ TEST_F(PivotFollow, AKeptPivotTableFollows) {
   change([](Workbook& b) {
     auto parts = std::make_shared<PivotParts>();
     parts->definition = R"(<pivotTableDefinition name="Cube" cacheId="1"><location ref="B3:D8" firstHeaderRow="1"/></pivotTableDefinition>)";
-    b.sheet_mut(0)->preserved_pivots.push_back(std::move(parts));
+    b.sheet_mut(0)->kept_pivots.push_back(std::move(parts));
   });
   const auto location = [&] {
-    const auto& kept = wb().sheet(0).preserved_pivots;
+    const auto& kept = wb().sheet(0).kept_pivots;
     if (kept.empty()) return std::string("gone");
     const std::string& d = kept[0]->definition;
     const std::size_t at = d.find("ref=\"") + 5;

@@ -20,7 +20,8 @@
 #include "engine/names/stash.h"
 #include "engine/structure/register.h"
 #include "engine/whatif/scenario_store.h"
-#include "model/preserved.h"
+#include "formats/xlsx/kept/kept_slots.h"
+#include "model/kept/content.h"
 #include "picture_fixture.h"
 #include "sheet_fixture.h"
 
@@ -167,19 +168,20 @@ Workbook book() {
   Formula array("A1:A2");
   array.array = range_of("H5:H6");
   data.set_cell(4, 7, Cell::with_formula(std::move(array)));
-  Preserved kept;
-  kept.cells.ignored_errors = {"<ignoredErrors><ignoredError sqref=\"C9\" numberStoredAsText=\"1\"/></ignoredErrors>"};
+  KeptContent kept;
+  kept.cells.ignored_errors = {quorvane::kept::with_slots_of(
+      "<ignoredErrors><ignoredError sqref=\"C9\" numberStoredAsText=\"1\"/></ignoredErrors>", "KeptCells::ignored_errors")};
   kept.cells.custom_views = {
       "<customSheetViews><customSheetView guid=\"{6F2C1B7A-0000-4000-8000-000000000002}\" scale=\"100\">"
       "<selection activeCell=\"C18\" sqref=\"C18\"/></customSheetView></customSheetViews>"};
   kept.sheet_id = "1";
-  data.preserved = std::make_shared<const Preserved>(std::move(kept));
-  Preserved book_kept;
-  book_kept.custom_views = PreservedBookViews{
+  data.kept = std::make_shared<const KeptContent>(std::move(kept));
+  KeptContent book_kept;
+  book_kept.custom_views = KeptBookViews{
       "<customWorkbookViews><customWorkbookView name=\"Look\" guid=\"{6F2C1B7A-0000-4000-8000-000000000002}\" "
       "windowWidth=\"800\" windowHeight=\"600\" activeSheetId=\"1\"/></customWorkbookViews>",
       {{"1", "Data"}}};
-  wb.preserved = std::make_shared<const Preserved>(std::move(book_kept));
+  wb.kept = std::make_shared<const KeptContent>(std::move(book_kept));
   wb.names.push_back(DefinedName{.name = "Total", .formula = "Data!$A$1:$A$10"});
 
   Sheet& other = *wb.sheet_mut(1);
@@ -266,13 +268,13 @@ Summary summary(const Workbook& wb) {
     d.cells.for_each([&](CellRef, const Cell& c) {
       if (c.formula && c.formula->array) s["array"] = c.formula->array->a1();
     });
-    if (d.preserved && !d.preserved->cells.ignored_errors.empty()) {
-      const std::string& x = d.preserved->cells.ignored_errors[0];
+    if (d.kept && !d.kept->cells.ignored_errors.empty()) {
+      const std::string x(d.kept->cells.ignored_errors[0].markup());
       const std::size_t at = x.find("sqref=\"") + 7;
       s["kept marks"] = x.substr(at, x.find('"', at) - at);
     }
-    if (d.preserved && !d.preserved->cells.custom_views.empty()) {
-      const std::string& x = d.preserved->cells.custom_views[0];
+    if (d.kept && !d.kept->cells.custom_views.empty()) {
+      const std::string& x = d.kept->cells.custom_views[0];
       const std::size_t at = x.find("sqref=\"") + 7;
       s["file view"] = x.substr(at, x.find('"', at) - at);
     }
@@ -463,7 +465,8 @@ const std::map<std::string_view, std::vector<std::string_view>>& probes() {
       {"drawing objects kept as read", {"test: KeptCharts.ADrawingObjectKeptAsReadMovesWithItsCells"}},
       {"sparklines", {"sparkline", "sparkline source", "other sparkline"}},
       {"print settings", {"print area", "print titles", "row break", "column break"}},
-      {"markup kept as written", {"kept marks", "file view"}},
+      {"markup kept as written", {"file view"}},
+      {"slots of kept markup", {"kept marks"}},
       {"defined names", {"name"}},
       {"scenarios", {"scenario"}},
       {"watched cells", {"watch"}},

@@ -18,6 +18,7 @@
 
 #include "core/text.h"
 #include "engine/structure/register.h"
+#include "model/kept/slots.h"
 
 namespace quorvane::test {
 namespace {
@@ -273,6 +274,36 @@ TEST(RegisterGuard, EveryFieldOfTheModelIsInTheRegister) {
       EXPECT_TRUE(seen.contains(field)) << field << " is listed by " << where[0] << " but the model has no such field";
     EXPECT_EQ(where.size(), 1u) << field << " is listed " << where.size() << " times";
   }
+}
+
+// Every field of the kept types declares its slots, or why it has none (model/kept/slots.cpp):
+// content a reader starts keeping says how edits carry the cells it names before anything builds
+// on it, and no declaration outlives its field.
+TEST(RegisterGuard, EveryKeptFieldDeclaresItsSlots) {
+  std::map<std::string, const KeptSlotDecl*> decls;
+  for (const KeptSlotDecl& d : kept_slot_decls()) {
+    EXPECT_TRUE(decls.emplace(std::string(d.field), &d).second) << d.field << " is declared twice";
+    EXPECT_NE(d.rules.empty(), d.without.empty()) << d.field << ": declare its slots, or why it has none (not both)";
+  }
+  const std::string header = read_text(std::string(QV_SOURCE_DIR) + "/src/model/kept/content.h");
+  std::set<std::string> seen;
+  for (const std::string_view type : {"KeptContent", "KeptCells"}) {
+    const auto members = members_of(header, type);
+    ASSERT_TRUE(members) << type;
+    for (const std::string& m : *members) {
+      const std::string field = std::string(type) + "::" + m;
+      seen.insert(field);
+      EXPECT_TRUE(decls.contains(field)) << field << " is kept content without a declaration of its slots: list it in "
+                                         << "src/model/kept/slots.cpp with the slots its markup holds, or why it has none";
+    }
+  }
+  for (const auto& [field, d] : decls) EXPECT_TRUE(seen.contains(field)) << field << " is declared but no longer kept";
+  // A field with slots is walked by the register's row for them.
+  std::string slot_fields;
+  for (const auto& e : entries())
+    if (e.feature == "slots of kept markup") slot_fields = std::string(e.fields);
+  for (const auto& [field, d] : decls)
+    if (!d->rules.empty()) EXPECT_NE(slot_fields.find(field), std::string::npos) << field << " has slots no row carries";
 }
 
 // The types the sources define: records (structs and classes) with the header defining them,

@@ -11,7 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "core/work_budget.h"
-#include "model/preserved.h"
+#include "formats/xlsx/kept/kept_slots.h"
+#include "model/kept/content.h"
 #include "budget_stops.h"
 #include "session_fixture.h"
 
@@ -129,14 +130,16 @@ TEST_F(SheetCopyBudget, EachPhaseStopsAtTheBudgetAndTheCopyIsDropped) {
        "'Sheet1 (2)'!$A$1"},
       {"markup kept from the file",
        [](Workbook&, Sheet& sh) {
-         auto kept = std::make_shared<Preserved>();
+         auto kept = std::make_shared<KeptContent>();
          for (std::uint32_t i = 0; i < many; ++i)
-           kept->cells.ignored_errors.push_back("<ignoredError xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" sqref=\"B" +
-                                                std::to_string(i + 1) + "\" numberStoredAsText=\"1\"/>");
-         sh.preserved = std::move(kept);
+           kept->cells.ignored_errors.push_back(quorvane::kept::with_slots_of(
+               "<ignoredError xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" sqref=\"B" +
+                   std::to_string(i + 1) + "\" numberStoredAsText=\"1\"/>",
+               "KeptCells::ignored_errors"));
+         sh.kept = std::move(kept);
        },
        [](const Workbook& wb) {
-         const auto& kept = wb.sheet(1).preserved;
+         const auto& kept = wb.sheet(1).kept;
          return kept ? std::to_string(kept->cells.ignored_errors.size()) : std::string("none");
        },
        "5000"},

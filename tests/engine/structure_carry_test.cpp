@@ -373,8 +373,8 @@ TEST_F(StructureCarry, KeptMarkupOnOtherSheetsFollowsTheSheetItReads) {
     // Read again, the file holds the same rule.
     auto again = read_xlsx(*saved);
     ASSERT_TRUE(again);
-    ASSERT_TRUE(again->first.sheet(at).preserved);
-    const std::vector<std::string>& rules = again->first.sheet(at).preserved->cells.extension_rules;
+    ASSERT_TRUE(again->first.sheet(at).kept);
+    const std::vector<std::string>& rules = again->first.sheet(at).kept->cells.extension_rules;
     ASSERT_EQ(rules.size(), 1u);
     EXPECT_NE(rules[0].find(std::string("<xm:f>") + c.formula + "</xm:f>"), std::string::npos) << rules[0];
   }

@@ -15,7 +15,8 @@
 #include "formats/package/package.h"
 #include "formats/xlsx/xlsx_read.h"
 #include "formats/xlsx/xlsx_write.h"
-#include "model/preserved.h"
+#include "formats/xlsx/kept/kept_slots.h"
+#include "model/kept/content.h"
 #include "sheet_fixture.h"
 
 namespace quorvane::test {
@@ -370,36 +371,38 @@ TEST_F(TableEdits, ACopiedSheetKeepsItsTables) {
 TEST_F(TableEdits, ACopyTakesTheKeptContentThatNamesOnlyItsSheet) {
   sheets({"Data"});
   change([](Workbook& b) {
-    Preserved kept;
-    kept.cells.ignored_errors = {"<ignoredErrors><ignoredError sqref=\"C9\" numberStoredAsText=\"1\"/></ignoredErrors>"};
+    KeptContent kept;
+    kept.cells.ignored_errors = {
+        quorvane::kept::with_slots_of("<ignoredErrors><ignoredError sqref=\"C9\" numberStoredAsText=\"1\"/></ignoredErrors>",
+                            "KeptCells::ignored_errors")};
     kept.outline_pr = "<outlinePr summaryBelow=\"0\"/>";
     kept.printer_settings = "rId8";
     kept.ole_objects = "<oleObjects><oleObject shapeId=\"1025\" r:id=\"rId9\"/></oleObjects>";
     kept.header_footer_drawing = Kept<bool, std::string>(false, "<legacyDrawingHF r:id=\"rId10\"/>");
     const auto rel = [](const char* id, const char* kind, const char* target) {
-      return PreservedRel{id, std::string("http://schemas.openxmlformats.org/officeDocument/2006/relationships/") + kind, target};
+      return KeptRel{id, std::string("http://schemas.openxmlformats.org/officeDocument/2006/relationships/") + kind, target};
     };
     kept.rels = {rel("rId7", "image", "xl/media/image1.png"), rel("rId8", "printerSettings", "xl/printerSettings/p1.bin"),
                  rel("rId9", "oleObject", "xl/embeddings/o1.bin"), rel("rId10", "vmlDrawing", "xl/drawings/hf1.vml")};
     for (const char* name : {"xl/media/image1.png", "xl/printerSettings/p1.bin", "xl/embeddings/o1.bin", "xl/drawings/hf1.vml"})
-      kept.parts.push_back(PreservedPart{name, "application/octet-stream", {}, std::make_shared<const std::string>("x")});
-    b.sheet_mut(0)->preserved = std::make_shared<const Preserved>(std::move(kept));
+      kept.parts.push_back(KeptPart{name, "application/octet-stream", {}, std::make_shared<const std::string>("x")});
+    b.sheet_mut(0)->kept = std::make_shared<const KeptContent>(std::move(kept));
     b.sheet_mut(0)->kept_background = Kept<std::size_t, std::string>(0, "<picture r:id=\"rId7\"/>");
   });
   EXPECT_EQ(outcome("sheet.move", R"({"sheet":"Data","to":1,"copy":true})"),
             "null told [\"sheet 'Data (2)': the embedded objects of 'Data' were not copied\",\"sheet 'Data (2)': the header "
             "and footer pictures of 'Data' were not copied\"]");
   const Sheet& copy = wb().sheet(1);
-  ASSERT_TRUE(copy.preserved);
-  EXPECT_EQ(copy.preserved->cells.ignored_errors, wb().sheet(0).preserved->cells.ignored_errors);
-  EXPECT_EQ(copy.preserved->outline_pr, wb().sheet(0).preserved->outline_pr);
+  ASSERT_TRUE(copy.kept);
+  EXPECT_EQ(copy.kept->cells.ignored_errors, wb().sheet(0).kept->cells.ignored_errors);
+  EXPECT_EQ(copy.kept->outline_pr, wb().sheet(0).kept->outline_pr);
   EXPECT_EQ(copy.kept_background.against(0).markup, wb().sheet(0).kept_background.against(0).markup);
   EXPECT_TRUE(copy.kept_background.against(0));
-  EXPECT_EQ(copy.preserved->printer_settings, std::optional<std::string>("rId8"));
-  EXPECT_FALSE(copy.preserved->ole_objects || copy.preserved->header_footer_drawing);
+  EXPECT_EQ(copy.kept->printer_settings, std::optional<std::string>("rId8"));
+  EXPECT_FALSE(copy.kept->ole_objects || copy.kept->header_footer_drawing);
   std::vector<std::string> rels, parts;
-  for (const PreservedRel& r : copy.preserved->rels) rels.push_back(r.id);
-  for (const PreservedPart& p : copy.preserved->parts) parts.push_back(p.name);
+  for (const KeptRel& r : copy.kept->rels) rels.push_back(r.id);
+  for (const KeptPart& p : copy.kept->parts) parts.push_back(p.name);
   EXPECT_EQ(joined(rels, " "), "rId7 rId8");
   EXPECT_EQ(joined(parts, " "), "xl/media/image1.png xl/printerSettings/p1.bin");
 }

@@ -192,7 +192,7 @@ TEST(AsWritten, DrawingsKeepTheirObjects) {
     EXPECT_EQ(warnings, std::vector<std::string>{"missing picture xl/drawings/NULL"});
     EXPECT_EQ(wb.sheet(0).images.size(), 1u);
     EXPECT_EQ(wb.sheet(0).shapes.size(), 1u);
-    EXPECT_EQ(wb.sheet(0).preserved_drawing.size(), 1u);
+    EXPECT_EQ(wb.sheet(0).kept_drawing.size(), 1u);
     const std::string saved = test::save_book(wb);
     EXPECT_EQ(saved_anchors(saved), 3u);
     const std::string drawing = test::part_of(saved, "xl/drawings/drawing1.xml");

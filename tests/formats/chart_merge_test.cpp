@@ -147,7 +147,7 @@ TEST(ChartMerge, SurfacesAndChartSheetsSurviveASave) {
   ASSERT_EQ(back.chartsheets.size(), 1u);
   EXPECT_EQ(back.chartsheets[0]->name, "Chart");
   const auto chart = std::find_if(back.chartsheets[0]->reached.begin(), back.chartsheets[0]->reached.end(),
-                                  [](const PreservedPart& p) { return p.name.starts_with("xl/charts/"); });
+                                  [](const KeptPart& p) { return p.name.starts_with("xl/charts/"); });
   ASSERT_NE(chart, back.chartsheets[0]->reached.end());
   EXPECT_EQ(*chart->bytes, test::formatted_chart);
   // A worksheet may not take the chart sheet's name.
@@ -171,13 +171,13 @@ TEST(ChartMerge, AChartSheetWithAHeaderPictureKeepsItsChart) {
     ASSERT_EQ(back.chartsheets.size(), 1u);
     const std::string sheet = *back.chartsheets[0]->part.bytes;
     std::string vml, image;
-    for (const PreservedPart& p : back.chartsheets[0]->reached) {
+    for (const KeptPart& p : back.chartsheets[0]->reached) {
       if (p.name.ends_with(".vml")) vml = *p.bytes;
       if (p.name.ends_with(".png")) image = *p.bytes;
     }
     EXPECT_NE(sheet.find("<drawing r:id=\"rId1\"/>"), std::string::npos) << sheet;
     EXPECT_TRUE(std::any_of(back.chartsheets[0]->reached.begin(), back.chartsheets[0]->reached.end(),
-                            [](const PreservedPart& p) { return p.name.starts_with("xl/charts/"); }));
+                            [](const KeptPart& p) { return p.name.starts_with("xl/charts/"); }));
     const bool told = std::any_of(warnings.begin(), warnings.end(), [](const std::string& w) {
       return w.find("header and footer pictures were dropped; its chart is kept") != std::string::npos;
     });

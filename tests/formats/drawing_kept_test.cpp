@@ -75,7 +75,7 @@ std::string attr_after(const std::string& text, const std::string& after, const 
 
 TEST(DrawingKept, ObjectsTheModelCannotHoldComeBackAsRead) {
   const Workbook wb = test::open_book(package());
-  ASSERT_EQ(wb.sheet(0).preserved_drawing.size(), 3u);
+  ASSERT_EQ(wb.sheet(0).kept_drawing.size(), 3u);
   ASSERT_EQ(wb.sheet(0).shapes.size(), 1u);
   ASSERT_EQ(wb.sheet(0).charts.size(), 1u);
   const std::string saved = test::save_book(wb);
@@ -98,7 +98,7 @@ TEST(DrawingKept, ObjectsTheModelCannotHoldComeBackAsRead) {
   EXPECT_NE(drawing.find("name=\"Sales chart\" descr=\"Sales by region\" title=\"Sales\""), std::string::npos) << drawing;
   // Read again, the same; a second save gives the same drawing.
   const Workbook back = test::open_book(saved);
-  EXPECT_EQ(back.sheet(0).preserved_drawing.size(), 3u);
+  EXPECT_EQ(back.sheet(0).kept_drawing.size(), 3u);
   EXPECT_EQ(test::part_of(test::save_book(back), "xl/drawings/drawing1.xml"), drawing);
 }
 

@@ -23,7 +23,7 @@ Workbook group_workbook(bool hidden_group) {
 TEST(DrawnPieces, AGroupsChildrenArePlacedThroughItsChildSpace) {
   const Workbook wb = group_workbook(false);
   const Sheet& sh = wb.sheet(0);
-  ASSERT_EQ(sh.preserved_drawing.size(), 1u);
+  ASSERT_EQ(sh.kept_drawing.size(), 1u);
   ASSERT_EQ(sh.images.size(), 1u);
   ASSERT_EQ(sh.shapes.size(), 1u);
   // The group stands where the file put it: between the picture and the shape.
@@ -31,7 +31,7 @@ TEST(DrawnPieces, AGroupsChildrenArePlacedThroughItsChildSpace) {
   ASSERT_EQ(order.size(), 3u);
   EXPECT_EQ(order[1], (Stacked{static_cast<std::size_t>(StackList::Kept), 0}));
 
-  const std::vector<drawing::DrawnPiece> pieces = drawing::drawn_pieces(sh.preserved_drawing[0]);
+  const std::vector<drawing::DrawnPiece> pieces = drawing::drawn_pieces(sh.kept_drawing[0]);
   struct Want {
     double x, y, w, h;
     std::optional<ShapeKind> kind;  // none: a picture
@@ -64,8 +64,8 @@ TEST(DrawnPieces, AGroupsChildrenArePlacedThroughItsChildSpace) {
 
 TEST(DrawnPieces, AHiddenGroupShowsNothing) {
   const Workbook wb = group_workbook(true);
-  ASSERT_EQ(wb.sheet(0).preserved_drawing.size(), 1u);
-  EXPECT_TRUE(drawing::drawn_pieces(wb.sheet(0).preserved_drawing[0]).empty());
+  ASSERT_EQ(wb.sheet(0).kept_drawing.size(), 1u);
+  EXPECT_TRUE(drawing::drawn_pieces(wb.sheet(0).kept_drawing[0]).empty());
 }
 
 // Kept objects other than groups: a picture linked rather than embedded and a diagram show
@@ -90,11 +90,11 @@ TEST(DrawnPieces, OtherKeptObjectsGiveWhatTheyShow) {
                               "k.xlsx", std::nullopt);
   ASSERT_TRUE(opened);
   const Sheet& sh = opened->wb.sheet(0);
-  ASSERT_EQ(sh.preserved_drawing.size(), 4u);
-  EXPECT_TRUE(drawing::drawn_pieces(sh.preserved_drawing[0]).empty());  // linked
-  EXPECT_TRUE(drawing::drawn_pieces(sh.preserved_drawing[1]).empty());  // a diagram
-  EXPECT_TRUE(drawing::drawn_pieces(sh.preserved_drawing[2]).empty());  // a hidden control
-  const auto shown = drawing::drawn_pieces(sh.preserved_drawing[3]);
+  ASSERT_EQ(sh.kept_drawing.size(), 4u);
+  EXPECT_TRUE(drawing::drawn_pieces(sh.kept_drawing[0]).empty());  // linked
+  EXPECT_TRUE(drawing::drawn_pieces(sh.kept_drawing[1]).empty());  // a diagram
+  EXPECT_TRUE(drawing::drawn_pieces(sh.kept_drawing[2]).empty());  // a hidden control
+  const auto shown = drawing::drawn_pieces(sh.kept_drawing[3]);
   ASSERT_EQ(shown.size(), 1u);
   ASSERT_TRUE(shown[0].shape);
   EXPECT_EQ(shown[0].shape->text, "Go");

@@ -84,14 +84,12 @@ constexpr Borrowed borrowed[] = {
 };
 // A header of a higher xlsx/ folder one below borrows. The state of one import and one save
 // (sheets/book_io.h) holds the book-wide tables in the types of the topics that fill them: the
-// shared strings and the day count of ISO dates, the pictures and errors of rich values, and the
-// slicers a save keeps; splitting those types from their topics would part each from the code
-// that alone fills it.
+// shared strings and the day count of ISO dates, and the pictures and errors of rich values;
+// splitting those types from their topics would part each from the code that alone fills it.
 constexpr Borrowed xlsx_borrowed[] = {
     {"sheets", "cells/shared_strings.h"},
     {"sheets", "cells/iso_datetime.h"},
     {"sheets", "richdata/richdata.h"},
-    {"sheets", "slicers/slicer_kept.h"},
 };
 
 // Declares each reader's probe (and XlsxKind, which the XLSX writer takes).

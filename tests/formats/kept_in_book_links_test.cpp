@@ -42,14 +42,14 @@ std::string part_of(const std::string& package, const std::string& name) {
 }
 
 TEST(KeptInBookLinks, ALocationTargetStaysAsWrittenAndCopiesNothing) {
-  const std::vector<PreservedRel> in_book{{"rId1", "http://x/relationships/hyperlink", "#'Another Sheet'!A1", false}};
+  const std::vector<KeptRel> in_book{{"rId1", "http://x/relationships/hyperlink", "#'Another Sheet'!A1", false}};
   EXPECT_TRUE(kept::leads_in_book(in_book[0]));
   EXPECT_TRUE(kept::no_part(in_book[0]));
   EXPECT_EQ(write::rel_target(in_book[0], {}), std::optional<std::string>("#'Another Sheet'!A1"));
-  const PreservedRel part{"rId2", "http://x/relationships/image", "xl/media/image1.png", false};
+  const KeptRel part{"rId2", "http://x/relationships/image", "xl/media/image1.png", false};
   EXPECT_FALSE(kept::no_part(part));
   EXPECT_EQ(write::rel_target(part, {}), std::nullopt);  // its part was not written
-  const PreservedRel web{"rId3", "http://x/relationships/hyperlink", "#top", true};
+  const KeptRel web{"rId3", "http://x/relationships/hyperlink", "#top", true};
   EXPECT_FALSE(kept::leads_in_book(web));  // an external target is an address, whatever it says
   EXPECT_TRUE(kept::no_part(web));
 }

@@ -6,7 +6,7 @@
 #include "formats/xlsx/xlsx_read.h"
 #include "formats/xlsx/xlsx_write.h"
 #include "kept_fixture.h"
-#include "model/preserved.h"
+#include "model/kept/content.h"
 
 namespace quorvane {
 namespace {
@@ -32,15 +32,15 @@ TEST(KeptRead, ClosureDepthSixteenKeptSeventeenDropped) {
     auto r = read_xlsx(chain(16).zip());
     ASSERT_TRUE(r);
     EXPECT_TRUE(r->second.warnings().empty());
-    ASSERT_TRUE(r->first.preserved);
-    EXPECT_EQ(r->first.preserved->parts.size(), 17u);
-    EXPECT_EQ(r->first.preserved->parts.back().name, "customXml/item16.xml");
+    ASSERT_TRUE(r->first.kept);
+    EXPECT_EQ(r->first.kept->parts.size(), 17u);
+    EXPECT_EQ(r->first.kept->parts.back().name, "customXml/item16.xml");
   }
   auto r = read_xlsx(chain(17).zip());
   ASSERT_TRUE(r);
   EXPECT_EQ(r->second.warnings(), (std::vector<std::string>{
                                       "customXml part customXml/item0.xml was dropped: its relationships are nested too deeply"}));
-  EXPECT_FALSE(r->first.preserved);
+  EXPECT_FALSE(r->first.kept);
 }
 
 TEST(KeptRead, StrictPackageKeepsNothingWithOneWarning) {
@@ -56,8 +56,8 @@ TEST(KeptRead, StrictPackageKeepsNothingWithOneWarning) {
   EXPECT_EQ(r->second.warnings(),
             (std::vector<std::string>{
                 "unmodelled content of a Strict Open XML workbook (custom XML, links, controls…) is not kept on save"}));
-  EXPECT_FALSE(r->first.preserved);
-  EXPECT_FALSE(r->first.sheet(0).preserved);
+  EXPECT_FALSE(r->first.kept);
+  EXPECT_FALSE(r->first.sheet(0).kept);
 }
 
 TEST(KeptRead, QueryTableReachingATableIsDropped) {
@@ -69,7 +69,7 @@ TEST(KeptRead, QueryTableReachingATableIsDropped) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->second.warnings(),
             (std::vector<std::string>{"sheet \"S\": queryTable was dropped: it refers to table"}));
-  EXPECT_FALSE(r->first.sheet(0).preserved);
+  EXPECT_FALSE(r->first.sheet(0).kept);
 }
 
 TEST(KeptRead, TenThousandAndOneRelationshipsMakeTheSheetsUnreadable) {
@@ -87,7 +87,7 @@ TEST(KeptRead, TenThousandAndOneRelationshipsMakeTheSheetsUnreadable) {
                                    "too many relationships); unmodelled content was dropped";
     // The last relationship is the query table: kept at 10,000, lost with the rest at 10,001.
     EXPECT_EQ(std::count(w.begin(), w.end(), unreadable), count == 10'000 ? 0 : 1);
-    EXPECT_EQ(static_cast<bool>(r->first.sheet(0).preserved), count == 10'000);
+    EXPECT_EQ(static_cast<bool>(r->first.sheet(0).kept), count == 10'000);
   }
 }
 
@@ -103,7 +103,7 @@ TEST(KeptRead, ControlsWithAMissingRelationshipLoseTheirDrawingToo) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->second.warnings(), (std::vector<std::string>{
                                       "sheet \"S\": controls were dropped: it refers to a missing relationship"}));
-  EXPECT_FALSE(r->first.sheet(0).preserved);
+  EXPECT_FALSE(r->first.sheet(0).kept);
 }
 
 TEST(KeptRead, ControlsWithoutDrawingDroppedBackgroundKept) {
@@ -117,8 +117,8 @@ TEST(KeptRead, ControlsWithoutDrawingDroppedBackgroundKept) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->second.warnings(), (std::vector<std::string>{
                                       "sheet \"S\": controls and embedded objects were dropped: the sheet has no VML drawing"}));
-  ASSERT_TRUE(r->first.sheet(0).preserved);
-  const Preserved& k = *r->first.sheet(0).preserved;
+  ASSERT_TRUE(r->first.sheet(0).kept);
+  const KeptContent& k = *r->first.sheet(0).kept;
   EXPECT_TRUE(r->first.sheet(0).kept_background);
   EXPECT_FALSE(k.ole_objects || k.controls);
   EXPECT_FALSE(k.vml);
@@ -143,8 +143,8 @@ TEST(KeptRead, FirstFragmentWinsLargeOnesAreLeftOut) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->second.warnings(), (std::vector<std::string>{
                                       "sheet \"S\": embedded objects and form controls are not shown; they are kept for saving"}));
-  ASSERT_TRUE(r->first.sheet(0).preserved);
-  const Preserved& k = *r->first.sheet(0).preserved;
+  ASSERT_TRUE(r->first.sheet(0).kept);
+  const KeptContent& k = *r->first.sheet(0).kept;
   EXPECT_FALSE(k.controls || r->first.sheet(0).kept_background);
   ASSERT_TRUE(k.ole_objects);
   EXPECT_EQ(*k.ole_objects, "<mc:AlternateContent xmlns:r=\"" + ns_r + "\" xmlns:mc=\"" + mc + "\"" +
@@ -167,10 +167,10 @@ TEST(KeptRead, DrawingShapesOfTheirOwnAreKeptNotesAlone) {
     const auto& w = r->second.warnings();
     const std::string shown = "sheet \"S\": embedded objects and form controls are not shown; they are kept for saving";
     EXPECT_EQ(std::count(w.begin(), w.end(), shown), with_button ? 1 : 0);
-    ASSERT_EQ(static_cast<bool>(r->first.sheet(0).preserved), with_button);
+    ASSERT_EQ(static_cast<bool>(r->first.sheet(0).kept), with_button);
     if (!with_button) continue;
-    ASSERT_TRUE(r->first.sheet(0).preserved->vml);
-    EXPECT_EQ(*r->first.sheet(0).preserved->vml->bytes, "<xml>" + button + "</xml>");
+    ASSERT_TRUE(r->first.sheet(0).kept->vml);
+    EXPECT_EQ(*r->first.sheet(0).kept->vml->bytes, "<xml>" + button + "</xml>");
     auto saved = write_xlsx(r->first, XlsxKind::Workbook);
     ASSERT_TRUE(saved);
     const Opened o = open(*saved);
@@ -193,9 +193,9 @@ TEST(KeptRead, NotesDrawnWithOtherShapesAreLeftToTheNoteWriterToo) {
                                         button + "</xml>");
   auto r = read_xlsx(p.zip());
   ASSERT_TRUE(r);
-  ASSERT_TRUE(r->first.sheet(0).preserved);
-  ASSERT_TRUE(r->first.sheet(0).preserved->vml);
-  EXPECT_EQ(*r->first.sheet(0).preserved->vml->bytes, "<xml>" + button + "</xml>");
+  ASSERT_TRUE(r->first.sheet(0).kept);
+  ASSERT_TRUE(r->first.sheet(0).kept->vml);
+  EXPECT_EQ(*r->first.sheet(0).kept->vml->bytes, "<xml>" + button + "</xml>");
   EXPECT_EQ(r->second.warnings(), (std::vector<std::string>{
                                       "sheet \"S\": embedded objects and form controls are not shown; they are kept for saving"}));
 }
@@ -209,7 +209,7 @@ TEST(KeptRead, PartNamesWithColonsOrControlCharactersAreDropped) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->second.warnings(), (std::vector<std::string>{"customXml part " + target.substr(3) +
                                                               " was dropped: a part has an unusable name"}));
-    EXPECT_FALSE(r->first.preserved);
+    EXPECT_FALSE(r->first.kept);
   }
 }
 
@@ -243,7 +243,7 @@ TEST(KeptRead, PartsDeclaringEntitiesAreNotKept) {
     p.add("customXml/itemProps1.xml", c.props);
     auto r = read_xlsx(p.zip());
     ASSERT_TRUE(r);
-    ASSERT_EQ(static_cast<bool>(r->first.preserved), c.kept);
+    ASSERT_EQ(static_cast<bool>(r->first.kept), c.kept);
     auto saved = write_xlsx(r->first, XlsxKind::Workbook);
     ASSERT_TRUE(saved);
     const Opened o = open(*saved);
@@ -310,9 +310,9 @@ TEST(KeptRead, ExternalReferenceToAnotherKindDropsAllLinks) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->second.warnings(),
             (std::vector<std::string>{"links to external workbooks were dropped: a link has no part"}));
-  ASSERT_TRUE(r->first.preserved);
-  EXPECT_FALSE(r->first.preserved->external_references);
-  ASSERT_EQ(r->first.preserved->parts.size(), 1u);  // the custom XML item still stays
+  ASSERT_TRUE(r->first.kept);
+  EXPECT_FALSE(r->first.kept->external_references);
+  ASSERT_EQ(r->first.kept->parts.size(), 1u);  // the custom XML item still stays
 }
 
 // The closure copier on its own, with budgets lowered to reach them.
@@ -327,8 +327,8 @@ struct Keeping : ::testing::Test {
     ctx.emplace(std::move(*pkg));
     reader.emplace(ctx->pkg);
   }
-  static PreservedRel rel(std::string id, std::string kind, std::string target) {
-    return PreservedRel{std::move(id), office + kind, std::move(target), false};
+  static KeptRel rel(std::string id, std::string kind, std::string target) {
+    return KeptRel{std::move(id), office + kind, std::move(target), false};
   }
 };
 
@@ -344,7 +344,7 @@ TEST_F(Keeping, PartAndByteBudgets) {
   EXPECT_EQ(reader->byte_budget(), 268'435'456u);
   {
     reader->set_budgets(1000, 2);
-    Preserved dest;
+    KeptContent dest;
     KeptReader::Known known;
     ASSERT_TRUE(reader->keep(*ctx, dest, {rel("r1", "customXml", "customXml/a.xml")}, known));
     EXPECT_EQ(dest.parts.size(), 2u);
@@ -358,7 +358,7 @@ TEST_F(Keeping, PartAndByteBudgets) {
   }
   {
     reader->set_budgets(15, 100);
-    Preserved dest;
+    KeptContent dest;
     KeptReader::Known known;
     auto big = reader->keep(*ctx, dest, {rel("r1", "customXml", "customXml/c.xml"), rel("r2", "customXml", "customXml/a.xml")}, known);
     ASSERT_FALSE(big);
@@ -382,10 +382,10 @@ TEST_F(Keeping, SharedPartsOncePerOwnerAndReasons) {
   p.add("customXml/c.xml", "c");
   p.add("customXml/_rels/c.xml.rels", rels({{"rId1", "Comments", "../xl/comments1.xml"}}));
   open(p);
-  Preserved dest;
+  KeptContent dest;
   KeptReader::Known known;
   ASSERT_TRUE(reader->keep(*ctx, dest, {rel("r1", "customXml", "customXml/a.xml"), rel("r2", "customXml", "customXml/b.xml"),
-                                        PreservedRel{"r3", office + "hyperlink", "https://x.example", true}},
+                                        KeptRel{"r3", office + "hyperlink", "https://x.example", true}},
                            known));
   ASSERT_EQ(dest.parts.size(), 3u);
   EXPECT_EQ(dest.parts[0].name, "customXml/a.xml");
@@ -395,13 +395,13 @@ TEST_F(Keeping, SharedPartsOncePerOwnerAndReasons) {
   EXPECT_EQ(dest.parts[0].content_type, "application/xml");
   EXPECT_EQ(dest.rels.size(), 3u);
   // Another owner gets its own copy.
-  Preserved other;
+  KeptContent other;
   KeptReader::Known other_known;
   ASSERT_TRUE(reader->keep(*ctx, other, {rel("r1", "customXml", "customXml/b.xml")}, other_known));
   EXPECT_EQ(other.parts.size(), 2u);
 
   struct Case {
-    PreservedRel r;
+    KeptRel r;
     std::string reason;
   };
   const Case cases[] = {
@@ -412,7 +412,7 @@ TEST_F(Keeping, SharedPartsOncePerOwnerAndReasons) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
-    Preserved d;
+    KeptContent d;
     KeptReader::Known k;
     auto r = reader->keep(*ctx, d, {c.r}, k);
     ASSERT_FALSE(r);
@@ -421,12 +421,12 @@ TEST_F(Keeping, SharedPartsOncePerOwnerAndReasons) {
 }
 
 TEST(KeptHelpers, KindTests) {
-  const PreservedRel lower_custom{"r", "http://x/customxml", "a", false};
+  const KeptRel lower_custom{"r", "http://x/customxml", "a", false};
   EXPECT_TRUE(kept::is_kind(lower_custom, {"customXml"}));
-  EXPECT_TRUE(kept::rewritten(PreservedRel{"r", "http://x/COMMENTS", "a", false}));
-  EXPECT_FALSE(kept::rewritten(PreservedRel{"r", "http://x/comments", "a", true}));
+  EXPECT_TRUE(kept::rewritten(KeptRel{"r", "http://x/COMMENTS", "a", false}));
+  EXPECT_FALSE(kept::rewritten(KeptRel{"r", "http://x/comments", "a", true}));
   EXPECT_FALSE(kept::rewritten(lower_custom));
-  EXPECT_TRUE(kept::rewritten(PreservedRel{"r", "http://x/powerPivotData", "a", false}));
+  EXPECT_TRUE(kept::rewritten(KeptRel{"r", "http://x/powerPivotData", "a", false}));
 }
 
 TEST(KeptHelpers, RelIdWalk) {

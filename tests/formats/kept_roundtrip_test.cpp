@@ -5,7 +5,7 @@
 #include "formats/xlsx/xlsx_read.h"
 #include "formats/xlsx/xlsx_write.h"
 #include "kept_fixture.h"
-#include "model/preserved.h"
+#include "model/kept/content.h"
 
 namespace quorvane {
 namespace {
@@ -117,9 +117,9 @@ TEST(KeptRoundTrip, FixtureKeepsEveryPartUnderPredictedNames) {
                           "links to external workbooks were kept; they are not followed or refreshed",
                       }));
   const Workbook& book = read->first;
-  ASSERT_TRUE(book.preserved);
-  ASSERT_TRUE(book.sheet(0).preserved);
-  const Preserved& sk = *book.sheet(0).preserved;
+  ASSERT_TRUE(book.kept);
+  ASSERT_TRUE(book.sheet(0).kept);
+  const KeptContent& sk = *book.sheet(0).kept;
   ASSERT_TRUE(sk.vml);
   // The note shape is gone from the kept drawing; the control and the object stay byte for byte.
   EXPECT_EQ(*sk.vml->bytes, vml_head + ole_shape + "\n\n" + control_shape + "</xml>");
@@ -252,8 +252,8 @@ TEST(KeptRoundTrip, ADrawingOfOtherPrefixesIsReadByNamespace) {
   ASSERT_EQ(data.comments.size(), 2u);
   EXPECT_TRUE(data.comments.at(CellRef{0, 0}).visible);
   EXPECT_FALSE(data.comments.at(CellRef{1, 0}).visible);
-  ASSERT_TRUE(data.preserved && data.preserved->vml);
-  EXPECT_EQ(*data.preserved->vml->bytes, head + control + "</xml>");
+  ASSERT_TRUE(data.kept && data.kept->vml);
+  EXPECT_EQ(*data.kept->vml->bytes, head + control + "</xml>");
 
   auto saved = write_xlsx(read->first, XlsxKind::Workbook);
   ASSERT_TRUE(saved);

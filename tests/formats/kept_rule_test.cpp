@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/xlsx/sheets/kept_rule.h"
-#include "model/kept.h"
+#include "model/kept/kept.h"
 
 namespace quorvane {
 namespace {

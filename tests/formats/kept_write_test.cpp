@@ -10,7 +10,7 @@
 #include "formats/xlsx/xlsx_read.h"
 #include "formats/xlsx/xlsx_write.h"
 #include "kept_fixture.h"
-#include "model/preserved.h"
+#include "model/kept/content.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
@@ -64,12 +64,12 @@ std::string id_of(const std::string& rels_xml, const std::string& target) {
   return {};
 }
 
-std::shared_ptr<const Preserved> kept_vml(const std::string& text, std::vector<PreservedRel> rels = {}) {
-  Preserved p;
-  p.vml = PreservedPart{"xl/drawings/vmlDrawing1.vml", std::string(ct_vml), std::move(rels),
+std::shared_ptr<const KeptContent> kept_vml(const std::string& text, std::vector<KeptRel> rels = {}) {
+  KeptContent p;
+  p.vml = KeptPart{"xl/drawings/vmlDrawing1.vml", std::string(ct_vml), std::move(rels),
                         std::make_shared<const std::string>(text)};
   p.controls = "<controls/>";
-  return std::make_shared<const Preserved>(std::move(p));
+  return std::make_shared<const KeptContent>(std::move(p));
 }
 
 TEST(NoteDrawing, NotesOnB2AndD5) {
@@ -104,7 +104,7 @@ TEST(NoteDrawing, MergedIntoKeptDrawingWithIdmapOneTwo) {
     Sheet s("S");
     s.comments[CellRef{1, 1}] = note(false);
     s.comments[CellRef{4, 3}] = note(true);
-    s.preserved = kept_vml(head + body + "</xml>\n");
+    s.kept = kept_vml(head + body + "</xml>\n");
     const Opened o = save(book_of({std::move(s)}));
     ASSERT_TRUE(o.parts.contains("xl/drawings/vmlDrawing1.vml"));
     EXPECT_EQ(o.parts.at("xl/drawings/vmlDrawing1.vml"),
@@ -115,14 +115,14 @@ TEST(NoteDrawing, MergedIntoKeptDrawingWithIdmapOneTwo) {
 }
 
 TEST(NoteDrawing, LoneKeptDrawingGetsANewName) {
-  Preserved p;
-  p.parts.push_back(PreservedPart{"xl/media/image1.emf", "image/x-emf", {}, std::make_shared<const std::string>("EMF")});
-  p.vml = PreservedPart{"xl/drawings/vmlDrawing1.vml", std::string(ct_vml),
-                        {PreservedRel{"rId1", office + "image", "xl/media/image1.emf", false}},
+  KeptContent p;
+  p.parts.push_back(KeptPart{"xl/media/image1.emf", "image/x-emf", {}, std::make_shared<const std::string>("EMF")});
+  p.vml = KeptPart{"xl/drawings/vmlDrawing1.vml", std::string(ct_vml),
+                        {KeptRel{"rId1", office + "image", "xl/media/image1.emf", false}},
                         std::make_shared<const std::string>("<xml>kept</xml>")};
   p.ole_objects = "<oleObjects/>";
   Sheet s("S");
-  s.preserved = std::make_shared<const Preserved>(std::move(p));
+  s.kept = std::make_shared<const KeptContent>(std::move(p));
   const Opened o = save(book_of({std::move(s)}));
   ASSERT_TRUE(o.parts.contains("xl/drawings/kept2.vml"));
   EXPECT_EQ(o.parts.at("xl/drawings/kept2.vml"), "<xml>kept</xml>");
@@ -169,18 +169,18 @@ TEST(KeptWrite, ClaimNames) {
 }
 
 TEST(KeptWrite, PrinterSettingsIdAndElementsInSchemaOrder) {
-  Preserved p;
-  p.parts.push_back(PreservedPart{"xl/printerSettings/p1.bin", "application/octet-stream", {},
+  KeptContent p;
+  p.parts.push_back(KeptPart{"xl/printerSettings/p1.bin", "application/octet-stream", {},
                                   std::make_shared<const std::string>("P")});
-  p.rels.push_back(PreservedRel{"rId9", office + "hyperlink", "https://e.example", true});
-  p.rels.push_back(PreservedRel{"rId7", office + "printerSettings", "xl/printerSettings/p1.bin", false});
-  p.rels.push_back(PreservedRel{"rId8", office + "image", "xl/media/missing.png", false});  // never written
+  p.rels.push_back(KeptRel{"rId9", office + "hyperlink", "https://e.example", true});
+  p.rels.push_back(KeptRel{"rId7", office + "printerSettings", "xl/printerSettings/p1.bin", false});
+  p.rels.push_back(KeptRel{"rId8", office + "image", "xl/media/missing.png", false});  // never written
   p.controls = "<controls xmlns:r=\"" + ns_r + "\"><control r:id=\"rId9\"/></controls>";
   p.ole_objects = "<oleObjects/>";
   p.printer_settings = "rId7";
   Sheet s("S");
   s.kept_background = Kept<std::size_t, std::string>(0, "<picture xmlns:r=\"" + ns_r + "\" r:id=\"rId8\"/>");
-  s.preserved = std::make_shared<const Preserved>(std::move(p));
+  s.kept = std::make_shared<const KeptContent>(std::move(p));
   Workbook b = book_of({std::move(s)});
   BookOut out;
   write::Rels rels;

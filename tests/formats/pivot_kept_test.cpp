@@ -159,7 +159,7 @@ TEST(PivotKept, AFormatClearingBorderSidesIsWrittenAsRead) {
 TEST(PivotKept, UnchangedAndCubeTablesComeBackAsRead) {
   const Workbook wb = open(package());
   ASSERT_EQ(wb.sheet(0).pivots.size(), 1u);
-  ASSERT_EQ(wb.sheet(0).preserved_pivots.size(), 1u);
+  ASSERT_EQ(wb.sheet(0).kept_pivots.size(), 1u);
   const Saved s = save(wb);
   const std::string euro = s.format_id("#,##0.00 &quot;EUR&quot;");
   const std::string percent = s.format_id("0.0%");
@@ -180,7 +180,7 @@ TEST(PivotKept, UnchangedAndCubeTablesComeBackAsRead) {
   EXPECT_NE(s.part("xl/workbook.xml").find("<pivotCache cacheId=\"2\""), std::string::npos);
   const Workbook back = open(s.bytes);
   EXPECT_EQ(back.sheet(0).pivots.size(), 1u);
-  EXPECT_EQ(back.sheet(0).preserved_pivots.size(), 1u);
+  EXPECT_EQ(back.sheet(0).kept_pivots.size(), 1u);
 }
 
 // A part declaring entities is never saved as read: the table it belongs to is written from the
@@ -193,7 +193,7 @@ TEST(PivotKept, PartsDeclaringEntitiesAreNotKeptAsRead) {
   const Workbook wb = open(package(decl + doctype + sales_records.substr(decl.size()), decl + doctype + cube_cache.substr(decl.size())));
   ASSERT_EQ(wb.sheet(0).pivots.size(), 1u);
   EXPECT_FALSE(wb.sheet(0).pivots[0].kept);
-  EXPECT_TRUE(wb.sheet(0).preserved_pivots.empty());
+  EXPECT_TRUE(wb.sheet(0).kept_pivots.empty());
   const Saved s = save(wb);
   EXPECT_NE(s.part("xl/pivotTables/pivotTable1.xml").find("pivotTableDefinition"), std::string::npos);
   for (const char* name : {"xl/pivotCache/pivotCacheRecords1.xml", "xl/pivotCache/pivotCacheDefinition1.xml",

@@ -19,7 +19,7 @@ namespace quorvane {
 namespace {
 
 // Priorities count the extension rules kept beside the model's (their own priority attribute).
-std::vector<CondFormat> conds_as_written(std::vector<CondFormat> conds, const Preserved* kept) {
+std::vector<CondFormat> conds_as_written(std::vector<CondFormat> conds, const KeptContent* kept) {
   std::vector<std::uint32_t> given;
   for (const CondFormat& c : conds) given.push_back(c.priority);
   if (kept)
@@ -105,7 +105,7 @@ TEST(RulesCorpus, FeaturesSurviveASave) {
       const Sheet& a = book.sheet(i);
       const Sheet& b = back.sheet(i);
       SCOPED_TRACE(a.name);
-      EXPECT_EQ(b.cond_formats, conds_as_written(a.cond_formats, a.preserved.get()));
+      EXPECT_EQ(b.cond_formats, conds_as_written(a.cond_formats, a.kept.get()));
       EXPECT_EQ(b.validations, a.validations);
       std::optional<AutoFilter> filter = a.autofilter;
       for (const Table& t : a.tables)

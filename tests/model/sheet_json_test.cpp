@@ -211,7 +211,7 @@ TEST(SheetJson, ReadSheetHasNoRunTimeState) {
   auto back = read_text<Sheet>(file_form(s));
   ASSERT_TRUE(back) << back.error();
   EXPECT_TRUE(back->spill_ranges.empty() && back->spilled_values.empty());
-  EXPECT_FALSE(back->preserved);
+  EXPECT_FALSE(back->kept);
   EXPECT_EQ(back->default_row_height, 15.75f);
   EXPECT_NE(file_form(*back).find(R"("default_col_width":64.0,"default_row_height":15.75)"), std::string::npos);
 }

@@ -34,7 +34,7 @@ TEST(Sheet, NewSheetDefaults) {
   EXPECT_TRUE(s.print == PrintSettings::defaults());
   EXPECT_TRUE(s.merges.empty() && s.tables.empty() && s.comments.empty() && s.charts.empty());
   EXPECT_TRUE(s.spill_ranges.empty() && s.spilled_values.empty());
-  EXPECT_FALSE(s.preserved);
+  EXPECT_FALSE(s.kept);
   // Owned and borrowed names give the same sheet.
   EXPECT_EQ(Sheet(std::string("Data")).name, Sheet(std::string_view("Data")).name);
 }

@@ -159,7 +159,7 @@ TEST(WorkbookJson, RoundTripIsByteIdentical) {
   EXPECT_EQ(back->vba_project, wb.vba_project);
   EXPECT_EQ(back->csv_delimiter, std::optional<std::uint8_t>(';'));
   EXPECT_EQ(back->sheet(0).cell_pictures.begin()->second->data, (std::vector<std::uint8_t>{1, 2, 3, 250}));
-  EXPECT_FALSE(back->preserved);
+  EXPECT_FALSE(back->kept);
 }
 
 // Every cut of a real file fails with a message; none reads and none crashes.

@@ -28,7 +28,7 @@ TEST(Workbook, NewWorkbook) {
   EXPECT_EQ(wb.calc.max_change, 0.001);
   EXPECT_EQ(wb.styles.size(), 1u);
   EXPECT_TRUE(wb.props == DocProps{});
-  EXPECT_FALSE(wb.structure_password || wb.vba_project || wb.csv_delimiter || wb.preserved);
+  EXPECT_FALSE(wb.structure_password || wb.vba_project || wb.csv_delimiter || wb.kept);
   EXPECT_EQ(calc_mode_text(CalcMode::AutomaticExceptTables), "AutomaticExceptTables");
 }
 

@@ -272,7 +272,7 @@ std::optional<RangeRef> print_range(const Sheet& sheet) {
   for (const Image& i : sheet.images) widen(out, covered(sheet, i.anchor));
   for (const Shape& s : sheet.shapes) widen(out, covered(sheet, s.anchor));
   // A kept object widens it only when something of it prints: a control's hidden shape does not.
-  for (const PreservedDrawingObject& k : sheet.preserved_drawing)
+  for (const KeptDrawingObject& k : sheet.kept_drawing)
     if (!drawing::drawn_pieces(k).empty()) widen(out, covered(sheet, k.anchor));
   return out;
 }

@@ -236,7 +236,7 @@ const render::PrimList& ObjectCache::chart(const Workbook& wb, std::size_t sheet
   return charts_.emplace(index, render::render(chart, data, width, height, measure)).first->second;
 }
 
-const std::vector<drawing::DrawnPiece>& ObjectCache::kept(std::size_t index, const PreservedDrawingObject& object) {
+const std::vector<drawing::DrawnPiece>& ObjectCache::kept(std::size_t index, const KeptDrawingObject& object) {
   if (auto it = kept_.find(index); it != kept_.end()) return it->second;
   return kept_.emplace(index, drawing::drawn_pieces(object)).first->second;
 }
@@ -245,7 +245,7 @@ void draw_objects(pdf::Page& page, const Block& b, ObjectCache& cache) {
   if (!b.sheet || !b.workbook || b.xs.empty() || b.ys.empty()) return;
   const Sheet& sheet = *b.sheet;
   if (sheet.sparklines.empty() && sheet.images.empty() && sheet.shapes.empty() && sheet.charts.empty() &&
-      sheet.preserved_drawing.empty())
+      sheet.kept_drawing.empty())
     return;
   Body body;
   body.left = sheet.col_left(b.first_col);
@@ -290,7 +290,7 @@ void draw_objects(pdf::Page& page, const Block& b, ObjectCache& cache) {
       case StackList::Kept: {
         // A group's children (and a picture or shape the model holds no record for) in the
         // object's box, bottom to top.
-        const PreservedDrawingObject& kept = sheet.preserved_drawing[at.index];
+        const KeptDrawingObject& kept = sheet.kept_drawing[at.index];
         const PixelBox whole = box_of(sheet, kept.anchor);
         const auto& pieces = cache.kept(at.index, kept);
         for (std::size_t i = 0; i < pieces.size(); ++i) {

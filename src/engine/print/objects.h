@@ -46,7 +46,7 @@ class ObjectCache {
   const render::PrimList& chart(const Workbook& wb, std::size_t sheet, std::size_t index, const Chart& chart,
                                 float width, float height);
   // The pictures and shapes of the sheet's kept drawing object `index`, taken apart once.
-  const std::vector<drawing::DrawnPiece>& kept(std::size_t index, const PreservedDrawingObject& object);
+  const std::vector<drawing::DrawnPiece>& kept(std::size_t index, const KeptDrawingObject& object);
 
  private:
   struct Picture {

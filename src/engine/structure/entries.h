@@ -24,7 +24,7 @@ void move_charts(Moving& m);
 void move_images(Moving& m);
 void move_shapes(Moving& m);
 void move_slicers(Moving& m);
-void move_preserved_drawing(Moving& m);
+void move_kept_drawing(Moving& m);
 void move_sparklines(Moving& m);
 void move_print(Moving& m);
 
@@ -40,6 +40,9 @@ void copy_validations(Copying& c);
 void move_kept_markup(Moving& m);
 void follow_kept_markup(Carry& c);
 void copy_kept(Copying& c);
+// kept_slots.cpp
+void follow_kept_slots(Carry& c);
+void copy_kept_slots(Copying& c);
 
 // Formula texts and names (texts.cpp).
 void follow_cell_formulas(Carry& c);

@@ -32,9 +32,8 @@ struct NamedList {
   std::vector<std::string>* list;
   std::string_view name;
 };
-std::array<NamedList, 6> named_lists(PreservedCells& m) {
-  return {NamedList{&m.ignored_errors, "ignoredErrors"},
-          NamedList{&m.extensions, "ext"},
+std::array<NamedList, 5> named_lists(KeptCells& m) {
+  return {NamedList{&m.extensions, "ext"},
           NamedList{&m.extension_rules, "x14:conditionalFormatting"},
           NamedList{&m.validations, "dataValidation"},
           NamedList{&m.extension_validations, "x14:dataValidation"},
@@ -407,8 +406,8 @@ bool replace_element(std::string& xml, std::string_view qname, F f) {
 }  // namespace
 
 void follow_kept_markup(Sheet& sheet, const Edit& edit, std::vector<std::string>& dropped) {
-  if (!sheet.preserved || sheet.preserved->cells.empty()) return;
-  Preserved next = *sheet.preserved;
+  if (!sheet.kept || sheet.kept->cells.empty()) return;
+  KeptContent next = *sheet.kept;
   const std::function<Expr(Expr)> map = [&](Expr e) { return adjust(std::move(e), sheet.name, sheet.name, edit); };
   for (const NamedList& named : named_lists(next.cells))
     std::erase_if(*named.list, [&](std::string& x) {
@@ -423,10 +422,10 @@ void follow_kept_markup(Sheet& sheet, const Edit& edit, std::vector<std::string>
       x = std::move(moved);
       return false;
     });
-  sheet.preserved = std::make_shared<const Preserved>(std::move(next));
+  sheet.kept = std::make_shared<const KeptContent>(std::move(next));
 }
 
-bool remap_kept_formulas(PreservedCells& cells, const std::function<Expr(Expr)>& f) {
+bool remap_kept_formulas(KeptCells& cells, const std::function<Expr(Expr)>& f) {
   bool changed = false;
   for (const NamedList& named : named_lists(cells))
     for (std::string& x : *named.list) {
@@ -492,14 +491,14 @@ void follow_kept_markup(Carry& c) {
   for (std::size_t i = 0; i < c.c.wb.sheets.size(); ++i) {
     const Sheet& now = c.c.wb.sheet(i);
     // The edited sheet's own markup followed with its cells.
-    if (!now.preserved || now.preserved->cells.empty() || c.moved_own(now.name)) continue;
-    PreservedCells cells = now.preserved->cells;
+    if (!now.kept || now.kept->cells.empty() || c.moved_own(now.name)) continue;
+    KeptCells cells = now.kept->cells;
     if (!remap_kept_formulas(cells, [&](Expr e) { return c.map(std::move(e), now.name); })) continue;
     auto sh = c.c.sheet_mut(i);
     if (!sh) continue;
-    Preserved next = *(*sh)->preserved;
+    KeptContent next = *(*sh)->kept;
     next.cells = std::move(cells);
-    (*sh)->preserved = std::make_shared<const Preserved>(std::move(next));
+    (*sh)->kept = std::make_shared<const KeptContent>(std::move(next));
   }
 }
 
@@ -507,14 +506,14 @@ void copy_kept(Copying& c) {
   auto copy = c.c.sheet_mut(c.copy);
   if (!copy) return;
   Sheet& sh = **copy;
-  sh.preserved = kept_for_copy(c.c.wb.sheet(c.source), sh.name, c.c.told);
-  if (!sh.preserved || c.tables.empty()) return;
+  sh.kept = kept_for_copy(c.c.wb.sheet(c.source), sh.name, c.c.told);
+  if (!sh.kept || c.tables.empty()) return;
   // Its formulas that name a table name the copy's.
-  PreservedCells cells = sh.preserved->cells;
+  KeptCells cells = sh.kept->cells;
   if (!remap_kept_formulas(cells, [&](Expr e) { return rename_tables(std::move(e), c.tables); })) return;
-  Preserved next = *sh.preserved;
+  KeptContent next = *sh.kept;
   next.cells = std::move(cells);
-  sh.preserved = std::make_shared<const Preserved>(std::move(next));
+  sh.kept = std::make_shared<const KeptContent>(std::move(next));
 }
 
 }  // namespace entry

@@ -26,7 +26,7 @@ void follow_kept_markup(Sheet& sheet, const Edit& edit, std::vector<std::string>
 
 // The formulas of kept markup through `f` (a sheet renamed or deleted, another sheet's edit),
 // its ranges left as they are; whether any changed.
-bool remap_kept_formulas(PreservedCells& cells, const std::function<Expr(Expr)>& f);
+bool remap_kept_formulas(KeptCells& cells, const std::function<Expr(Expr)>& f);
 
 // Kept markup of a feature that moves with the edit (a table's part, an AutoFilter's sort state):
 // every `ref` attribute mapped as a list of ranges; none when one names only cells the edit

@@ -176,7 +176,7 @@ std::optional<EngineError> refuse_pivots(const Workbook& wb, std::size_t sheet, 
 std::optional<EngineError> refuse_kept_pivots(const Workbook& wb, std::size_t sheet, const Edit& edit) {
   if (sheet >= wb.sheets.size()) return std::nullopt;
   const Sheet& sh = wb.sheet(sheet);
-  for (const auto& kept : sh.preserved_pivots) {
+  for (const auto& kept : sh.kept_pivots) {
     auto report = kept_report(*kept);
     if (!report) continue;
     const Fate fate = fate_of(*report, edit);
@@ -250,10 +250,10 @@ void follow_pivots(Carry& c) {
 void follow_kept_pivots(Carry& c) {
   if (!c.cells_edit()) return;
   const auto index = c.c.wb.sheet_index(c.edited);
-  if (!index || c.c.wb.sheet(*index).preserved_pivots.empty()) return;
+  if (!index || c.c.wb.sheet(*index).kept_pivots.empty()) return;
   auto sh = c.c.sheet_mut(*index);
   if (!sh) return;
-  std::erase_if((*sh)->preserved_pivots, [&](std::shared_ptr<const PivotParts>& kept) {
+  std::erase_if((*sh)->kept_pivots, [&](std::shared_ptr<const PivotParts>& kept) {
     auto at = location_ref(kept->definition);
     if (!at) return false;
     auto report = RangeRef::parse(std::string_view(kept->definition).substr(at->first, at->second - at->first));

@@ -64,7 +64,7 @@ constexpr Entry rows[] = {
      .refuse = refuse_pivots,
      .follow = follow_pivots},
     {.feature = "PivotTables kept as read",
-     .fields = "Sheet::preserved_pivots",
+     .fields = "Sheet::kept_pivots",
      .refuse = refuse_kept_pivots,
      .follow = follow_kept_pivots},
     // Anchors follow whole lines by their mode (a column move takes those anchored in its
@@ -88,7 +88,7 @@ constexpr Entry rows[] = {
      .move = move_slicers,
      .follow = follow_slicers,
      .copy = copy_slicers},
-    {.feature = "drawing objects kept as read", .fields = "Sheet::preserved_drawing PreservedDrawingObject::anchor", .move = move_preserved_drawing},
+    {.feature = "drawing objects kept as read", .fields = "Sheet::kept_drawing KeptDrawingObject::anchor", .move = move_kept_drawing},
     // A sparkline goes with its cell (gone with it, replaced by a block landing on it); its
     // source follows as a formula does.
     {.feature = "sparklines",
@@ -105,12 +105,19 @@ constexpr Entry rows[] = {
     // says so; on other sheets their formulas follow. A copy keeps what names only the sheet
     // (kept_for_copy) and says what it cannot keep.
     {.feature = "markup kept as written",
-     .fields = "Sheet::preserved Preserved::cells PreservedCells::ignored_errors PreservedCells::extensions "
-               "PreservedCells::extension_rules PreservedCells::validations PreservedCells::extension_validations "
-               "PreservedCells::custom_views",
+     .fields = "Sheet::kept KeptContent::cells KeptCells::extensions "
+               "KeptCells::extension_rules KeptCells::validations KeptCells::extension_validations "
+               "KeptCells::custom_views",
      .move = move_kept_markup,
      .follow = follow_kept_markup,
      .copy = copy_kept},
+    // Kept items with slots (model/kept/slots.h): each slot follows as a reference of its kind
+    // does, on every sheet and through every edit; an item whose slot lost its cells goes where its
+    // declaration says so, and the edit says so. A copy's slots name the copy.
+    {.feature = "slots of kept markup",
+     .fields = "KeptCells::ignored_errors",
+     .follow = follow_kept_slots,
+     .copy = copy_kept_slots},
     // Formulas follow as they have no cell; a copied sheet's own names are copied, naming the copy.
     {.feature = "defined names", .fields = "Workbook::names DefinedName::formula", .follow = follow_names, .copy = copy_names},
     // Held inside the JSON of hidden names, which the row for defined names leaves as they are
@@ -132,7 +139,7 @@ constexpr Entry rows[] = {
      .copy = copy_custom_views,
      .texts = "_zq_custom_views"},
     {.feature = "chart sheets kept as read",
-     .fields = "Workbook::chartsheets PreservedChartsheet::part PreservedChartsheet::reached",
+     .fields = "Workbook::chartsheets KeptChartsheet::part KeptChartsheet::reached",
      .follow = follow_chartsheets},
 };
 
@@ -155,16 +162,16 @@ constexpr Unconcerned quiet[] = {
      "styles theme date_system calc active_sheet props protected_structure structure_password kept_protection "
      "custom_lists cell_styles vba_project csv_delimiter phonetic_texts text_runs dxf_fonts unformatted_blank",
      "settings and tables of the whole workbook"},
-    {"Workbook", "preserved", "kept as read: its fields are guarded as Preserved's"},
-    {"Preserved",
+    {"Workbook", "kept", "kept as read: its fields are guarded as KeptContent's"},
+    {"KeptContent",
      "package_rels rels parts slicers header_footer_drawing outline_pr zero_height printer_settings "
      "external_references r1c1 window book_extensions styles_extensions styles_rels normal_font table_styles theme "
      "theme_fonts",
      "kept as read and written back as read; what they name goes back as the file said it"},
-    {"Preserved", "custom_views sheet_id",
+    {"KeptContent", "custom_views sheet_id",
      "the workbook's custom views name no cells, and a sheet by the id it was read under, which goes with it; "
      "they go back while a sheet keeps views of its own"},
-    {"Preserved", "ole_objects controls vml",
+    {"KeptContent", "ole_objects controls vml",
      "kept as read and written back as read: an embedded object's or a control's anchor and linked cell stay "
      "where the file put them"},
     {"PivotTable",
@@ -202,9 +209,9 @@ constexpr Unconcerned quiet[] = {
     {"DefinedName", "name scope comment hidden", "a name's scope is a sheet's index, kept in step as sheets come and go"},
     {"Image", "id data mime alt name title hidden crop stack kept", "the picture and its frame"},
     {"Shape", "id kind fill line text format name hidden stack kept", "the shape and its frame"},
-    {"PreservedDrawingObject", "placed element stack",
+    {"KeptDrawingObject", "placed element stack",
      "where the element as read says it stands: the writer moves the element by its anchor's difference"},
-    {"PreservedChartsheet", "name after visibility", "the chart sheet's tab"},
+    {"KeptChartsheet", "name after visibility", "the chart sheet's tab"},
 };
 
 constexpr Unconcerned quiet_more[] = {
@@ -230,7 +237,7 @@ constexpr Unconcerned quiet_texts[] = {
      "the cells they name"},
 };
 
-// What is kept as read beside the model (model/kept.h): the row covering the field that holds it
+// What is kept as read beside the model (model/kept/kept.h): the row covering the field that holds it
 // rewrites it with its owner or ends it.
 constexpr std::string_view kept_as_read =
     "kept as read beside the model: the row covering the field that holds it rewrites it or ends it";
@@ -284,12 +291,13 @@ constexpr Whole whole[] = {
     {"TableMarkup", kept_as_read},
     {"DrawnAsRead", kept_as_read},
     {"PivotParts", "a PivotTable the model cannot hold, kept as read: the row for PivotTables kept as read moves it"},
-    {"PreservedRel", "a relationship kept as read"},
-    {"PreservedPart", "a package part kept as read"},
-    {"PreservedSlicers", "slicers and timelines kept as read"},
-    {"PreservedBookViews", "the workbook's custom views as read: they name sheets by id, which a save gives anew"},
-    {"PreservedTableStyles", "the file's table styles"},
-    {"PreservedWindow", "the workbook's window as read"},
+    {"KeptRel", "a relationship kept as read"},
+    {"KeptPart", "a package part kept as read"},
+    {"KeptSlicers", "slicers and timelines kept as read"},
+    {"KeptText", "kept markup beside its slots: the row for slots of kept markup carries each slot"},
+    {"KeptBookViews", "the workbook's custom views as read: they name sheets by id, which a save gives anew"},
+    {"KeptTableStyles", "the file's table styles"},
+    {"KeptWindow", "the workbook's window as read"},
 };
 
 
@@ -297,9 +305,9 @@ constexpr Guarded guarded[] = {
     {"Sheet", "model/sheet.h"},
     {"Workbook", "model/workbook.h"},
     {"DefinedName", "model/workbook.h"},
-    {"PreservedChartsheet", "model/workbook.h"},
-    {"Preserved", "model/preserved.h"},
-    {"PreservedCells", "model/preserved.h"},
+    {"KeptChartsheet", "model/workbook.h"},
+    {"KeptContent", "model/kept/content.h"},
+    {"KeptCells", "model/kept/content.h"},
     {"PivotTable", "model/features/pivot_table.h"},
     {"Chart", "model/features/chart.h"},
     {"Series", "model/features/series.h"},
@@ -316,7 +324,7 @@ constexpr Guarded guarded[] = {
     {"Hyperlink", "model/features/comment.h"},
     {"Image", "model/features/picture.h"},
     {"Shape", "model/features/picture.h"},
-    {"PreservedDrawingObject", "model/features/picture.h"},
+    {"KeptDrawingObject", "model/features/picture.h"},
     {"SheetView", "model/sheet.h"},
     {"PivotField", "model/features/pivot_fields.h"},
     {"PivotValue", "model/features/pivot_fields.h"},

@@ -9,7 +9,7 @@
 #include "core/work_budget.h"
 
 #include "formats/package/package.h"
-#include "model/preserved.h"
+#include "model/kept/content.h"
 
 namespace quorvane::structure {
 namespace {
@@ -29,42 +29,42 @@ void rel_ids_in(std::string_view xml, std::set<std::string>& out) {
 }
 
 // The parts the relationships reach, and the parts those reach in turn, in the order kept.
-std::vector<PreservedPart> parts_reached(const std::vector<PreservedRel>& rels, const std::vector<PreservedPart>& parts) {
+std::vector<KeptPart> parts_reached(const std::vector<KeptRel>& rels, const std::vector<KeptPart>& parts) {
   // Each part found by its name at once, so that the walk costs what it reaches.
-  std::unordered_map<std::string, std::vector<const PreservedPart*>> by_name;
-  for (const PreservedPart& p : parts) {
+  std::unordered_map<std::string, std::vector<const KeptPart*>> by_name;
+  for (const KeptPart& p : parts) {
     if (work::piece()) return {};
     by_name[package::normalize(p.name)].push_back(&p);
   }
   std::set<std::string> wanted;
   std::vector<std::string> todo;
-  const auto want = [&](const PreservedRel& r) {
+  const auto want = [&](const KeptRel& r) {
     if (r.external) return;
     std::string key = package::normalize(r.target);
     if (wanted.insert(key).second) todo.push_back(std::move(key));
   };
-  for (const PreservedRel& r : rels) want(r);
+  for (const KeptRel& r : rels) want(r);
   while (!todo.empty()) {
     const std::string key = std::move(todo.back());
     todo.pop_back();
     const auto found = by_name.find(key);
     if (found == by_name.end()) continue;
-    for (const PreservedPart* p : found->second)
-      for (const PreservedRel& r : p->rels)
+    for (const KeptPart* p : found->second)
+      for (const KeptRel& r : p->rels)
         if (!work::piece()) want(r);
   }
-  std::vector<PreservedPart> out;
-  for (const PreservedPart& p : parts)
+  std::vector<KeptPart> out;
+  for (const KeptPart& p : parts)
     if (!work::piece() && wanted.contains(package::normalize(p.name))) out.push_back(p);
   return out;
 }
 
 }  // namespace
 
-std::shared_ptr<const Preserved> kept_for_copy(const Sheet& source, std::string_view copy, std::vector<std::string>& told) {
-  if (!source.preserved) return nullptr;
-  const Preserved& from = *source.preserved;
-  Preserved out;
+std::shared_ptr<const KeptContent> kept_for_copy(const Sheet& source, std::string_view copy, std::vector<std::string>& told) {
+  if (!source.kept) return nullptr;
+  const KeptContent& from = *source.kept;
+  KeptContent out;
   out.cells = from.cells;
   out.outline_pr = from.outline_pr;
   out.zero_height = from.zero_height;
@@ -76,10 +76,11 @@ std::shared_ptr<const Preserved> kept_for_copy(const Sheet& source, std::string_
   if (const auto background = source.kept_background.against(source.background_pictures()))
     rel_ids_in(*background.markup, ids);
   if (out.printer_settings) ids.insert(*out.printer_settings);
-  for (const auto* list : {&out.cells.ignored_errors, &out.cells.extensions, &out.cells.extension_rules,
+  for (const KeptText& x : out.cells.ignored_errors) rel_ids_in(x.markup(), ids);
+  for (const auto* list : {&out.cells.extensions, &out.cells.extension_rules,
                            &out.cells.validations, &out.cells.extension_validations})
     for (const std::string& x : *list) rel_ids_in(x, ids);
-  for (const PreservedRel& r : from.rels)
+  for (const KeptRel& r : from.rels)
     if (ids.contains(r.id)) out.rels.push_back(r);
   out.parts = parts_reached(out.rels, from.parts);
 
@@ -94,7 +95,7 @@ std::shared_ptr<const Preserved> kept_for_copy(const Sheet& source, std::string_
   tell(static_cast<bool>(from.header_footer_drawing), "header and footer pictures");
   tell(from.vml.has_value(), "legacy drawing shapes");
   if (out.empty()) return nullptr;
-  return std::make_shared<const Preserved>(std::move(out));
+  return std::make_shared<const KeptContent>(std::move(out));
 }
 
 }  // namespace quorvane::structure

@@ -17,6 +17,6 @@ namespace quorvane::structure {
 // or of the source sheet's own drawings (slicers and timelines, embedded objects, form controls,
 // header and footer pictures, the legacy drawing) cannot be copied: each is named in `told`.
 // Null when nothing is kept.
-std::shared_ptr<const Preserved> kept_for_copy(const Sheet& source, std::string_view copy, std::vector<std::string>& told);
+std::shared_ptr<const KeptContent> kept_for_copy(const Sheet& source, std::string_view copy, std::vector<std::string>& told);
 
 }  // namespace quorvane::structure

@@ -253,7 +253,7 @@ Layouts::Layouts(const Sheet& s)
 Moving::Moving(Sheet& sheet, const Edit& edit) : sheet(sheet), edit(edit), lines(LineEdit::of(edit)) {
   // Corners are measured over the lines as they were, before their entries move.
   const bool floating = !sheet.charts.empty() || !sheet.images.empty() || !sheet.shapes.empty() ||
-                        !sheet.slicers.empty() || !sheet.preserved_drawing.empty();
+                        !sheet.slicers.empty() || !sheet.kept_drawing.empty();
   if (lines && floating) before_.emplace(sheet);
 }
 
@@ -486,7 +486,7 @@ void move_charts(Moving& m) { move_anchors(m, m.sheet.charts); }
 void move_images(Moving& m) { move_anchors(m, m.sheet.images); }
 void move_shapes(Moving& m) { move_anchors(m, m.sheet.shapes); }
 void move_slicers(Moving& m) { move_anchors(m, m.sheet.slicers); }
-void move_preserved_drawing(Moving& m) { move_anchors(m, m.sheet.preserved_drawing); }
+void move_kept_drawing(Moving& m) { move_anchors(m, m.sheet.kept_drawing); }
 
 void move_sparklines(Moving& m) {
   if (m.lines) {

@@ -6,7 +6,7 @@
 #include "engine/tables/table_look.h"
 #include "formats/package/xml.h"
 #include "formats/xlsx/styles/styles_read.h"
-#include "model/preserved.h"
+#include "model/kept/content.h"
 
 namespace quorvane::tables {
 namespace {
@@ -156,9 +156,9 @@ Layer layer_at(const CustomStyle& cs, const Table& t, std::uint32_t row, std::ui
 }  // namespace
 
 std::optional<CustomStyle> custom_style(const Workbook& wb, std::string_view style_name) {
-  if (!wb.preserved || !wb.preserved->table_styles || style_name.empty()) return std::nullopt;
-  const std::vector<std::string>& dxfs = wb.preserved->table_styles->dxfs;
-  auto root = xml::parse(wb.preserved->table_styles->element);
+  if (!wb.kept || !wb.kept->table_styles || style_name.empty()) return std::nullopt;
+  const std::vector<std::string>& dxfs = wb.kept->table_styles->dxfs;
+  auto root = xml::parse(wb.kept->table_styles->element);
   if (!root) return std::nullopt;
   const El* style = nullptr;
   for (const El& s : root->kids("tableStyle"))

@@ -311,7 +311,7 @@ void keep_extensions(read::Ctx& ctx, std::string_view part, std::string_view byt
 // The styles part (with the checkbox marks of the feature property bags), into the import's
 // format tables; the file's custom table styles and their formats go to `settings`.
 Result<void, IoError> read_styles_part(read::Import& imp, std::span<const Rel> rels, Workbook& book,
-                                       Preserved& settings, KeptReader::BookExtensions& extensions) {
+                                       KeptContent& settings, KeptReader::BookExtensions& extensions) {
   read::Ctx& ctx = imp.ctx;
   std::vector<bool> checkbox_flags;
   if (const Rel* bags = find_rel(rels, "FeaturePropertyBag")) {
@@ -344,7 +344,7 @@ Result<void, IoError> read_styles_part(read::Import& imp, std::span<const Rel> r
   imp.palette = std::move(in.palette);
   imp.num_fmts = std::move(in.num_fmts);
   book.cell_styles = std::move(in.cell_styles);
-  if (!in.table_styles.empty()) settings.table_styles = PreservedTableStyles{std::move(in.table_styles), std::move(in.table_dxfs)};
+  if (!in.table_styles.empty()) settings.table_styles = KeptTableStyles{std::move(in.table_styles), std::move(in.table_dxfs)};
   // Slicer and timeline styles with their own formats stand apart from the model's formats.
   if (auto bytes = ctx.pkg.read(styles->target); bytes && *bytes) {
     extensions.styles_part = styles->target;
@@ -365,7 +365,7 @@ Result<void, IoError> read_styles_part(read::Import& imp, std::span<const Rel> r
 // scheme. A part declaring entities keeps nothing as read: its declarations, or the references to
 // them in a copied scheme, would reach the saved file. The model's theme is written.
 Result<void, IoError> read_theme_part(read::Ctx& ctx, std::span<const Rel> rels, Workbook& book,
-                                      Preserved& settings) {
+                                      KeptContent& settings) {
   const Rel* theme = find_rel(rels, "theme");
   if (!theme) return {};
   auto text = ctx.pkg.read(theme->target);
@@ -423,7 +423,7 @@ void read_persons(read::Import& imp, std::span<const Rel> rels) {
 // The workbook-level parts the sheets need before they are read: cell pictures, formats, the
 // theme, the shared strings and the people behind threaded comments.
 Result<void, IoError> read_book_parts(read::Import& imp, std::span<const Rel> rels, Workbook& book,
-                                      Preserved& settings, KeptReader::BookExtensions& extensions) {
+                                      KeptContent& settings, KeptReader::BookExtensions& extensions) {
   if (auto pictures = richdata::read(imp.ctx, rels)) imp.pictures = std::move(*pictures);
   else
     imp.ctx.warn("cell-picture data could not be read (" + pictures.error().text() +
@@ -505,12 +505,12 @@ Result<Sheet, IoError> read_worksheet(read::Import& imp, CachesIn& pivot_caches,
   }
   if (auto pivots = read_pivots(imp, pivot_caches, part, name)) {
     result.pivots = std::move(pivots->tables);
-    result.preserved_pivots = std::move(pivots->kept);
+    result.kept_pivots = std::move(pivots->kept);
   } else {
     if (pivots.error().ends_import()) return Err{std::move(pivots).error()};
     ctx.warn("PivotTables on sheet \"" + name + "\" could not be read: " + pivots.error().text());
   }
-  result.preserved = keeper.sheet(ctx, part, result, text);
+  result.kept = keeper.sheet(ctx, part, result, text);
   return result;
 }
 
@@ -540,7 +540,7 @@ Result<SheetPlaces, IoError> read_sheets(read::Import& imp, const El& wb, std::s
           kept->after = book.sheets.size();
           kept->visibility = visibility_of(s);
           places.chartsheet_positions[i] = book.chartsheets.size();
-          book.chartsheets.push_back(std::make_shared<const PreservedChartsheet>(std::move(*kept)));
+          book.chartsheets.push_back(std::make_shared<const KeptChartsheet>(std::move(*kept)));
           continue;
         }
       }
@@ -553,11 +553,11 @@ Result<SheetPlaces, IoError> read_sheets(read::Import& imp, const El& wb, std::s
       if (!sheet) return Err{std::move(sheet).error()};
       sheet->visibility = visibility_of(s);
       // The workbook's custom views name the sheet they show first by the file's id of it.
-      if (sheet->preserved && !sheet->preserved->cells.custom_views.empty())
+      if (sheet->kept && !sheet->kept->cells.custom_views.empty())
         if (const auto id = s.attr("sheetId")) {
-          auto kept = std::make_shared<Preserved>(*sheet->preserved);
+          auto kept = std::make_shared<KeptContent>(*sheet->kept);
           kept->sheet_id = std::string(*id);
-          sheet->preserved = std::move(kept);
+          sheet->kept = std::move(kept);
         }
       places.positions[i] = book.sheets.size();
       places.sheet_parts.push_back(rel->target);
@@ -620,12 +620,12 @@ Result<void, IoError> read_vba(read::Ctx& ctx, std::span<const Rel> rels, Workbo
 // Workbook settings the model does not hold, written back as read: those gathered from the parts
 // (the custom table styles, the theme part), the R1C1 reference style readers show formulas in
 // and the window.
-void keep_settings(const El& wb, const SheetPlaces& places, Preserved settings, Workbook& book) {
+void keep_settings(const El& wb, const SheetPlaces& places, KeptContent settings, Workbook& book) {
   if (const El* calc = wb.child("calcPr"); calc && calc->attr("refMode") == "R1C1") settings.r1c1 = true;
   settings.window = read::keep_book_view(wb, places.positions, places.chartsheet_positions, book);
   settings.custom_views = read::keep_custom_views(wb);
   if (settings.empty()) return;
-  auto kept = book.preserved ? std::make_shared<Preserved>(*book.preserved) : std::make_shared<Preserved>();
+  auto kept = book.kept ? std::make_shared<KeptContent>(*book.kept) : std::make_shared<KeptContent>();
   kept->r1c1 = settings.r1c1;
   kept->window = std::move(settings.window);
   kept->normal_font = std::move(settings.normal_font);
@@ -633,7 +633,7 @@ void keep_settings(const El& wb, const SheetPlaces& places, Preserved settings, 
   kept->custom_views = std::move(settings.custom_views);
   kept->theme = std::move(settings.theme);
   kept->theme_fonts = std::move(settings.theme_fonts);
-  book.preserved = std::move(kept);
+  book.kept = std::move(kept);
 }
 
 // The blocks of alternate content of the workbook part, which nothing here keeps, by what each
@@ -719,7 +719,7 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
   KeptReader keeper(ctx.pkg, bytes);
 
   Workbook book = Workbook::without_sheets();
-  Preserved settings;  // what the model does not hold of the workbook's settings and parts
+  KeptContent settings;  // what the model does not hold of the workbook's settings and parts
   KeptReader::BookExtensions extensions;
   // A table named like a cell is renamed, and every formula of the file read naming the new name.
   imp.table_renames = table_part::cell_named_tables(ctx.pkg, wb, rels);
@@ -741,7 +741,7 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
   if (auto wb_bytes = ctx.pkg.read(part->name); wb_bytes && *wb_bytes)
     book_ext = kept::part_extensions(**wb_bytes, {"workbookPr", "calcFeatures", "version", "extCalcPr", "ArchID"});
   extensions.workbook = std::move(book_ext.kept);
-  book.preserved = keeper.workbook(ctx, part->name, wb, std::move(extensions));
+  book.kept = keeper.workbook(ctx, part->name, wb, std::move(extensions));
   if (keeper.enabled()) slicer_kept::read_workbook(ctx, part->name, wb, places->positions, places->sheet_parts, book);
   // A part whose read was stopped may have become a warning; the workbook is not whole then.
   if (work::stopped()) return Err{budget_stop()};

@@ -141,7 +141,7 @@ Result<void, IoError> write_entries(const Workbook& book, XlsxKind kind, ZipOut&
     sheet_ids.push_back(wb_rels.add("worksheet", "worksheets/sheet" + n + ".xml"));
   }
   const std::vector<ChartsheetOut> chartsheets = write_chartsheets(book, out, wb_rels);
-  const write::KeptBookText kept = write::write_workbook(book.preserved.get(), wb_rels, out);
+  const write::KeptBookText kept = write::write_workbook(book.kept.get(), wb_rels, out);
   const std::string extensions = slicer_kept::write_workbook(book, out, wb_rels) + kept.extensions;
   std::string wb_text =
       workbook_xml(book, sheet_ids, out, kept.after_sheets, pivots.workbook_xml(wb_rels), extensions, chartsheets);
@@ -161,7 +161,7 @@ Result<void, IoError> write_entries(const Workbook& book, XlsxKind kind, ZipOut&
     out.part("xl/featurePropertyBag/featurePropertyBag.xml", feature_bags::ct_bags, feature_bags::checkbox_part());
     wb_rels.add_uri(names::rel_feature_bags, "featurePropertyBag/featurePropertyBag.xml");
   }
-  out.part("xl/theme/theme1.xml", ct_theme, theme_part_text(book.theme, book.preserved.get()));
+  out.part("xl/theme/theme1.xml", ct_theme, theme_part_text(book.theme, book.kept.get()));
   wb_rels.add("theme", "theme/theme1.xml");
   ZipDeflate sst = zip.deflate();
   if (auto r = out.sst.write(sst); !r) return Err{std::move(r).error()};

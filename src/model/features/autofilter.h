@@ -15,7 +15,7 @@
 #include "core/cell_ref.h"
 #include "json/json.h"
 #include "model/color.h"
-#include "model/kept.h"
+#include "model/kept/kept.h"
 #include "model/style.h"
 
 namespace quorvane {
@@ -135,7 +135,7 @@ struct AutoFilterMarkup {
 struct AutoFilter {
   RangeRef range;  // header row first
   std::vector<FilterEntry> criteria;
-  // The filter as its file wrote it (model/kept.h): written back while the filter stays as read, a
+  // The filter as its file wrote it (model/kept/kept.h): written back while the filter stays as read, a
   // changed filter over it (the sort state while it lies in the range, a criterion's attributes
   // while the criterion is as read); a sort of its rows (`sorted`) or a Clear (`cleared`) leaves the
   // sort out.

@@ -13,7 +13,7 @@
 #include "model/features/chart_kind.h"
 #include "model/color.h"
 #include "model/features/series.h"
-#include "model/preserved.h"
+#include "model/kept/content.h"
 
 namespace quorvane {
 
@@ -46,7 +46,7 @@ struct Chart {
   std::optional<std::string> title_link;
   std::optional<std::string> x_title_link;
   std::optional<std::string> y_title_link;
-  // The chart part it was read from, if any, beside the chart read from it (model/kept.h): while
+  // The chart part it was read from, if any, beside the chart read from it (model/kept/kept.h): while
   // the chart stays equal to it in all the part holds, the part is saved as read; a changed chart
   // is written over it.
   Kept<ChartInPart, std::shared_ptr<const ChartAsRead>> kept;
@@ -78,8 +78,8 @@ struct ChartLook {
 // (formatting, layouts, hidden axes, plots it cannot express) stays.
 struct ChartAsRead {
   Chart chart;  // as read, without its kept item: what the part says, to merge a changed chart over it
-  std::optional<PreservedPart> part;
-  std::vector<PreservedPart> reached;
+  std::optional<KeptPart> part;
+  std::vector<KeptPart> reached;
   // The attributes of the frame the drawing showed it in, but its id: its name, alternative text
   // and title, whether it is hidden. They are the frame's, so they stay whatever the chart becomes.
   std::vector<std::pair<std::string, std::string>> frame;

@@ -9,8 +9,8 @@
 
 #include "core/cell_ref.h"
 #include "json/json.h"
-#include "model/kept.h"
-#include "model/preserved.h"
+#include "model/kept/kept.h"
+#include "model/kept/content.h"
 
 namespace quorvane {
 
@@ -34,8 +34,8 @@ struct NotePlace {
 // filling the box), ids as read, and the parts they reach.
 struct NoteShape {
   std::string shape;
-  std::vector<PreservedRel> rels;
-  std::vector<PreservedPart> parts;
+  std::vector<KeptRel> rels;
+  std::vector<KeptPart> parts;
 };
 
 struct Comment {
@@ -48,7 +48,7 @@ struct Comment {
   // ISO 8601 date-time texts as a file gave them: the first entry's, then the replies'. Kept as
   // text; may be shorter than the thread.
   std::vector<std::string> dates;
-  // The note as its file wrote it (model/kept.h): its text element, made self-contained, and its
+  // The note as its file wrote it (model/kept/kept.h): its text element, made self-contained, and its
   // shape in the note drawing.
   Kept<NoteText> kept_text;
   Kept<NotePlace, NoteShape> kept_shape;

@@ -15,7 +15,7 @@
 #include "json/json.h"
 #include "model/color.h"
 #include "model/features/cf_values.h"
-#include "model/kept.h"
+#include "model/kept/kept.h"
 #include "model/style.h"
 
 namespace quorvane {
@@ -184,7 +184,7 @@ struct CondFormat {
   CfRule rule;
   std::uint32_t priority = 0;  // ascending; equal priorities in list order
   bool stop_if_true = false;
-  Kept<CfSnapshot, CfMarkup> kept;  // the rule as its file wrote it (model/kept.h)
+  Kept<CfSnapshot, CfMarkup> kept;  // the rule as its file wrote it (model/kept/kept.h)
 
   // What the rule's kept markup is compared with.
   CfSnapshot snapshot() const;

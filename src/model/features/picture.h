@@ -13,8 +13,8 @@
 #include "json/json.h"
 #include "model/color.h"
 #include "model/features/anchor.h"
-#include "model/kept.h"
-#include "model/preserved.h"
+#include "model/kept/kept.h"
+#include "model/kept/content.h"
 
 namespace quorvane {
 
@@ -27,8 +27,8 @@ ImageBytes make_image_bytes(std::vector<std::uint8_t> bytes);
 // read), the parts those reach, and the namespaces the drawing declared for its elements.
 struct DrawnAsRead {
   std::shared_ptr<const std::string> xml;
-  std::vector<PreservedRel> rels;
-  std::vector<PreservedPart> parts;
+  std::vector<KeptRel> rels;
+  std::vector<KeptPart> parts;
   std::vector<std::pair<std::string, std::string>> namespaces;  // prefix, namespace
 };
 
@@ -65,7 +65,7 @@ struct Image {
   bool hidden = false;  // neither shown nor printed
   std::optional<Crop> crop;
   std::uint32_t stack = 0;  // its place in the sheet's stacking order (model/features/stacking.h)
-  // The picture as read with its element (model/kept.h). A save writes the element as read with
+  // The picture as read with its element (model/kept/kept.h). A save writes the element as read with
   // what the model holds of the picture (the bytes, the alternative text, name, title, hidden flag,
   // crop, the size) set into it where it no longer equals the snapshot; its effects, locks and the
   // parts they name stay whatever becomes of the picture.
@@ -127,7 +127,7 @@ struct Shape {
   std::string name;  // empty: shown as its kind's name and its id
   bool hidden = false;
   std::uint32_t stack = 0;  // its place in the sheet's stacking order
-  // The shape as read with its element (model/kept.h), which a save writes as read (text runs,
+  // The shape as read with its element (model/kept/kept.h), which a save writes as read (text runs,
   // effects, alt text and all) while the shape still equals the snapshot in all its element holds.
   Kept<ShapeInElement, DrawnAsRead> kept;
 
@@ -151,7 +151,7 @@ struct ShapeInElement {
 // A drawing object the model holds no record for (a group, a picture linked rather than embedded,
 // a diagram, the shape of a control): its anchor element as read, written back into the sheet's
 // drawing and moved with the cells it hangs from.
-struct PreservedDrawingObject {
+struct KeptDrawingObject {
   Anchor anchor;  // where it stands now
   Anchor placed;  // where its element says it stands
   DrawnAsRead element;

@@ -12,7 +12,7 @@
 #include "core/cell_ref.h"
 #include "json/json.h"
 #include "model/features/pivot_fields.h"
-#include "model/preserved.h"
+#include "model/kept/content.h"
 #include "model/style.h"
 
 namespace quorvane {
@@ -51,7 +51,7 @@ struct PivotTable {
   bool show_headers = true;
   std::optional<RangeRef> last_range;  // where the report was last written
   std::vector<PivotCalcField> calculated_fields;
-  // The parts the table was read from, if any, beside the table read from them (model/kept.h): a
+  // The parts the table was read from, if any, beside the table read from them (model/kept/kept.h): a
   // table still equal to it is saved as read unless a refresh met other source data, so that other
   // readers lay it out as its author saw it; a changed one keeps what of the parts its change does
   // not concern.
@@ -77,7 +77,7 @@ struct PivotCacheParts {
   std::optional<std::string> records;
   // The definition's relationships, ids as read: its records, an external workbook named by the
   // source, say.
-  std::vector<PreservedRel> rels;
+  std::vector<KeptRel> rels;
 };
 
 // A pivot table's parts as the file held them: its definition and its cache, with what they name

@@ -13,7 +13,7 @@
 
 #include "core/cell_ref.h"
 #include "json/json.h"
-#include "model/kept.h"
+#include "model/kept/kept.h"
 
 namespace quorvane {
 
@@ -68,7 +68,7 @@ struct PrintSettings {
   bool hf_scale_with_doc = true;
   bool hf_align_with_margins = true;
 
-  // What the file wrote beside the record, each a kept item (model/kept.h). The page setup as
+  // What the file wrote beside the record, each a kept item (model/kept/kept.h). The page setup as
   // read, beside the paper it was read as: the paper code and the dimensions go with that paper,
   // the other attributes stay whatever the paper.
   Kept<std::string, PageSetupMarkup> kept_page_setup;

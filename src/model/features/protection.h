@@ -11,7 +11,7 @@
 
 #include "core/cell_ref.h"
 #include "json/json.h"
-#include "model/kept.h"
+#include "model/kept/kept.h"
 #include "model/password_hash.h"
 
 namespace quorvane {

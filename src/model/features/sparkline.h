@@ -11,7 +11,7 @@
 #include "core/cell_ref.h"
 #include "json/json.h"
 #include "model/color.h"
-#include "model/kept.h"
+#include "model/kept/kept.h"
 
 namespace quorvane {
 
@@ -35,7 +35,7 @@ struct Sparkline {
   SparklineKind kind = SparklineKind::Line;
   Color color;  // Auto: the writers' and printer's own series colour
   bool markers = false;
-  // The group it was read in, beside its look then (model/kept.h): it stays in the group while its
+  // The group it was read in, beside its look then (model/kept/kept.h): it stays in the group while its
   // look is the group's.
   Kept<SparklineLook, std::shared_ptr<const SparklineGroupAsRead>> kept;
 

@@ -71,7 +71,7 @@ std::vector<Stacked> stacking_order(std::span<const std::vector<std::uint32_t>> 
 
 std::vector<Stacked> stacking_order(const Sheet& sheet) {
   const std::vector<std::uint32_t> lists[stack_lists] = {places_of(sheet.images), places_of(sheet.charts),
-                                                         places_of(sheet.shapes), places_of(sheet.preserved_drawing)};
+                                                         places_of(sheet.shapes), places_of(sheet.kept_drawing)};
   return stacking_order(lists);
 }
 
@@ -90,14 +90,14 @@ void restack(Sheet& sheet, std::span<const Stacked> order) {
         if (at.index < sheet.shapes.size()) sheet.shapes[at.index].stack = place;
         break;
       case StackList::Kept:
-        if (at.index < sheet.preserved_drawing.size()) sheet.preserved_drawing[at.index].stack = place;
+        if (at.index < sheet.kept_drawing.size()) sheet.kept_drawing[at.index].stack = place;
         break;
     }
   }
   sort_by_place(sheet.images);
   sort_by_place(sheet.charts);
   sort_by_place(sheet.shapes);
-  sort_by_place(sheet.preserved_drawing);
+  sort_by_place(sheet.kept_drawing);
 }
 
 }  // namespace quorvane

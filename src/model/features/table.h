@@ -15,7 +15,7 @@
 #include "core/cell_ref.h"
 #include "json/json.h"
 #include "model/features/autofilter.h"
-#include "model/kept.h"
+#include "model/kept/kept.h"
 #include "model/style.h"
 
 namespace quorvane {
@@ -85,7 +85,7 @@ struct Table {
   std::vector<FilterEntry> filter;  // column offsets count from the table's first column
   std::vector<FilterButton> filter_buttons;  // JSON key "filter_buttons", left out when empty
   TableQueryRef query;
-  // The part the table was read from, if any, beside the table read from it (model/kept.h): while
+  // The part the table was read from, if any, beside the table read from it (model/kept/kept.h): while
   // the table stays equal to it, a save writes the part (id and name this save's, differential
   // formats renumbered) with what the model does not hold: a totals label with no totals row, a
   // sort, filters it cannot hold, the insert row, the formats of new rows.

@@ -13,7 +13,7 @@
 #include "engine/cmd/insert/rule_from_json.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"
-#include "model/preserved.h"
+#include "model/kept/content.h"
 
 namespace quorvane::cmd::insert {
 namespace {
@@ -51,8 +51,8 @@ std::optional<std::pair<std::size_t, std::size_t>> sqref_text(std::string_view r
 // clears them too, a range over cleared cells going as the model's ranges do, a rule with none
 // left going whole.
 void clear_extension_rules(Sheet& sh, bool whole_sheet, const std::vector<RangeRef>& cleared) {
-  if (!sh.preserved || sh.preserved->cells.extension_rules.empty()) return;
-  auto kept = std::make_shared<Preserved>(*sh.preserved);
+  if (!sh.kept || sh.kept->cells.extension_rules.empty()) return;
+  auto kept = std::make_shared<KeptContent>(*sh.kept);
   std::vector<std::string>& rules = kept->cells.extension_rules;
   if (whole_sheet) {
     rules.clear();
@@ -78,7 +78,7 @@ void clear_extension_rules(Sheet& sh, bool whole_sheet, const std::vector<RangeR
       return false;
     });
   }
-  sh.preserved = std::move(kept);
+  sh.kept = std::move(kept);
 }
 
 // A step given at all, whatever its value, makes the command change the rules.

@@ -157,17 +157,17 @@ inline constexpr std::array<std::string_view, 3> chart_own_parts = {"chartStyle"
 // A part with the parts its relationships reach, read whole; none when one of them cannot be
 // read, has no content type, or is a part a save makes itself from the model (but of the kinds
 // `regenerated` names).
-std::optional<std::pair<PreservedPart, std::vector<PreservedPart>>> keep_part(
+std::optional<std::pair<KeptPart, std::vector<KeptPart>>> keep_part(
     read::Import& imp, std::string_view name, std::span<const std::string_view> regenerated = chart_own_parts);
 // The parts the relationships of the part `from` reach, read whole, as keep_part reads them.
-std::optional<std::vector<PreservedPart>> keep_reached(read::Import& imp, std::string_view from,
-                                                       const std::vector<PreservedRel>& rels,
+std::optional<std::vector<KeptPart>> keep_reached(read::Import& imp, std::string_view from,
+                                                       const std::vector<KeptRel>& rels,
                                                        std::span<const std::string_view> regenerated);
 // A chart sheet with its drawing and chart, kept as read; none when it cannot be kept (an
 // extended chart on it, whose data lives in workbook names, included).
-std::optional<PreservedChartsheet> keep_chartsheet(read::Import& imp, std::string_view name);
+std::optional<KeptChartsheet> keep_chartsheet(read::Import& imp, std::string_view name);
 // A chart sheet with every formula of its charts mapped; null when none changes.
-std::shared_ptr<const PreservedChartsheet> remap_chartsheet(const PreservedChartsheet& sheet, const FormulaMap& map);
+std::shared_ptr<const KeptChartsheet> remap_chartsheet(const KeptChartsheet& sheet, const FormulaMap& map);
 // What to write for a chart whose part was kept: the part as read, its caches brought to the
 // cells, while the chart equals its copy as read (`as_read`, the kept item holds); else the chart
 // merged over the part; none when the part cannot be taken apart (null), and the chart is then

@@ -31,12 +31,12 @@ const ContentTypes& content_types(read::Import& imp) {
 
 }  // namespace
 
-std::optional<std::vector<PreservedPart>> keep_reached(read::Import& imp, std::string_view from,
-                                                       const std::vector<PreservedRel>& rels,
+std::optional<std::vector<KeptPart>> keep_reached(read::Import& imp, std::string_view from,
+                                                       const std::vector<KeptRel>& rels,
                                                        std::span<const std::string_view> regenerated) {
   Package& pkg = imp.ctx.pkg;
   std::uint64_t total = 0;
-  std::vector<PreservedPart> reached;
+  std::vector<KeptPart> reached;
   const std::string self = package::normalize(from);
   std::set<std::string> seen{self};
   std::deque<std::pair<std::string, std::size_t>> queue;
@@ -44,8 +44,8 @@ std::optional<std::vector<PreservedPart>> keep_reached(read::Import& imp, std::s
   // What the part reaches is copied, except parts a save makes itself from the model (but those
   // named, which belong to the part alone): a copy of those would stand beside them, related to
   // nothing that uses it.
-  const auto follow = [&](const std::vector<PreservedRel>& list, std::size_t depth) {
-    for (const PreservedRel& r : list) {
+  const auto follow = [&](const std::vector<KeptRel>& list, std::size_t depth) {
+    for (const KeptRel& r : list) {
       if (kept::no_part(r)) continue;
       const auto own = [&](std::string_view k) { return kept::is_kind(r, {k}); };
       if (kept::rewritten(r) && std::none_of(regenerated.begin(), regenerated.end(), own)) return false;
@@ -83,7 +83,7 @@ std::optional<std::vector<PreservedPart>> keep_reached(read::Import& imp, std::s
     if (total > max_reached_bytes) return std::nullopt;
     auto own = kept::raw_rels(pkg, target);
     if (!own || !follow(*own, depth)) return std::nullopt;
-    reached.push_back(PreservedPart{std::move(target), *type, std::move(*own),
+    reached.push_back(KeptPart{std::move(target), *type, std::move(*own),
                                     std::make_shared<const std::string>(std::move(**got))});
   }
   if (circular)
@@ -91,7 +91,7 @@ std::optional<std::vector<PreservedPart>> keep_reached(read::Import& imp, std::s
   return reached;
 }
 
-std::optional<std::pair<PreservedPart, std::vector<PreservedPart>>> keep_part(
+std::optional<std::pair<KeptPart, std::vector<KeptPart>>> keep_part(
     read::Import& imp, std::string_view name, std::span<const std::string_view> regenerated) {
   Package& pkg = imp.ctx.pkg;
   auto bytes = pkg.read_limited(name, max_reached_bytes);
@@ -102,7 +102,7 @@ std::optional<std::pair<PreservedPart, std::vector<PreservedPart>>> keep_part(
   }
   auto rels = kept::raw_rels(pkg, name);
   if (!rels) return std::nullopt;
-  PreservedPart part{std::string(name), "", std::move(*rels),
+  KeptPart part{std::string(name), "", std::move(*rels),
                      std::make_shared<const std::string>(std::move(**bytes))};
   auto reached = keep_reached(imp, name, part.rels, regenerated);
   if (!reached || part.bytes->size() > max_reached_bytes) return std::nullopt;

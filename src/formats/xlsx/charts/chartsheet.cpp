@@ -43,7 +43,7 @@ std::string free_name(const Workbook& book, const std::vector<ChartsheetOut>& be
 // The chart sheet kept without its header and footer pictures, where they cannot be kept with
 // it: the legacyDrawingHF element and the relationship it names are left out, and the import
 // says so. None when the sheet cannot be kept even so, or has no such pictures.
-std::optional<std::pair<PreservedPart, std::vector<PreservedPart>>> without_pictures(
+std::optional<std::pair<KeptPart, std::vector<KeptPart>>> without_pictures(
     read::Import& imp, std::string_view name, std::span<const std::string_view> own) {
   auto bytes = imp.ctx.pkg.read_limited(name, max_sheet_bytes);
   if (!bytes || !*bytes || kept::entity_fault(name, **bytes)) return std::nullopt;
@@ -67,8 +67,8 @@ std::optional<std::pair<PreservedPart, std::vector<PreservedPart>>> without_pict
   out.append(text.substr(close));
   auto rels = kept::raw_rels(imp.ctx.pkg, name);
   if (!rels) return std::nullopt;
-  std::erase_if(*rels, [&](const PreservedRel& r) { return r.id == *id; });
-  PreservedPart part{std::string(name), "", std::move(*rels), std::make_shared<const std::string>(std::move(out))};
+  std::erase_if(*rels, [&](const KeptRel& r) { return r.id == *id; });
+  KeptPart part{std::string(name), "", std::move(*rels), std::make_shared<const std::string>(std::move(out))};
   auto reached = keep_reached(imp, name, part.rels, own);
   if (!reached) return std::nullopt;
   imp.ctx.warn("chart sheet " + std::string(name) + ": header and footer pictures were dropped; its chart is kept");
@@ -77,14 +77,14 @@ std::optional<std::pair<PreservedPart, std::vector<PreservedPart>>> without_pict
 
 }  // namespace
 
-std::optional<PreservedChartsheet> keep_chartsheet(read::Import& imp, std::string_view name) {
+std::optional<KeptChartsheet> keep_chartsheet(read::Import& imp, std::string_view name) {
   // The sheet's header and footer pictures are a VML drawing of its own, with their images.
   static constexpr std::string_view own[] = {"drawing",         "chart",           "chartStyle",
                                              "chartColorStyle", "chartUserShapes", "vmlDrawing"};
   auto kept = keep_part(imp, name, own);
   if (!kept) kept = without_pictures(imp, name, own);
   if (!kept) return std::nullopt;
-  PreservedChartsheet out;
+  KeptChartsheet out;
   out.part = std::move(kept->first);
   out.part.content_type = std::string(ct_chartsheet);
   out.reached = std::move(kept->second);
@@ -98,8 +98,8 @@ std::vector<ChartsheetOut> write_chartsheets(const Workbook& book, BookOut& out,
   std::vector<ChartsheetOut> placed;
   for (std::size_t k = 0; k < book.chartsheets.size(); ++k) {
     const auto& sheet = book.chartsheets[k];
-    std::vector<PreservedPart> parts{sheet->part};
-    for (const PreservedPart& p : sheet->reached) {
+    std::vector<KeptPart> parts{sheet->part};
+    for (const KeptPart& p : sheet->reached) {
       parts.push_back(p);
       // Its charts show the cells as they are now, as charts on worksheets do.
       if (p.content_type == ct_chart && p.bytes)
@@ -122,10 +122,10 @@ std::vector<ChartsheetOut> write_chartsheets(const Workbook& book, BookOut& out,
 
 namespace chart {
 
-std::shared_ptr<const PreservedChartsheet> remap_chartsheet(const PreservedChartsheet& sheet, const FormulaMap& map) {
-  auto out = std::make_shared<PreservedChartsheet>(sheet);
+std::shared_ptr<const KeptChartsheet> remap_chartsheet(const KeptChartsheet& sheet, const FormulaMap& map) {
+  auto out = std::make_shared<KeptChartsheet>(sheet);
   bool changed = false;
-  for (PreservedPart& p : out->reached) {
+  for (KeptPart& p : out->reached) {
     if (p.content_type != ct_chart || !p.bytes) continue;
     if (auto moved = remapped_formulas(*p.bytes, map)) {
       p.bytes = std::make_shared<const std::string>(std::move(*moved));

@@ -377,25 +377,25 @@ namespace {
 // however many notes name it.
 comments_part::KeepNoteRels note_rels_of(Import& imp, std::string vml) {
   struct State {
-    std::optional<std::vector<PreservedRel>> rels;  // the drawing's, once read
-    std::map<std::string, std::optional<std::vector<PreservedPart>>> reached;
+    std::optional<std::vector<KeptRel>> rels;  // the drawing's, once read
+    std::map<std::string, std::optional<std::vector<KeptPart>>> reached;
   };
   auto state = std::make_shared<State>();
   return [&imp, vml = std::move(vml), state](const std::vector<std::string>& ids) -> std::optional<comments_part::NoteRels> {
     if (!state->rels) {
       auto rels = kept::raw_rels(imp.ctx.pkg, vml);
-      state->rels = rels ? std::move(*rels) : std::vector<PreservedRel>{};
+      state->rels = rels ? std::move(*rels) : std::vector<KeptRel>{};
     }
     comments_part::NoteRels out;
     for (const std::string& id : ids) {
-      const auto r = std::find_if(state->rels->begin(), state->rels->end(), [&](const PreservedRel& x) { return x.id == id; });
+      const auto r = std::find_if(state->rels->begin(), state->rels->end(), [&](const KeptRel& x) { return x.id == id; });
       if (r == state->rels->end()) continue;  // named as read, and missing as read
       out.rels.push_back(*r);
       auto [it, added] = state->reached.try_emplace(id);
       if (added) it->second = chart::keep_reached(imp, vml, {*r}, {});
       if (!it->second) return std::nullopt;
-      for (const PreservedPart& p : *it->second)
-        if (std::none_of(out.parts.begin(), out.parts.end(), [&](const PreservedPart& q) {
+      for (const KeptPart& p : *it->second)
+        if (std::none_of(out.parts.begin(), out.parts.end(), [&](const KeptPart& q) {
               return package::normalize(q.name) == package::normalize(p.name);
             }))
           out.parts.push_back(p);

@@ -31,8 +31,8 @@ void read_note_visibility(const El& root, Sheet& sheet);
 // What a note's shape names beyond itself: the drawing's relationships of those ids and the parts
 // they reach; none when they cannot be kept.
 struct NoteRels {
-  std::vector<PreservedRel> rels;
-  std::vector<PreservedPart> parts;
+  std::vector<KeptRel> rels;
+  std::vector<KeptPart> parts;
 };
 using KeepNoteRels = std::function<std::optional<NoteRels>(const std::vector<std::string>& ids)>;
 // Keeps with each note the shape a note drawing, read as text, draws its box with, and what

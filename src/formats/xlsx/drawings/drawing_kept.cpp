@@ -129,7 +129,7 @@ std::optional<DrawnAsRead> drawn(read::Import& imp, const Source& src, const El&
   // A relationship to a part the package lacks (a picture's "NULL") leads nowhere a save could
   // lead: the element is kept without naming it, and the import says which part is missing.
   std::set<std::string> lost;
-  for (const PreservedRel& r : src.rels) {
+  for (const KeptRel& r : src.rels) {
     if (!named.contains(r.id)) continue;
     if (kept::no_part(r) || imp.ctx.pkg.has(r.target)) {
       d.rels.push_back(r);
@@ -293,7 +293,7 @@ std::string declared_for_root(std::string text, const DrawnAsRead& d,
   return raw::self_contained(text, scope);
 }
 
-std::string reanchored(const Sheet& sheet, const PreservedDrawingObject& kept) {
+std::string reanchored(const Sheet& sheet, const KeptDrawingObject& kept) {
   const std::string& text = *kept.element.xml;
   if (kept.anchor == kept.placed) return text;
   const auto t = xml::Spans::parse(text);

@@ -107,7 +107,7 @@ struct Source {
   std::optional<xml::Spans> spans;                   // over *text
   std::unordered_map<const El*, xml::Spans::Id> ids;  // each element of the tree read, to its span
   std::vector<std::pair<std::string, std::string>> namespaces;
-  std::vector<PreservedRel> rels;
+  std::vector<KeptRel> rels;
 };
 // None when the part cannot be taken apart as its tree was.
 std::optional<Source> source_of(read::Import& imp, std::string_view part, const El& root);
@@ -142,7 +142,7 @@ std::vector<std::pair<std::string, std::string>> root_bindings(std::span<const s
 std::string declared_for_root(std::string text, const DrawnAsRead& d, std::span<const std::pair<std::string, std::string>> root);
 
 // A kept object's element with its anchor's corners where the object stands now.
-std::string reanchored(const Sheet& sheet, const PreservedDrawingObject& kept);
+std::string reanchored(const Sheet& sheet, const KeptDrawingObject& kept);
 
 // True for the chart kinds stored as extended chart parts.
 bool is_extended(ChartKind kind);

@@ -113,10 +113,10 @@ class Walk {
     const El* blip = pic.path({"blipFill", "blip"});
     const auto rid = blip ? blip->attr("embed") : std::nullopt;
     if (!rid) return;
-    for (const PreservedRel& rel : d_.rels) {
+    for (const KeptRel& rel : d_.rels) {
       if (rel.external || rel.id != *rid) continue;
       const std::string key = package::normalize(rel.target);
-      for (const PreservedPart& part : d_.parts) {
+      for (const KeptPart& part : d_.parts) {
         if (!part.bytes || package::normalize(part.name) != key) continue;
         Image fields;
         read_picture_fields(pic, fields);
@@ -134,7 +134,7 @@ class Walk {
 
 }  // namespace
 
-std::vector<DrawnPiece> drawn_pieces(const PreservedDrawingObject& kept) {
+std::vector<DrawnPiece> drawn_pieces(const KeptDrawingObject& kept) {
   const DrawnAsRead& d = kept.element;
   if (!d.xml) return {};
   // The element names its prefixes by the declarations of the drawing's root.

@@ -24,6 +24,6 @@ struct DrawnPiece {
 // The visible pictures (with their bytes at hand) and shapes of a kept object, bottom to top,
 // through every level of grouping; hidden ones, and every piece of a hidden group, left out.
 // Charts, diagrams and linked pictures give nothing.
-std::vector<DrawnPiece> drawn_pieces(const PreservedDrawingObject& kept);
+std::vector<DrawnPiece> drawn_pieces(const KeptDrawingObject& kept);
 
 }  // namespace quorvane::drawing

@@ -219,7 +219,7 @@ void keep_object(DrawingIn& in, const El& a) {
   });
   if (!holds) return;
   if (auto element = drawn(in.imp, *in.src, a))
-    in.sheet.preserved_drawing.push_back(PreservedDrawingObject{*anchor, *anchor, std::move(*element), in.next_place()});
+    in.sheet.kept_drawing.push_back(KeptDrawingObject{*anchor, *anchor, std::move(*element), in.next_place()});
 }
 
 Result<void, IoError> read_frame(DrawingIn& in, const El& frame, const Anchor& anchor) {
@@ -327,9 +327,9 @@ Result<void, IoError> read_drawing(read::Import& imp, std::string_view part, She
       }
     }
     if (objects_of(sheet) == before) {
-      const std::size_t kept = sheet.preserved_drawing.size();
+      const std::size_t kept = sheet.kept_drawing.size();
       keep_object(in, a);
-      (sheet.preserved_drawing.size() > kept ? groups_kept : groups_dropped) += groups;
+      (sheet.kept_drawing.size() > kept ? groups_kept : groups_dropped) += groups;
     } else {
       groups_dropped += groups;
     }

@@ -440,7 +440,7 @@ std::string chart_parts(write::SheetOut& so, const Chart& chart, write::Rels& dr
 
 void write_sheet_drawing(write::SheetOut& so, std::string& s) {
   const Sheet& sheet = so.sheet;
-  if (sheet.images.empty() && sheet.charts.empty() && sheet.shapes.empty() && sheet.preserved_drawing.empty() &&
+  if (sheet.images.empty() && sheet.charts.empty() && sheet.shapes.empty() && sheet.kept_drawing.empty() &&
       so.kept_anchors.empty())
     return;
   const std::string n = std::to_string(++so.out.drawings);
@@ -506,7 +506,7 @@ void write_sheet_drawing(write::SheetOut& so, std::string& s) {
     if (element) kept_elements.back().first = {2, lists[2].size()};
     add(2, shape.stack).v.emplace<Obj::ShapeItem>(Obj::ShapeItem{&shape, std::move(element)});
   }
-  for (const PreservedDrawingObject& kept : sheet.preserved_drawing) {
+  for (const KeptDrawingObject& kept : sheet.kept_drawing) {
     if (!kept.element.xml) continue;
     auto text = place_drawn(so.out, rels, kept.element, reanchored(sheet, kept));
     if (!text) continue;

@@ -38,7 +38,7 @@ std::string_view local_name(std::string_view qname) {
 }
 
 // Where a fragment of that name is kept.
-std::optional<std::string>& element_slot(Preserved& dest, std::optional<std::string>& background, std::string_view name) {
+std::optional<std::string>& element_slot(KeptContent& dest, std::optional<std::string>& background, std::string_view name) {
   if (name == "picture") return background;
   if (name == "oleObjects") return dest.ole_objects;
   return dest.controls;
@@ -50,8 +50,8 @@ namespace kept {
 
 std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
-const PreservedRel* rel_by_id(const std::vector<PreservedRel>& rels, std::string_view id) {
-  for (const PreservedRel& r : rels)
+const KeptRel* rel_by_id(const std::vector<KeptRel>& rels, std::string_view id) {
+  for (const KeptRel& r : rels)
     if (r.id == id) return &r;
   return nullptr;
 }
@@ -145,7 +145,7 @@ bool scan_sheet(std::string_view text, Scan& scan) {
 }  // namespace
 
 void KeptReader::sheet_elements(read::Ctx& ctx, std::string_view part, std::string_view sheet_name,
-                                const std::vector<PreservedRel>& rels, Preserved& dest,
+                                const std::vector<KeptRel>& rels, KeptContent& dest,
                                 std::optional<std::string>& background, Known& known) {
   const std::string sheet_q = "sheet " + kept::quoted(sheet_name) + ": ";
   const std::string unreadable = sheet_q + "controls and embedded objects could not be read and were dropped";
@@ -167,7 +167,7 @@ void KeptReader::sheet_elements(read::Ctx& ctx, std::string_view part, std::stri
              ", which a saved part cannot declare; it is kept as that text");
 
   if (scan.page_setup)
-    if (const PreservedRel* r = kept::rel_by_id(rels, *scan.page_setup); r && kept::is_kind(*r, {"printerSettings"})) {
+    if (const KeptRel* r = kept::rel_by_id(rels, *scan.page_setup); r && kept::is_kind(*r, {"printerSettings"})) {
       if (auto ok = keep(ctx, dest, {*r}, known)) dest.printer_settings = r->id;
       else ctx.warn(sheet_q + "printer settings were dropped: " + ok.error());
     }
@@ -177,11 +177,11 @@ void KeptReader::sheet_elements(read::Ctx& ctx, std::string_view part, std::stri
   // A drawing may hold shapes that live in the VML alone (buttons bound to macros, lines): keep
   // it for them too, so a save does not lose them. Notes-only drawings keep nothing.
   const bool vml_only = !needs_vml && scan.legacy_drawing.has_value();
-  std::optional<PreservedPart> vml;
+  std::optional<KeptPart> vml;
   if (needs_vml || vml_only) {
     bool silent = vml_only;  // until the drawing is known to hold shapes of its own
     auto read_vml = [&]() -> Result<void, std::string> {
-      const PreservedRel* r = scan.legacy_drawing ? kept::rel_by_id(rels, *scan.legacy_drawing) : nullptr;
+      const KeptRel* r = scan.legacy_drawing ? kept::rel_by_id(rels, *scan.legacy_drawing) : nullptr;
       if (!r || r->external) return Err{std::string("the sheet has no VML drawing")};
       if (byte_budget_ == 0) return Err{std::string("it is too large")};
       if (kept::unusable_name(r->target)) return Err{std::string("a part has an unusable name")};
@@ -206,7 +206,7 @@ void KeptReader::sheet_elements(read::Ctx& ctx, std::string_view part, std::stri
       if (auto why = kept::entity_fault(r->target, **data)) return Err{std::move(*why)};
       auto own = keep_vml_closure(ctx, dest, r->target, known);
       if (!own) return Err{std::move(own).error()};
-      vml = PreservedPart{r->target, std::string(kept::ct_vml), std::move(*own),
+      vml = KeptPart{r->target, std::string(kept::ct_vml), std::move(*own),
                           std::make_shared<const std::string>(std::move(stripped))};
       return {};
     };
@@ -224,9 +224,9 @@ void KeptReader::sheet_elements(read::Ctx& ctx, std::string_view part, std::stri
         return std::string(id);
       });
       if (!walked) return Err{std::string("its XML is damaged")};
-      std::vector<PreservedRel> used;
+      std::vector<KeptRel> used;
       for (const std::string& id : ids) {
-        const PreservedRel* r = kept::rel_by_id(rels, id);
+        const KeptRel* r = kept::rel_by_id(rels, id);
         if (!r) return Err{std::string("it refers to a missing relationship")};
         used.push_back(*r);
       }

@@ -7,6 +7,7 @@
 #include "formats/package/utf8.h"
 #include "formats/package/xml.h"
 #include "formats/package/xml_entities.h"
+#include "formats/xlsx/kept/kept_slots.h"
 #include "formats/xlsx/sheets/kept_read.h"
 #include "formats/xlsx/slicers/slicer_kept.h"
 
@@ -100,8 +101,8 @@ std::optional<std::string> dropped_alternates_warning(std::string_view where, co
 
 }  // namespace kept
 
-void take_sheet_text(const SheetText& text, Preserved& dest) {
-  const Preserved& aside = text.set_aside;
+void take_sheet_text(const SheetText& text, KeptContent& dest) {
+  const KeptContent& aside = text.set_aside;
   dest.cells.extension_rules = aside.cells.extension_rules;
   dest.cells.validations = aside.cells.validations;
   dest.cells.extension_validations = aside.cells.extension_validations;
@@ -109,7 +110,7 @@ void take_sheet_text(const SheetText& text, Preserved& dest) {
   dest.zero_height = aside.zero_height;
   const std::vector<raw::NsDecl> root = raw::ns_decls(text.root_tag);
   for (const std::string_view e : text.all("ignoredErrors"))
-    dest.cells.ignored_errors.push_back(raw::self_contained(e, root));
+    dest.cells.ignored_errors.push_back(kept::with_slots_of(raw::self_contained(e, root), "KeptCells::ignored_errors"));
   // Custom views that name no other part need no keeping of parts (those that do were kept with
   // their printer settings, or told, with the sheet's parts).
   if (dest.cells.custom_views.empty())
@@ -125,8 +126,8 @@ void take_sheet_text(const SheetText& text, Preserved& dest) {
     }
 }
 
-void KeptReader::sheet_extensions(read::Ctx& ctx, const Sheet& read, const std::vector<PreservedRel>& rels,
-                                  const SheetText& text, Preserved& dest, Known& known) {
+void KeptReader::sheet_extensions(read::Ctx& ctx, const Sheet& read, const std::vector<KeptRel>& rels,
+                                  const SheetText& text, KeptContent& dest, Known& known) {
   const std::string sheet_q = "sheet " + kept::quoted(read.name) + ": ";
   const std::vector<raw::NsDecl> root = raw::ns_decls(text.root_tag);
 
@@ -134,7 +135,7 @@ void KeptReader::sheet_extensions(read::Ctx& ctx, const Sheet& read, const std::
   for (const std::string_view hf : text.all("legacyDrawingHF")) {
     auto keep_drawing = [&]() -> Result<void, std::string> {
       const auto id = kept::rel_id_attr(raw::start_tag(hf));
-      const PreservedRel* r = id ? kept::rel_by_id(rels, *id) : nullptr;
+      const KeptRel* r = id ? kept::rel_by_id(rels, *id) : nullptr;
       if (!r || r->external || !kept::is_kind(*r, {"vmlDrawing"})) return Err{std::string("it has no drawing")};
       if (kept::unusable_name(r->target)) return Err{std::string("a part has an unusable name")};
       if (byte_budget_ == 0) return Err{std::string("it is too large")};
@@ -145,7 +146,7 @@ void KeptReader::sheet_extensions(read::Ctx& ctx, const Sheet& read, const std::
       if (auto why = kept::entity_fault(r->target, **data)) return Err{std::move(*why)};
       auto own = keep_vml_closure(ctx, dest, r->target, known);
       if (!own) return Err{std::move(own).error()};
-      dest.parts.push_back(PreservedPart{r->target, std::string(kept::ct_vml), std::move(*own),
+      dest.parts.push_back(KeptPart{r->target, std::string(kept::ct_vml), std::move(*own),
                                          std::make_shared<const std::string>(std::move(**data))});
       known.insert(package::normalize(r->target));
       dest.rels.push_back(*r);
@@ -160,9 +161,9 @@ void KeptReader::sheet_extensions(read::Ctx& ctx, const Sheet& read, const std::
   for (const std::string_view views : text.all("customSheetViews")) {
     const std::string entry = raw::self_contained(views, root);
     auto keep_views = [&]() -> Result<void, std::string> {
-      std::vector<PreservedRel> used;
+      std::vector<KeptRel> used;
       const auto walked = kept::map_rel_ids(entry, [&](std::string_view id) -> std::optional<std::string> {
-        if (const PreservedRel* r = kept::rel_by_id(rels, id)) used.push_back(*r);
+        if (const KeptRel* r = kept::rel_by_id(rels, id)) used.push_back(*r);
         else return std::nullopt;
         return std::string(id);
       });
@@ -197,9 +198,9 @@ void KeptReader::sheet_extensions(read::Ctx& ctx, const Sheet& read, const std::
       }
       const std::string entry = raw::self_contained(ext.text, scope);
       auto keep_entry = [&]() -> Result<void, std::string> {
-        std::vector<PreservedRel> used;
+        std::vector<KeptRel> used;
         const auto walked = kept::map_rel_ids(entry, [&](std::string_view id) -> std::optional<std::string> {
-          if (const PreservedRel* r = kept::rel_by_id(rels, id)) used.push_back(*r);
+          if (const KeptRel* r = kept::rel_by_id(rels, id)) used.push_back(*r);
           else return std::nullopt;
           return std::string(id);
         });

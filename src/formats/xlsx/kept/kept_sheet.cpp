@@ -79,28 +79,28 @@ std::optional<std::string> style_without_anchor(const CellRef& at_cell, const Co
 }
 
 // The key that tells two relationships to one target apart from others.
-std::string rel_key(const PreservedRel& r) {
+std::string rel_key(const KeptRel& r) {
   return r.rel_type + '\n' + (r.external ? "external:" + r.target : package::normalize(r.target));
 }
 
 }  // namespace
 
-std::map<CellRef, IdMap> note_fills(SheetOut& so, std::vector<PreservedRel>& rels, Renames& renames) {
+std::map<CellRef, IdMap> note_fills(SheetOut& so, std::vector<KeptRel>& rels, Renames& renames) {
   std::map<CellRef, IdMap> out;
   std::set<std::string> used;
   std::map<std::string, std::string> by_key;
-  for (const PreservedRel& r : rels) {
+  for (const KeptRel& r : rels) {
     used.insert(r.id);
     by_key.try_emplace(rel_key(r), r.id);
   }
   // The parts first, once each: a part the kept drawing brings already is not written twice.
-  std::vector<PreservedPart> parts;
+  std::vector<KeptPart> parts;
   for (const auto& [at, c] : so.sheet.comments)
     if (const NoteShape* read = note_as_read(at, c))
-      for (const PreservedPart& p : read->parts) {
+      for (const KeptPart& p : read->parts) {
         const std::string key = package::normalize(p.name);
         if (!renames.contains(key) &&
-            std::none_of(parts.begin(), parts.end(), [&](const PreservedPart& q) { return package::normalize(q.name) == key; }))
+            std::none_of(parts.begin(), parts.end(), [&](const KeptPart& q) { return package::normalize(q.name) == key; }))
           parts.push_back(p);
       }
   renames.merge(write_parts(so.out, parts));
@@ -109,13 +109,13 @@ std::map<CellRef, IdMap> note_fills(SheetOut& so, std::vector<PreservedRel>& rel
     const NoteShape* read = note_as_read(at, c);
     if (!read || read->rels.empty()) continue;
     IdMap& ids = out[at];
-    for (const PreservedRel& r : read->rels) {
+    for (const KeptRel& r : read->rels) {
       auto [known, added] = by_key.try_emplace(rel_key(r));
       if (added) {
         std::string id = r.id;
         while (!used.insert(id).second) id = "rId" + std::to_string(++fresh);
         known->second = id;
-        rels.push_back(PreservedRel{id, r.rel_type, r.target, r.external});
+        rels.push_back(KeptRel{id, r.rel_type, r.target, r.external});
       }
       ids[r.id] = known->second;
     }
@@ -195,15 +195,15 @@ std::set<std::string> ids_in(std::string_view element) {
 }
 
 // The parts reachable from the targets given, through the parts' own relationships.
-std::set<std::string> reached(const std::vector<PreservedPart>& parts, std::vector<std::string> targets) {
+std::set<std::string> reached(const std::vector<KeptPart>& parts, std::vector<std::string> targets) {
   std::set<std::string> seen;
   while (!targets.empty()) {
     std::string name = package::normalize(targets.back());
     targets.pop_back();
     if (!seen.insert(name).second) continue;
-    for (const PreservedPart& p : parts)
+    for (const KeptPart& p : parts)
       if (package::normalize(p.name) == name)
-        for (const PreservedRel& r : p.rels)
+        for (const KeptRel& r : p.rels)
           if (!r.external) targets.push_back(r.target);
   }
   return seen;
@@ -214,8 +214,8 @@ std::set<std::string> reached(const std::vector<PreservedPart>& parts, std::vect
 SheetKept SheetKept::write(SheetOut& so) {
   SheetKept k;
   const Sheet& sh = so.sheet;
-  if (!sh.preserved) return k;
-  k.kept_ = sh.preserved;
+  if (!sh.kept) return k;
+  k.kept_ = sh.kept;
   // Elements whose kept items no longer hold are not written: the background once the sheet has a
   // background picture of its own or a command cleared it, the header and footer pictures once no
   // header or footer names one.
@@ -232,26 +232,26 @@ SheetKept SheetKept::write(SheetOut& so) {
   for (const std::string& e : k.kept_->cells.extensions) named.merge(ids_in(e));
   if (k.kept_->printer_settings) named.insert(*k.kept_->printer_settings);
   std::set<std::string> unused;
-  for (const PreservedRel& r : k.kept_->rels)
+  for (const KeptRel& r : k.kept_->rels)
     if (kept::is_kind(r, {"image", "vmlDrawing"}) && !named.contains(r.id)) unused.insert(r.id);
   if (unused.empty()) {
     k.renames_ = write_parts(so.out, k.kept_->parts);
     k.ids_ = attach(so.rels, k.kept_->rels, k.renames_);
     return k;
   }
-  std::vector<PreservedRel> rels;
+  std::vector<KeptRel> rels;
   std::vector<std::string> kept_targets, dropped_targets;
-  for (const PreservedRel& r : k.kept_->rels) {
+  for (const KeptRel& r : k.kept_->rels) {
     if (!unused.contains(r.id)) rels.push_back(r);
     if (!r.external) (unused.contains(r.id) ? dropped_targets : kept_targets).push_back(r.target);
   }
   if (k.kept_->vml)
-    for (const PreservedRel& r : k.kept_->vml->rels)
+    for (const KeptRel& r : k.kept_->vml->rels)
       if (!r.external) kept_targets.push_back(r.target);
   const std::set<std::string> still = reached(k.kept_->parts, std::move(kept_targets));
   const std::set<std::string> gone = reached(k.kept_->parts, std::move(dropped_targets));
-  std::vector<PreservedPart> parts;
-  for (const PreservedPart& p : k.kept_->parts) {
+  std::vector<KeptPart> parts;
+  for (const KeptPart& p : k.kept_->parts) {
     const std::string name = package::normalize(p.name);
     if (!gone.contains(name) || still.contains(name)) parts.push_back(p);
   }
@@ -279,8 +279,8 @@ std::string SheetKept::elements() const {
 std::string SheetKept::ignored_errors() const {
   if (!kept_) return {};
   std::string s;
-  for (const std::string& x : kept_->cells.ignored_errors)
-    if (const auto text = remap(x, ids_)) s += *text;
+  for (const KeptText& x : kept_->cells.ignored_errors)
+    if (const auto text = remap(x.markup(), ids_)) s += *text;
   return s;
 }
 
@@ -300,7 +300,7 @@ std::string SheetKept::extensions() const {
   return s;
 }
 
-void SheetKept::write_vml_rels(const Renames& renames, const std::vector<PreservedRel>& rels,
+void SheetKept::write_vml_rels(const Renames& renames, const std::vector<KeptRel>& rels,
                                std::string_view vml_name, BookOut& out) {
   if (rels.empty()) return;
   out.part(package::rels_part_name(vml_name), std::nullopt, part_rels_xml(rels, renames));
@@ -308,7 +308,7 @@ void SheetKept::write_vml_rels(const Renames& renames, const std::vector<Preserv
 
 std::optional<std::string> SheetKept::lone_vml(SheetOut& so) {
   if (!kept_ || !kept_->vml) return std::nullopt;
-  const PreservedPart& vml = *kept_->vml;
+  const KeptPart& vml = *kept_->vml;
   if (kept::unusable_name(vml.name)) return std::nullopt;
   const std::string name = so.out.kept.claim(vml.name);
   so.out.part(name, kept::ct_vml, vml.bytes ? *vml.bytes : std::string());
@@ -389,7 +389,7 @@ std::string SheetKept::note_drawing(SheetOut& so, std::uint32_t k) {
   const std::vector<std::uint32_t> blocks = note_blocks(so, merge.value_or(k));
   // The drawing's relationships: the kept drawing's, ids as read, then those of the pictures
   // filling notes drawn as read, each under an id the drawing leaves free.
-  std::vector<PreservedRel> rels = kept_ && kept_->vml ? kept_->vml->rels : std::vector<PreservedRel>{};
+  std::vector<KeptRel> rels = kept_ && kept_->vml ? kept_->vml->rels : std::vector<KeptRel>{};
   Renames renames = renames_;
   const std::map<CellRef, IdMap> fill_ids = note_fills(so, rels, renames);
   std::string text = note_vml(so.sheet.comments, blocks, fill_ids);

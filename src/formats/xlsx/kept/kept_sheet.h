@@ -12,7 +12,7 @@
 
 #include "formats/xlsx/sheets/kept_write.h"
 #include "formats/xlsx/sheets/sheet_io.h"
-#include "model/preserved.h"
+#include "model/kept/content.h"
 
 namespace quorvane::write {
 
@@ -46,13 +46,13 @@ class SheetKept {
   // merged into it (no kept drawing, or one without "</xml>").
   std::optional<std::uint32_t> merge_block() const;
   // The relationships part of a written VML drawing.
-  static void write_vml_rels(const Renames& renames, const std::vector<PreservedRel>& rels, std::string_view vml_name,
+  static void write_vml_rels(const Renames& renames, const std::vector<KeptRel>& rels, std::string_view vml_name,
                              BookOut& out);
 
  private:
   Renames renames_;
   IdMap ids_;
-  std::shared_ptr<const Preserved> kept_;
+  std::shared_ptr<const KeptContent> kept_;
   std::optional<std::string> background_;      // the sheet's kept background, while it holds
   std::optional<std::string> header_footer_;  // the header and footer drawing, while it holds
 };
@@ -69,7 +69,7 @@ const NoteShape* note_as_read(const CellRef& at, const Comment& c);
 // `renames`, and their relationships added to `rels` (the note drawing's, ids as read) once per
 // target, each under its id as read unless another took it; returns, per note, its ids as read
 // to the ids written.
-std::map<CellRef, IdMap> note_fills(SheetOut& so, std::vector<PreservedRel>& rels, Renames& renames);
+std::map<CellRef, IdMap> note_fills(SheetOut& so, std::vector<KeptRel>& rels, Renames& renames);
 // The shape number of the k-th note (from 0) in those blocks.
 std::uint64_t note_shape_number(const std::vector<std::uint32_t>& blocks, std::size_t k);
 

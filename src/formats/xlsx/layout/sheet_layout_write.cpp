@@ -29,7 +29,7 @@ void grow(std::optional<RangeRef>& box, CellRef c) {
 
 void sheet_pr_xml(const SheetOut& so, std::string& s) {
   const Sheet& sh = so.sheet;
-  const std::string* outline = sh.preserved && sh.preserved->outline_pr ? &*sh.preserved->outline_pr : nullptr;
+  const std::string* outline = sh.kept && sh.kept->outline_pr ? &*sh.kept->outline_pr : nullptr;
   if (!sh.tab_color && !sh.print.fit_to && !outline) return;
   s += "<sheetPr>";
   if (sh.tab_color) s += "<tabColor " + color_attrs(*sh.tab_color) + "/>";
@@ -135,7 +135,7 @@ void sheet_format_pr_xml(const SheetOut& so, std::string& s) {
     s += " defaultColWidth=\"" + width_text(sh.default_col_width) + "\"";
   // Rows read as hidden by default take no room in the model; while they still take none, the
   // file says so again with the height it stated for the rows it lists.
-  const std::string* hidden_rows = sh.preserved ? sh.preserved->zero_height.against(sh.default_row_height).holding() : nullptr;
+  const std::string* hidden_rows = sh.kept ? sh.kept->zero_height.against(sh.default_row_height).holding() : nullptr;
   if (hidden_rows) {
     s += " defaultRowHeight=\"" + *hidden_rows + "\"";
     if (*hidden_rows != "15") s += " customHeight=\"1\"";

@@ -413,7 +413,7 @@ std::shared_ptr<const PivotCacheParts> cache_as_read(read::Import& imp, CachesIn
     if (!rels) return nullptr;
     auto parts = std::make_shared<PivotCacheParts>();
     parts->definition = std::move(*bytes);
-    for (PreservedRel& r : *rels) {
+    for (KeptRel& r : *rels) {
       if (kept::is_kind(r, {"pivotCacheRecords"}) && !r.external) {
         if (parts->records) return nullptr;
         parts->records = whole_part(imp, r.target);

@@ -279,7 +279,7 @@ bool PivotWriter::add_as_read(const PivotParts& parts, std::optional<std::string
       // The cache names its records and any workbook its source lies in by relationship ids: they
       // keep the ids they had, the records their new name.
       write::Renames renames;
-      for (const PreservedRel& r : cache.rels)
+      for (const KeptRel& r : cache.rels)
         if (!r.external) renames[package::normalize(r.target)] = "xl/pivotCache/pivotCacheRecords" + ns + ".xml";
       out.part("xl/pivotCache/_rels/pivotCacheDefinition" + ns + ".xml.rels", std::nullopt,
                write::part_rels_xml(cache.rels, renames));
@@ -359,7 +359,7 @@ void PivotWriter::add_sheet(const Workbook& book, std::size_t s, write::Out& out
                                origin ? std::optional<std::optional<std::string>>(records_id) : std::nullopt,
                                origin ? dxf_ids(origin->parts, dxfs) : std::map<std::uint32_t, std::uint32_t>{}});
   }
-  for (const auto& kept : sheet.preserved_pivots)
+  for (const auto& kept : sheet.kept_pivots)
     if (!add_as_read(*kept, std::nullopt, out, sheet_rels, dxfs))
       left_out_.push_back("a PivotTable on sheet \"" + sheet.name + "\" that was kept as read could not be saved");
 }

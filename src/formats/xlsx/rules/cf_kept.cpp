@@ -157,7 +157,7 @@ Kept<CfSnapshot, CfMarkup> kept_rule(const CondFormat& read, std::string xml, Ex
   return Kept<CfSnapshot, CfMarkup>(read.snapshot(), std::move(markup));
 }
 
-Written write(std::span<const CondFormat> conds, const Preserved* kept, std::vector<Style>& dxfs, ModelRule model_rule) {
+Written write(std::span<const CondFormat> conds, const KeptContent* kept, std::vector<Style>& dxfs, ModelRule model_rule) {
   std::vector<std::string_view> lone;
   if (kept)
     for (const std::string& x : kept->cells.extension_rules) lone.emplace_back(x);

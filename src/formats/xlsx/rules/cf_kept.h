@@ -14,7 +14,7 @@
 
 #include "formats/xlsx/sheets/sheet_text.h"
 #include "model/features/cond_format.h"
-#include "model/preserved.h"
+#include "model/kept/content.h"
 #include "model/style.h"
 
 namespace quorvane::cf_kept {
@@ -60,6 +60,6 @@ struct Written {
 // model; priorities 1, 2, 3, ... in the order of the rules and of the kept extension rules by
 // their priorities. `model_rule` writes one rule from the model.
 using ModelRule = std::string (*)(const CondFormat& cond, std::uint32_t priority, std::vector<Style>& dxfs);
-Written write(std::span<const CondFormat> conds, const Preserved* kept, std::vector<Style>& dxfs, ModelRule model_rule);
+Written write(std::span<const CondFormat> conds, const KeptContent* kept, std::vector<Style>& dxfs, ModelRule model_rule);
 
 }  // namespace quorvane::cf_kept

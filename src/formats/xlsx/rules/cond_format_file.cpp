@@ -440,7 +440,7 @@ std::span<const CondFormat> with_tables_named(const Sheet& sheet, std::vector<Co
 
 void cond_formats_xml(SheetOut& so, std::string& s) {
   std::vector<CondFormat> named;
-  cf_kept::Written w = cf_kept::write(with_tables_named(so.sheet, named), so.sheet.preserved.get(), so.out.dxfs, &cf_file::cf_rule_xml);
+  cf_kept::Written w = cf_kept::write(with_tables_named(so.sheet, named), so.sheet.kept.get(), so.out.dxfs, &cf_file::cf_rule_xml);
   if (room_to_append(s, w.main.size())) s += w.main;
   so.cf_extension = std::move(w.extension);
 }

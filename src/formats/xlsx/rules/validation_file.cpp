@@ -71,10 +71,10 @@ std::string as_written(const El& el, std::string_view sqref, bool extension) {
 }
 
 // The sheet's validations over no cell kept in one form (main or extension), joined.
-std::string kept_joined(const Sheet& sheet, std::vector<std::string> PreservedCells::*form, std::size_t& count) {
+std::string kept_joined(const Sheet& sheet, std::vector<std::string> KeptCells::*form, std::size_t& count) {
   std::string s;
-  if (sheet.preserved)
-    for (const std::string& x : sheet.preserved->cells.*form) {
+  if (sheet.kept)
+    for (const std::string& x : sheet.kept->cells.*form) {
       s += x;
       ++count;
     }
@@ -216,7 +216,7 @@ void read_data_validations(SheetIn& in, const El& el, bool extension) {
     // One whose cells were deleted still stands in the file; it goes back as written.
     const auto sqref = validation_file::sqref_text(v);
     if (!sqref || trim(*sqref).empty() || !in.text) continue;
-    PreservedCells& kept = in.text->set_aside.cells;
+    KeptCells& kept = in.text->set_aside.cells;
     (extension ? kept.extension_validations : kept.validations)
         .push_back(validation_file::as_written(v, trim(*sqref), extension));
   }
@@ -262,14 +262,14 @@ std::span<const Validation> with_tables_named(const Sheet& sheet, std::vector<Va
 
 void validations_xml(SheetOut& so, std::string& s) {
   std::size_t count = 0;
-  const std::string kept = validation_file::kept_joined(so.sheet, &PreservedCells::validations, count);
+  const std::string kept = validation_file::kept_joined(so.sheet, &KeptCells::validations, count);
   std::vector<Validation> named;
   validation_file::append_validations_xml(s, with_tables_named(so.sheet, named), kept, count);
 }
 
 void validations_extension_xml(const SheetOut& so, std::string& s) {
   std::size_t count = 0;
-  const std::string kept = validation_file::kept_joined(so.sheet, &PreservedCells::extension_validations, count);
+  const std::string kept = validation_file::kept_joined(so.sheet, &KeptCells::extension_validations, count);
   if (count == 0) return;
   if (!room_to_append(s, kept.size())) return;
   s += "<ext uri=\"{CCE6A557-97BC-4b89-ADB6-D9C93CAAB3DF}\" xmlns:x14=\"" + std::string(names::ns_x14) +

@@ -21,7 +21,7 @@
 #include "formats/xlsx/richdata/richdata.h"
 #include "formats/xlsx/sheets/kept_write.h"
 #include "formats/xlsx/sheets/read_ctx.h"
-#include "formats/xlsx/slicers/slicer_kept.h"
+#include "formats/xlsx/sheets/slicer_plan.h"
 #include "model/cell.h"
 #include "model/workbook.h"
 

@@ -37,13 +37,13 @@ constexpr std::string_view regenerated[] = {
 
 }  // namespace
 
-Result<std::vector<PreservedRel>, std::string> raw_rels(Package& pkg, std::string_view part) {
+Result<std::vector<KeptRel>, std::string> raw_rels(Package& pkg, std::string_view part) {
   while (!part.empty() && part.front() == '/') part.remove_prefix(1);
   const auto [folder, file] = package::split_dir(part);
   const std::string rels_name = package::rels_part_name(part);
   auto bytes = pkg.read_limited(rels_name, max_rels_part);
   if (!bytes) return Err{bytes.error().text()};
-  std::vector<PreservedRel> out;
+  std::vector<KeptRel> out;
   if (!*bytes) return out;
   auto tree = xml::parse(**bytes);
   if (!tree) return Err{rels_name + ": " + tree.error().text()};
@@ -53,7 +53,7 @@ Result<std::vector<PreservedRel>, std::string> raw_rels(Package& pkg, std::strin
     const auto id = r.attr("Id");
     const auto target = r.attr("Target");
     if (!id || !target) continue;
-    PreservedRel rel;
+    KeptRel rel;
     rel.id = std::string(*id);
     rel.rel_type = std::string(r.attr("Type").value_or(""));
     rel.external = iequals_ascii(r.attr("TargetMode").value_or(""), "external");
@@ -66,26 +66,26 @@ Result<std::vector<PreservedRel>, std::string> raw_rels(Package& pkg, std::strin
   return out;
 }
 
-bool leads_in_book(const PreservedRel& rel) { return !rel.external && rel.target.starts_with('#'); }
+bool leads_in_book(const KeptRel& rel) { return !rel.external && rel.target.starts_with('#'); }
 
-std::string_view kind_of(const PreservedRel& rel) {
+std::string_view kind_of(const KeptRel& rel) {
   const std::string_view t = rel.rel_type;
   const std::size_t slash = t.rfind('/');
   return slash == std::string_view::npos ? t : t.substr(slash + 1);
 }
 
-bool is_kind(const PreservedRel& rel, std::initializer_list<std::string_view> kinds) {
+bool is_kind(const KeptRel& rel, std::initializer_list<std::string_view> kinds) {
   const std::string_view k = kind_of(rel);
   return std::any_of(kinds.begin(), kinds.end(), [&](std::string_view n) { return iequals_ascii(k, n); });
 }
 
-bool rewritten(const PreservedRel& rel) {
+bool rewritten(const KeptRel& rel) {
   if (rel.external) return false;
   const std::string k = ascii_lower(kind_of(rel));
   return std::find(std::begin(regenerated), std::end(regenerated), k) != std::end(regenerated);
 }
 
-bool foreign_book_part(const PreservedRel& rel) {
+bool foreign_book_part(const KeptRel& rel) {
   if (rel.external || rewritten(rel)) return false;
   // Read or written here under their own rules (links, checkbox marks, the rich values' styles
   // beside the rich values the writer makes), or a shared workbook's revision log, which would no
@@ -253,18 +253,18 @@ std::optional<std::string> KeptReader::content_type(const std::string& normalize
   return std::nullopt;
 }
 
-Result<void, std::string> KeptReader::keep(read::Ctx& ctx, Preserved& dest, const std::vector<PreservedRel>& rels,
+Result<void, std::string> KeptReader::keep(read::Ctx& ctx, KeptContent& dest, const std::vector<KeptRel>& rels,
                                            Known& known) {
   Known work = known;
-  std::vector<PreservedPart> all;
-  for (const PreservedRel& r : rels) {
+  std::vector<KeptPart> all;
+  for (const KeptRel& r : rels) {
     if (kept::no_part(r)) continue;
     if (kept::rewritten(r)) return Err{"it refers to " + std::string(kept::kind_of(r))};
     std::deque<std::pair<std::string, std::size_t>> queue{{r.target, 0}};
     Known seen;
     std::uint64_t walk_bytes = 0;
     std::uint64_t walk_parts = 0;
-    std::vector<PreservedPart> walk;
+    std::vector<KeptPart> walk;
     while (!queue.empty()) {
       auto [name, depth] = std::move(queue.front());
       queue.pop_front();
@@ -284,13 +284,13 @@ Result<void, std::string> KeptReader::keep(read::Ctx& ctx, Preserved& dest, cons
       if (walk_bytes > byte_budget_) return Err{std::string("it is too large")};
       auto own = kept::raw_rels(ctx.pkg, name);
       if (!own) return Err{std::move(own).error()};
-      for (const PreservedRel& sub : *own) {
+      for (const KeptRel& sub : *own) {
         if (kept::no_part(sub)) continue;
         if (kept::rewritten(sub)) return Err{"it refers to " + std::string(kept::kind_of(sub))};
         queue.emplace_back(sub.target, depth + 1);
       }
       ++walk_parts;
-      walk.push_back(PreservedPart{std::move(name), std::move(*type), std::move(*own),
+      walk.push_back(KeptPart{std::move(name), std::move(*type), std::move(*own),
                                    std::make_shared<const std::string>(std::move(**bytes))});
     }
     byte_budget_ = sat_sub(byte_budget_, walk_bytes);
@@ -302,38 +302,38 @@ Result<void, std::string> KeptReader::keep(read::Ctx& ctx, Preserved& dest, cons
   }
   known = std::move(work);
   for (auto& p : all) dest.parts.push_back(std::move(p));
-  for (const PreservedRel& r : rels) {
+  for (const KeptRel& r : rels) {
     const bool present =
-        std::any_of(dest.rels.begin(), dest.rels.end(), [&](const PreservedRel& d) { return d.id == r.id; });
+        std::any_of(dest.rels.begin(), dest.rels.end(), [&](const KeptRel& d) { return d.id == r.id; });
     if (!present) dest.rels.push_back(r);
   }
   return {};
 }
 
-Result<std::vector<PreservedRel>, std::string> KeptReader::keep_vml_closure(read::Ctx& ctx, Preserved& dest,
+Result<std::vector<KeptRel>, std::string> KeptReader::keep_vml_closure(read::Ctx& ctx, KeptContent& dest,
                                                                             const std::string& vml_part, Known& known) {
   auto own = kept::raw_rels(ctx.pkg, vml_part);
   if (!own) return Err{std::move(own).error()};
-  std::vector<PreservedRel> internal;
-  for (const PreservedRel& o : *own)
+  std::vector<KeptRel> internal;
+  for (const KeptRel& o : *own)
     if (!o.external) internal.push_back(o);
   // The drawing's own relationships are written with it; only the parts they reach are copied.
-  Preserved reached;
+  KeptContent reached;
   if (auto ok = keep(ctx, reached, internal, known); !ok) return Err{std::move(ok).error()};
   for (auto& p : reached.parts) dest.parts.push_back(std::move(p));
   return std::move(*own);
 }
 
-std::shared_ptr<const Preserved> KeptReader::workbook(read::Ctx& ctx, std::string_view wb_part, const El& wb_root,
+std::shared_ptr<const KeptContent> KeptReader::workbook(read::Ctx& ctx, std::string_view wb_part, const El& wb_root,
                                                       BookExtensions extensions) {
-  Preserved rec;
+  KeptContent rec;
   Known known;
   // The entries of a part's extension list, in order; one naming other parts goes with them, the
   // relationships that reach them added to `rels` (the part's own, written with it).
   const auto keep_extensions = [&](std::vector<kept::PartExtensions::Entry>& entries, std::string_view part,
                                    std::string_view what, std::vector<std::string>& into,
-                                   std::vector<PreservedRel>& rels) {
-    std::optional<std::vector<PreservedRel>> own;  // the part's relationships, read once
+                                   std::vector<KeptRel>& rels) {
+    std::optional<std::vector<KeptRel>> own;  // the part's relationships, read once
     for (kept::PartExtensions::Entry& e : entries) {
       auto keep_entry = [&]() -> Result<void, std::string> {
         if (!e.names_parts) return {};
@@ -343,18 +343,18 @@ std::shared_ptr<const Preserved> KeptReader::workbook(read::Ctx& ctx, std::strin
           if (!read) return Err{std::move(read).error()};
           own = std::move(*read);
         }
-        std::vector<PreservedRel> used;
+        std::vector<KeptRel> used;
         const auto walked = kept::map_rel_ids(e.text, [&](std::string_view id) -> std::optional<std::string> {
-          const PreservedRel* r = kept::rel_by_id(*own, id);
+          const KeptRel* r = kept::rel_by_id(*own, id);
           if (!r) return std::nullopt;
           used.push_back(*r);
           return std::string(id);
         });
         if (!walked) return Err{std::string("it refers to a missing relationship")};
-        Preserved reached;
+        KeptContent reached;
         if (auto ok = keep(ctx, reached, used, known); !ok) return ok;
         for (auto& p : reached.parts) rec.parts.push_back(std::move(p));
-        for (PreservedRel& r : reached.rels)
+        for (KeptRel& r : reached.rels)
           if (!kept::rel_by_id(rels, r.id)) rels.push_back(std::move(r));
         return {};
       };
@@ -372,8 +372,8 @@ std::shared_ptr<const Preserved> KeptReader::workbook(read::Ctx& ctx, std::strin
           "unmodelled content of a Strict Open XML workbook (custom XML, links, controls…) is not kept on save";
       // The kinds the package holds that a transitional one would have kept are told by it.
       std::vector<std::string> kinds = strict_kinds_;
-      const auto note = [&](const std::vector<PreservedRel>& rels, std::initializer_list<std::string_view> names) {
-        for (const PreservedRel& r : rels)
+      const auto note = [&](const std::vector<KeptRel>& rels, std::initializer_list<std::string_view> names) {
+        for (const KeptRel& r : rels)
           if (kept::is_kind(r, names)) kinds.push_back("rel:" + std::string(kept::kind_of(r)));
       };
       if (auto pkg_rels = kept::raw_rels(ctx.pkg, "")) note(*pkg_rels, {"custom-properties", "extensibility", "webextensiontaskpanes", "customXml"});
@@ -383,13 +383,13 @@ std::shared_ptr<const Preserved> KeptReader::workbook(read::Ctx& ctx, std::strin
     }
     keep_all_extensions();
     if (rec.empty()) return nullptr;
-    return std::make_shared<const Preserved>(std::move(rec));
+    return std::make_shared<const KeptContent>(std::move(rec));
   }
   if (auto pkg_rels = kept::raw_rels(ctx.pkg, ""))
-    for (const PreservedRel& r : *pkg_rels) {
+    for (const KeptRel& r : *pkg_rels) {
       // Custom XML data hangs from the package too in some producers' files, an item there alone.
       if (!kept::is_kind(r, {"custom-properties", "extensibility", "webextensiontaskpanes", "customXml"})) continue;
-      Preserved tmp;
+      KeptContent tmp;
       if (auto ok = keep(ctx, tmp, {r}, known); !ok) {
         ctx.warn(std::string(kept::kind_of(r)) + " was dropped: " + ok.error());
         continue;
@@ -397,10 +397,10 @@ std::shared_ptr<const Preserved> KeptReader::workbook(read::Ctx& ctx, std::strin
       for (auto& p : tmp.parts) rec.parts.push_back(std::move(p));
       for (auto& pr : tmp.rels) rec.package_rels.push_back(std::move(pr));
     }
-  std::vector<PreservedRel> wb_rels;
+  std::vector<KeptRel> wb_rels;
   if (auto rels = kept::raw_rels(ctx.pkg, wb_part)) {
     wb_rels = std::move(*rels);
-    for (const PreservedRel& r : wb_rels) {
+    for (const KeptRel& r : wb_rels) {
       if (!kept::is_kind(r, {"customXml", "connections"}) && !kept::foreign_book_part(r)) continue;
       if (auto ok = keep(ctx, rec, {r}, known); !ok)
         ctx.warn(std::string(kept::kind_of(r)) + " part " + r.target + " was dropped: " + ok.error());
@@ -411,9 +411,9 @@ std::shared_ptr<const Preserved> KeptReader::workbook(read::Ctx& ctx, std::strin
     for (const El& ref : refs->kids("externalReference"))
       if (const auto id = ref.attr("id")) ids.emplace_back(*id);
     if (!ids.empty()) {
-      std::vector<PreservedRel> links;
+      std::vector<KeptRel> links;
       for (const std::string& id : ids) {
-        const auto it = std::find_if(wb_rels.begin(), wb_rels.end(), [&](const PreservedRel& r) {
+        const auto it = std::find_if(wb_rels.begin(), wb_rels.end(), [&](const KeptRel& r) {
           return r.id == id && kept::is_kind(r, {"externalLink"});
         });
         if (it == wb_rels.end()) break;
@@ -434,22 +434,22 @@ std::shared_ptr<const Preserved> KeptReader::workbook(read::Ctx& ctx, std::strin
   }
   keep_all_extensions();
   if (rec.empty()) return nullptr;
-  return std::make_shared<const Preserved>(std::move(rec));
+  return std::make_shared<const KeptContent>(std::move(rec));
 }
 
-std::shared_ptr<const Preserved> KeptReader::sheet(read::Ctx& ctx, std::string_view part, Sheet& read,
+std::shared_ptr<const KeptContent> KeptReader::sheet(read::Ctx& ctx, std::string_view part, Sheet& read,
                                                    const SheetText& text) {
   const std::string_view sheet_name = read.name;
   // What is kept as text alone needs no content types.
-  const auto set_aside = [&](Preserved rec) -> std::shared_ptr<const Preserved> {
+  const auto set_aside = [&](KeptContent rec) -> std::shared_ptr<const KeptContent> {
     take_sheet_text(text, rec);
     if (rec.empty()) return nullptr;
-    return std::make_shared<const Preserved>(std::move(rec));
+    return std::make_shared<const KeptContent>(std::move(rec));
   };
   if (!enabled_) {
     if (strict_)
       if (auto rels = kept::raw_rels(ctx.pkg, part))
-        for (const PreservedRel& r : *rels)
+        for (const KeptRel& r : *rels)
           if (kept::is_kind(r, {"queryTable", "oleObject", "ctrlProp", "control", "image", "package", "printerSettings"}))
             strict_kinds_.push_back("rel:" + std::string(kept::kind_of(r)));
     return set_aside({});
@@ -460,20 +460,20 @@ std::shared_ptr<const Preserved> KeptReader::sheet(read::Ctx& ctx, std::string_v
              "); unmodelled content was dropped");
     return set_aside({});
   }
-  Preserved rec;
+  KeptContent rec;
   Known known;
-  for (const PreservedRel& r : *rels) {
+  for (const KeptRel& r : *rels) {
     if (!kept::is_kind(r, {"queryTable"})) continue;
     if (auto ok = keep(ctx, rec, {r}, known); !ok)
       ctx.warn("sheet " + kept::quoted(sheet_name) + ": " + std::string(kept::kind_of(r)) + " was dropped: " + ok.error());
   }
   // A VML drawing alone may hold shapes of its own (buttons bound to macros, lines).
-  const bool elements = std::any_of(rels->begin(), rels->end(), [](const PreservedRel& r) {
+  const bool elements = std::any_of(rels->begin(), rels->end(), [](const KeptRel& r) {
     return kept::is_kind(r, {"oleObject", "ctrlProp", "control", "image", "package", "printerSettings", "vmlDrawing"});
   });
   std::optional<std::string> background;
   if (elements) sheet_elements(ctx, part, sheet_name, *rels, rec, background, known);
-  // The background's model is the sheet's background pictures, none as read (model/kept.h).
+  // The background's model is the sheet's background pictures, none as read (model/kept/kept.h).
   if (background) read.kept_background = Kept<std::size_t, std::string>(read.background_pictures(), std::move(*background));
   sheet_extensions(ctx, read, *rels, text, rec, known);
   return set_aside(std::move(rec));

@@ -18,7 +18,7 @@
 #include "formats/package/package.h"
 #include "formats/xlsx/sheets/read_ctx.h"
 #include "formats/xlsx/sheets/sheet_text.h"
-#include "model/preserved.h"
+#include "model/kept/content.h"
 #include "model/sheet.h"
 
 namespace quorvane {
@@ -29,22 +29,22 @@ inline constexpr std::string_view ct_vml = "application/vnd.openxmlformats-offic
 
 // The relationships of a part ("" for the package's own) as the file states them, or the reason
 // they cannot be read.
-Result<std::vector<PreservedRel>, std::string> raw_rels(Package& pkg, std::string_view part);
+Result<std::vector<KeptRel>, std::string> raw_rels(Package& pkg, std::string_view part);
 
 // Whether the relationship leads to a place inside the workbook ("#Sheet2!A1", a drawing's link to
 // a cell) rather than to a part: its target stays as written and nothing is copied for it.
-bool leads_in_book(const PreservedRel& rel);
+bool leads_in_book(const KeptRel& rel);
 // Whether nothing is copied for the relationship: it leaves the package or leads in the book.
-inline bool no_part(const PreservedRel& rel) { return rel.external || leads_in_book(rel); }
+inline bool no_part(const KeptRel& rel) { return rel.external || leads_in_book(rel); }
 
 // The last segment of the relationship type.
-std::string_view kind_of(const PreservedRel& rel);
-bool is_kind(const PreservedRel& rel, std::initializer_list<std::string_view> kinds);
+std::string_view kind_of(const KeptRel& rel);
+bool is_kind(const KeptRel& rel, std::initializer_list<std::string_view> kinds);
 // Whether the relationship leads to a kind of part the writer makes itself from the model.
-bool rewritten(const PreservedRel& rel);
+bool rewritten(const KeptRel& rel);
 // Whether a workbook relationship leads to a part of a kind nothing here reads or writes (another
 // producer's cell pictures, XML maps): kept with what it reaches when that is all unmodelled.
-bool foreign_book_part(const PreservedRel& rel);
+bool foreign_book_part(const KeptRel& rel);
 
 // Passes the value of every relationship-id attribute of an XML fragment through `map`; none
 // when the fragment cannot be walked or `map` refuses an id.
@@ -59,7 +59,7 @@ bool unusable_name(std::string_view name);
 // The text between double quotes, for messages naming a sheet.
 std::string quoted(std::string_view s);
 // The relationship of that id, or none.
-const PreservedRel* rel_by_id(const std::vector<PreservedRel>& rels, std::string_view id);
+const KeptRel* rel_by_id(const std::vector<KeptRel>& rels, std::string_view id);
 // Why a part may not be written back as it was read, or none: an XML part whose document type
 // declaration declares entities or names an outside definition (a reader of the saved file might
 // expand or fetch them), or one that refers to an entity other than the five every reader knows
@@ -94,7 +94,7 @@ std::optional<std::string> dropped_alternates_warning(std::string_view where, co
 
 // What of the elements a worksheet's reader kept as written is kept as text alone, needing no
 // part, into `dest`: what the element readers set aside, and the ignored-error marks.
-void take_sheet_text(const SheetText& text, Preserved& dest);
+void take_sheet_text(const SheetText& text, KeptContent& dest);
 
 // The keeping state of one import.
 class KeptReader {
@@ -122,29 +122,29 @@ class KeptReader {
   };
   // Called last in an import, with the workbook part's name and its parsed root. An extension
   // entry naming parts is kept with the parts its relationships reach, or dropped with a warning.
-  std::shared_ptr<const Preserved> workbook(read::Ctx& ctx, std::string_view wb_part, const El& wb_root,
+  std::shared_ptr<const KeptContent> workbook(read::Ctx& ctx, std::string_view wb_part, const El& wb_root,
                                             BookExtensions extensions = {});
   // Called once per worksheet, right after it was read into `read`, with the elements its reader
   // kept as written; the background picture's element goes onto the sheet (`Sheet::kept_background`).
-  std::shared_ptr<const Preserved> sheet(read::Ctx& ctx, std::string_view part, Sheet& read,
+  std::shared_ptr<const KeptContent> sheet(read::Ctx& ctx, std::string_view part, Sheet& read,
                                          const SheetText& text = {});
 
   // Copies the closure of `rels` into `dest`; on failure the reason, and nothing changes but the
   // budgets already charged.
-  Result<void, std::string> keep(read::Ctx& ctx, Preserved& dest, const std::vector<PreservedRel>& rels, Known& known);
+  Result<void, std::string> keep(read::Ctx& ctx, KeptContent& dest, const std::vector<KeptRel>& rels, Known& known);
 
   // Copies into `dest` the parts a VML drawing reaches through its internal relationships; its
   // relationships, external ones too, ids as read, or the reason it failed.
-  Result<std::vector<PreservedRel>, std::string> keep_vml_closure(read::Ctx& ctx, Preserved& dest,
+  Result<std::vector<KeptRel>, std::string> keep_vml_closure(read::Ctx& ctx, KeptContent& dest,
                                                                   const std::string& vml_part, Known& known);
 
   void sheet_elements(read::Ctx& ctx, std::string_view part, std::string_view sheet_name,
-                      const std::vector<PreservedRel>& rels, Preserved& dest, std::optional<std::string>& background,
+                      const std::vector<KeptRel>& rels, KeptContent& dest, std::optional<std::string>& background,
                       Known& known);
   // From the elements the worksheet's reader kept as written: the header and footer pictures'
   // drawing and the extension list entries kept as they are.
-  void sheet_extensions(read::Ctx& ctx, const Sheet& read, const std::vector<PreservedRel>& rels,
-                        const SheetText& text, Preserved& dest, Known& known);
+  void sheet_extensions(read::Ctx& ctx, const Sheet& read, const std::vector<KeptRel>& rels,
+                        const SheetText& text, KeptContent& dest, Known& known);
 
   bool enabled() const { return enabled_; }
   bool strict() const { return strict_; }

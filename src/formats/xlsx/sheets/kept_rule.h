@@ -1,4 +1,4 @@
-// The writing half of the kept rule (model/kept.h) for markup the model owns in part: the model's
+// The writing half of the kept rule (model/kept/kept.h) for markup the model owns in part: the model's
 // attributes merged over an element's attributes as read.
 #pragma once
 

@@ -25,7 +25,7 @@ constexpr std::string_view own_name_prefixes[] = {
 std::string rels_name_of(std::string_view part) { return package::rels_part_name(part); }
 
 // A kept image that reaches nothing: one part may serve it and every picture of the same bytes.
-bool shares_media(const PreservedPart& p) {
+bool shares_media(const KeptPart& p) {
   return p.bytes && p.rels.empty() && starts_with_ascii_ci(p.content_type, "image/");
 }
 
@@ -52,10 +52,10 @@ std::string KeptOut::claim(std::string_view wanted) {
   }
 }
 
-Renames write_parts(BookOut& out, const std::vector<PreservedPart>& parts) {
+Renames write_parts(BookOut& out, const std::vector<KeptPart>& parts) {
   Renames renames;
   std::set<std::string> shared;  // images whose bytes a part written before holds
-  for (const PreservedPart& p : parts) {
+  for (const KeptPart& p : parts) {
     if (kept::unusable_name(p.name)) continue;
     const std::string norm = package::normalize(p.name);
     if (renames.contains(norm)) continue;
@@ -69,7 +69,7 @@ Renames write_parts(BookOut& out, const std::vector<PreservedPart>& parts) {
     if (shares_media(p)) out.media_parts.add(renames.at(norm), *p.bytes, p.bytes);
   }
   std::set<std::string> written;
-  for (const PreservedPart& p : parts) {
+  for (const KeptPart& p : parts) {
     const std::string norm = package::normalize(p.name);
     const auto it = renames.find(norm);
     if (it == renames.end() || shared.contains(norm) || !written.insert(it->second).second) continue;
@@ -79,11 +79,11 @@ Renames write_parts(BookOut& out, const std::vector<PreservedPart>& parts) {
   return renames;
 }
 
-std::string part_rels_xml(const std::vector<PreservedRel>& rels, const Renames& renames) {
+std::string part_rels_xml(const std::vector<KeptRel>& rels, const Renames& renames) {
   std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Relationships xmlns=\"";
   s += names::ns_package_rels;
   s += "\">";
-  for (const PreservedRel& r : rels) {
+  for (const KeptRel& r : rels) {
     const auto target = rel_target(r, renames);
     if (!target) continue;
     s += "<Relationship Id=\"" + xml::esc_attr(r.id) + "\" Type=\"" + xml::esc_attr(r.rel_type) + "\" Target=\"" +
@@ -95,16 +95,16 @@ std::string part_rels_xml(const std::vector<PreservedRel>& rels, const Renames& 
   return s;
 }
 
-std::optional<std::string> rel_target(const PreservedRel& rel, const Renames& renames) {
+std::optional<std::string> rel_target(const KeptRel& rel, const Renames& renames) {
   if (kept::no_part(rel)) return rel.target;
   const auto it = renames.find(package::normalize(rel.target));
   if (it == renames.end()) return std::nullopt;
   return "/" + it->second;
 }
 
-IdMap attach(Rels& owner, const std::vector<PreservedRel>& rels, const Renames& renames) {
+IdMap attach(Rels& owner, const std::vector<KeptRel>& rels, const Renames& renames) {
   IdMap ids;
-  for (const PreservedRel& r : rels) {
+  for (const KeptRel& r : rels) {
     const auto target = rel_target(r, renames);
     if (!target) continue;
     ids[r.id] = owner.add_raw(r.rel_type, *target, r.external);
@@ -120,11 +120,11 @@ std::optional<std::string> remap(std::string_view text, const IdMap& ids) {
   });
 }
 
-KeptBookText write_workbook(const Preserved* kept, Rels& wb_rels, BookOut& out) {
+KeptBookText write_workbook(const KeptContent* kept, Rels& wb_rels, BookOut& out) {
   if (!kept) return {};
   const Renames renames = write_parts(out, kept->parts);
   const IdMap ids = attach(wb_rels, kept->rels, renames);
-  for (const PreservedRel& r : kept->package_rels)
+  for (const KeptRel& r : kept->package_rels)
     if (const auto target = rel_target(r, renames)) out.kept.package_rels.push_back({r.rel_type, *target, r.external});
   KeptBookText text;
   if (kept->external_references)

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "formats/package/write_out.h"
-#include "model/preserved.h"
+#include "model/kept/content.h"
 
 namespace quorvane {
 
@@ -40,10 +40,10 @@ struct KeptOut {
 using Renames = std::map<std::string, std::string>;
 using IdMap = std::map<std::string, std::string>;
 
-Renames write_parts(BookOut& out, const std::vector<PreservedPart>& parts);
-std::string part_rels_xml(const std::vector<PreservedRel>& rels, const Renames& renames);
-std::optional<std::string> rel_target(const PreservedRel& rel, const Renames& renames);
-IdMap attach(Rels& owner, const std::vector<PreservedRel>& rels, const Renames& renames);
+Renames write_parts(BookOut& out, const std::vector<KeptPart>& parts);
+std::string part_rels_xml(const std::vector<KeptRel>& rels, const Renames& renames);
+std::optional<std::string> rel_target(const KeptRel& rel, const Renames& renames);
+IdMap attach(Rels& owner, const std::vector<KeptRel>& rels, const Renames& renames);
 std::optional<std::string> remap(std::string_view xml, const IdMap& ids);
 
 // The workbook part's kept text, ids renumbered: what goes right after </sheets> (the links to
@@ -56,7 +56,7 @@ struct KeptBookText {
   Rels styles_rels;
 };
 // The workbook's kept parts and relationships written; returns its kept text.
-KeptBookText write_workbook(const Preserved* kept, Rels& wb_rels, BookOut& out);
+KeptBookText write_workbook(const KeptContent* kept, Rels& wb_rels, BookOut& out);
 // Adds the pending package relationships, after the ones the writer makes itself.
 void write_package_rels(Rels& pkg_rels, BookOut& out);
 

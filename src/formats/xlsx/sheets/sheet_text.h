@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "formats/package/xml.h"
-#include "model/preserved.h"
+#include "model/kept/content.h"
 
 namespace quorvane {
 
@@ -23,7 +23,7 @@ struct SheetText {
   std::vector<std::pair<std::string, std::string>> elements;  // local name, text; document order
   // What the element readers set aside to be kept with the sheet's other unmodelled content:
   // outline settings, rows hidden by default, rules and validations kept as written.
-  Preserved set_aside;
+  KeptContent set_aside;
 
   // The texts of the elements of that local name, in document order.
   std::vector<std::string_view> all(std::string_view name) const;

@@ -14,7 +14,9 @@
 #include "formats/package/write_out.h"
 #include "formats/xlsx/sheets/read_ctx.h"
 #include "formats/xlsx/sheets/sheet_text.h"
-#include "model/preserved.h"
+#include "formats/xlsx/sheets/slicer_plan.h"
+#include "model/kept/content.h"
+#include "model/kept/slicers.h"
 #include "model/workbook.h"
 
 namespace quorvane {
@@ -24,37 +26,6 @@ namespace write {
 struct SheetOut;
 }
 
-// The slicers and timelines of one owner as read: the workbook holds the caches, a sheet its
-// slicer and timeline parts and their shapes.
-struct PreservedSlicers {
-  // What a part or cache is, and so which extension list names it: slicers of PivotTables,
-  // slicers of tables, or timelines.
-  enum class List : std::uint8_t { Slicers, TableSlicers, Timelines };
-
-  struct Cache {
-    List list = List::Slicers;
-    std::string name;  // by which slicers name it; the workbook also holds a defined name of it
-    std::string xml;   // the part as written
-    std::vector<std::uint32_t> pivots;   // the ids of the PivotTables it filters
-    std::optional<std::uint32_t> table;  // the id of the table it filters
-    std::string column;                  // that table's column
-  };
-  struct Part {
-    List list = List::Slicers;
-    std::string xml;  // the part as written
-  };
-  // A drawing anchor showing one slicer or timeline, made self-contained.
-  struct Shape {
-    std::string name;
-    bool timeline = false;
-    std::string xml;
-  };
-
-  std::vector<Cache> caches;
-  std::vector<Part> parts;
-  std::vector<Shape> shapes;
-};
-
 namespace slicer_kept {
 
 // Whether a worksheet's extension-list entry of that uri names slicer or timeline parts.
@@ -62,29 +33,14 @@ bool names_sheet_parts(std::string_view uri);
 
 // One worksheet's slicer and timeline parts, from the extension-list entries that name them, and
 // the shapes of its drawing that show them; set on `dest` when there is any.
-void read_sheet(read::Ctx& ctx, std::string_view sheet_name, const std::vector<PreservedRel>& rels,
-                const SheetText& text, Preserved& dest);
+void read_sheet(read::Ctx& ctx, std::string_view sheet_name, const std::vector<KeptRel>& rels,
+                const SheetText& text, KeptContent& dest);
 // The workbook's slicer and timeline caches, each tied to the PivotTables or the table it filters
 // by their ids in `book`, whose sheets are read: `positions` maps each sheet of the file, in order,
 // to the model sheet it became, and `sheet_parts` names each model sheet's part.
 void read_workbook(read::Ctx& ctx, std::string_view wb_part, const El& wb_root,
                    std::span<const std::optional<std::size_t>> positions, std::span<const std::string> sheet_parts,
                    Workbook& book);
-
-// What one save keeps: the caches whose PivotTables and tables are all written, and are written
-// as read where a cache names a PivotTable's cache items.
-struct Plan {
-  std::set<std::string> alive;    // cache names, lower-cased
-  std::set<std::string> used;     // caches some written slicer or timeline names, lower-cased
-  std::set<std::string> written;  // slicer and timeline names written so far, lower-cased
-  std::uint32_t slicer_parts = 0;  // the numbers of the parts written, raised by one before use
-  std::uint32_t timeline_parts = 0;
-  std::uint32_t slicer_caches = 0;
-  std::uint32_t timeline_caches = 0;
-  // Decides whether a PivotTable read from a file is saved as it was read.
-  using AsRead = bool (*)(const Workbook& book, std::size_t sheet, const PivotTable& table);
-  void decide(const Workbook& book, AsRead as_read);
-};
 
 // The sheet's slicer and timeline parts (what of them is alive) with their relationships; returns
 // the entries of the worksheet's extension list, and adds the shapes of what was written to the

@@ -11,7 +11,7 @@
 namespace quorvane::slicer_kept {
 namespace {
 
-using List = PreservedSlicers::List;
+using List = KeptSlicers::List;
 
 constexpr std::uint64_t max_part = 16'777'216;
 
@@ -36,7 +36,7 @@ std::optional<List> list_of(std::span<const Entry> entries, std::string_view uri
 
 // A part's text, when it is there, within its bound (`limit`), UTF-8, and free of a document type
 // declaration that declares entities or points outside: the part is written back as it is.
-Result<std::string, std::string> part_text(read::Ctx& ctx, const PreservedRel& rel, std::uint64_t limit = max_part) {
+Result<std::string, std::string> part_text(read::Ctx& ctx, const KeptRel& rel, std::uint64_t limit = max_part) {
   if (rel.external || kept::unusable_name(rel.target)) return Err{std::string("it has no part")};
   auto bytes = ctx.pkg.read_limited(rel.target, limit);
   if (!bytes) return Err{bytes.error().kind == IoError::TooLarge ? std::string("it is too large") : bytes.error().text()};
@@ -61,11 +61,11 @@ std::string_view first_tag(std::string_view text, std::string_view local) {
 // The drawing's anchors that show a slicer or a timeline. The drawing is read under the cap of
 // any part read whole (it may be far larger than a slicer's own parts); one that cannot be read
 // gives the reason, and the sheet's slicers go whole rather than without their shapes.
-Result<void, std::string> read_shapes(read::Ctx& ctx, const std::vector<PreservedRel>& rels, PreservedSlicers& into) {
+Result<void, std::string> read_shapes(read::Ctx& ctx, const std::vector<KeptRel>& rels, KeptSlicers& into) {
   // A sheet of two drawing elements shows the objects of both in one drawing: the anchors are
   // gathered from each, once per part.
   std::set<std::string> seen;
-  for (const PreservedRel& r : rels) {
+  for (const KeptRel& r : rels) {
     if (!kept::is_kind(r, {"drawing"}) || !seen.insert(package::normalize(r.target)).second) continue;
     auto text = part_text(ctx, r, Package::max_part);
     if (!text) return Err{"their drawing could not be read: " + text.error()};
@@ -80,7 +80,7 @@ Result<void, std::string> read_shapes(read::Ctx& ctx, const std::vector<Preserve
       const std::string_view shows = first_tag(anchor.text, timeline ? "timeslicer" : "slicer");
       const auto name = raw::attr(shows, "name");
       if (!name) continue;
-      into.shapes.push_back(PreservedSlicers::Shape{std::string(*name), timeline, raw::self_contained(anchor.text, scope)});
+      into.shapes.push_back(KeptSlicers::Shape{std::string(*name), timeline, raw::self_contained(anchor.text, scope)});
     }
   }
   return {};
@@ -98,7 +98,7 @@ std::map<std::uint32_t, FileTable> file_tables(read::Ctx& ctx, std::span<const s
   for (std::size_t s = 0; s < sheet_parts.size(); ++s) {
     auto rels = kept::raw_rels(ctx.pkg, sheet_parts[s]);
     if (!rels) continue;
-    for (const PreservedRel& r : *rels) {
+    for (const KeptRel& r : *rels) {
       if (!kept::is_kind(r, {"table"}) || r.external) continue;
       auto root = ctx.optional_xml(r.target);
       if (!root || !*root) continue;
@@ -118,9 +118,9 @@ std::map<std::uint32_t, FileTable> file_tables(read::Ctx& ctx, std::span<const s
 
 bool names_sheet_parts(std::string_view uri) { return list_of(sheet_entries, uri).has_value(); }
 
-void read_sheet(read::Ctx& ctx, std::string_view sheet_name, const std::vector<PreservedRel>& rels,
-                const SheetText& text, Preserved& dest) {
-  auto kept = std::make_shared<PreservedSlicers>();
+void read_sheet(read::Ctx& ctx, std::string_view sheet_name, const std::vector<KeptRel>& rels,
+                const SheetText& text, KeptContent& dest) {
+  auto kept = std::make_shared<KeptSlicers>();
   for (const std::string_view list : text.all("extLst"))
     for (const raw::Child& ext : raw::children(list)) {
       if (ext.local != "ext") continue;
@@ -129,9 +129,9 @@ void read_sheet(read::Ctx& ctx, std::string_view sheet_name, const std::vector<P
       for (const raw::Child& group : raw::children(ext.text))
         for (const raw::Child& ref : raw::children(group.text)) {
           const auto id = kept::rel_id_attr(ref.start_tag);
-          const PreservedRel* r = id ? kept::rel_by_id(rels, *id) : nullptr;
+          const KeptRel* r = id ? kept::rel_by_id(rels, *id) : nullptr;
           if (!r) continue;
-          if (auto part = part_text(ctx, *r)) kept->parts.push_back(PreservedSlicers::Part{*which, std::move(*part)});
+          if (auto part = part_text(ctx, *r)) kept->parts.push_back(KeptSlicers::Part{*which, std::move(*part)});
           else ctx.warn("sheet " + kept::quoted(sheet_name) + ": slicers were dropped: " + part.error());
         }
     }
@@ -161,16 +161,16 @@ void read_workbook(read::Ctx& ctx, std::string_view wb_part, const El& wb_root,
     }
   }
   std::optional<std::map<std::uint32_t, FileTable>> tables;
-  auto kept = std::make_shared<PreservedSlicers>();
+  auto kept = std::make_shared<KeptSlicers>();
   for (const El& ext : ext_list->kids("ext")) {
     const auto which = list_of(book_entries, ext.attr("uri").value_or(""));
     if (!which) continue;
     for (const El& group : ext.children)
       for (const El& ref : group.children) {
         const auto id = ref.attr("id");
-        const PreservedRel* r = id ? kept::rel_by_id(*rels, *id) : nullptr;
+        const KeptRel* r = id ? kept::rel_by_id(*rels, *id) : nullptr;
         if (!r) continue;
-        PreservedSlicers::Cache cache;
+        KeptSlicers::Cache cache;
         cache.list = *which;
         auto made = [&]() -> Result<void, std::string> {
           auto text = part_text(ctx, *r);
@@ -221,9 +221,9 @@ void read_workbook(read::Ctx& ctx, std::string_view wb_part, const El& wb_root,
   }
   if (kept->caches.empty()) return;
   ctx.warn("slicers and timelines are not shown; they are kept for saving");
-  Preserved rec = book.preserved ? *book.preserved : Preserved{};
+  KeptContent rec = book.kept ? *book.kept : KeptContent{};
   rec.slicers = std::move(kept);
-  book.preserved = std::make_shared<const Preserved>(std::move(rec));
+  book.kept = std::make_shared<const KeptContent>(std::move(rec));
 }
 
 }  // namespace quorvane::slicer_kept

@@ -13,7 +13,7 @@
 namespace quorvane::slicer_kept {
 namespace {
 
-using List = PreservedSlicers::List;
+using List = KeptSlicers::List;
 
 constexpr std::string_view decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 
@@ -135,9 +135,9 @@ void Plan::decide(const Workbook& book, AsRead as_read) {
   alive.clear();
   used.clear();
   written.clear();
-  const Preserved* kept = book.preserved.get();
+  const KeptContent* kept = book.kept.get();
   if (!kept || !kept->slicers) return;
-  for (const PreservedSlicers::Cache& c : kept->slicers->caches) {
+  for (const KeptSlicers::Cache& c : kept->slicers->caches) {
     bool ok = !c.pivots.empty() || c.table;
     for (const std::uint32_t id : c.pivots) {
       std::size_t sheet = 0;
@@ -155,12 +155,12 @@ void Plan::decide(const Workbook& book, AsRead as_read) {
 }
 
 std::string write_sheet(write::SheetOut& so) {
-  const Preserved* kept = so.sheet.preserved.get();
+  const KeptContent* kept = so.sheet.kept.get();
   if (!kept || !kept->slicers) return {};
   Plan& plan = so.out.slicers;
   std::string refs[3];
   std::set<std::string> shown;  // "s" or "t" and the lower-cased name
-  for (const PreservedSlicers::Part& part : kept->slicers->parts) {
+  for (const KeptSlicers::Part& part : kept->slicers->parts) {
     const bool timeline = part.list == List::Timelines;
     auto root = root_of(part.xml);
     if (!root) continue;
@@ -184,7 +184,7 @@ std::string write_sheet(write::SheetOut& so) {
     refs[slot(part.list)] += ref(part.list, false, so.rels.add_uri(kind.rel_type, "../" + std::string(kind.folder) + "/" + file));
   }
   std::uint32_t shape = first_kept_shape;
-  for (const PreservedSlicers::Shape& s : kept->slicers->shapes) {
+  for (const KeptSlicers::Shape& s : kept->slicers->shapes) {
     if (!shown.contains((s.timeline ? "t" : "s") + ascii_lower(s.name))) continue;
     // An anchor that names a part of the package could not find it again.
     if (s.xml.find(":embed=") != std::string::npos || s.xml.find(":link=") != std::string::npos) continue;
@@ -203,11 +203,11 @@ std::string write_sheet(write::SheetOut& so) {
 }
 
 std::string write_workbook(const Workbook& book, BookOut& out, write::Rels& wb_rels) {
-  const Preserved* kept = book.preserved.get();
+  const KeptContent* kept = book.kept.get();
   if (!kept || !kept->slicers) return {};
   Plan& plan = out.slicers;
   std::string refs[3];
-  for (const PreservedSlicers::Cache& c : kept->slicers->caches) {
+  for (const KeptSlicers::Cache& c : kept->slicers->caches) {
     const std::string key = ascii_lower(c.name);
     if (!plan.alive.contains(key) || !plan.used.contains(key)) {
       out.dropped_names.insert(key);

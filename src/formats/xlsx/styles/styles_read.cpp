@@ -330,7 +330,7 @@ Font read_font(const El& el, std::span<const std::uint32_t> palette) {
   std::string flags;
   for (const char* flag : {"outline", "shadow", "condense", "extend"})
     if (flag_child(el, flag)) flags += std::string("<") + flag + "/>";
-  f.extra = ExtraMarkup(flags);
+  f.kept = KeptMarkup(flags);
   return f;
 }
 
@@ -418,7 +418,7 @@ Alignment read_alignment(const El& el) {
   if (const auto order = el.attr_u32("readingOrder"); order == 1u || order == 2u)
     kept += " readingOrder=\"" + std::to_string(*order) + "\"";
   if (attr_true(el, "justifyLastLine")) kept += " justifyLastLine=\"1\"";
-  a.extra = ExtraMarkup(kept);
+  a.kept = KeptMarkup(kept);
   return a;
 }
 
@@ -512,7 +512,7 @@ StylesIn read_styles(const El& root, const std::vector<bool>& checkbox_flags) {
           if (side.name == "left" || side.name == "right" || side.name == "top" || side.name == "bottom" ||
               side.name == "start" || side.name == "end")
             clears = clears || border_style_of(side.attr("style").value_or("none")) == BorderStyle::None;
-        if (clears) s.borders.extra = ExtraMarkup(markup_as_written(*b, pal, in_dxf));
+        if (clears) s.borders.kept = KeptMarkup(markup_as_written(*b, pal, in_dxf));
       }
       in.dxf_fonts.push_back(std::move(font_text));
       if (const El* a = d.child("alignment")) s.align = read_alignment(*a);

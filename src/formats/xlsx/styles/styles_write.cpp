@@ -10,7 +10,7 @@
 #include "formats/package/xml.h"
 #include "formats/xlsx/styles/feature_bags.h"
 #include "formats/xlsx/styles/styles_read.h"
-#include "model/preserved.h"
+#include "model/kept/content.h"
 #include "model/style_table.h"
 
 namespace quorvane {
@@ -78,9 +78,9 @@ struct TableStyles {
 
 TableStyles kept_table_styles_from(const Workbook& book, std::size_t first) {
   TableStyles t;
-  if (!book.preserved || !book.preserved->table_styles) return t;
-  const std::string_view element = book.preserved->table_styles->element;
-  for (const std::string& d : book.preserved->table_styles->dxfs) t.dxfs.push_back(d);
+  if (!book.kept || !book.kept->table_styles) return t;
+  const std::string_view element = book.kept->table_styles->element;
+  for (const std::string& d : book.kept->table_styles->dxfs) t.dxfs.push_back(d);
   // Each dxfId was written by the reader as a position among the kept formats.
   static constexpr std::string_view attr = " dxfId=\"";
   std::size_t from = 0;
@@ -144,7 +144,7 @@ std::string font_xml(const Font& font, bool differential) {
   if (font.bold) s += "<b/>";
   if (font.italic) s += "<i/>";
   if (font.strike) s += "<strike/>";
-  s += font.extra.text();
+  s += font.kept.text();
   switch (font.underline) {
     case Underline::None: break;
     case Underline::Single: s += "<u/>"; break;
@@ -170,7 +170,7 @@ std::string font_xml(const Font& font, bool differential) {
 
 std::string dxf_font_xml(const Font& f) {
   if (f.bold || f.italic || f.strike || f.underline != Underline::None || !f.color.is_auto() ||
-      f.vert != VertAlign::Baseline || !f.extra.empty())
+      f.vert != VertAlign::Baseline || !f.kept.empty())
     return font_xml(f, true);
   return {};
 }
@@ -232,7 +232,7 @@ std::string alignment_xml(const Alignment& a) {
   if (a.wrap) s += " wrapText=\"1\"";
   if (a.indent != 0) s += " indent=\"" + std::to_string(a.indent) + "\"";
   if (a.shrink) s += " shrinkToFit=\"1\"";
-  s += a.extra.text();
+  s += a.kept.text();
   s += "/>";
   return s;
 }
@@ -252,7 +252,7 @@ std::string write_styles(const Workbook& book, std::span<const Style> dxfs, NumF
   if (normal.font.name.empty()) normal.font.name = Style::default_ref().font.name;
   // A file whose Normal style named another font than its first format keeps it: readers measure
   // the columns in it.
-  const std::string* normal_font = book.preserved ? book.preserved->normal_font.against(normal_as_is.font).holding() : nullptr;
+  const std::string* normal_font = book.kept ? book.kept->normal_font.against(normal_as_is.font).holding() : nullptr;
   fonts.add(normal_font ? *normal_font : font_xml(normal.font, false));
   auto ids = [&](const Style& st) {
     return std::array<std::uint32_t, 3>{fonts.add(font_xml(st.font, false)), fills.add(fill_xml(st.fill, false)),
@@ -327,7 +327,7 @@ std::string write_styles(const Workbook& book, std::span<const Style> dxfs, NumF
                   xml::esc_attr(d.num_fmt.text()) + "\"/>";
     if (!(d.fill == Fill{})) dxf_text += fill_xml(d.fill, true);
     dxf_text += alignment_xml(d.align);
-    if (!d.borders.extra.empty()) dxf_text += d.borders.extra.text();
+    if (!d.borders.kept.empty()) dxf_text += d.borders.kept.text();
     else if (!(d.borders == Borders{})) {
       const Borders& b = d.borders;
       bool any = false;

@@ -139,7 +139,7 @@ Kept<ThemeFonts, std::string> kept_font_scheme(std::string_view text) {
   return Kept<ThemeFonts, std::string>(ThemeFonts{read.major_font, read.minor_font}, std::move(*scheme));
 }
 
-std::string theme_part_text(const Theme& theme, const Preserved* kept) {
+std::string theme_part_text(const Theme& theme, const KeptContent* kept) {
   if (!kept) return write_theme(theme);
   if (const std::string* whole = kept->theme.against(theme).holding()) return *whole;
   std::string out = write_theme(theme);

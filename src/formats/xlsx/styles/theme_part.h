@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "formats/package/xml.h"
-#include "model/preserved.h"
+#include "model/kept/content.h"
 #include "model/theme.h"
 
 namespace quorvane {
@@ -23,6 +23,6 @@ std::optional<std::string> font_scheme_as_read(std::string_view text);
 Kept<ThemeFonts, std::string> kept_font_scheme(std::string_view text);
 // The theme part of a save: the part as read while the workbook's theme is still the one read
 // from it, else the model's theme.
-std::string theme_part_text(const Theme& theme, const Preserved* kept);
+std::string theme_part_text(const Theme& theme, const KeptContent* kept);
 
 }  // namespace quorvane

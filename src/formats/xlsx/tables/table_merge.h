@@ -1,4 +1,4 @@
-// A changed table written over its part as read (the kept rule, model/kept.h).
+// A changed table written over its part as read (the kept rule, model/kept/kept.h).
 #pragma once
 
 #include <string>

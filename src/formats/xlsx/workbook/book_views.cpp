@@ -16,7 +16,7 @@ constexpr std::string_view window_attrs[] = {
     "visibility", "minimized",   "showHorizontalScroll", "showVerticalScroll", "showSheetTabs",         "xWindow",
     "yWindow",    "windowWidth", "windowHeight",         "tabRatio",           "autoFilterDateGrouping"};
 
-const PreservedWindow* kept_window(const Workbook& book) { return book.preserved && book.preserved->window ? &*book.preserved->window : nullptr; }
+const KeptWindow* kept_window(const Workbook& book) { return book.kept && book.kept->window ? &*book.kept->window : nullptr; }
 
 ActiveSheetAsRead active_now(const Workbook& book) {
   return ActiveSheetAsRead{book.active_sheet, book.sheets.size(),
@@ -27,13 +27,13 @@ ActiveSheetAsRead active_now(const Workbook& book) {
 
 namespace read {
 
-std::optional<PreservedWindow> keep_book_view(const El& workbook, std::span<const std::optional<std::size_t>> positions,
+std::optional<KeptWindow> keep_book_view(const El& workbook, std::span<const std::optional<std::size_t>> positions,
                                          std::span<const std::optional<std::size_t>> chartsheets,
                                          const Workbook& book) {
   const El* views = workbook.child("bookViews");
   const El* view = views ? views->child("workbookView") : nullptr;
   if (!view) return std::nullopt;
-  PreservedWindow out;
+  KeptWindow out;
   for (const std::string_view name : window_attrs)
     if (const auto v = view->attr(name)) out.attrs += " " + std::string(name) + "=\"" + xml::esc_attr(*v) + "\"";
   out.first_sheet = view->attr_u32("firstSheet");
@@ -52,11 +52,11 @@ std::optional<PreservedWindow> keep_book_view(const El& workbook, std::span<cons
   return out;
 }
 
-std::optional<PreservedBookViews> keep_custom_views(const El& workbook) {
+std::optional<KeptBookViews> keep_custom_views(const El& workbook) {
   const El* views = workbook.child("customWorkbookViews");
   if (!views) return std::nullopt;
   const raw::TreeText in = raw::TreeText{}.inside(workbook).inside(*views);
-  PreservedBookViews out;
+  KeptBookViews out;
   out.element = "<customWorkbookViews>";
   bool any = false;
   // A view is its attributes; its extension list, if any, says nothing readers show.
@@ -75,7 +75,7 @@ std::optional<PreservedBookViews> keep_custom_views(const El& workbook) {
 }  // namespace read
 
 ActiveTab active_tab(const Workbook& book) {
-  if (const PreservedWindow* w = kept_window(book))
+  if (const KeptWindow* w = kept_window(book))
     if (const auto* chartsheet = w->active_tab.against(active_now(book)).holding()) {
       if (!*chartsheet) return ActiveTab{book.active_sheet, std::nullopt};
       if (**chartsheet < book.chartsheets.size()) return ActiveTab{book.active_sheet, *chartsheet};
@@ -89,7 +89,7 @@ ActiveTab active_tab(const Workbook& book) {
 
 std::string book_views_xml(const Workbook& book, std::size_t position, std::size_t sheet_count) {
   std::string s = "<bookViews><workbookView";
-  if (const PreservedWindow* w = kept_window(book)) {
+  if (const KeptWindow* w = kept_window(book)) {
     s += w->attrs;
     if (w->first_sheet && *w->first_sheet < sheet_count) s += " firstSheet=\"" + std::to_string(*w->first_sheet) + "\"";
   }
@@ -98,11 +98,11 @@ std::string book_views_xml(const Workbook& book, std::size_t position, std::size
 
 std::string custom_views_xml(const Workbook& book,
                              const std::function<std::optional<std::size_t>(std::string_view name)>& sheet_id) {
-  if (!book.preserved || !book.preserved->custom_views) return {};
+  if (!book.kept || !book.kept->custom_views) return {};
   if (std::none_of(book.sheets.begin(), book.sheets.end(),
-                   [](const auto& s) { return s->preserved && !s->preserved->cells.custom_views.empty(); }))
+                   [](const auto& s) { return s->kept && !s->kept->cells.custom_views.empty(); }))
     return {};
-  const PreservedBookViews& views = *book.preserved->custom_views;
+  const KeptBookViews& views = *book.kept->custom_views;
   std::string s(raw::start_tag(views.element));
   for (const raw::Child& v : raw::children(views.element)) {
     const std::string_view id = raw::attr(v.start_tag, "activeSheetId").value_or("");
@@ -110,7 +110,7 @@ std::string custom_views_xml(const Workbook& book,
     // else the sheet of that name (a chart sheet).
     std::optional<std::size_t> now;
     for (std::size_t i = 0; i < book.sheets.size() && !now; ++i)
-      if (const auto& k = book.sheets[i]->preserved; k && k->sheet_id == id) now = i + 1;
+      if (const auto& k = book.sheets[i]->kept; k && k->sheet_id == id) now = i + 1;
     for (const auto& [read_id, name] : views.sheets)
       if (!now && read_id == id) now = sheet_id(name);
     s += raw::with_attr(v.text, "activeSheetId", std::to_string(now.value_or(1)));

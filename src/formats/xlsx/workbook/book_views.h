@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "formats/package/xml.h"
-#include "model/preserved.h"
+#include "model/kept/content.h"
 #include "model/workbook.h"
 
 namespace quorvane {
@@ -28,13 +28,13 @@ namespace read {
 // active tab itself when the model cannot show it (a chart sheet, or a sheet not shown) together
 // with the sheet the model made active instead. `positions` and `chartsheets` give each sheet of
 // the file's list its worksheet or chart sheet index; `book` holds the sheets read.
-std::optional<PreservedWindow> keep_book_view(const El& workbook, std::span<const std::optional<std::size_t>> positions,
+std::optional<KeptWindow> keep_book_view(const El& workbook, std::span<const std::optional<std::size_t>> positions,
                                          std::span<const std::optional<std::size_t>> chartsheets,
                                          const Workbook& book);
 
 // The workbook's custom views (customWorkbookViews) as written, with the sheet ids and names of
 // the file's sheets; none without them.
-std::optional<PreservedBookViews> keep_custom_views(const El& workbook);
+std::optional<KeptBookViews> keep_custom_views(const El& workbook);
 
 }  // namespace read
 
@@ -49,7 +49,7 @@ std::string book_views_xml(const Workbook& book, std::size_t position, std::size
 
 // The customWorkbookViews element kept, while a sheet keeps views for them to show (the views of
 // each sheet are its own: an edit may drop them). Each view names the sheet it shows first by the
-// id this save gives it: the worksheet read under the view's id (`Preserved::sheet_id`), else the
+// id this save gives it: the worksheet read under the view's id (`KeptContent::sheet_id`), else the
 // sheet of the name read under it (`sheet_id` gives a name's id), else the first sheet.
 std::string custom_views_xml(const Workbook& book,
                              const std::function<std::optional<std::size_t>(std::string_view name)>& sheet_id);

@@ -170,7 +170,7 @@ std::string workbook_xml(const Workbook& book, const std::vector<std::string>& s
   if (c.iterative || c.max_iterations != 100) s += " iterateCount=\"" + std::to_string(c.max_iterations) + "\"";
   if (c.iterative || !(c.max_change == 0.001)) s += " iterateDelta=\"" + xml::num(c.max_change) + "\"";
   if (c.precision_as_displayed) s += " fullPrecision=\"0\"";
-  if (book.preserved && book.preserved->r1c1) s += " refMode=\"R1C1\"";
+  if (book.kept && book.kept->r1c1) s += " refMode=\"R1C1\"";
   if (out.full_calc) s += " fullCalcOnLoad=\"1\"";
   s += "/>";
   // The views name their first sheet by the id this save gives it.

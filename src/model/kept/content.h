@@ -1,4 +1,4 @@
-// Preserved: what an XLSX package held that the model does not, carried so a round trip loses nothing.
+// KeptContent: what an XLSX package held that the model does not, carried so a round trip loses nothing.
 #pragma once
 
 #include <cstddef>
@@ -6,40 +6,44 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "model/font.h"
-#include "model/kept.h"
+#include "model/kept/kept.h"
+#include "model/kept/slicers.h"
+#include "model/kept/slots.h"
 #include "model/theme.h"
 
 namespace quorvane {
 
-// Slicers and timelines as a file held them: defined by the file-format layer.
-struct PreservedSlicers;
 
 // One relationship as the file stated it. `target` is a resolved part name for an internal
 // relationship and the target exactly as written for an external one.
-struct PreservedRel {
+struct KeptRel {
   std::string id;
   std::string rel_type;
   std::string target;
   bool external = false;
-  bool operator==(const PreservedRel&) const = default;
+  bool operator==(const KeptRel&) const = default;
 };
 
 // One package part copied byte for byte, with its own relationships (ids as read).
-struct PreservedPart {
+struct KeptPart {
   std::string name;  // as resolved from the relationship that reached it, letter case as written
   std::string content_type;
-  std::vector<PreservedRel> rels;
+  std::vector<KeptRel> rels;
   std::shared_ptr<const std::string> bytes;  // shared, so copies of the workbook never copy them
 };
 
 // Worksheet markup kept as written that names the sheet's cells: a row, column or cell edit
-// rewrites it where it names cells, and drops an element that can no longer follow.
-struct PreservedCells {
-  std::vector<std::string> ignored_errors;         // `ignoredErrors` elements
+// rewrites it where it names cells, and drops an element that can no longer follow. The lists of
+// `KeptText` hold their references as slots (model/kept/slots.h), which the register's row for
+// slots carries; the others are rewritten by the row for kept markup, which finds their references
+// at each edit.
+struct KeptCells {
+  std::vector<KeptText> ignored_errors;            // `ignoredErrors` elements, slots their `sqref`s
   std::vector<std::string> extensions;             // extension-list entries the model does not hold (`ext`)
   std::vector<std::string> extension_rules;        // rules only the extension list holds (`x14:conditionalFormatting`)
   std::vector<std::string> validations;            // validations over no cell (`dataValidation`)
@@ -54,7 +58,7 @@ struct PreservedCells {
 
 // The workbook's custom views (`customWorkbookViews`) as written, beside the sheet each view shows
 // first: a view names it by the file's sheet id, which a save gives anew.
-struct PreservedBookViews {
+struct KeptBookViews {
   std::string element;
   std::vector<std::pair<std::string, std::string>> sheets;  // the file's sheet ids, each with its sheet's name
 };
@@ -67,7 +71,7 @@ struct ThemeFonts {
 };
 
 // A file's custom table styles: the `tableStyles` element, its `dxfId`s numbering `dxfs`.
-struct PreservedTableStyles {
+struct KeptTableStyles {
   std::string element;
   std::vector<std::string> dxfs;  // each a `dxf` element
 };
@@ -81,7 +85,7 @@ struct ActiveSheetAsRead {
 };
 
 // The workbook's first window as its file set it.
-struct PreservedWindow {
+struct KeptWindow {
   std::string attrs;  // the settings the model does not hold (scroll bars, tab bar, place, size), as written
   std::optional<std::uint32_t> first_sheet;  // the first tab the tab bar shows
   // The tab shown where the model cannot show it, while the model's active sheet is still the one
@@ -92,14 +96,14 @@ struct PreservedWindow {
 
 // The kept content of one owner: the workbook or one worksheet. Never edited once read, but for
 // the cell markup, which an edit of the owner's cells rewrites in a copy.
-struct Preserved {
-  std::vector<PreservedRel> package_rels;  // workbook only: added to the package's relationships
-  std::vector<PreservedRel> rels;          // added to the owner part's relationships
-  std::vector<PreservedPart> parts;        // in the order copied
-  std::shared_ptr<const PreservedSlicers> slicers;  // the workbook's caches, or a sheet's parts and shapes
+struct KeptContent {
+  std::vector<KeptRel> package_rels;  // workbook only: added to the package's relationships
+  std::vector<KeptRel> rels;          // added to the owner part's relationships
+  std::vector<KeptPart> parts;        // in the order copied
+  std::shared_ptr<const KeptSlicers> slicers;  // the workbook's caches, or a sheet's parts and shapes
 
   // Worksheets only.
-  PreservedCells cells;
+  KeptCells cells;
   // The header and footer pictures' drawing (`legacyDrawingHF`), beside whether the header and
   // footer texts named a picture (`&G`) when read: it goes while none names one.
   Kept<bool, std::string> header_footer_drawing;
@@ -110,22 +114,22 @@ struct Preserved {
   // file stated, which goes back with `zeroHeight` while the rows still take no room.
   Kept<float, std::string> zero_height;
   std::optional<std::string> printer_settings;  // the page setup's relationship id as read
-  std::optional<PreservedPart> vml;             // the VML drawing without note shapes
+  std::optional<KeptPart> vml;             // the VML drawing without note shapes
   std::optional<std::string> sheet_id;          // the file's sheetId, which the workbook's custom views name
 
   // Workbook only.
   std::optional<std::string> external_references;  // `externalReferences`, rebuilt with the ids as read
   bool r1c1 = false;                               // formulas are shown in R1C1 reference style
-  std::optional<PreservedWindow> window;
+  std::optional<KeptWindow> window;
   std::vector<std::string> book_extensions;    // the workbook part's extension-list entries
   std::vector<std::string> styles_extensions;  // the styles part's extension-list entries
-  std::vector<PreservedRel> styles_rels;       // the styles part's relationships its entries name
+  std::vector<KeptRel> styles_rels;       // the styles part's relationships its entries name
   // The Normal style's `font` where it differs from the first format's, beside the font of the
   // workbook's default format then: it goes while that font is as read.
   Kept<Font, std::string> normal_font;
-  std::optional<PreservedTableStyles> table_styles;
-  // Written while a sheet keeps the views they show (`PreservedCells::custom_views`).
-  std::optional<PreservedBookViews> custom_views;
+  std::optional<KeptTableStyles> table_styles;
+  // Written while a sheet keeps the views they show (`KeptCells::custom_views`).
+  std::optional<KeptBookViews> custom_views;
   // The theme part as read while the model's theme is still the one read from it; else the font
   // scheme as read (it names the faces of other scripts) while its Latin faces are the theme's.
   Kept<Theme, std::string> theme;
@@ -139,5 +143,17 @@ struct Preserved {
            !theme_fonts;
   }
 };
+
+// A list of kept items with slots as the register walks it: the field (as the slots' declaration
+// names it) and the element an edit names when it drops an item.
+struct SlottedList {
+  std::string_view field;
+  std::string_view element;
+  std::vector<KeptText>* items;
+};
+// Every list of items with slots that kept content holds; a kept field with slots joins here and
+// declares its rules (`kept_slot_decls`).
+std::vector<SlottedList> slotted_lists(KeptContent& kept);
+bool has_slots(const KeptContent& kept);
 
 }  // namespace quorvane

@@ -1,0 +1,19 @@
+// The slots of a piece of kept markup, found once when it is read (model/kept/slots.h).
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "model/kept/slots.h"
+
+namespace quorvane::kept {
+
+// The markup beside every slot its rules find in it, in document order: unprefixed attributes by
+// name, elements by namespace and local name whatever prefix or default declaration named them
+// (the piece stands in a part whose default namespace is the main one).
+KeptText with_slots(std::string markup, std::span<const SlotRule> rules);
+
+// The same, with the rules a kept field declares ("KeptCells::ignored_errors").
+KeptText with_slots_of(std::string markup, std::string_view field);
+
+}  // namespace quorvane::kept
