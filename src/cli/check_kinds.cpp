@@ -98,12 +98,20 @@ bool names_part(std::string_view local) {
   return local == "drawing" || local == "legacyDrawing" || local == "tableParts";
 }
 
+// Whether a worksheet's cells name cell metadata (a dynamic array's "cm", a rich value's "vm").
+bool names_metadata(std::string_view cells) {
+  for (const std::string_view attr : {" cm=", " vm="})
+    if (cells.find(attr) != std::string_view::npos) return true;
+  return false;
+}
+
 // The top-level elements of a workbook or worksheet part, under `prefix`, and the URIs of the
 // extension groups of its extension list. With `content_only` an element counts only when it
 // carries content (attributes, children or text): an empty element in the package read says
 // nothing a reader would miss, while the package written counts every element it holds. The
 // cells of a worksheet are skipped as text.
-void count_part(std::string_view bytes, std::string_view prefix, bool content_only, Counts& out) {
+void count_part(std::string_view bytes, std::string_view prefix, bool content_only, Counts& out,
+                bool* metadata_named = nullptr) {
   std::string storage;
   const std::string_view text = xml::to_utf8(bytes, storage);
   xml::Reader reader(text);
@@ -123,6 +131,7 @@ void count_part(std::string_view bytes, std::string_view prefix, bool content_on
           const std::size_t end = text.find(close, reader.pos());
           const std::string_view cells = text.substr(reader.pos(), end == std::string_view::npos ? text.npos : end - reader.pos());
           if (const u64 n = data_tables(cells)) out["cell:dataTable"] += n;
+          if (metadata_named && names_metadata(cells)) *metadata_named = true;
           if (end == std::string_view::npos) return;
           reader.seek(end + close.size());
           continue;
@@ -230,6 +239,8 @@ PackageCounts counts_of(std::string_view bytes, bool content_only) {
     if (base.ends_with("_rels/")) base.resize(base.size() - 6);
     for (const XmlElement& r : *els) {
       if (r.name != "Relationship") continue;
+      // One without an id or a target can be named by no part and leads nowhere.
+      if (attr(r.attrs, "Id").value_or("").empty() || !attr(r.attrs, "Target")) continue;
       const std::string kind = rel_kind(attr(r.attrs, "Type").value_or(""));
       // A hyperlink's target is an address (a place in the workbook among them), never a part.
       if (kind != "hyperlink" && !iequals_ascii(attr(r.attrs, "TargetMode").value_or(""), "External")) {
@@ -242,16 +253,24 @@ PackageCounts counts_of(std::string_view bytes, bool content_only) {
   }
   count_part(*book, "book:", content_only, out.book);
   const Relations book_rels = relations(*zip, names, main_part);
+  bool metadata_named = false;
   for (const XmlElement& e : *book_els) {
     if (e.name != "sheet") continue;
     const auto rel = book_rels.find(std::string(attr(e.attrs, "id").value_or("")));
     if (rel == book_rels.end() || rel->second.first != "worksheet") continue;
     const std::string& part = rel->second.second;
     // A part cut off at the reading limit would lose the elements after its cells.
-    if (too_large(*zip, part)) continue;
+    if (too_large(*zip, part)) {
+      metadata_named = true;  // its cells unread, they may name metadata
+      continue;
+    }
     if (auto text = read_listed(*zip, names, part))
-      count_part(*text, "sheet:", content_only, out.sheets[std::string(attr(e.attrs, "name").value_or(""))]);
+      count_part(*text, "sheet:", content_only, out.sheets[std::string(attr(e.attrs, "name").value_or(""))],
+                 &metadata_named);
   }
+  // Cell metadata no cell names (a dynamic array's mark left after the array went) says nothing:
+  // a save writes the metadata its cells need.
+  if (content_only && !metadata_named) out.book.erase("rel:sheetMetadata");
   return out;
 }
 

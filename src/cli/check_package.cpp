@@ -342,6 +342,8 @@ Result<std::vector<std::string>, std::string> validate_package(std::string_view 
       if (!ids.insert(id).second) problems.push_back(n + ": duplicate relationship id " + id);
       auto mode = attr(e.attrs, "TargetMode");
       if (mode && ascii_lower(*mode) == "external") continue;
+      // A target that is only a location ("#Sheet2!A1", a drawing's link to a cell) names no part.
+      if (attr(e.attrs, "Target").value_or("").starts_with('#')) continue;
       const std::string target = resolve_target(folder, attr(e.attrs, "Target").value_or(""));
       if (keys.count(ascii_lower(target))) continue;
       std::string short_type = "?";

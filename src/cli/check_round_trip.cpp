@@ -12,6 +12,7 @@
 #include "core/text.h"
 #include "engine/file/file_io.h"
 #include "formats/package/utf8.h"
+#include "formats/sniff.h"
 #include "formula/printer.h"
 
 namespace quorvane::check {
@@ -373,7 +374,17 @@ RoundTrip round_trip(const Workbook& wb, u64 max_report, std::string_view source
   for (Category& c : diff_source(wb, source, *bytes, written ? &*written : nullptr, max_report))
     rt.categories.push_back(std::move(c));
   rt.categories.push_back(diff_dropped(source, *bytes, max_report));
-  rt.dropped = dropped_kinds(source, *bytes, told);
+  // A save as a type that holds no macros leaves the macro project out, and the save says so
+  // itself (its warning, which convert, run and the MCP server pass on).
+  std::set<std::string> told_here = told;
+  if (wb.vba_project && !XlsxKind::from_path(save_name).macro_enabled()) told_here.insert("rel:vbaProject");
+  rt.dropped = dropped_kinds(source, *bytes, told_here);
+  // Column entries saying only what the sheet's defaults say (the default width to the pixel, a
+  // format equal to the default one) are read into nothing, and a save writes none for them: the
+  // columns the model holds are all written.
+  const auto holding_cols = static_cast<u64>(
+      std::count_if(wb.sheets.begin(), wb.sheets.end(), [](const auto& sh) { return !sh->cols.empty(); }));
+  std::erase_if(rt.dropped, [&](const DroppedKind& k) { return k.kind == "sheet:cols" && k.written >= holding_cols; });
   rt.categories.push_back(untold_category(rt.dropped, max_report));
   rt.categories.push_back(std::move(package).done());
   return rt;

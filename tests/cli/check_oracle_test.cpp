@@ -436,7 +436,10 @@ TEST(CheckOracle, StandInErrorsReadAsTheErrorsTheyName) {
   }
   const auto o = cli::testing::run_program({"cat", path, "--csv"});
   EXPECT_EQ(o.out, "#CALC!,#SPILL!,#VALUE!,14,9\n");
-  EXPECT_EQ(o.err, "Warning: no styles part\n");  // nothing about the cells' value metadata
+  // Of the cells' value metadata only C1's #FIELD!, which the engine lacks, is told as not kept.
+  EXPECT_EQ(o.err,
+            "Warning: no styles part\nWarning: some cells hold errors this program does not have (#FIELD!, say): they "
+            "stand as #VALUE!, and the rich values naming them are not kept\n");
 }
 
 TEST(CheckOracle, DelimitedTextIsComparedAndRoundTripped) {

@@ -34,6 +34,7 @@ struct Extra {
   std::string cells;
   std::string sheet_tail;
   std::vector<std::pair<std::string, std::string>> parts;
+  std::string names;  // the workbook part's elements after its sheets
 };
 
 inline std::string book(const Extra& x) {
@@ -45,7 +46,7 @@ inline std::string book(const Extra& x) {
   bool ok = static_cast<bool>(zip.add("_rels/.rels", rels_part(root)));
   ok = ok && static_cast<bool>(zip.add("xl/workbook.xml", "<workbook xmlns=\"" + main_ns + "\" xmlns:r=\"" + office_rels +
                                                               "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/>" +
-                                                              x.sheets + "</sheets></workbook>"));
+                                                              x.sheets + "</sheets>" + x.names + "</workbook>"));
   ok = ok && static_cast<bool>(zip.add("xl/_rels/workbook.xml.rels", rels_part(book_rels)));
   ok = ok && static_cast<bool>(zip.add("xl/worksheets/sheet1.xml",
                                        "<worksheet xmlns=\"" + main_ns + "\"><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c>" +
@@ -89,6 +90,49 @@ inline std::vector<Case> cases() {
                                  {"xl/revisions/userNames.xml", "<users xmlns=\"" + main_ns + "\" count=\"0\"/>"}}}),
                  "the shared workbook's revision log was dropped: it would no longer tell the history of the cells",
                  "rel:revisionHeaders"});
+  const std::string office_2017 = "http://schemas.microsoft.com/office/2017/06/relationships";
+  const std::string drawing_ns = "http://schemas.openxmlformats.org/drawingml/2006/main";
+  out.push_back({"theme_picture.xlsx",
+                 book({.book_rels = {{"rId4", office_rels + "/theme", "theme/theme1.xml"}},
+                       .parts = {{"xl/theme/theme1.xml",
+                                  "<a:theme xmlns:a=\"" + drawing_ns + "\" xmlns:r=\"" + office_rels +
+                                      R"(" name="T"><a:themeElements><a:fmtScheme name="F"><a:bgFillStyleLst>)"
+                                      R"(<a:blipFill><a:blip r:embed="rId1"/></a:blipFill></a:bgFillStyleLst>)"
+                                      "</a:fmtScheme></a:themeElements></a:theme>"},
+                                 {"xl/theme/_rels/theme1.xml.rels",
+                                  rels_part({{"rId1", office_rels + "/image", "../media/image1.png"}})},
+                                 {"xl/media/image1.png", "png"}}}),
+                 "the theme's image parts (picture fills of its styles) are not kept; the theme is saved with its "
+                 "colours and fonts only",
+                 "rel:image"});
+  out.push_back({"lone_filter_name.xlsx",
+                 book({.names = R"(<definedNames><definedName name="_xlnm._FilterDatabase" localSheetId="0" )"
+                                R"(hidden="1">S!$A$1:$B$9</definedName></definedNames>)"}),
+                 "sheet \"S\": the hidden name of a filter range with no AutoFilter (_FilterDatabase) is not kept",
+                 "book:definedNames"});
+  out.push_back(
+      {"rich_error.xlsx",
+       book({.book_rels = {{"rId5", office_rels + "/sheetMetadata", "metadata.xml"},
+                           {"rId6", office_2017 + "/rdRichValue", "richData/rdrichvalue.xml"},
+                           {"rId7", office_2017 + "/rdRichValueStructure", "richData/rdrichvaluestructure.xml"}},
+             .cells = "<c r=\"B1\" t=\"e\" vm=\"1\"><f>FIELDVALUE(A1,\"x\")</f><v>#VALUE!</v></c>",
+             .parts = {{"xl/metadata.xml",
+                        "<metadata xmlns=\"" + main_ns + "\" xmlns:xlrd=\"http://schemas.microsoft.com/office/"
+                        "spreadsheetml/2017/richdata\"><metadataTypes count=\"1\"><metadataType name=\"XLRICHVALUE\" "
+                        "minSupportedVersion=\"120000\"/></metadataTypes><futureMetadata name=\"XLRICHVALUE\" "
+                        "count=\"1\"><bk><extLst><ext uri=\"{3e2802c4-a4d2-4d8b-9148-e3be6c30e623}\"><xlrd:rvb "
+                        "i=\"0\"/></ext></extLst></bk></futureMetadata><valueMetadata count=\"1\"><bk><rc t=\"1\" "
+                        "v=\"0\"/></bk></valueMetadata></metadata>"},
+                       {"xl/richData/rdrichvalue.xml",
+                        "<rvData xmlns=\"http://schemas.microsoft.com/office/spreadsheetml/2017/richdata\" "
+                        "count=\"1\"><rv s=\"0\"><v>12</v><v>0</v></rv></rvData>"},
+                       {"xl/richData/rdrichvaluestructure.xml",
+                        "<rvStructures xmlns=\"http://schemas.microsoft.com/office/spreadsheetml/2017/richdata\" "
+                        "count=\"1\"><s t=\"_error\"><k n=\"errorType\" t=\"i\"/><k n=\"field\" t=\"s\"/></s>"
+                        "</rvStructures>"}}}),
+       "some cells hold errors this program does not have (#FIELD!, say): they stand as #VALUE!, and the rich "
+       "values naming them are not kept",
+       "rel:rdRichValue"});
   return out;
 }
 

@@ -29,6 +29,10 @@ std::vector<dropped_books::Case> cases_on_disk() {
   std::vector<dropped_books::Case> out = dropped_books::cases();
   out.push_back({"64420.xlsm", testing::slurp(std::string(QV_CORPUS_DIR) + "/poi/test-data/spreadsheet/64420.xlsm"),
                  "sheet \"Macro Sheet\" is a xlMacrosheet and was skipped", "rel:xlMacrosheet"});
+  out.push_back({"sample.strict.xlsx",
+                 testing::slurp(std::string(QV_CORPUS_DIR) + "/poi/test-data/spreadsheet/sample.strict.xlsx"),
+                 "unmodelled content of a Strict Open XML workbook (custom XML, links, controls…) is not kept on save",
+                 "rel:printerSettings"});
   for (dropped_books::Case& c : out) {
     const std::string path = temp_path(c.name);
     write_bytes(path, c.bytes);
@@ -98,7 +102,7 @@ TEST(DroppedTold, CheckListsTheKindDroppedAsTold) {
     for (const Json& name : *rt.get("differing")->as_array()) EXPECT_NE(name, Json("untold")) << rt.dump();
   }
   // The text report lists it under the file, and a file whose only loss was told checks equal.
-  const std::string macro = cases_on_disk().back().name;
+  const std::string macro = cases_on_disk().at(dropped_books::cases().size()).name;
   const Outcome text = run_program({"check", macro});
   EXPECT_EQ(text.status, 0) << text.out;
   EXPECT_NE(text.out.find("  round trip: all equal\n  dropped by the save (kind: read → written):\n"

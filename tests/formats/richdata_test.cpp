@@ -478,8 +478,8 @@ TEST(RichData, CellsWithUnknownValueMetadataKeepTheirValue) {
 
 // #SPILL!, #CALC! and the other errors the cell format cannot hold stand as #VALUE! beside a rich
 // value of the error kind: the reader takes the error the rich value names, for a formula's cell
-// and a plain one alike; an error the engine does not have (#FIELD!) keeps the stand-in, without a
-// warning, as does a cell whose value is not the stand-in.
+// and a plain one alike; an error the engine does not have (#FIELD!) keeps the stand-in, with the
+// warning that its rich value is not kept, and a cell whose value is not the stand-in keeps it.
 TEST(RichData, ErrorsTheCellFormatCannotHold) {
   const std::string rvb = "<bk><extLst><ext uri=\"{3E2802C4-A4D2-4D8B-9148-E3BE6C30E623}\"><xlrd:rvb i=\"";
   Parts p = test::book("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>",
@@ -509,7 +509,12 @@ TEST(RichData, ErrorsTheCellFormatCannotHold) {
                  "<s t=\"_error\"><k n=\"field\" t=\"s\"/><k n=\"errorType\" t=\"i\"/></s></rvStructures>");
   auto r = read_xlsx(test::zip_parts(p));
   ASSERT_TRUE(r) << r.error().text();
-  EXPECT_EQ(r->second.warnings(), std::vector<std::string>{"no styles part"});  // nothing about the cells
+  const std::string field = "some cells hold errors this program does not have (#FIELD!, say): they stand as "
+                            "#VALUE!, and the rich values naming them are not kept";
+  EXPECT_EQ(r->second.warnings(), (std::vector<std::string>{"no styles part", field}));
+  EXPECT_EQ(r->second.dropped(), (std::vector<Dropped>{{"rel:rdRichValue", field},
+                                                       {"rel:rdRichValueStructure", field},
+                                                       {"rel:sheetMetadata", field}}));
   const Sheet& s = r->first.sheet(0);
   EXPECT_EQ(s.value(0, 0), Value::error(CellError::Spill));
   ASSERT_NE(s.cell(0, 0), nullptr);

@@ -90,7 +90,10 @@ TEST(XlsxRead, SheetNamesAndSkippedSheets) {
   EXPECT_EQ(r->second.warnings(), (std::vector<std::string>{"sheet \"Chart1\" is a chartsheet and was skipped",
                                                             "sheet \"data\" was renamed \"data (2)\": another sheet has that name",
                                                             "sheet \"DATA\" was renamed \"DATA (3)\": another sheet has that name",
-                                                            "sheet \"Lost\" has no part; skipped"}));
+                                                            "sheet \"Lost\" has no part; skipped",
+                                                            // Data has no AutoFilter to name again.
+                                                            "sheet \"Data\": the hidden name of a filter range with "
+                                                            "no AutoFilter (_FilterDatabase) is not kept"}));
   ASSERT_EQ(wb.sheets.size(), 3u);
   EXPECT_EQ(wb.sheet(0).name, "Data");
   EXPECT_EQ(wb.sheet(1).name, "data (2)");

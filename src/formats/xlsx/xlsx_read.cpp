@@ -387,6 +387,12 @@ Result<void, IoError> read_theme_part(read::Ctx& ctx, std::span<const Rel> rels,
       settings.theme = Kept<Theme, std::string>(book.theme, std::move(**text));
     else
       settings.theme_fonts = kept_font_scheme(**text);
+    // What the theme's own relationships reach (the pictures of picture fills among its styles)
+    // is not held: the theme is written from the model, those fills with the fixed ones.
+    if (theme_rels && !theme_rels->empty() && !settings.theme)
+      for (const Rel& r : *theme_rels)
+        ctx.report.drop("rel:" + r.kind, "the theme's " + r.kind + " parts (picture fills of its styles) are not kept; "
+                                          "the theme is saved with its colours and fonts only");
   }
   return {};
 }
@@ -573,6 +579,27 @@ std::size_t shown_sheet(const El& wb, const SheetPlaces& places) {
   return active_tab < positions.size() && positions[active_tab] ? *positions[active_tab] : 0;
 }
 
+// The hidden name of a sheet's filter range is the sheet's AutoFilter in another form, and a save
+// names the AutoFilter again; one with no AutoFilter beside it (an advanced filter's range, or one
+// left behind) is not kept, and that is said.
+void tell_lone_filter_names(read::Ctx& ctx, const El& wb, std::span<const std::optional<std::size_t>> positions,
+                            const Workbook& book) {
+  const El* names = wb.child("definedNames");
+  if (!names) return;
+  for (const El& el : names->kids("definedName")) {
+    if (!iequals_ascii(el.attr("name").value_or(""), "_xlnm._FilterDatabase")) continue;
+    const auto pos = el.attr_u32("localSheetId");
+    if (pos && (*pos >= positions.size() || !positions[*pos])) continue;  // its sheet is not read
+    const Sheet* sheet = pos ? book.sheets[*positions[*pos]].get() : nullptr;
+    if (sheet && sheet->autofilter) continue;
+    ctx.report.drop("book:definedNames", sheet ? "sheet " + kept::quoted(sheet->name) +
+                                                     ": the hidden name of a filter range with no AutoFilter "
+                                                     "(_FilterDatabase) is not kept"
+                                               : std::string("the hidden name of a filter range with no sheet "
+                                                             "(_FilterDatabase) is not kept"));
+  }
+}
+
 // The macros, kept as they are and never run.
 Result<void, IoError> read_vba(read::Ctx& ctx, std::span<const Rel> rels, Workbook& book) {
   const Rel* vba = find_rel(rels, "vbaProject");
@@ -705,6 +732,7 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
   if (!places) return Err{std::move(places).error()};
   book.active_sheet = shown_sheet(wb, *places);
   read_defined_names(wb, places->positions, book);
+  tell_lone_filter_names(ctx, wb, places->positions, book);
   read_props(imp, *package_rels, book.props);
   if (auto r = read_vba(ctx, rels, book); !r) return Err{std::move(r).error()};
   // Settings that stand alone: the later versions' workbook properties, calculation features and

@@ -554,6 +554,12 @@ class SheetReader {
       if (idx >= 1 && idx - 1 < imp_.rich_errors.size() && imp_.rich_errors[idx - 1]) {
         const auto named = imp_.rich_errors[idx - 1]->error;
         if (named && value == Value::error(CellError::Value)) value = Value::error(*named);
+        // An error the engine does not have keeps its stand-in, and the rich value naming it,
+        // with the metadata that leads to it, is not written again.
+        if (!named)
+          for (const char* kind : {"rel:rdRichValue", "rel:rdRichValueStructure", "rel:sheetMetadata"})
+            imp_.ctx.report.drop(kind, "some cells hold errors this program does not have (#FIELD!, say): they "
+                                       "stand as #VALUE!, and the rich values naming them are not kept");
       } else {
         imp_.ctx.warn(
             "some cells have unsupported or missing value metadata; kept their scalar fallback (cell pictures may be "

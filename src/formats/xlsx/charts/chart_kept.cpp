@@ -46,7 +46,7 @@ std::optional<std::vector<KeptPart>> keep_reached(read::Import& imp, std::string
   // nothing that uses it.
   const auto follow = [&](const std::vector<KeptRel>& list, std::size_t depth) {
     for (const KeptRel& r : list) {
-      if (r.external) continue;
+      if (kept::no_part(r)) continue;
       const auto own = [&](std::string_view k) { return kept::is_kind(r, {k}); };
       if (kept::rewritten(r) && std::none_of(regenerated.begin(), regenerated.end(), own)) return false;
       const std::string key = package::normalize(r.target);

@@ -133,7 +133,7 @@ std::optional<DrawnAsRead> drawn(read::Import& imp, const Source& src, const El&
   std::set<std::string> lost;
   for (const KeptRel& r : src.rels) {
     if (!named.contains(r.id)) continue;
-    if (r.external || imp.ctx.pkg.has(r.target)) {
+    if (kept::no_part(r) || imp.ctx.pkg.has(r.target)) {
       d.rels.push_back(r);
       continue;
     }

@@ -57,11 +57,16 @@ Result<std::vector<KeptRel>, std::string> raw_rels(Package& pkg, std::string_vie
     rel.id = std::string(*id);
     rel.rel_type = std::string(r.attr("Type").value_or(""));
     rel.external = iequals_ascii(r.attr("TargetMode").value_or(""), "external");
-    rel.target = rel.external ? std::string(*target) : package::resolve(folder, *target);
+    // A target that is only a location ("#Sheet2!A1") names no part: resolving it would make it
+    // the part's own folder.
+    const bool location = !rel.external && target->starts_with('#');
+    rel.target = rel.external || location ? std::string(*target) : package::resolve(folder, *target);
     out.push_back(std::move(rel));
   }
   return out;
 }
+
+bool leads_in_book(const KeptRel& rel) { return !rel.external && rel.target.starts_with('#'); }
 
 std::string_view kind_of(const KeptRel& rel) {
   const std::string_view t = rel.rel_type;
@@ -253,7 +258,7 @@ Result<void, std::string> KeptReader::keep(read::Ctx& ctx, KeptContent& dest, co
   Known work = known;
   std::vector<KeptPart> all;
   for (const KeptRel& r : rels) {
-    if (r.external) continue;
+    if (kept::no_part(r)) continue;
     if (kept::rewritten(r)) return Err{"it refers to " + std::string(kept::kind_of(r))};
     std::deque<std::pair<std::string, std::size_t>> queue{{r.target, 0}};
     Known seen;
@@ -280,7 +285,7 @@ Result<void, std::string> KeptReader::keep(read::Ctx& ctx, KeptContent& dest, co
       auto own = kept::raw_rels(ctx.pkg, name);
       if (!own) return Err{std::move(own).error()};
       for (const KeptRel& sub : *own) {
-        if (sub.external) continue;
+        if (kept::no_part(sub)) continue;
         if (kept::rewritten(sub)) return Err{"it refers to " + std::string(kept::kind_of(sub))};
         queue.emplace_back(sub.target, depth + 1);
       }
@@ -362,8 +367,20 @@ std::shared_ptr<const KeptContent> KeptReader::workbook(read::Ctx& ctx, std::str
     keep_extensions(extensions.styles, extensions.styles_part, "the styles", rec.styles_extensions, rec.styles_rels);
   };
   if (!enabled_) {
-    if (strict_)
-      ctx.warn("unmodelled content of a Strict Open XML workbook (custom XML, links, controls…) is not kept on save");
+    if (strict_) {
+      constexpr std::string_view text =
+          "unmodelled content of a Strict Open XML workbook (custom XML, links, controls…) is not kept on save";
+      // The kinds the package holds that a transitional one would have kept are told by it.
+      std::vector<std::string> kinds = strict_kinds_;
+      const auto note = [&](const std::vector<KeptRel>& rels, std::initializer_list<std::string_view> names) {
+        for (const KeptRel& r : rels)
+          if (kept::is_kind(r, names)) kinds.push_back("rel:" + std::string(kept::kind_of(r)));
+      };
+      if (auto pkg_rels = kept::raw_rels(ctx.pkg, "")) note(*pkg_rels, {"custom-properties", "extensibility", "webextensiontaskpanes", "customXml"});
+      if (auto book_rels = kept::raw_rels(ctx.pkg, wb_part)) note(*book_rels, {"customXml", "connections", "externalLink"});
+      ctx.warn(text);
+      for (std::string& k : kinds) ctx.report.drop(std::move(k), std::string(text));
+    }
     keep_all_extensions();
     if (rec.empty()) return nullptr;
     return std::make_shared<const KeptContent>(std::move(rec));
@@ -371,9 +388,10 @@ std::shared_ptr<const KeptContent> KeptReader::workbook(read::Ctx& ctx, std::str
   if (auto pkg_rels = kept::raw_rels(ctx.pkg, ""))
     for (const KeptRel& r : *pkg_rels) {
       // The document's sensitivity labels and its thumbnail go back with it: a document marked
-      // confidential stays marked.
+      // confidential stays marked. Custom XML data hangs from the package too in some producers'
+      // files, an item there alone.
       if (!kept::is_kind(r, {"custom-properties", "extensibility", "webextensiontaskpanes", "classificationlabels",
-                             "thumbnail"}))
+                             "thumbnail", "customXml"}))
         continue;
       KeptContent tmp;
       if (auto ok = keep(ctx, tmp, {r}, known); !ok) {
@@ -433,7 +451,14 @@ std::shared_ptr<const KeptContent> KeptReader::sheet(read::Ctx& ctx, std::string
     if (rec.empty()) return nullptr;
     return std::make_shared<const KeptContent>(std::move(rec));
   };
-  if (!enabled_) return set_aside({});
+  if (!enabled_) {
+    if (strict_)
+      if (auto rels = kept::raw_rels(ctx.pkg, part))
+        for (const KeptRel& r : *rels)
+          if (kept::is_kind(r, {"queryTable", "oleObject", "ctrlProp", "control", "image", "package", "printerSettings"}))
+            strict_kinds_.push_back("rel:" + std::string(kept::kind_of(r)));
+    return set_aside({});
+  }
   auto rels = kept::raw_rels(ctx.pkg, part);
   if (!rels) {
     ctx.warn("sheet " + kept::quoted(sheet_name) + ": relationships could not be read (" + rels.error() +

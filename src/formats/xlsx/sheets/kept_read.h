@@ -31,6 +31,12 @@ inline constexpr std::string_view ct_vml = "application/vnd.openxmlformats-offic
 // they cannot be read.
 Result<std::vector<KeptRel>, std::string> raw_rels(Package& pkg, std::string_view part);
 
+// Whether the relationship leads to a place inside the workbook ("#Sheet2!A1", a drawing's link to
+// a cell) rather than to a part: its target stays as written and nothing is copied for it.
+bool leads_in_book(const KeptRel& rel);
+// Whether nothing is copied for the relationship: it leaves the package or leads in the book.
+inline bool no_part(const KeptRel& rel) { return rel.external || leads_in_book(rel); }
+
 // The last segment of the relationship type.
 std::string_view kind_of(const KeptRel& rel);
 bool is_kind(const KeptRel& rel, std::initializer_list<std::string_view> kinds);
@@ -170,6 +176,9 @@ class KeptReader {
   std::uint64_t part_budget_ = start_parts;
   bool enabled_ = true;
   bool strict_ = false;
+  // The kinds of unmodelled content a Strict package's sheets hold, told with the workbook's
+  // warning that none of it is kept.
+  std::vector<std::string> strict_kinds_;
 };
 
 }  // namespace quorvane

@@ -96,7 +96,7 @@ std::string part_rels_xml(const std::vector<KeptRel>& rels, const Renames& renam
 }
 
 std::optional<std::string> rel_target(const KeptRel& rel, const Renames& renames) {
-  if (rel.external) return rel.target;
+  if (kept::no_part(rel)) return rel.target;
   const auto it = renames.find(package::normalize(rel.target));
   if (it == renames.end()) return std::nullopt;
   return "/" + it->second;
