@@ -62,18 +62,9 @@ void compare_file(const std::string& rel, Tally& t, bool must_open = true) {
   const FileReport report = check_inner(path, bytes, 1e-9, 1'000'000);
   ASSERT_FALSE(report.error) << *report.error;
   ASSERT_TRUE(report.roundTrip);
-  // Kinds of content these files still lose without a word on a save (check's "untold"), named
-  // here by file so that any other loss fails; a kind leaves the list once the reader keeps it.
-  static const std::map<std::string, std::set<std::string>> still_untold = {
-      {"test_files/formula_stress_test.xlsx", {"rel:metadata/thumbnail"}},
-      {"poi/test-data/spreadsheet/60289.xlsx", {"rel:metadata/thumbnail"}},
-      {"PhpSpreadsheet/tests/data/Calculation/TableFormulae.xlsx", {"book:fileRecoveryPr"}},
-  };
-  const auto known = still_untold.find(rel);
-  for (const DroppedKind& k : report.roundTrip->dropped)
-    EXPECT_TRUE(k.told || (known != still_untold.end() && known->second.count(k.kind))) << k.kind;
-  for (const std::string& name : report.roundTrip->differing())
-    EXPECT_TRUE(name == "untold" && known != still_untold.end()) << name;
+  // Whatever a save drops is told: a loss without a word is a difference like any other.
+  for (const DroppedKind& k : report.roundTrip->dropped) EXPECT_TRUE(k.told) << k.kind;
+  EXPECT_TRUE(report.roundTrip->differing().empty()) << report.roundTrip->differing().front();
   std::set<std::string> listed;
   for (const Mismatch& m : report.calc.mismatches) listed.insert(m.cell);
   const u64 uncompared = report.calc.volatile_ + report.calc.noOracle;
