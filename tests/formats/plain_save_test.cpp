@@ -148,6 +148,32 @@ TEST(PlainSave, AutomaticTextStaysWithoutAColour) {
   EXPECT_NE(after.find("<font><sz val=\"11\"/><color theme=\"1\"/><name val=\"Arial\"/>"), std::string::npos) << after;
 }
 
+// The sheet's own settings: the name a macro project calls the sheet by goes back as written beside
+// what the model writes; the filter mode follows the filter's criteria, not the file.
+TEST(PlainSave, SheetPropertiesTheModelDoesNotHold) {
+  Book b;
+  b.styles = font + fills + "<cellXfs><xf/></cellXfs>";
+  b.before_rows = "<sheetPr codeName=\"Feuil1\" published=\"0\" filterMode=\"1\"><tabColor rgb=\"FF00FF00\"/></sheetPr>";
+  b.rows = "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row>";
+  const Workbook wb = opened(b.bytes());
+  const std::string sheet = part(saved(wb), "xl/worksheets/sheet1.xml");
+  // No filter was read, so no filter mode is written.
+  EXPECT_NE(sheet.find("<sheetPr codeName=\"Feuil1\" published=\"0\"><tabColor rgb=\"FF00FF00\"/></sheetPr>"),
+            std::string::npos)
+      << sheet;
+  Book filtered = b;
+  filtered.before_rows = "<sheetPr codeName=\"Feuil1\"/>";
+  filtered.after_rows =
+      "<autoFilter ref=\"A1:A2\"><filterColumn colId=\"0\"><customFilters><customFilter operator=\"greaterThan\" "
+      "val=\"1\"/></customFilters></filterColumn></autoFilter>";
+  Workbook with_filter = opened(filtered.bytes());
+  const std::string shown = part(saved(with_filter), "xl/worksheets/sheet1.xml");
+  EXPECT_NE(shown.find("<sheetPr codeName=\"Feuil1\" filterMode=\"1\"></sheetPr>"), std::string::npos) << shown;
+  with_filter.sheet_mut(0)->autofilter->cleared();
+  const std::string cleared = part(saved(with_filter), "xl/worksheets/sheet1.xml");
+  EXPECT_NE(cleared.find("<sheetPr codeName=\"Feuil1\"></sheetPr>"), std::string::npos) << cleared;
+}
+
 TEST(PlainSave, SheetSettingsAsRead) {
   Book b;
   b.styles = font + fills + "<cellXfs><xf/></cellXfs>";

@@ -188,7 +188,7 @@ constexpr Unconcerned quiet[] = {
      "settings and tables of the whole workbook"},
     {"Workbook", "kept", "kept as read: its fields are guarded as KeptContent's"},
     {"KeptContent",
-     "package_rels rels slicers header_footer_drawing outline_pr zero_height printer_settings "
+     "package_rels rels slicers header_footer_drawing outline_pr sheet_pr_attrs zero_height printer_settings "
      "external_references r1c1 window book_extensions styles_extensions styles_rels normal_font table_styles theme "
      "theme_fonts",
      "kept as read and written back as read; what they name goes back as the file said it"},

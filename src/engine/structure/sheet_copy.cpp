@@ -67,6 +67,16 @@ std::shared_ptr<const KeptContent> kept_for_copy(const Sheet& source, std::strin
   KeptContent out;
   out.cells = from.cells;
   out.outline_pr = from.outline_pr;
+  // The name a macro project calls the sheet by stays the source's own: two sheets of one code
+  // name leave the project unable to tell them apart.
+  if (from.sheet_pr_attrs) {
+    std::string attrs = *from.sheet_pr_attrs;
+    if (const std::size_t at = attrs.find(" codeName=\""); at != std::string::npos) {
+      const std::size_t end = attrs.find('"', at + 11);
+      attrs.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+    }
+    if (!attrs.empty()) out.sheet_pr_attrs = std::move(attrs);
+  }
   out.zero_height = from.zero_height;
   out.printer_settings = from.printer_settings;
 

@@ -116,6 +116,7 @@ struct KeptContent {
   std::optional<std::string> ole_objects;  // `oleObjects`, or an `mc:AlternateContent` holding it
   std::optional<std::string> controls;     // `controls`, or an `mc:AlternateContent` holding it
   std::optional<std::string> outline_pr;             // `outlinePr`: where summary rows and columns stand
+  std::optional<std::string> sheet_pr_attrs;         // `sheetPr`'s own attributes the model does not hold (codeName)
   // Rows hidden by default: the model's default row height when read (0) beside the height the
   // file stated, which goes back with `zeroHeight` while the rows still take no room.
   Kept<float, std::string> zero_height;
@@ -152,7 +153,7 @@ struct KeptContent {
 
   bool empty() const {
     return package_rels.empty() && rels.empty() && parts.empty() && !slicers && cells.empty() &&
-           !header_footer_drawing && !ole_objects && !controls && !outline_pr && !zero_height &&
+           !header_footer_drawing && !ole_objects && !controls && !outline_pr && !sheet_pr_attrs && !zero_height &&
            !printer_settings && !vml && !scenarios && !data_consolidate && !cell_watches && !external_references && !r1c1 && !window && book_settings.empty() &&
            book_extensions.empty() && styles_extensions.empty() && styles_rels.empty() && !normal_font && !table_styles && !custom_views && !theme &&
            !theme_fonts;

@@ -123,6 +123,7 @@ constexpr KeptSlotDecl decls[] = {
     {.field = "KeptContent::ole_objects", .without = by_controls_row, .carried_elsewhere = "<col> <row>"},
     {.field = "KeptContent::controls", .without = by_controls_row, .carried_elsewhere = "<col> <row>"},
     {.field = "KeptContent::outline_pr", .without = no_cells},
+    {.field = "KeptContent::sheet_pr_attrs", .without = no_cells},
     {.field = "KeptContent::zero_height", .without = no_cells},
     {.field = "KeptContent::printer_settings", .without = no_cells},
     {.field = "KeptContent::vml", .without = by_controls_row,

@@ -107,6 +107,7 @@ void take_sheet_text(const SheetText& text, KeptContent& dest) {
   dest.cells.validations = aside.cells.validations;
   dest.cells.extension_validations = aside.cells.extension_validations;
   dest.outline_pr = aside.outline_pr;
+  dest.sheet_pr_attrs = aside.sheet_pr_attrs;
   dest.zero_height = aside.zero_height;
   const std::vector<raw::NsDecl> root = raw::ns_decls(text.root_tag);
   for (const std::string_view e : text.all("ignoredErrors"))

@@ -45,6 +45,19 @@ std::optional<CellRef> one_cell(std::string_view text) {
 
 void read_sheet_pr(SheetIn& in, const El& el) {
   if (const El* tab = el.child("tabColor")) in.sheet.tab_color = read_color(*tab, in.imp.palette);
+  // The sheet's own settings the model does not hold go back as written: above all the name a
+  // macro project calls the sheet by (codeName), without which its code no longer finds the sheet.
+  // What the writer derives (filterMode, from the filter's criteria) and what names cells (syncRef,
+  // with its two flags) is left out.
+  if (in.text) {
+    static constexpr std::string_view held[] = {"codeName", "published", "enableFormatConditionsCalculation",
+                                                "transitionEvaluation", "transitionEntry"};
+    const raw::TreeText around{raw::ns_decls(in.text->root_tag)};
+    std::string attrs = around.attrs(el, [](std::string_view name) {
+      return std::find(std::begin(held), std::end(held), name) != std::end(held);
+    });
+    if (!attrs.empty()) in.text->set_aside.sheet_pr_attrs = std::move(attrs);
+  }
   // Where an outline's summary rows and columns stand (summaryBelow, summaryRight) moves its
   // buttons: the settings go back as written.
   if (const El* outline = el.child("outlinePr"); outline && in.text && !outline->attrs.empty()) {

@@ -30,8 +30,14 @@ void grow(std::optional<RangeRef>& box, CellRef c) {
 void sheet_pr_xml(const SheetOut& so, std::string& s) {
   const Sheet& sh = so.sheet;
   const std::string* outline = sh.kept && sh.kept->outline_pr ? &*sh.kept->outline_pr : nullptr;
-  if (!sh.tab_color && !sh.print.fit_to && !outline) return;
-  s += "<sheetPr>";
+  const std::string* attrs = sh.kept && sh.kept->sheet_pr_attrs ? &*sh.kept->sheet_pr_attrs : nullptr;
+  // A filter with criteria hides rows: readers learn so from the sheet's filter mode.
+  const bool filtered = sh.autofilter && !sh.autofilter->criteria.empty();
+  if (!sh.tab_color && !sh.print.fit_to && !outline && !attrs && !filtered) return;
+  s += "<sheetPr";
+  if (attrs) s += *attrs;
+  if (filtered) s += " filterMode=\"1\"";
+  s += ">";
   if (sh.tab_color) s += "<tabColor " + color_attrs(*sh.tab_color) + "/>";
   if (outline) s += *outline;
   if (sh.print.fit_to) s += "<pageSetUpPr fitToPage=\"1\"/>";
