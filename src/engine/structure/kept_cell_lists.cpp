@@ -2,7 +2,6 @@
 #include "engine/structure/kept_cell_lists.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -20,15 +19,6 @@ namespace quorvane::structure {
 namespace {
 
 using Id = xml::Spans::Id;
-
-std::optional<std::uint64_t> list_number(const std::optional<std::string>& text) {
-  if (!text) return std::nullopt;
-  std::uint64_t v = 0;
-  const char* end = text->data() + text->size();
-  const auto [at, ec] = std::from_chars(text->data(), end, v);
-  if (ec != std::errc() || at != end) return std::nullopt;
-  return v;
-}
 
 // A reference through the map: its new text, the same text when it did not change, none once
 // its cells are gone. Texts that are no lone reference stay as they are.
@@ -107,7 +97,7 @@ class Through {
     }
     // The scenario shown and the one last chosen are counted among those left.
     for (const char* attr : {"current", "show"}) {
-      const auto at = list_number(s_.attr(root, attr));
+      const auto at = s_.number(root, attr);
       if (!at || *at >= all.size()) continue;
       if (gone[*at]) {
         splice_.set_attr(root, attr, "0");

@@ -2,6 +2,7 @@
 #include "formats/package/xml_splice.h"
 
 #include <algorithm>
+#include <charconv>
 #include <iterator>
 #include <tuple>
 
@@ -326,6 +327,16 @@ std::optional<std::string> Splice::result() const {
   }
   out.append(text.substr(at));
   return out;
+}
+
+std::optional<std::uint64_t> Spans::number(Id id, std::string_view local) const {
+  const std::optional<std::string> text = attr(id, local);
+  if (!text) return std::nullopt;
+  std::uint64_t v = 0;
+  const char* end = text->data() + text->size();
+  const auto [at, ec] = std::from_chars(text->data(), end, v);
+  if (ec != std::errc() || at != end) return std::nullopt;
+  return v;
 }
 
 }  // namespace quorvane::xml

@@ -53,6 +53,8 @@ class Spans {
   std::vector<Id> kids(Id parent, std::string_view local) const;
   // The value of the attribute of that local name (namespace declarations aside), references resolved.
   std::optional<std::string> attr(Id id, std::string_view local) const;
+  // The same attribute read as a whole number written with digits alone; none otherwise.
+  std::optional<std::uint64_t> number(Id id, std::string_view local) const;
   // The "val" attribute of the first child of that local name.
   std::optional<std::string> child_val(Id parent, std::string_view local) const;
   // The character data directly inside, references resolved.

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,15 +17,6 @@ namespace quorvane::table_query {
 namespace {
 
 using Id = xml::Spans::Id;
-
-std::optional<std::uint64_t> number(const std::optional<std::string>& text) {
-  if (!text) return std::nullopt;
-  std::uint64_t v = 0;
-  const char* end = text->data() + text->size();
-  const auto [at, ec] = std::from_chars(text->data(), end, v);
-  if (ec != std::errc() || at != end) return std::nullopt;
-  return v;
-}
 
 // The parts of the query part an edit of the table's columns changes.
 struct Fields {
@@ -51,7 +41,7 @@ struct Fields {
   // The field of the table column with that id.
   std::optional<std::size_t> of_column(std::uint32_t id) const {
     for (std::size_t i = 0; i < fields.size(); ++i)
-      if (number(spans.attr(fields[i], "tableColumnId")) == id) return i;
+      if (spans.number(fields[i], "tableColumnId") == id) return i;
     return std::nullopt;
   }
 };
@@ -75,7 +65,7 @@ std::optional<Fields> fields_of(const std::string& part) {
 // The unbound-column count of one side moved by `delta`, where the file states one.
 void shift_unbound(const Fields& f, xml::Splice& splice, std::string_view attr, std::int64_t delta) {
   if (delta == 0) return;
-  const auto now = number(f.spans.attr(f.refresh, attr));
+  const auto now = f.spans.number(f.refresh, attr);
   if (!now) return;
   const std::int64_t next = std::max<std::int64_t>(0, static_cast<std::int64_t>(*now) + delta);
   splice.set_attr(f.refresh, attr, std::to_string(next));
@@ -104,8 +94,8 @@ std::shared_ptr<const TableQuery> inserted(const TableQuery& query, std::size_t 
     }
   } else {
     std::uint64_t field_id = 0;
-    for (const Id field : f->fields) field_id = std::max(field_id, number(f->spans.attr(field, "id")).value_or(0));
-    field_id = std::max(field_id + 1, number(f->spans.attr(f->refresh, "nextId")).value_or(0));
+    for (const Id field : f->fields) field_id = std::max(field_id, f->spans.number(field, "id").value_or(0));
+    field_id = std::max(field_id + 1, f->spans.number(f->refresh, "nextId").value_or(0));
     std::string added;
     for (std::size_t i = 0; i < count; ++i) {
       if (column_id >= UINT32_MAX || field_id >= UINT32_MAX) return nullptr;
