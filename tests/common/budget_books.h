@@ -18,9 +18,10 @@
 namespace quorvane::budget_books {
 
 // A package of one sheet "S" holding A1 = 7: `rows` go into sheetData after it, `tail` after
-// sheetData, `names` into the workbook part after the sheet list, `head` before sheetData.
+// sheetData, `names` into the workbook part after the sheet list, `head` before sheetData; the
+// sheet may take another name.
 inline std::string package(const std::string& rows, const std::string& tail, const std::string& names = "",
-                           const std::string& head = "") {
+                           const std::string& head = "", const std::string& sheet = "S") {
   const std::string ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
   const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
   auto rels = [&](const std::string& kind, const std::string& target) {
@@ -30,7 +31,7 @@ inline std::string package(const std::string& rows, const std::string& tail, con
   ZipOut zip;
   bool ok = static_cast<bool>(zip.add("_rels/.rels", rels("officeDocument", "xl/workbook.xml")));
   ok = ok && static_cast<bool>(zip.add("xl/workbook.xml", "<workbook " + ns + " xmlns:r=\"" + rel +
-                                            "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>" + names +
+                                            "\"><sheets><sheet name=\"" + sheet + "\" sheetId=\"1\" r:id=\"rId1\"/></sheets>" + names +
                                             "</workbook>"));
   ok = ok && static_cast<bool>(zip.add("xl/_rels/workbook.xml.rels", rels("worksheet", "worksheets/sheet1.xml")));
   ok = ok && static_cast<bool>(zip.add("xl/worksheets/sheet1.xml", "<worksheet " + ns + " xmlns:r=\"" + rel +
@@ -135,6 +136,43 @@ inline std::string sparkline_formula(std::size_t bytes) {
                          source +
                          "</xm:f><xm:sqref>B1</xm:sqref></x14:sparkline></x14:sparklines></x14:sparklineGroup>"
                          "</x14:sparklineGroups></ext></extLst>");
+}
+
+// `n` conditional-format rules of one cell each ("$A$1>i" over Bi): a copy of the sheet copies
+// them all, tens of megabytes for a few hundred kilobytes of file.
+inline std::string copied_rules(int n) {
+  std::string tail;
+  for (int i = 0; i < n; ++i)
+    tail += "<conditionalFormatting sqref=\"B" + std::to_string(i + 1) + "\"><cfRule type=\"expression\" priority=\"" +
+            std::to_string(i + 1) + "\"><formula>$A$1&gt;" + std::to_string(i) + "</formula></cfRule></conditionalFormatting>";
+  return package("", tail);
+}
+
+// A sparkline in B1 whose source is a list of `bytes` of references to the quoted sheet name
+// ("'My Data'!A1:A2,…"): the list is read, made self-contained and parsed at the open.
+inline std::string quoted_sparkline_list(std::size_t bytes) {
+  std::string source;
+  source.reserve(bytes + 16);
+  while (source.size() < bytes) source += source.empty() ? "'My Data'!A1:A2" : ",'My Data'!A1:A2";
+  return package("",
+                 "<extLst><ext uri=\"{05C60535-1F16-4fd2-B633-F4F36F0B64E0}\"><x14:sparklineGroups>"
+                 "<x14:sparklineGroup><x14:colorSeries rgb=\"FF376092\"/><x14:sparklines><x14:sparkline><xm:f>" +
+                     source +
+                     "</xm:f><xm:sqref>B1</xm:sqref></x14:sparkline></x14:sparklines></x14:sparklineGroup>"
+                     "</x14:sparklineGroups></ext></extLst>",
+                 "", "", "My Data");
+}
+
+// A rule only the sheet's extension list holds, whose formula is a SUM of `bytes` of ones: read,
+// and kept as written, alone in its element and self-contained.
+inline std::string extension_rule_formula(std::size_t bytes) {
+  std::string sum = "SUM(1";
+  sum.reserve(bytes + 8);
+  while (sum.size() < bytes) sum += ",1";
+  return package("", "<extLst><ext uri=\"{78C0D931-6437-407d-A8EE-F0AAD7539E65}\"><x14:conditionalFormattings>"
+                     "<x14:conditionalFormatting><x14:cfRule type=\"expression\" priority=\"1\"><xm:f>" +
+                         sum + ")&gt;0</xm:f></x14:cfRule><xm:sqref>D1</xm:sqref></x14:conditionalFormatting>"
+                         "</x14:conditionalFormattings></ext></extLst>");
 }
 
 // A print area of `areas` single cells (A1, A3, A5, …): a page each, up to the limit of a print.
