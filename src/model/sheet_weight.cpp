@@ -13,6 +13,8 @@ namespace {
 constexpr std::uint64_t block_slack = 16;
 // A map's node beside its key and value: the links and the colour.
 constexpr std::uint64_t map_node = 32 + block_slack;
+// A name's formula text held shared: its block with the count beside the text's own.
+constexpr std::uint64_t name_text = 96;
 
 std::uint64_t text(const std::string& s) { return s.size() < 16 ? 0 : s.size() + 1 + block_slack; }
 std::uint64_t text(const std::optional<std::string>& s) { return s ? text(*s) : 0; }
@@ -104,10 +106,16 @@ std::uint64_t kept_content_bytes(const KeptContent& kept) {
 
 std::uint64_t scoped_names_bytes(std::span<const DefinedName> names, std::size_t scope) {
   std::uint64_t bytes = 0;
-  // A copy's name is written anew when its formula names the sheet or a table: reckoned as written.
+  bool any = false;
+  // Each copy stands in the list of copies and then in the workbook's list; its formula is written
+  // anew (a text held with its count) when it names the sheet or a table: reckoned as written.
   for (const DefinedName& n : names)
-    if (n.scope == scope)
-      bytes += sizeof(DefinedName) + text(n.name) + text(n.comment) + n.formula.size() + 1 + 2 * block_slack;
+    if (n.scope == scope) {
+      any = true;
+      bytes += 2 * sizeof(DefinedName) + text(n.name) + text(n.comment) + n.formula.size() + 1 + name_text;
+    }
+  // The workbook's list is made anew at its new length, the old one let go only after.
+  if (any) bytes += names.size() * sizeof(DefinedName);
   return bytes;
 }
 

@@ -28,7 +28,8 @@ std::uint64_t kept_cells_bytes(const KeptCells& cells);
 // The same for a copy of all a sheet keeps as read (its parts' bytes are shared, not copied).
 std::uint64_t kept_content_bytes(const KeptContent& kept);
 
-// The bytes copies of the names scoped to the sheet `scope` take.
+// The bytes copies of the names scoped to the sheet `scope` take, with the workbook's list of names
+// made anew to hold them.
 std::uint64_t scoped_names_bytes(std::span<const DefinedName> names, std::size_t scope);
 
 }  // namespace quorvane

@@ -199,6 +199,9 @@ Result<void, EngineError> commit_inner(DocState& d, const EditFn& f) {
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count()));
   };
 
+  // The edit works on a copy of the workbook: its sheets are shared until written, but its list of
+  // names is copied whole, weighed first (a workbook may hold hundreds of thousands).
+  if (!work::room_for(d.wb->names.size() * sizeof(DefinedName))) return Err{budget_stopped()};
   Ctx ctx(*d.wb, d.selection);
   ctx.unlocked = &d.unlocked_ranges;
   if (auto r = f(ctx); !r) return r;

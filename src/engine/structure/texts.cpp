@@ -132,6 +132,8 @@ void copy_names(Copying& c) {
   }
   std::sort(scoped.begin(), scoped.end(),
             [](const DefinedName& a, const DefinedName& b) { return ascii_lower(a.name) < ascii_lower(b.name); });
+  // Grown once: thousands of names pushed one by one would leave the list's room doubled.
+  c.c.wb.names.reserve(c.c.wb.names.size() + scoped.size());
   for (DefinedName& name : scoped) c.c.wb.names.push_back(std::move(name));
 }
 
