@@ -41,7 +41,8 @@ enum class EditKind : std::uint8_t {
   DeleteSheet,
   CopySheet,
   RenameTable,
-  DeleteTableColumn,  // a table column deleted with the sheet's cells
+  DeleteTableColumn,  // table columns deleted by a table resized smaller or with their sheet (a cells edit
+                      // that deletes some is of its own kind, the columns in `Carry::losses`)
   RenameTableColumn,  // a table column renamed by typing over its header cell
   ConvertTable,       // a table turned into a plain range: what named it names its cells
   InsertSheet,        // a sheet added: the sheets after it stand one place on
