@@ -176,7 +176,10 @@ void rebuild_after_stop(DocState& d) {
   // runs under no budget of time, so that the graph is whole again for the next request.
   WorkBudget unlimited(0);
   WorkScope scope(unlimited);
-  d.calc->rebuild(*d.wb);
+  // The stopped run left the graph's tables, the waves' slots and their cached areas sized and
+  // touched for the edit: built afresh, the state holds what the open left it, and what the run
+  // made goes back with the edit, so that the next request is measured by the document alone.
+  d.calc->rebuild_afresh(*d.wb);
 }
 
 namespace {
@@ -265,9 +268,10 @@ Result<void, EngineError> commit_inner(DocState& d, const EditFn& f) {
 
 Result<void, EngineError> commit_with(DocState& d, const EditFn& f) {
   auto r = commit_inner(d, f);
-  // An edit dropped at the memory budget made and let go of much: that goes back to the system,
-  // so that what comes next is measured by what is alive.
-  if (!r && work::current && work::current->stopped() == StopReason::Memory) memory_budget::release_unused();
+  // An edit dropped at a budget made and let go of much (its copy of the sheets, the formulas it
+  // rewrote, the room of its recalculation): that goes back to the system, so that what comes
+  // next is measured by what is alive.
+  if (!r && work::stopped()) memory_budget::release_unused();
   return r;
 }
 
