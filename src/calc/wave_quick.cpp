@@ -53,7 +53,7 @@ bool WaveQuick::compute_cached(std::uint32_t slot) {
     return true;
   }
   --host_.nesting;
-  st.value = Value::number(x);
+  slots_.set_value(slot, Value::number(x));
   st.set_state(SlotState::done);
   slots_.note_done();
   note_recent_slot(key, slot);
@@ -130,9 +130,10 @@ bool WaveQuick::run_quick_form(const QuickProgram& program, const CellKey& at, d
       if (id == WaveSlots::none) id = slots_.node_of(CellKey{at.sheet, CellRef{row, col}});
       if (id != NodeTable::none) {
         // Computed already, as a running figure's previous cell mostly is: read in place.
-        if (const WaveSlot& st = slots_[id]; st.state() == SlotState::done) {
-          if (!st.value.is_number()) return false;
-          x = st.value.as_number();
+        if (slots_[id].state() == SlotState::done) {
+          const Value& v = slots_.value(id);
+          if (!v.is_number()) return false;
+          x = v.as_number();
           return true;
         }
         if (slots_.due_node(id)) return quick_slot_number(id, x);
@@ -236,8 +237,10 @@ bool WaveQuick::quick_slot_number(std::uint32_t slot, double& out) {
     if (host_.nesting > WaveHost::max_nesting) return false;
     (void)host_.compute_slot(slot);
   }
-  if (st.state() != SlotState::done || !st.value.is_number()) return false;
-  out = st.value.as_number();
+  if (st.state() != SlotState::done) return false;
+  const Value& v = slots_.value(slot);
+  if (!v.is_number()) return false;
+  out = v.as_number();
   return true;
 }
 

@@ -90,12 +90,13 @@ TEST(BudgetRoads, EachRoadStopsAtTheMemoryBudgetAndLeavesTheTarget) {
   if constexpr (sanitized_build) GTEST_SKIP() << "the budget is measured otherwise under a sanitizer";
   BudgetFolder dir;
   // Each road needs far more than its open: a million new lines of a row's height (90 MB), the
-  // trees of 400,000 rules, the compressed copies of a formula written in 10,000 rows (250 MB).
+  // trees of 400,000 rules, the parts showing 100,000 notes (about 70 MB of drawing text; a sheet's
+  // own text goes to the file as it is compressed, so no sheet is held).
   const Case cases[] = {
       {"an insertion", dir.write("tall.xlsx", budget_books::tall_row()),
        {"--cmd", R"(home.insertRows={"rows":"3:1000002"})"}, "the edit"},
       {"an open", dir.write("rules.xlsx", budget_books::short_rules(400'000)), {}, "reading"},
-      {"a save", dir.write("shared.xlsx", budget_books::shared_formula(10'000, 40'000)), {}, "saving"},
+      {"a save", dir.write("notes.xlsx", budget_books::many_notes(100'000)), {}, "saving"},
       // A copy that asks for 150 MB while the sheet's open takes nothing.
       {"a sheet copy", dir.write("huge.xlsx", budget_books::huge_once_copied()), {"--cmd", std::string(copy_sheet)},
        "calculation"},

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/package/zip.h"
@@ -18,10 +19,12 @@
 namespace quorvane::budget_books {
 
 // A package of one sheet "S" holding A1 = 7: `rows` go into sheetData after it, `tail` after
-// sheetData, `names` into the workbook part after the sheet list, `head` before sheetData; the
-// sheet may take another name.
+// sheetData, `names` into the workbook part after the sheet list, `head` before sheetData;
+// `parts` (name, bytes) after the sheet; the sheet may take another name.
 inline std::string package(const std::string& rows, const std::string& tail, const std::string& names = "",
-                           const std::string& head = "", const std::string& sheet = "S") {
+                           const std::string& head = "",
+                           const std::vector<std::pair<std::string, std::string>>& parts = {},
+                           const std::string& sheet = "S") {
   const std::string ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
   const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
   auto rels = [&](const std::string& kind, const std::string& target) {
@@ -39,6 +42,7 @@ inline std::string package(const std::string& rows, const std::string& tail, con
                                                      " xmlns:xm=\"http://schemas.microsoft.com/office/excel/2006/main\">" +
                                                      head + "<sheetData><row r=\"1\"><c r=\"A1\"><v>7</v></c></row>" + rows +
                                                      "</sheetData>" + tail + "</worksheet>"));
+  for (const auto& [name, bytes] : parts) ok = ok && static_cast<bool>(zip.add(name, bytes));
   auto done = zip.finish();
   return ok && done ? *done : std::string();
 }
@@ -96,6 +100,23 @@ inline std::string shared_formula(int rows, std::size_t bytes) {
   for (int r = 3; r <= rows + 1; ++r)
     body += "<row r=\"" + std::to_string(r) + "\"><c r=\"B" + std::to_string(r) + "\"><f t=\"shared\" si=\"0\"/><v>1</v></c></row>";
   return package(body, "");
+}
+
+// `n` notes of a few words down column B: the open holds each in a few dozen bytes, the save
+// writes each twice (the notes part, and the legacy drawing that shows them, some 600 bytes a
+// note), both held whole until the package is written.
+inline std::string many_notes(int n) {
+  std::string notes = "<comments xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><authors>"
+                      "<author>a</author></authors><commentList>";
+  for (int r = 2; r <= n + 1; ++r)
+    notes += "<comment ref=\"B" + std::to_string(r) + "\" authorId=\"0\"><text><t>note " + std::to_string(r) +
+             "</t></text></comment>";
+  notes += "</commentList></comments>";
+  const std::string rels =
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments\" "
+      "Target=\"../comments1.xml\"/></Relationships>";
+  return package("", "", "", "", {{"xl/worksheets/_rels/sheet1.xml.rels", rels}, {"xl/comments1.xml", notes}});
 }
 
 // Row 2 set to its own height: an insertion of lines below it gives each new line that height.
@@ -160,7 +181,7 @@ inline std::string quoted_sparkline_list(std::size_t bytes) {
                      source +
                      "</xm:f><xm:sqref>B1</xm:sqref></x14:sparkline></x14:sparklines></x14:sparklineGroup>"
                      "</x14:sparklineGroups></ext></extLst>",
-                 "", "", "My Data");
+                 "", "", {}, "My Data");
 }
 
 // A rule only the sheet's extension list holds, whose formula is a SUM of `bytes` of ones: read,

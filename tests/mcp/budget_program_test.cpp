@@ -163,15 +163,16 @@ TEST(McpBudgetRoads, EachRoadStopsAtTheMemoryBudget) {
   Folder dir;
   dir.write("tall.xlsx", budget_books::tall_row());
   dir.write("rules.xlsx", budget_books::short_rules(400'000));
-  dir.write("shared.xlsx", budget_books::shared_formula(10'000, 40'000));
+  dir.write("notes.xlsx", budget_books::many_notes(100'000));
   dir.write("huge.xlsx", budget_books::huge_once_copied());
   // Each road needs far more than its open: a million new lines of a row's height (90 MB), the
-  // trees of 400,000 rules, the compressed copies of a formula written in 10,000 rows (250 MB).
+  // trees of 400,000 rules, the parts showing 100,000 notes (about 70 MB of drawing text; a sheet's
+  // own text goes to the file as it is compressed, so no sheet is held).
   const Road roads[] = {
       {"an insertion", "tall.xlsx", R"({"command":"home.insertRows","params":{"rows":"3:1000002"}})", "execute_command",
        "the edit", "<c r=\"A5\""},
       {"an open", "rules.xlsx", "", nullptr, "reading"},
-      {"a save", "shared.xlsx", std::string(save_target), "save_workbook", "saving"},
+      {"a save", "notes.xlsx", std::string(save_target), "save_workbook", "saving"},
       {"a sheet copy", "huge.xlsx", std::string(copy_sheet), "execute_command", "calculation", "<sheet name=\"S\"",
        "xl/workbook.xml", "S (2)"},
   };
