@@ -19,7 +19,7 @@ namespace quorvane::calc {
 // gives its slots back as new (only those it used are cleared).
 struct WaveScratch {
   WaveVector<WaveSlot> slots;
-  WaveVector<const Formula*> formulas;  // the slots' own formulas, all null (or empty)
+  WaveVector<FormulaPtr> formulas;  // the slots' own formulas, all null (or empty)
   WaveVector<std::uint32_t> order;
   OrderState ordering;
   // Arrays of large searched areas (nothing spilled there), cached from one wave to the next with
