@@ -8,9 +8,13 @@
 # repeated QV_BENCH_REPEAT times (default 3); the median wall time and its peak memory are shown.
 # QV_CLI names another build of the program to time (e.g. an older one, for a before/after);
 # QV_ONLY=WORD runs only the rows whose label holds WORD (bench/measure.sh).
-# QV_BIG_ROWS=N (e.g. 1000000: 9,000,000 formulas, 14,000,000 cells, a 110 MB file, about 1.7 GB
+# QV_BIG_ROWS=N (e.g. 1000000: 9,000,000 formulas, 14,000,000 cells, a 110 MB file, about 1.3 GB
 # at its peak) adds a convert of the generator's formula workbook of N rows as it writes it (no
 # cached values, inline texts), made once and kept like the others; run nothing else big beside it.
+# At the peak (the end of the first calculation), of about 1265 MiB: cells 427, the graph's nodes
+# about 414, the calculation's slots 206, band row tables 38, the evaluation's own about 44, the
+# rest about 110; copies of a shape hold no formula objects (copy words: under 1 MiB of records,
+# 412 MiB before). docs/performance.md has the table.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=bench/measure.sh

@@ -214,8 +214,11 @@ class FormulaView {
   std::shared_ptr<const Expr> expr_arc() const;
   const std::string& text() const {
     if (!copy_) return f_->text();
-    if (own_.empty()) write_copy_text(own_);
-    return own_;
+    if (!own_) {
+      own_ = std::make_unique<std::string>();
+      write_copy_text(*own_);
+    }
+    return *own_;
   }
   std::string_view text_in(std::string& scratch) const {
     if (!copy_) return f_->text_in(scratch);
@@ -246,17 +249,19 @@ class FormulaView {
   std::int32_t row_delta_;
   std::int32_t col_delta_;
   bool copy_;
-  mutable std::string own_;
+  // A copy word's text once asked for; apart, so that a view read for its tree alone makes and
+  // drops nothing.
+  mutable std::unique_ptr<std::string> own_;
 };
 
 // Same text, trees both absent or equal (as moved to their cells), same array range and mode.
 bool operator==(const FormulaView& a, const FormulaView& b);
 
 inline FormulaView detail::FormulaWord::view() const { return FormulaView(*this); }
-inline FormulaView FormulaPtr::operator*() const { return FormulaView(word_); }
-inline FormulaView FormulaPtr::operator->() const { return FormulaView(word_); }
-inline FormulaView FormulaHandle::operator*() const { return FormulaView(word_); }
-inline FormulaView FormulaHandle::operator->() const { return FormulaView(word_); }
+[[gnu::always_inline]] inline FormulaView FormulaPtr::operator*() const { return FormulaView(word_); }
+[[gnu::always_inline]] inline FormulaView FormulaPtr::operator->() const { return FormulaView(word_); }
+[[gnu::always_inline]] inline FormulaView FormulaHandle::operator*() const { return FormulaView(word_); }
+[[gnu::always_inline]] inline FormulaView FormulaHandle::operator->() const { return FormulaView(word_); }
 
 // A stored cell. Blank (value Empty, no formula, style 0) cells are never stored.
 struct Cell {
