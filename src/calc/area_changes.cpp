@@ -53,7 +53,7 @@ void Calc::areas_into_graph(Workbook& wb, std::span<const SheetArea> areas, Edit
       }
       ++content;
       const CellKey key{a.sheet, at};
-      const Formula& f = *c.formula;
+      const FormulaView f = *c.formula;
       if (f.shape_tree) {
         shapes.get(wb, a.sheet, *f.shape_tree, f.row_offset, f.col_offset, shaped);
         graph.insert(key, Node{std::move(shaped.areas), shaped.volatile_});

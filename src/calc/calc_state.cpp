@@ -41,7 +41,7 @@ std::uint64_t Calc::graph_shape() const {
 
 void Calc::rebuild(const Workbook& wb, std::size_t added) { rebuild_graph(wb, nullptr, false, added); }
 
-void Calc::rebuild_listing(const Workbook& wb, std::vector<const Formula*>* node_formulas) {
+void Calc::rebuild_listing(const Workbook& wb, std::vector<FormulaPtr>* node_formulas) {
   rebuild_graph(wb, node_formulas, false);
 }
 
@@ -57,7 +57,7 @@ void Calc::rebuild_afresh(const Workbook& wb) {
   graph.fill_from(wb, formulas, nullptr, true);
 }
 
-bool Calc::rebuild_graph(const Workbook& wb, std::vector<const Formula*>* node_formulas, bool slots_first,
+bool Calc::rebuild_graph(const Workbook& wb, std::vector<FormulaPtr>* node_formulas, bool slots_first,
                          std::size_t added) {
   if (node_formulas) node_formulas->clear();
   graph_changed();

@@ -52,7 +52,7 @@ struct Calc {
   // that the tables take their room at once instead of doubling.
   void rebuild(const Workbook& wb, std::size_t added = 0);
   // The same, listing in `node_formulas` (when given) the formula of each node id.
-  void rebuild_listing(const Workbook& wb, std::vector<const Formula*>* node_formulas);
+  void rebuild_listing(const Workbook& wb, std::vector<FormulaPtr>* node_formulas);
   // Builds the graph from the workbook as an open leaves it (the reverse index made when first
   // asked for), computing nothing, and lets go of every room the runs kept for the next one (the
   // tables' room, the waves' slots and cached areas, the kept closure). After a run that stopped
@@ -133,7 +133,7 @@ struct Calc {
   // rebuild_listing; `slots_first`: a full recalculation follows, whose wave slots are taken
   // before the fill. Answers whether the graph was filled from nothing (its first build: a
   // workbook just opened).
-  bool rebuild_graph(const Workbook& wb, std::vector<const Formula*>* node_formulas, bool slots_first,
+  bool rebuild_graph(const Workbook& wb, std::vector<FormulaPtr>* node_formulas, bool slots_first,
                      std::size_t added = 0);
   // run, the first wave's seeds (when `first_seeds` is not empty) borrowed instead of `seeds`.
   // `first_wave_forms`: the first wave keeps the quick forms of what it computes for later

@@ -194,7 +194,7 @@ void Calc::cells_into_graph(Workbook& wb, std::span<const CellKey> cells, EditCh
     const bool valid = k.sheet < wb.sheets.size();
     const Cell* c = valid ? wb.sheet(k.sheet).cell(k.cell.row, k.cell.col) : nullptr;
     if (c && c->formula && c->formula->shape_tree) {
-      const Formula& f = *c->formula;
+      const FormulaView f = *c->formula;
       shapes.get(wb, k.sheet, *f.shape_tree, f.row_offset, f.col_offset, shaped);
       graph.insert(k, Node{std::move(shaped.areas), shaped.volatile_});
       graph_changed();

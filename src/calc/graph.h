@@ -442,7 +442,7 @@ class Graph {
   // and its full recalculation computes from the nodes alone, so the index would only stand
   // beside the calculation's slots at the run's peak (about a tenth of it for nine million
   // formulas) and cost the time of making it.
-  void fill_from(const Workbook& wb, std::size_t formulas, std::vector<const Formula*>* node_formulas,
+  void fill_from(const Workbook& wb, std::size_t formulas, std::vector<FormulaPtr>* node_formulas,
                  bool defer_index = false);
   // Makes the reverse index now when a fill deferred it; nothing otherwise. Every reader and
   // writer of the index calls it first, so the index, once made, is the one the fill would have
@@ -456,7 +456,7 @@ class Graph {
   // other cell holding any), in sheets of the same names. A formula's areas follow from its tree,
   // its offset, its sheet and the sheet names alone. When so, `node_formulas` (when given) gets
   // the formula of each node id; else it is left empty. Reads the cells only, not the formulas.
-  bool fills_the_same(const Workbook& wb, std::vector<const Formula*>* node_formulas) const;
+  bool fills_the_same(const Workbook& wb, std::vector<FormulaPtr>* node_formulas) const;
   // After a fill_from, or a fills_the_same that answered true, with the graph unchanged since:
   // the formula of each node id. Empty otherwise.
   NodeFormulas filled_formulas() const {

@@ -38,7 +38,7 @@ void for_each_formula_cell(const Workbook& wb, F&& f) {
 
 }  // namespace
 
-void Graph::fill_from(const Workbook& wb, std::size_t formulas, std::vector<const Formula*>* node_formulas,
+void Graph::fill_from(const Workbook& wb, std::size_t formulas, std::vector<FormulaPtr>* node_formulas,
                       bool defer_index) {
   index_deferred_ = defer_index;
   if (node_formulas) {
@@ -73,7 +73,7 @@ void Graph::fill_from(const Workbook& wb, std::size_t formulas, std::vector<cons
   auto tree_at = [&](std::size_t n) { return (*ring[n & (ring_size - 1)].formula)->shape_tree.get(); };
   auto walk_next = [&] {
     const Pending& next = ring[walked++ & (ring_size - 1)];
-    const Formula& f = **next.formula;
+    const FormulaView f = **next.formula;
     const CellKey key{next.sheet, next.at};
     if (const Expr* tree = f.shape_tree.get()) {
       shapes.get(wb, next.sheet, *tree, f.row_offset, f.col_offset, p);
@@ -93,11 +93,12 @@ void Graph::fill_from(const Workbook& wb, std::size_t formulas, std::vector<cons
     } else {
       held.push_back(*next.formula);
     }
-    if (node_formulas) node_formulas->push_back(&f);
+    if (node_formulas) node_formulas->push_back(next.formula->ptr());
   };
   const auto add = [&](std::size_t si, CellRef at, const FormulaHandle& formula) {
-    // Only the tree and its offset are read here: the line or two holding them.
-    const Formula* f = formula.get();
+    // Only the tree and its offset are read here: the line or two holding them (a copy word's
+    // record's, shared by its copies).
+    const Formula* f = formula.ptr().word().formula();
     __builtin_prefetch(&f->shape_tree);
     __builtin_prefetch(&f->col_offset);
     ring[added++ & (ring_size - 1)] = Pending{si, at, &formula};
@@ -121,7 +122,7 @@ void Graph::fill_from(const Workbook& wb, std::size_t formulas, std::vector<cons
   filled_.current = true;
 }
 
-bool Graph::fills_the_same(const Workbook& wb, std::vector<const Formula*>* node_formulas) const {
+bool Graph::fills_the_same(const Workbook& wb, std::vector<FormulaPtr>* node_formulas) const {
   if (!filled_.current || filled_.sheets.size() != wb.sheets.size()) return false;
   for (std::size_t si = 0; si < wb.sheets.size(); ++si)
     if (filled_.sheets[si] != wb.sheets[si]->name) return false;
@@ -137,7 +138,7 @@ bool Graph::fills_the_same(const Workbook& wb, std::vector<const Formula*>* node
   for_each_formula_cell(wb, [&](std::size_t si, CellRef at, const FormulaHandle& formula) {
     const CellKey key{si, at};
     if (id < count && held[id] == formula && nodes.key(id) == key) {
-      if (node_formulas) node_formulas->push_back(formula.get());
+      if (node_formulas) node_formulas->push_back(formula.ptr());
       ++id;
       return true;
     }

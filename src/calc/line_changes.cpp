@@ -188,11 +188,11 @@ void Calc::lines_changed(Workbook& wb, const LineShift& shift) {
   area_seeds(wb, std::span<const SheetArea>(&area, 1), seeds, shift.inserted ? Graph::Readers::all : Graph::Readers::areas);
   TreeAnswers<LineReading> readings;
   // What a formula reads that moving lines may change; none for a text that does not parse.
-  const auto reading_at = [&](CellRef at, const Formula& f) -> std::optional<LineReading> {
+  const auto reading_at = [&](CellRef at, const FormulaHandle& f) -> std::optional<LineReading> {
     // A formula object met before (one held by a whole column) needs no tree again.
     if (const LineReading* known = readings.known(f, at.col)) return *known;
     std::shared_ptr<const Expr> own;
-    const Expr* tree = tree_of(f, own);
+    const Expr* tree = tree_of(*f, own);
     if (!tree) return std::nullopt;
     return readings.of(f, at.col, *tree, [&](const Expr& t) { return reading_of(wb, shift.sheet, t); });
   };
@@ -205,7 +205,7 @@ void Calc::lines_changed(Workbook& wb, const LineShift& shift) {
     graph.dependents_of_range(shift.sheet, area.range, cell_readers, Graph::Readers::cells);
     for (const CellKey& k : cell_readers) {
       const Cell* c = k.sheet < wb.sheets.size() ? wb.sheet(k.sheet).cells.get(k.cell.row, k.cell.col) : nullptr;
-      const std::optional<LineReading> reading = c && c->formula ? reading_at(k.cell, *c->formula) : std::nullopt;
+      const std::optional<LineReading> reading = c && c->formula ? reading_at(k.cell, c->formula) : std::nullopt;
       if (!reading || reading->areas) seeds.push_back(k);
     }
   }
@@ -234,9 +234,9 @@ void Calc::lines_changed(Workbook& wb, const LineShift& shift) {
       const bool own_sheet = si == shift.sheet;
       wb.sheet(si).cells.for_each([&](CellRef at, const Cell& c) {
         if (!c.formula) return true;
-        const Formula& f = *c.formula;
+        const FormulaView f = *c.formula;
         // A formula object met before (one held by a whole column) needs no tree again.
-        const LineReading* known = readings.known(f, at.col);
+        const LineReading* known = readings.known(c.formula, at.col);
         std::shared_ptr<const Expr> own;
         const Expr* tree = known ? nullptr : tree_of(f, own);
         if (!known && !tree) return true;  // text that does not parse is no node
@@ -245,7 +245,7 @@ void Calc::lines_changed(Workbook& wb, const LineShift& shift) {
           seed(key);
         } else {
           const LineReading reading =
-              known ? *known : readings.of(f, at.col, *tree, [&](const Expr& t) { return reading_of(wb, shift.sheet, t); });
+              known ? *known : readings.of(c.formula, at.col, *tree, [&](const Expr& t) { return reading_of(wb, shift.sheet, t); });
           if (reading.positions || (shift.cols ? reading.columns : reading.rows) || (reading.edited_area && !own_sheet)) {
             seed(key);
           } else if (reading.areas && (f.legacy || reading.intersects) && strip.moved(key) &&

@@ -145,10 +145,17 @@ void precedents(const Workbook& wb, std::size_t sheet, const Expr& expr, Precede
 
 void ShapePrecedents::get(const Workbook& wb, std::size_t sheet, const Expr& tree, std::int32_t row_offset,
                           std::int32_t col_offset, Precedents& out) {
-  const std::size_t at = ((reinterpret_cast<std::uintptr_t>(&tree) >> 4) ^ sheet) % slots_.size();
+  const std::size_t first = ((reinterpret_cast<std::uintptr_t>(&tree) >> 4) ^ sheet) % slots_.size();
+  const std::size_t second = (first + 1) % slots_.size();
+  const auto holds = [&](const Slot& s) { return s.tree == &tree && s.sheet == sheet; };
+  const std::size_t at = holds(slots_[first])    ? first
+                         : holds(slots_[second]) ? second
+                         : used_[second] < used_[first] ? second
+                                                         : first;
+  used_[at] = ++calls_;
   Slot& slot = slots_[at];
   const Offset by{row_offset, col_offset};
-  if (slot.tree != &tree || slot.sheet != sheet) {
+  if (!holds(slot)) {
     // A formula that was not copied has a tree of its own: its areas are kept for moving only
     // once a second cell reads the same tree.
     slot.tree = &tree;

@@ -72,8 +72,12 @@ class ShapePrecedents {
     std::vector<const Reference*> sources;  // per area, the reference it is the rectangle of
     std::vector<std::size_t> sheets;        // per area
   };
-  // Recently seen shapes; cells of several shapes alternate along a row.
+  // Recently seen shapes; cells of several shapes alternate along a row. A tree may sit in
+  // either of two neighbouring slots, the one used longer ago making room, so that two shapes of
+  // one row whose addresses fall on the same slot do not put each other out at every cell.
   std::array<Slot, 64> slots_;
+  std::array<std::uint32_t, 64> used_{};  // when each slot was last read, in calls
+  std::uint32_t calls_ = 0;
 };
 
 }  // namespace quorvane::calc

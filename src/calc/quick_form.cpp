@@ -169,7 +169,7 @@ const QuickProgram* QuickForms::make(std::uint32_t id, FormulaHandle formula, co
   std::copy_backward(recent_.begin(), recent_.begin() + moved, recent_.begin() + moved + 1);
   recent_[0] = program;
   if (place_.size() <= id) place_.resize(std::size_t{id} + 1);
-  const NodeForm form{formula.get(), formula->shape_tree.get(), program, static_cast<std::uint32_t>(at.sheet),
+  const NodeForm form{formula.ptr(), formula->shape_tree.get(), program, static_cast<std::uint32_t>(at.sheet),
                       at.cell.row, at.cell.col};
   if (const std::uint32_t p = place_[id]; p != 0) {
     form_at(p) = form;

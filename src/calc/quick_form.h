@@ -87,7 +87,7 @@ class QuickForms {
 
   // Side by side what a wave indexed by node id reads of a node first, so that one miss serves it.
   struct NodeForm {
-    const Formula* formula = nullptr;  // held in `held_`
+    FormulaPtr formula;  // held in `held_`
     const Expr* tree = nullptr;  // the formula's shape tree
     std::uint32_t program = 0;
     std::uint32_t sheet = 0, row = 0, col = 0;  // the cell
@@ -109,16 +109,16 @@ class QuickForms {
     return p == 0 ? nullptr : &form_at(p);
   }
   // The node's form worked out from `formula` in cell `at`, or null.
-  const NodeForm* cached(std::uint32_t id, const Formula* formula) const {
+  const NodeForm* cached(std::uint32_t id, FormulaPtr formula) const {
     const NodeForm* f = formula ? node_form(id) : nullptr;
     return f && f->formula == formula ? f : nullptr;
   }
   // The same when the form is quick arithmetic (its formula and tree are not read to compute it).
-  const NodeForm* cached_quick(std::uint32_t id, const Formula* formula) const {
+  const NodeForm* cached_quick(std::uint32_t id, FormulaPtr formula) const {
     const NodeForm* f = cached(id, formula);
     return f && !programs_[f->program].never_quick ? f : nullptr;
   }
-  const QuickProgram* find(std::uint32_t id, const Formula* formula, const CellKey& at) const {
+  const QuickProgram* find(std::uint32_t id, FormulaPtr formula, const CellKey& at) const {
     const NodeForm* f = cached(id, formula);
     if (!f || f->sheet != at.sheet || f->row != at.cell.row || f->col != at.cell.col) return nullptr;
     return &programs_[f->program];

@@ -72,13 +72,13 @@ void Calc::sheets_changed(Workbook& wb, const SheetsMoved& moved) {
   for (std::size_t si = 0; si < wb.sheets.size(); ++si) {
     wb.sheet(si).cells.for_each([&](CellRef at, const Cell& c) {
       if (!c.formula) return;
-      const Formula& f = *c.formula;
-      const bool* known = answers.known(f, at.col);
+      const FormulaView f = *c.formula;
+      const bool* known = answers.known(c.formula, at.col);
       std::shared_ptr<const Expr> own;
       const Expr* tree = known ? nullptr : tree_of(f, own);
       if (!known && !tree) return;  // text that does not parse is no node
       const bool answer =
-          known ? *known : answers.of(f, at.col, *tree, [&](const Expr& t) { return reads_sheet_order(wb, moved, t); });
+          known ? *known : answers.of(c.formula, at.col, *tree, [&](const Expr& t) { return reads_sheet_order(wb, moved, t); });
       if (answer) seeds.push_back(CellKey{si, at});
     });
   }

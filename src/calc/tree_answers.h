@@ -13,7 +13,7 @@ namespace quorvane::calc {
 
 // The tree a formula computes by: its shape's, shared by its copies, or else its own, made here
 // and held by `own`; null for a text that does not parse.
-inline const Expr* tree_of(const Formula& f, std::shared_ptr<const Expr>& own) {
+inline const Expr* tree_of(const FormulaView& f, std::shared_ptr<const Expr>& own) {
   if (const Expr* shared = f.shape_tree.get()) return shared;
   own = f.expr_arc();
   return own.get();
@@ -26,22 +26,22 @@ inline const Expr* tree_of(const Formula& f, std::shared_ptr<const Expr>& own) {
 // last one met, and the last one met in each column. One formula object held by a whole column (a
 // formula without relative references, read or filled) is so walked once, whatever other columns
 // lie between its cells in a row-by-row walk. The workbook does not change during a pass, so a
-// formula met again at the same address is the same formula.
+// formula met again by the same word (an address, or a copy word) is the same formula.
 template <class Answer>
 class TreeAnswers {
  public:
   // The answer worked out for this formula object already, or null: the caller then need not
   // make its tree.
-  const Answer* known(const Formula& f, std::uint32_t col) const {
-    if (&f == last_formula_) return &last_;
-    if (col < by_col_.size() && by_col_[col].formula == &f) return &by_col_[col].answer;
+  const Answer* known(const FormulaHandle& f, std::uint32_t col) const {
+    if (f.ptr() == last_formula_) return &last_;
+    if (col < by_col_.size() && by_col_[col].formula == f.ptr()) return &by_col_[col].answer;
     return nullptr;
   }
   template <class Work>
-  Answer of(const Formula& f, std::uint32_t col, const Expr& tree, Work&& work) {
+  Answer of(const FormulaHandle& f, std::uint32_t col, const Expr& tree, Work&& work) {
     if (const Answer* answer = known(f, col)) return *answer;
     if (&tree == last_tree_) return remember(f, col, last_);
-    if (f.shape_tree.use_count() <= 1) {
+    if (f->shape_tree.use_count() <= 1) {
       last_tree_ = nullptr;
       return remember(f, col, work(tree));
     }
@@ -53,20 +53,20 @@ class TreeAnswers {
 
  private:
   struct Seen {
-    const Formula* formula = nullptr;
+    FormulaPtr formula;
     Answer answer{};
   };
-  Answer remember(const Formula& f, std::uint32_t col, Answer answer) {
-    last_formula_ = &f;
+  Answer remember(const FormulaHandle& f, std::uint32_t col, Answer answer) {
+    last_formula_ = f.ptr();
     last_ = answer;
     if (col >= by_col_.size()) by_col_.resize(std::size_t{col} + 1);
-    by_col_[col] = Seen{&f, answer};
+    by_col_[col] = Seen{f.ptr(), answer};
     return answer;
   }
 
   std::unordered_map<const Expr*, Answer> shared_;
   std::vector<Seen> by_col_;  // at most a sheet's columns
-  const Formula* last_formula_ = nullptr;
+  FormulaPtr last_formula_;
   const Expr* last_tree_ = nullptr;
   Answer last_{};
 };

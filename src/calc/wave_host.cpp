@@ -114,7 +114,7 @@ Value WaveHost::stored_value(const CellKey& key) const {
   return s ? s->value(key.cell.row, key.cell.col) : Value();
 }
 
-std::optional<RangeRef> WaveHost::saved_block(const CellKey& key, const Formula* formula) const {
+std::optional<RangeRef> WaveHost::saved_block(const CellKey& key, FormulaPtr formula) const {
   std::optional<RangeRef> block;
   if (formula && formula->array) {
     block = *formula->array;
@@ -221,18 +221,18 @@ void WaveHost::fetch_ahead(DueOrder due, std::size_t i) {
   if (i + formula_ahead < n) {
     const std::uint32_t id = due[i + formula_ahead];
     // A formula with a cached form of quick arithmetic is not read: the form stands for it.
-    auto ask = [&](const Formula* f) {
-      if (!keeps || !forms->cached_quick(id, f)) prefetch_object(f, sizeof(Formula));
+    auto ask = [&](FormulaPtr f) {
+      if (!keeps || !forms->cached_quick(id, f)) prefetch_object(f.word().formula(), sizeof(Formula));
     };
-    if (const Formula* known = slots_[id].unresolved() ? slots_.node_formula(id) : nullptr) {
+    if (FormulaPtr known = slots_[id].unresolved() ? slots_.node_formula(id) : nullptr) {
       ask(known);
     } else if (slots_[id].unresolved()) {
       const CellKey& k = ids->key(id);
       if (const Sheet* s = sheet_at(k.sheet))
         if (const Cell* c = ahead_cursors_[formula_stage].get(s->cells, k.cell.row, k.cell.col); c && c->formula) {
-          ask(c->formula.get());
+          ask(c->formula.ptr());
           // Kept for resolve, which then need not find the cell a second time.
-          slots_.set_formula(id, c->formula.get());
+          slots_.set_formula(id, c->formula.ptr());
         }
     }
   }
@@ -300,7 +300,7 @@ void WaveHost::evaluate_slot(std::uint32_t slot) {
 void WaveHost::evaluate_in_progress(std::uint32_t slot, const CellKey& key, bool touched_before) {
   Slot& st = slots_[slot];
   const Expr& tree = *st.tree();
-  const Formula* formula = slots_.formula(slot);
+  FormulaPtr formula = slots_.formula(slot);
   const bool legacy = formula && formula->legacy && !formula->array;
   if (formula && formula->array) busy_blocks_.emplace_back(key, *formula->array);
   bool called_unknown = false;

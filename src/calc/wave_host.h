@@ -159,7 +159,7 @@ class WaveHost final : public Host {
   Value stored_value(const CellKey& key) const;
   // The block of values a formula cell that keeps its saved value keeps with it: its array
   // formula's block, or the area it spilled before; none for a single cell.
-  std::optional<RangeRef> saved_block(const CellKey& key, const Formula* formula) const;
+  std::optional<RangeRef> saved_block(const CellKey& key, FormulaPtr formula) const;
   Value saved_in_block(const CellKey& anchor, CellRef at) const;
   Value circle(const CellKey& key);
   bool spill_blocked(const CellKey& key, const Array& a);

@@ -24,7 +24,7 @@ void WaveHost::append_pending_precedents(std::uint32_t of, WaveVector<std::uint3
     }
   }
   if (!table) {
-    const Formula* f = slots_.formula(of);
+    FormulaPtr f = slots_.formula(of);
     const bool shared = f && slots_[of].tree() == f->shape_tree.get();  // read with the cell's offset
     found = precedents(wb_, key.sheet, *slots_[of].tree(), shared ? f->row_offset : 0, shared ? f->col_offset : 0);
   }

@@ -13,7 +13,7 @@
 
 namespace quorvane::calc {
 
-bool WaveQuick::number(std::uint32_t slot, const Expr& tree, const Formula* formula, const CellKey& key, double& x) {
+bool WaveQuick::number(std::uint32_t slot, const Expr& tree, FormulaPtr formula, const CellKey& key, double& x) {
   // A legacy formula's single cells meet its row as they are, so the mode changes nothing here.
   // A form cached for this very formula in this cell was made from one without an array range,
   // read with its offset: the formula itself need not be read.
@@ -22,7 +22,7 @@ bool WaveQuick::number(std::uint32_t slot, const Expr& tree, const Formula* form
   if (formula && formula->array) return false;
   const bool moved = formula && &tree == formula->shape_tree.get();
   const std::int32_t row_offset = moved ? formula->row_offset : 0, col_offset = moved ? formula->col_offset : 0;
-  return moved && host_.caches_quick_forms() ? quick_form_number(slot, *formula, key, x)
+  return moved && host_.caches_quick_forms() ? quick_form_number(slot, formula, key, x)
                                              : quick_number(tree, row_offset, col_offset, key, 0, x);
 }
 
@@ -95,16 +95,16 @@ bool WaveQuick::quick_number(const Expr& e, std::int32_t row_offset, std::int32_
   }
 }
 
-bool WaveQuick::quick_form_number(std::uint32_t slot, const Formula& formula, const CellKey& at, double& out) {
+bool WaveQuick::quick_form_number(std::uint32_t slot, FormulaPtr formula, const CellKey& at, double& out) {
   QuickForms& qf = scratch_->quick_forms;
-  const QuickProgram* program = qf.find(slot, &formula, at);
+  const QuickProgram* program = qf.find(slot, formula, at);
   if (!program) {
     // The form holds the formula as the cell does, so it is made from the cell's own hold.
     const Sheet* s = host_.sheet_at(at.sheet);
     const Cell* c = s ? host_.cursor_.get(s->cells, at.cell.row, at.cell.col) : nullptr;
-    if (c && c->formula.get() == &formula) program = qf.make(slot, c->formula, at);
+    if (c && c->formula.ptr() == formula) program = qf.make(slot, c->formula, at);
   }
-  if (!program) return quick_number(*formula.shape_tree, formula.row_offset, formula.col_offset, at, 0, out);
+  if (!program) return quick_number(*formula->shape_tree, formula->row_offset, formula->col_offset, at, 0, out);
   return !program->never_quick && run_quick_form(*program, at, out);
 }
 

@@ -32,7 +32,7 @@ class WaveQuick {
   // The slot's formula (in progress, in cell `key`, with its tree and formula) computed quickly
   // into `out`; false when the evaluator must take it from the start. Only outside a circle's
   // iteration, with due cells holding formulas and stack room.
-  bool number(std::uint32_t slot, const Expr& tree, const Formula* formula, const CellKey& key, double& out);
+  bool number(std::uint32_t slot, const Expr& tree, FormulaPtr formula, const CellKey& key, double& out);
   // Computes a listed slot not reached yet whose cell holds the formula its cached form was made
   // from, as the host's evaluate_slot would (the quick path first), reading neither the formula
   // nor its tree unless the quick path gives up; false (nothing done) for any other slot. Only
@@ -51,7 +51,7 @@ class WaveQuick {
                   double& out);
   // quick_number through the slot's cached form (worked out now when it has none that fits);
   // `formula` is the slot's, whose shape tree is the slot's tree, and `at` its cell.
-  bool quick_form_number(std::uint32_t slot, const Formula& formula, const CellKey& at, double& out);
+  bool quick_form_number(std::uint32_t slot, FormulaPtr formula, const CellKey& at, double& out);
   bool run_quick_form(const QuickProgram& program, const CellKey& at, double& out);
   // The number a single cell holds or computes to, for quick_number.
   bool quick_cell(std::size_t sheet, std::uint32_t row, std::uint32_t col, double& out);

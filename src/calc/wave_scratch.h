@@ -20,7 +20,7 @@ namespace quorvane::calc {
 struct WaveScratch {
   WaveVector<WaveSlot> slots;
   WaveVector<Value> values;  // the slots' values, all empty (or none, while values go into cells)
-  WaveVector<const Formula*> formulas;  // the slots' own formulas, all null (or empty)
+  WaveVector<FormulaPtr> formulas;  // the slots' own formulas, all null (or empty)
   WaveVector<std::uint32_t> order;
   OrderState ordering;
   // Arrays of large searched areas (nothing spilled there), cached from one wave to the next with

@@ -171,7 +171,7 @@ void WaveSlots::list(const NodeTable& g, WaveCells cells, std::span<const std::u
   order_count_ = listed;
 }
 
-const Expr* WaveSlots::tree_of(const Formula& f) {
+const Expr* WaveSlots::tree_of(const FormulaView& f) {
   if (const Expr* tree = f.shape_tree.get()) return tree;  // read with the formula's offset
   auto parsed = f.expr_arc();
   if (!parsed) return nullptr;
@@ -182,15 +182,15 @@ const Expr* WaveSlots::tree_of(const Formula& f) {
 void WaveSlots::resolve(std::uint32_t id, const Cell* c) {
   WaveSlot& st = slots_[id];
   st.set_unresolved(false);
-  const Formula* f = c ? c->formula.get() : nullptr;
+  FormulaPtr f = c ? c->formula.ptr() : nullptr;
   if (!c) {
-    if (const Formula* known = formula(id)) {
+    if (FormulaPtr known = formula(id)) {
       f = known;  // found ahead of the computation, or the node's
     } else {
       const CellKey& k = ids_->key(id);
       const Sheet* s = k.sheet < wb_.sheets.size() ? wb_.sheets[k.sheet].get() : nullptr;
       c = s ? cursor_.get(s->cells, k.cell.row, k.cell.col) : nullptr;
-      f = c ? c->formula.get() : nullptr;
+      f = c ? c->formula.ptr() : nullptr;
     }
   }
   if (!f) return;
@@ -217,7 +217,7 @@ void WaveSlots::add_cell(const CellKey& k) {
   keys_.push_back(k);
   slots_.push_back(WaveSlot::of(tree));
   values_.emplace_back();
-  formulas_.push_back(c->formula.get());
+  formulas_.push_back(c->formula.ptr());
 }
 
 const std::vector<std::uint32_t>* WaveSlots::due_rows_in(std::size_t sheet, std::uint32_t col) {

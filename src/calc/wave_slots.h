@@ -101,18 +101,18 @@ class WaveSlots {
   DueOrder order() const { return DueOrder(order_counts_up_ ? nullptr : order_.data(), order_count_); }
   std::size_t due_count() const { return ids_ ? order_count_ : slots_.size(); }
   // The formula the graph was built from for a node, or null when not known.
-  const Formula* node_formula(std::uint32_t id) const {
-    return id < node_formulas_.size() ? node_formulas_[id].get() : nullptr;
+  FormulaPtr node_formula(std::uint32_t id) const {
+    return id < node_formulas_.size() ? node_formulas_[id].ptr() : nullptr;
   }
   // The formula of a slot's cell, for its array range, legacy mark and offsets; while the slot
   // is unresolved, the one found ahead of the computation or the node's, else null. A slot
   // holding its node's formula needs no entry of its own, so a full recalculation (every
   // node's formula known) keeps none.
-  const Formula* formula(std::uint32_t slot) const {
+  FormulaPtr formula(std::uint32_t slot) const {
     if (slot < formulas_.size() && formulas_[slot]) return formulas_[slot];
     return ids_ ? node_formula(slot) : nullptr;
   }
-  void set_formula(std::uint32_t slot, const Formula* f) {
+  void set_formula(std::uint32_t slot, FormulaPtr f) {
     if (ids_ && node_formula(slot) == f && (slot >= formulas_.size() || !formulas_[slot])) return;
     if (slot >= formulas_.size()) formulas_.resize(slots_.size());
     formulas_[slot] = f;
@@ -188,7 +188,7 @@ class WaveSlots {
  private:
   // The tree a formula is computed from: its shape's, read with its offset, or one parsed now
   // from its text and kept for the wave; null when the text does not parse.
-  const Expr* tree_of(const Formula& formula);
+  const Expr* tree_of(const FormulaView& formula);
   void reserve(std::size_t count);
   // Lists the cell when it holds a formula whose tree is known (once).
   void add_cell(const CellKey& key);
@@ -221,7 +221,7 @@ class WaveSlots {
   // By slot, where a slot's formula is not its node's (empty while none is): every slot of a
   // wave with its own index, the cells resolved by a wave over node ids whose formulas the
   // graph does not list.
-  WaveVector<const Formula*> formulas_;
+  WaveVector<FormulaPtr> formulas_;
   std::size_t done_count_ = 0;  // slots computed
   std::vector<std::shared_ptr<const Expr>> parsed_now_;  // trees not kept by their cells
   // The orderings' visit numbers by slot and their working lists (kept with the slots in the

@@ -169,7 +169,7 @@ class FormulaFacts {
   FormulaFacts(const std::unordered_set<std::string>& volatile_names, const Producer& producer)
       : names_(volatile_names), producer_(producer) {}
 
-  const TreeFacts& of(const Formula& f) {
+  const TreeFacts& of(const FormulaView& f) {
     if (f.shape_tree && f.is_moved()) {
       auto [it, fresh] = shapes_.try_emplace(f.shape_tree.get());
       if (fresh) it->second = make(f.shape_tree.get());

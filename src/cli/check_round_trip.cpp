@@ -146,8 +146,8 @@ struct CellDiffs {
 
 // Whether two cells hold the same formula, as formula_text shows them.
 bool same_formula(CellDiffs& d, const Cell* a, const Cell* b) {
-  const Formula* fa = a && a->formula ? a->formula.get() : nullptr;
-  const Formula* fb = b && b->formula ? b->formula.get() : nullptr;
+  FormulaPtr fa = a && a->formula ? a->formula.ptr() : nullptr;
+  FormulaPtr fb = b && b->formula ? b->formula.ptr() : nullptr;
   if (!fa || !fb) return !fa && !fb;
   if (fa->array.has_value() != fb->array.has_value()) return false;
   return fa->text_in(d.scratch_a) == fb->text_in(d.scratch_b);

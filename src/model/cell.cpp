@@ -87,6 +87,12 @@ const std::string& FormulaText::get() const {
   return (word_ && !(word_ & copier_bit)) ? *text() : none;
 }
 
+SharedCopier FormulaText::shared_copier() const {
+  if (!(word_ & copier_bit)) return SharedCopier();
+  SharedCopier::retain_word(copier_word());
+  return SharedCopier::adopt(copier_word());
+}
+
 std::string& FormulaText::fresh() {
   if (word_ & copier_bit) clear();
   if (!word_) word_ = reinterpret_cast<std::uintptr_t>(new std::string());
@@ -117,7 +123,7 @@ namespace {
 
 // The shape tree moved by the formula's offset: a copy whose corners move in place (copies of a
 // shape are made only where every moved reference stays on the grid).
-Expr moved_tree(const Formula& f) {
+Expr moved_tree(const FormulaView& f) {
   Expr out(*f.shape_tree);
   if (move_relative_in_place(out, f.row_offset, f.col_offset)) return out;
   return shift_relative(*f.shape_tree, f.row_offset, f.col_offset);
@@ -125,12 +131,16 @@ Expr moved_tree(const Formula& f) {
 
 }  // namespace
 
-std::shared_ptr<const Expr> Formula::tree() const {
+std::shared_ptr<const Expr> Formula::tree() const { return FormulaView(*this).tree(); }
+std::optional<Expr> Formula::expr() const { return FormulaView(*this).expr(); }
+std::shared_ptr<const Expr> Formula::expr_arc() const { return FormulaView(*this).expr_arc(); }
+
+std::shared_ptr<const Expr> FormulaView::tree() const {
   if (!shape_tree || !is_moved()) return shape_tree;
   return std::make_shared<const Expr>(moved_tree(*this));
 }
 
-std::optional<Expr> Formula::expr() const {
+std::optional<Expr> FormulaView::expr() const {
   if (shape_tree) {
     if (!is_moved()) return Expr(*shape_tree);
     return moved_tree(*this);
@@ -140,14 +150,42 @@ std::optional<Expr> Formula::expr() const {
   return std::move(*parsed);
 }
 
-std::shared_ptr<const Expr> Formula::expr_arc() const {
+std::shared_ptr<const Expr> FormulaView::expr_arc() const {
   if (shape_tree) return tree();
   auto parsed = parse_syntax(text(), false);
   if (!parsed) return nullptr;
   return std::make_shared<const Expr>(std::move(*parsed));
 }
 
-bool operator==(const Formula& a, const Formula& b) {
+void FormulaView::write_copy_text(std::string& out) const {
+  // A record keeps its copier (its text is never written); its copies' texts are the copier's
+  // moved by their offsets, which were checked on the grid when the copies were made.
+  if (const FormulaCopier* copier = f_->text_.copier();
+      copier && copier->text_at(std::int64_t(f_->copier_row_) + row_delta_,
+                                std::int64_t(f_->copier_col_) + col_delta_, out))
+    return;
+  out.clear();
+  if (const auto t = tree()) out = print(*t);
+}
+
+Formula FormulaView::formula() const {
+  if (!copy_) return *f_;
+  Formula out;
+  out.shape_tree = shape_tree;
+  out.row_offset = row_offset;
+  out.col_offset = col_offset;
+  out.legacy = legacy;
+  out.marks = marks;
+  if (SharedCopier copier = f_->text_.shared_copier())
+    out.set_copied_text(std::move(copier), f_->copier_row_ + row_delta_, f_->copier_col_ + col_delta_);
+  else
+    out.set_text(text());
+  return out;
+}
+
+bool operator==(const Formula& a, const Formula& b) { return FormulaView(a) == FormulaView(b); }
+
+bool operator==(const FormulaView& a, const FormulaView& b) {
   if (a.text() != b.text() || a.array != b.array || a.legacy != b.legacy) return false;
   if (!a.shape_tree || !b.shape_tree) return !a.shape_tree && !b.shape_tree;
   // Equal trees read with equal offsets are equal formulas without moving either.

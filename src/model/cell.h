@@ -78,6 +78,8 @@ class FormulaText {
   const std::string& get() const;
   // The copier the text is to be written from, or null.
   const FormulaCopier* copier() const { return (word_ & copier_bit) ? &SharedCopier::peek(copier_word()) : nullptr; }
+  // The copier held, counted once more; empty when none.
+  SharedCopier shared_copier() const;
   // The text to write into, made empty; a copier held is let go.
   std::string& fresh();
   void set(std::string text);
@@ -171,12 +173,95 @@ struct Formula {
   // caller has checked stay on the grid; it is written when first asked for.
   void set_copied_text(SharedCopier copier, std::int32_t row_offset, std::int32_t col_offset);
 
+  // Whether copy words may name this formula as their record: a copy of a shape (a tree, no
+  // array, the text still its copier's) made alone. A record's text is never written, so that
+  // every copy word finds the copier there.
+  bool can_record() const { return shape_tree && !array && text_.copier(); }
+
   // Same text, trees both absent or equal (as moved to their cells), same array range and mode.
   friend bool operator==(const Formula& a, const Formula& b);
 
  private:
+  friend class FormulaView;
   void write_copied_text() const;
 };
+
+// A formula as its readers see it: the formula object itself, or a copy word's record moved by
+// the copy's offset from it, with the members and readers of a Formula, so that every reader
+// reads both alike. Made where a handle is read (`handle->text()`, `*handle`) and valid while
+// that handle lives; a copy's text, having nowhere else to go, is written into the view.
+class FormulaView {
+ public:
+  // Always inlined: a view is made wherever a handle is read, and inlined only the members read
+  // are loaded.
+  [[gnu::always_inline]] FormulaView(const Formula& f) : FormulaView(f, 0, 0, false) {}
+  [[gnu::always_inline]] explicit FormulaView(detail::FormulaWord w)
+      : FormulaView(*w.formula(), w.row_delta(), w.col_delta(), w.is_copy()) {}
+
+  const ArrayBlock& array;
+  const std::shared_ptr<const Expr>& shape_tree;
+  std::int32_t row_offset;
+  std::int32_t col_offset;
+  bool legacy;
+  FormulaMarks marks;
+
+  const FormulaView* operator->() const { return this; }
+  bool has_tree() const { return shape_tree != nullptr; }
+  bool is_moved() const { return row_offset != 0 || col_offset != 0; }
+  // As Formula's.
+  std::shared_ptr<const Expr> tree() const;
+  std::optional<Expr> expr() const;
+  std::shared_ptr<const Expr> expr_arc() const;
+  const std::string& text() const {
+    if (!copy_) return f_->text();
+    if (!own_) {
+      own_ = std::make_unique<std::string>();
+      write_copy_text(*own_);
+    }
+    return *own_;
+  }
+  std::string_view text_in(std::string& scratch) const {
+    if (!copy_) return f_->text_in(scratch);
+    write_copy_text(scratch);
+    return scratch;
+  }
+  // The formula as an object of its own: a copy word's is made now (its text still the copier's).
+  Formula formula() const;
+  explicit operator Formula() const { return formula(); }
+  // A copy word's view (no formula object of its own).
+  bool is_copy() const { return copy_; }
+
+ private:
+  [[gnu::always_inline]] FormulaView(const Formula& f, std::int32_t row_delta, std::int32_t col_delta, bool copy)
+      : array(f.array),
+        shape_tree(f.shape_tree),
+        row_offset(f.row_offset + row_delta),
+        col_offset(f.col_offset + col_delta),
+        legacy(f.legacy),
+        marks(f.marks),
+        f_(&f),
+        row_delta_(row_delta),
+        col_delta_(col_delta),
+        copy_(copy) {}
+  void write_copy_text(std::string& out) const;
+
+  const Formula* f_;
+  std::int32_t row_delta_;
+  std::int32_t col_delta_;
+  bool copy_;
+  // A copy word's text once asked for; apart, so that a view read for its tree alone makes and
+  // drops nothing.
+  mutable std::unique_ptr<std::string> own_;
+};
+
+// Same text, trees both absent or equal (as moved to their cells), same array range and mode.
+bool operator==(const FormulaView& a, const FormulaView& b);
+
+inline FormulaView detail::FormulaWord::view() const { return FormulaView(*this); }
+[[gnu::always_inline]] inline FormulaView FormulaPtr::operator*() const { return FormulaView(word_); }
+[[gnu::always_inline]] inline FormulaView FormulaPtr::operator->() const { return FormulaView(word_); }
+[[gnu::always_inline]] inline FormulaView FormulaHandle::operator*() const { return FormulaView(word_); }
+[[gnu::always_inline]] inline FormulaView FormulaHandle::operator->() const { return FormulaView(word_); }
 
 // A stored cell. Blank (value Empty, no formula, style 0) cells are never stored.
 struct Cell {

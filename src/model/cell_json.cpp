@@ -97,7 +97,7 @@ struct ReadBands {
 
 }  // namespace
 
-void write_json(JsonWriter& w, const Formula& f) {
+void write_json(JsonWriter& w, const FormulaView& f) {
   w.begin_object();
   w.field("text", f.text());
   w.field("array", f.array.get());

@@ -17,7 +17,7 @@ namespace quorvane {
 using CellPictures = std::map<CellRef, std::shared_ptr<const CellPicture>>;
 
 // {"text", "array"}; the tree is never written, and a formula read back has none.
-void write_json(JsonWriter& w, const Formula& f);
+void write_json(JsonWriter& w, const FormulaView& f);
 JsonStatus read_json(JsonReader& r, Formula& f);
 // {"value", "formula", "style"}.
 void write_json(JsonWriter& w, const Cell& c);

@@ -53,4 +53,13 @@ FormulaHandle FormulaHandle::make(Formula&& f) {
 
 FormulaHandle FormulaHandle::make(const Formula& f) { return make(Formula(f)); }
 
+FormulaHandle FormulaHandle::copy_of(const FormulaHandle& record, std::int32_t row_delta, std::int32_t col_delta) {
+  if (!record || record.is_copy() || !detail::FormulaWord::fits(row_delta, col_delta)) return nullptr;
+  detail::FormulaBlock* b = record.word_.block();
+  const Formula* f = record.word_.formula();
+  if (b->slots != 1 || !f->can_record()) return nullptr;
+  ++b->count;
+  return FormulaHandle(detail::FormulaWord::copy(f, row_delta, col_delta));
+}
+
 }  // namespace quorvane

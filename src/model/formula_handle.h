@@ -1,4 +1,4 @@
-// FormulaHandle: a counted hold on a pooled formula, one word wide.
+// FormulaHandle: a counted hold on a pooled formula, one word wide; FormulaPtr: the same word, not held.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +8,7 @@
 namespace quorvane {
 
 struct Formula;
+class FormulaView;
 
 namespace detail {
 
@@ -27,18 +28,110 @@ struct FormulaBlock {
 };
 static_assert(sizeof(FormulaBlock) == 8);
 
+// The one word a handle is. Either a formula's address, with its slot in its block in the top
+// bits, or a copy word: a copy of a shape held without a formula of its own, as the address of a
+// formula made alone (its record, the copy at one cell), and the copy's small offset from it.
+class FormulaWord {
+ public:
+  // Offsets from a record that a copy word holds: rows in 12 bits, columns in 6, both signed.
+  static constexpr std::int32_t max_row_delta = (1 << 11) - 1, min_row_delta = -(1 << 11);
+  static constexpr std::int32_t max_col_delta = (1 << 5) - 1, min_col_delta = -(1 << 5);
+  static bool fits(std::int64_t row_delta, std::int64_t col_delta) {
+    return row_delta >= min_row_delta && row_delta <= max_row_delta && col_delta >= min_col_delta &&
+           col_delta <= max_col_delta;
+  }
+
+  constexpr FormulaWord() = default;
+  explicit constexpr FormulaWord(std::uintptr_t word) : word_(word) {}
+  static FormulaWord in_block(FormulaBlock* block, std::size_t slot) {
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(block + 1) + slot * formula_bytes;
+    return FormulaWord(at | std::uintptr_t{slot} << slot_shift);
+  }
+  // A copy of `record` (made alone, 8-aligned) moved by the deltas, which fit.
+  static FormulaWord copy(const Formula* record, std::int32_t row_delta, std::int32_t col_delta) {
+    const auto at = reinterpret_cast<std::uintptr_t>(record);
+    return FormulaWord(copy_bit | at >> 3 | (std::uintptr_t(row_delta) & row_mask) << row_shift |
+                       (std::uintptr_t(col_delta) & col_mask) << col_shift);
+  }
+
+  std::uintptr_t raw() const { return word_; }
+  explicit operator bool() const { return word_ != 0; }
+  bool is_copy() const { return (word_ & copy_bit) != 0; }
+  // The formula the word names: the formula itself, or a copy's record.
+  const Formula* formula() const {
+    if (is_copy()) return reinterpret_cast<const Formula*>((word_ & record_mask) << 3);
+    return reinterpret_cast<const Formula*>(word_ & address_mask);
+  }
+  std::int32_t row_delta() const {
+    if (!is_copy()) return 0;
+    return std::int32_t(std::int64_t(word_ << (63 - row_shift - row_bits + 1)) >> (64 - row_bits));
+  }
+  std::int32_t col_delta() const {
+    if (!is_copy()) return 0;
+    return std::int32_t(std::int64_t(word_ << (63 - col_shift - col_bits + 1)) >> (64 - col_bits));
+  }
+  FormulaBlock* block() const {
+    if (is_copy()) return reinterpret_cast<FormulaBlock*>((word_ & record_mask) << 3) - 1;
+    const std::uintptr_t slot = word_ >> slot_shift;
+    return reinterpret_cast<FormulaBlock*>((word_ & address_mask) - slot * formula_bytes) - 1;
+  }
+  // A view of the formula (defined with Formula, in model/cell.h).
+  FormulaView view() const;
+
+  friend bool operator==(FormulaWord a, FormulaWord b) { return a.word_ == b.word_; }
+
+ private:
+  // User addresses fit 48 bits; the slot takes the bits above.
+  static constexpr int slot_shift = 48;
+  static constexpr std::uintptr_t address_mask = (std::uintptr_t{1} << slot_shift) - 1;
+  static constexpr std::size_t formula_bytes = 48;  // sizeof(Formula), checked where it is complete
+  // A copy word: the record's address over 8 in the low 45 bits, then the deltas, then the tag.
+  static constexpr int row_shift = 45, row_bits = 12, col_shift = 57, col_bits = 6;
+  static constexpr std::uintptr_t record_mask = (std::uintptr_t{1} << row_shift) - 1;
+  static constexpr std::uintptr_t row_mask = (std::uintptr_t{1} << row_bits) - 1;
+  static constexpr std::uintptr_t col_mask = (std::uintptr_t{1} << col_bits) - 1;
+  static constexpr std::uintptr_t copy_bit = std::uintptr_t{1} << 63;
+  static_assert(col_shift + col_bits == 63);
+
+  std::uintptr_t word_ = 0;
+};
+
 }  // namespace detail
 
-// Holds a formula the way a cell does: shares it and keeps it alive, read-only. One word: the
-// formula's address, with its slot in its block in the top bits, so the block's count is found
-// from the handle alone without reading the formula. The count is not atomic: a workbook's
-// formulas are only ever held on the one thread that runs the work.
+// A formula named without holding it, one word: valid while a handle to it lives. Read through
+// a FormulaView, which gives a copy word's formula as if it were one.
+class FormulaPtr {
+ public:
+  FormulaPtr() = default;
+  FormulaPtr(std::nullptr_t) {}
+  explicit FormulaPtr(detail::FormulaWord w) : word_(w) {}
+  // A formula object held elsewhere (not a copy word).
+  static FormulaPtr of(const Formula* f) {
+    return FormulaPtr(detail::FormulaWord(reinterpret_cast<std::uintptr_t>(f)));
+  }
+
+  FormulaView operator*() const;
+  FormulaView operator->() const;
+  explicit operator bool() const { return bool(word_); }
+  detail::FormulaWord word() const { return word_; }
+
+  friend bool operator==(FormulaPtr a, FormulaPtr b) { return a.word_ == b.word_; }
+  friend bool operator==(FormulaPtr a, std::nullptr_t) { return !a.word_; }
+
+ private:
+  detail::FormulaWord word_;
+};
+
+// Holds a formula the way a cell does: shares it and keeps it alive, read-only. One word (see
+// detail::FormulaWord), so the block's count is found from the handle alone without reading the
+// formula. The count is not atomic: a workbook's formulas are only ever held on the one thread
+// that runs the work.
 class FormulaHandle {
  public:
   FormulaHandle() = default;
   FormulaHandle(std::nullptr_t) {}
   FormulaHandle(const FormulaHandle& other) : word_(other.word_) { retain(); }
-  FormulaHandle(FormulaHandle&& other) noexcept : word_(std::exchange(other.word_, 0)) {}
+  FormulaHandle(FormulaHandle&& other) noexcept : word_(std::exchange(other.word_, detail::FormulaWord())) {}
   FormulaHandle& operator=(const FormulaHandle& other) {
     other.retain();
     release();
@@ -48,7 +141,7 @@ class FormulaHandle {
   FormulaHandle& operator=(FormulaHandle&& other) noexcept {
     if (this != &other) {
       release();
-      word_ = std::exchange(other.word_, 0);
+      word_ = std::exchange(other.word_, detail::FormulaWord());
     }
     return *this;
   }
@@ -64,48 +157,45 @@ class FormulaHandle {
   // A handle to slot `slot` of `block`, which the caller has made there.
   static FormulaHandle in_block(detail::FormulaBlock* block, std::size_t slot) {
     ++block->count;
-    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(block + 1) + slot * formula_bytes;
-    return FormulaHandle(at | std::uintptr_t{slot} << slot_shift);
+    return FormulaHandle(detail::FormulaWord::in_block(block, slot));
   }
+  // A copy of a record's formula moved by the deltas, held without a formula of its own; none
+  // when the record cannot serve (not a record, see Formula::can_record) or the deltas do not fit.
+  static FormulaHandle copy_of(const FormulaHandle& record, std::int32_t row_delta, std::int32_t col_delta);
 
-  const Formula* get() const { return reinterpret_cast<const Formula*>(word_ & address_mask); }
-  const Formula& operator*() const { return *get(); }
-  const Formula* operator->() const { return get(); }
-  explicit operator bool() const { return word_ != 0; }
+  FormulaView operator*() const;
+  FormulaView operator->() const;
+  // Names the formula without holding it.
+  FormulaPtr ptr() const { return FormulaPtr(word_); }
+  // Held without a formula of its own.
+  bool is_copy() const { return word_.is_copy(); }
+  explicit operator bool() const { return bool(word_); }
   void reset() noexcept {
     release();
-    word_ = 0;
+    word_ = detail::FormulaWord();
   }
   // Where the count lives, for a loop over many handles to fetch it ahead; null for none.
-  const void* count_address() const { return word_ ? block() : nullptr; }
-  // Handles to the formula's block (a batch's block counts all of its copies' handles).
-  std::uint32_t use_count() const { return word_ ? block()->count : 0; }
+  const void* count_address() const { return word_ ? word_.block() : nullptr; }
+  // Handles to the formula's block (a batch's block counts all of its copies' handles, a record's
+  // all of its copy words).
+  std::uint32_t use_count() const { return word_ ? word_.block()->count : 0; }
 
-  friend bool operator==(const FormulaHandle& a, const FormulaHandle& b) { return a.get() == b.get(); }
+  friend bool operator==(const FormulaHandle& a, const FormulaHandle& b) { return a.word_ == b.word_; }
   friend bool operator==(const FormulaHandle& a, std::nullptr_t) { return !a.word_; }
 
  private:
-  // User addresses fit 48 bits; the slot takes the bits above.
-  static constexpr int slot_shift = 48;
-  static constexpr std::uintptr_t address_mask = (std::uintptr_t{1} << slot_shift) - 1;
-  static constexpr std::size_t formula_bytes = 48;  // sizeof(Formula), checked where it is complete
-
-  explicit FormulaHandle(std::uintptr_t word) : word_(word) {}
-  detail::FormulaBlock* block() const {
-    const std::uintptr_t slot = word_ >> slot_shift;
-    return reinterpret_cast<detail::FormulaBlock*>((word_ & address_mask) - slot * formula_bytes) - 1;
-  }
+  explicit FormulaHandle(detail::FormulaWord word) : word_(word) {}
   void retain() const {
-    if (word_) ++block()->count;
+    if (word_) ++word_.block()->count;
   }
   void release() noexcept {
     if (word_) {
-      detail::FormulaBlock* b = block();
+      detail::FormulaBlock* b = word_.block();
       if (--b->count == 0) b->free();
     }
   }
 
-  std::uintptr_t word_ = 0;
+  detail::FormulaWord word_;
 };
 static_assert(sizeof(FormulaHandle) == 8);
 

@@ -52,18 +52,18 @@ class RebuildTest : public ::testing::TestWithParam<RebuildCase> {};
 TEST_P(RebuildTest, NumbersNodesInKeyOrderAndListsTheirFormulas) {
   const Workbook wb = workbook_of(GetParam().formulas_per_sheet);
   std::vector<CellKey> keys;
-  std::vector<const Formula*> formulas;
+  std::vector<FormulaPtr> formulas;
   for (std::size_t si = 0; si < wb.sheets.size(); ++si)
     wb.sheet(si).cells.for_each([&](CellRef at, const Cell& c) {
       if (!c.formula) return;
       keys.push_back(CellKey{si, at});
-      formulas.push_back(c.formula.get());
+      formulas.push_back(c.formula.ptr());
     });
   Calc calc;
   // Twice: the second refills the graph left by the first.
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    std::vector<const Formula*> listed;
+    std::vector<FormulaPtr> listed;
     calc.rebuild_listing(wb, &listed);
     ASSERT_EQ(calc.graph.nodes.size(), keys.size());
     ASSERT_EQ(calc.graph.nodes.id_bound(), keys.size());

@@ -99,7 +99,7 @@ TEST(GraphRefill, KeptOnlyWhileEveryFormulaIsTheOneItWasMadeFrom) {
     calc.recalc_all(wb);
     ASSERT_TRUE(calc.graph.fills_the_same(wb, nullptr));
     c.change(wb);
-    std::vector<const Formula*> listed;
+    std::vector<FormulaPtr> listed;
     EXPECT_EQ(calc.graph.fills_the_same(wb, &listed), c.kept);
     if (!c.kept) {
       EXPECT_TRUE(listed.empty());
@@ -127,10 +127,10 @@ TEST(GraphRefill, AnEditedGraphIsMadeAgain) {
   calc.cells_changed(wb, edited);
   EXPECT_FALSE(calc.graph.fills_the_same(wb, nullptr));
   EXPECT_EQ(replaced.use_count(), 1u) << "the graph still holds the formula the edit replaced";
-  std::vector<const Formula*> listed;
+  std::vector<FormulaPtr> listed;
   calc.rebuild_listing(wb, &listed);
   Calc fresh;
-  std::vector<const Formula*> fresh_listed;
+  std::vector<FormulaPtr> fresh_listed;
   fresh.rebuild_listing(wb, &fresh_listed);
   expect_same_graph(calc.graph, fresh.graph);
   EXPECT_EQ(listed, fresh_listed);
@@ -157,7 +157,7 @@ TEST(GraphRefill, CopiesOfOneWorkbookComputedInTurnShareTheGraph) {
 TEST(GraphRefill, AKeptGraphListsEachNodesFormula) {
   const Workbook wb = sample();
   Calc calc;
-  std::vector<const Formula*> first, second;
+  std::vector<FormulaPtr> first, second;
   calc.rebuild_listing(wb, &first);
   calc.rebuild_listing(wb, &second);
   ASSERT_EQ(first.size(), calc.graph.nodes.id_bound());

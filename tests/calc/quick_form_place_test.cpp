@@ -28,26 +28,26 @@ TEST(QuickFormPlaces, FormsStayPutAndAnswerPerNodeAcrossManyNodes) {
   for (std::uint32_t i = 0; i < count; ++i) {
     formulas.push_back(FormulaHandle::make(Formula("=A" + std::to_string(i + 1) + "*2")));
     ASSERT_NE(forms.make(id_of(i), formulas.back(), cell(i)), nullptr) << i;
-    if (i == 0) first = forms.cached(id_of(0), formulas[0].get());
+    if (i == 0) first = forms.cached(id_of(0), formulas[0].ptr());
   }
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(forms.cached(id_of(0), formulas[0].get()), first);
+  EXPECT_EQ(forms.cached(id_of(0), formulas[0].ptr()), first);
   EXPECT_EQ(forms.program_count(), 1u);  // a column filled down shares one program
   for (std::uint32_t i = 0; i < count; ++i) {
     const CellKey at = cell(i);
-    ASSERT_NE(forms.find(id_of(i), formulas[i].get(), at), nullptr) << i;
+    ASSERT_NE(forms.find(id_of(i), formulas[i].ptr(), at), nullptr) << i;
     const QuickForms::NodeForm* f = forms.node_form(id_of(i));
     ASSERT_NE(f, nullptr) << i;
-    EXPECT_EQ(f->formula, formulas[i].get());
+    EXPECT_EQ(f->formula, formulas[i].ptr());
     EXPECT_EQ(f->tree, formulas[i]->shape_tree.get());
     EXPECT_EQ(f->row, i);
     EXPECT_EQ(f->col, 1u);
     // The ids between, inside the room made and past it, have no form.
     EXPECT_EQ(forms.node_form(id_of(i) + 1), nullptr);
-    EXPECT_EQ(forms.cached(id_of(i) - 1, formulas[i].get()), nullptr);
+    EXPECT_EQ(forms.cached(id_of(i) - 1, formulas[i].ptr()), nullptr);
     // Another node's formula is not this node's.
     if (i > 0) {
-      EXPECT_EQ(forms.cached(id_of(i), formulas[i - 1].get()), nullptr);
+      EXPECT_EQ(forms.cached(id_of(i), formulas[i - 1].ptr()), nullptr);
     }
   }
   EXPECT_EQ(forms.node_form(id_of(count)), nullptr);
@@ -59,11 +59,11 @@ TEST(QuickFormPlaces, FormsStayPutAndAnswerPerNodeAcrossManyNodes) {
   const auto other = FormulaHandle::make(Formula("=A1/4"));
   ASSERT_NE(forms.make(id_of(again), other, CellKey{2, CellRef{9, 3}}), nullptr);
   EXPECT_EQ(forms.node_form(id_of(again)), before);
-  EXPECT_EQ(forms.cached(id_of(again), formulas[again].get()), nullptr);
-  EXPECT_NE(forms.find(id_of(again), other.get(), CellKey{2, CellRef{9, 3}}), nullptr);
-  EXPECT_EQ(forms.find(id_of(again), other.get(), cell(again)), nullptr);
-  for (std::uint32_t i : {again - 1, again + 1, 0u}) EXPECT_NE(forms.find(id_of(i), formulas[i].get(), cell(i)), nullptr) << i;
-  EXPECT_EQ(forms.cached(id_of(0), formulas[0].get()), first);
+  EXPECT_EQ(forms.cached(id_of(again), formulas[again].ptr()), nullptr);
+  EXPECT_NE(forms.find(id_of(again), other.ptr(), CellKey{2, CellRef{9, 3}}), nullptr);
+  EXPECT_EQ(forms.find(id_of(again), other.ptr(), cell(again)), nullptr);
+  for (std::uint32_t i : {again - 1, again + 1, 0u}) EXPECT_NE(forms.find(id_of(i), formulas[i].ptr(), cell(i)), nullptr) << i;
+  EXPECT_EQ(forms.cached(id_of(0), formulas[0].ptr()), first);
 
   // The replaced formula is let go; the others are still held.
   const FormulaHandle replaced = formulas[again], kept = formulas[again + 1];

@@ -64,21 +64,21 @@ TEST(QuickForms, ANodesFormAnswersOnlyForItsFormulaAndCell) {
   const CellKey at{0, CellRef{4, 1}};
   const QuickProgram* made = forms.make(7, formula, at);
   ASSERT_NE(made, nullptr);
-  EXPECT_EQ(forms.find(7, formula.get(), at), made);
-  ASSERT_NE(forms.cached(7, formula.get()), nullptr);
-  EXPECT_EQ(forms.cached(7, formula.get())->tree, formula->shape_tree.get());
-  EXPECT_EQ(forms.find(7, other.get(), at), nullptr);  // an equal formula is another formula
-  EXPECT_EQ(forms.cached(7, other.get()), nullptr);
-  EXPECT_EQ(forms.find(7, formula.get(), CellKey{0, CellRef{5, 1}}), nullptr);
-  EXPECT_EQ(forms.find(7, formula.get(), CellKey{0, CellRef{4, 0}}), nullptr);
-  EXPECT_EQ(forms.find(7, formula.get(), CellKey{1, CellRef{4, 1}}), nullptr);
+  EXPECT_EQ(forms.find(7, formula.ptr(), at), made);
+  ASSERT_NE(forms.cached(7, formula.ptr()), nullptr);
+  EXPECT_EQ(forms.cached(7, formula.ptr())->tree, formula->shape_tree.get());
+  EXPECT_EQ(forms.find(7, other.ptr(), at), nullptr);  // an equal formula is another formula
+  EXPECT_EQ(forms.cached(7, other.ptr()), nullptr);
+  EXPECT_EQ(forms.find(7, formula.ptr(), CellKey{0, CellRef{5, 1}}), nullptr);
+  EXPECT_EQ(forms.find(7, formula.ptr(), CellKey{0, CellRef{4, 0}}), nullptr);
+  EXPECT_EQ(forms.find(7, formula.ptr(), CellKey{1, CellRef{4, 1}}), nullptr);
   EXPECT_EQ(forms.find(7, nullptr, at), nullptr);
-  EXPECT_EQ(forms.find(6, formula.get(), at), nullptr);
-  EXPECT_EQ(forms.find(1'000, formula.get(), at), nullptr);
+  EXPECT_EQ(forms.find(6, formula.ptr(), at), nullptr);
+  EXPECT_EQ(forms.find(1'000, formula.ptr(), at), nullptr);
   // Worked out again for another formula, the node's form is replaced.
   ASSERT_NE(forms.make(7, other, CellKey{0, CellRef{5, 1}}), nullptr);
-  EXPECT_EQ(forms.find(7, formula.get(), at), nullptr);
-  EXPECT_NE(forms.find(7, other.get(), CellKey{0, CellRef{5, 1}}), nullptr);
+  EXPECT_EQ(forms.find(7, formula.ptr(), at), nullptr);
+  EXPECT_NE(forms.find(7, other.ptr(), CellKey{0, CellRef{5, 1}}), nullptr);
   // The form holds its formula, so no other can come to live at its address, and lets it go
   // once replaced.
   const FormulaHandle watch = FormulaHandle::make(Formula("=B1/4"));  // held here too

@@ -98,8 +98,8 @@ TEST(SharedShape, ComputesAndRecomputesAsEachCellsOwnParse) {
   // The copies are the formulas their texts parse to.
   for (std::uint32_t k = 0; k < shapes.size(); ++k)
     for (std::uint32_t r = 0; r < rows; ++r) {
-      const Formula& a = *parsed.sheet(0).cell(r, first_col + k)->formula;
-      const Formula& b = *shared.sheet(0).cell(r, first_col + k)->formula;
+      const FormulaView a = *parsed.sheet(0).cell(r, first_col + k)->formula;
+      const FormulaView b = *shared.sheet(0).cell(r, first_col + k)->formula;
       SCOPED_TRACE(a.text());
       EXPECT_TRUE(a == b);
       EXPECT_EQ(*a.tree(), *b.tree());

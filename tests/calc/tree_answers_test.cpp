@@ -28,14 +28,14 @@ TEST(TreeAnswers, EachObjectAndEachShapeIsWalkedOnce) {
   TreeAnswers<int> answers;
   int walked = 0;
   const auto work = [&](const Expr&) { return ++walked; };
-  const auto answer = [&](const Formula& f, std::uint32_t col) {
+  const auto answer = [&](const FormulaHandle& f, std::uint32_t col) {
     if (const int* known = answers.known(f, col)) return *known;
     std::shared_ptr<const Expr> own;
-    return answers.of(f, col, *tree_of(f, own), work);
+    return answers.of(f, col, *tree_of(*f, own), work);
   };
   int first_a = 0, first_b = 0, first_c = 0;
   for (int r = 0; r < 50; ++r) {
-    const int got_a = answer(*a, 0), got_b = answer(*copies[r], 1), got_c = answer(*c, 2);
+    const int got_a = answer(a, 0), got_b = answer(copies[r], 1), got_c = answer(c, 2);
     if (r == 0) first_a = got_a, first_b = got_b, first_c = got_c;
     EXPECT_EQ(got_a, first_a);
     EXPECT_EQ(got_b, first_b);

@@ -75,7 +75,7 @@ TEST_F(Sort, FilledFormulasKeepSharingTheirShape) {
   EXPECT_EQ(column("A1:B5"), "5,57,4,47,3,37,2,27,1,17");
   const Expr* shape = sheet().cell(0, 1)->formula->shape_tree.get();
   for (std::uint32_t r = 0; r < 5; ++r) {
-    const Formula& f = *sheet().cell(r, 1)->formula;
+    const FormulaView f = *sheet().cell(r, 1)->formula;
     EXPECT_EQ(f.text(), "A" + std::to_string(r + 1) + "*10+C$1");
     EXPECT_EQ(f.shape_tree.get(), shape) << "row " << r + 1;
     EXPECT_EQ(f.row_offset, std::int32_t(r) + sheet().cell(0, 1)->formula->row_offset);

@@ -159,7 +159,7 @@ TEST_F(Fill, FilledFormulasShareTheSourceTree) {
   ASSERT_TRUE(r) << r.error().text();
   r = s.execute("edit.autoFill", params(R"({"source":"B3","target":"B3:D3"})"));
   ASSERT_TRUE(r) << r.error().text();
-  const Formula& top = *sheet().cell(0, 1)->formula;
+  const FormulaView top = *sheet().cell(0, 1)->formula;
   struct Want {
     const char* cell;
     const char* text;
@@ -172,7 +172,7 @@ TEST_F(Fill, FilledFormulasShareTheSourceTree) {
   for (const Want& w : wants) {
     SCOPED_TRACE(w.cell);
     const CellRef at = *CellRef::parse(w.cell);
-    const Formula& f = *sheet().cell(at.row, at.col)->formula;
+    const FormulaView f = *sheet().cell(at.row, at.col)->formula;
     EXPECT_EQ(shown(w.cell), w.text);
     EXPECT_EQ(f.shape_tree, top.shape_tree);
     EXPECT_TRUE(f == Formula(std::string_view(w.text)));

@@ -28,9 +28,9 @@ TEST(LegacyFormulaCommands, CopiesKeepTheModeAndTypingMakesItDynamic) {
   open.set("base64", Json(io::base64_encode(write_workbook_json(wb))));
   open.set("name", Json("in.json"));
   ASSERT_TRUE(session.execute("file.open", Json(std::move(open))));
-  auto formula = [&](std::uint32_t row, std::uint32_t col) -> const Formula* {
+  auto formula = [&](std::uint32_t row, std::uint32_t col) -> FormulaPtr {
     const Cell* c = (*session.doc())->wb->sheet(0).cell(row, col);
-    return c && c->formula ? c->formula.get() : nullptr;
+    return c && c->formula ? c->formula.ptr() : nullptr;
   };
   auto value = [&](std::uint32_t row, std::uint32_t col) { return (*session.doc())->wb->sheet(0).value(row, col); };
 

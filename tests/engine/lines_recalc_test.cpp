@@ -317,8 +317,8 @@ TEST_F(LinesRecalc, CopiesMovingWithTheirInputsKeepTheirFormulas) {
     fresh();
     run("range.fill", engine_testing::json(R"j({"range":"A1:A300","input":"7"})j"));
     run("range.fill", engine_testing::json(R"j({"range":"B1:B300","input":"=A1*2+A2"})j"));
-    std::vector<const Formula*> before;
-    for (std::uint32_t r = 0; r < 300; ++r) before.push_back(doc().wb->sheet(0).cell(r, 1)->formula.get());
+    std::vector<FormulaPtr> before;
+    for (std::uint32_t r = 0; r < 300; ++r) before.push_back(doc().wb->sheet(0).cell(r, 1)->formula.ptr());
     run(e.command, engine_testing::json(e.params));
     const Sheet& sheet = doc().wb->sheet(0);
     std::size_t kept = 0;
@@ -326,7 +326,7 @@ TEST_F(LinesRecalc, CopiesMovingWithTheirInputsKeepTheirFormulas) {
       if (at.col != 1) return;
       if (at.row >= e.moved_from)
         EXPECT_EQ(c.formula->text(), "A" + std::to_string(at.row + 1) + "*2+A" + std::to_string(at.row + 2)) << at.a1();
-      if (at.row < 300 && c.formula.get() == before[at.row]) ++kept;
+      if (at.row < 300 && c.formula.ptr() == before[at.row]) ++kept;
     });
     EXPECT_TRUE(calc::testing::same_as_full(*doc().wb));
     EXPECT_GE(kept, 300u - 110u);

@@ -73,12 +73,12 @@ TEST_F(Rewrite, OneObjectDownAColumnIsRewrittenOnceBesideOtherColumns) {
     wb.sheet_mut(0)->set_cell(r, 2, Cell::with_formula(whole));
   }
   rewrite_all_formulas(wb, "Sheet1", Edit{Edit::InsertLines{0, 1, Axis::Row}});
-  std::set<const Formula*> made;
+  std::set<std::uintptr_t> made;
   for (std::uint32_t r = 0; r < rows; ++r) {
     for (const std::uint32_t col : {0u, 2u}) {
-      const Formula* f = wb.sheet(0).cell(r, col)->formula.get();
+      const FormulaPtr f = wb.sheet(0).cell(r, col)->formula.ptr();
       EXPECT_EQ(f->text(), "$D$2*2+ROW()") << r;
-      made.insert(f);
+      made.insert(f.word().raw());
     }
     EXPECT_EQ(wb.sheet(0).cell(r, 1)->formula->text(), "A" + std::to_string(r + 2) + "+1") << r;
   }

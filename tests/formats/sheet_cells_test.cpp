@@ -264,12 +264,55 @@ TEST(SheetCells, FormulasDownAColumnEqualTheirOwnParse) {
     EXPECT_EQ(sheet_xml.substr(open, sheet_xml.find("</f>", open) - open), xml::esc(fmla::to_file(f)));
   }
   // The copies share the tree of the first formula of their shape, each with its offset from it.
-  const Formula& top = *s.cell(0, 5)->formula;
+  const FormulaView top = *s.cell(0, 5)->formula;
   for (std::uint32_t r = 1; r <= 3; ++r) {
-    const Formula& f = *s.cell(r, 5)->formula;
+    const FormulaView f = *s.cell(r, 5)->formula;
     EXPECT_EQ(f.shape_tree, top.shape_tree);
     EXPECT_EQ(f.row_offset, std::int32_t(r));
     EXPECT_EQ(f.col_offset, 0);
+  }
+}
+
+// A column longer than a copy word reaches (2,048 rows either side of its record), written in full
+// in every cell or as one shared formula: every copy past the first formula is a copy word and
+// reads, and saves, as its own parse.
+TEST(SheetCells, LongColumnsOfCopiesReadAsTheirOwnParse) {
+  constexpr std::uint32_t rows = 5000;
+  std::string xml = std::string("<worksheet xmlns=\"") + test::ns_main + "\"><sheetData>";
+  for (std::uint32_t r = 1; r <= rows; ++r) {
+    const std::string n = std::to_string(r);
+    xml += "<row r=\"" + n + "\"><c r=\"B" + n + "\"><f>A" + n + "*2+$C$1</f></c><c r=\"C" + n + "\">";
+    xml += r == 1 ? "<f t=\"shared\" ref=\"C1:C5000\" si=\"0\">B1-A1</f>" : "<f t=\"shared\" si=\"0\"/>";
+    xml += "</c></row>";
+  }
+  xml += "</sheetData></worksheet>";
+  auto book = read_xlsx(test::zip_parts(one_sheet_part(xml)));
+  ASSERT_TRUE(book) << book.error().text();
+  const Sheet& s = book->first.sheet(0);
+  auto saved = write_xlsx(book->first, XlsxKind{});
+  ASSERT_TRUE(saved) << saved.error().text();
+  auto pkg = Package::open(*saved);
+  ASSERT_TRUE(pkg);
+  auto part = pkg->read("xl/worksheets/sheet1.xml");
+  ASSERT_TRUE(part && *part);
+  const std::string& sheet_xml = **part;
+  for (std::uint32_t r = 0; r < rows; ++r) {
+    const std::string n = std::to_string(r + 1);
+    const std::string b = "A" + n + "*2+$C$1", c = "B" + n + "-A" + n;
+    if (r % 97 != 0 && r != rows - 1 && r != 2047 && r != 2048) continue;
+    SCOPED_TRACE(n);
+    const Cell* cb = s.cell(r, 1);
+    const Cell* cc = s.cell(r, 2);
+    ASSERT_TRUE(cb && cb->formula && cc && cc->formula);
+    EXPECT_EQ(cb->formula.is_copy(), r > 0);
+    EXPECT_EQ(cc->formula.is_copy(), r > 0);
+    Formula own_b(b), own_c(c);
+    own_b.legacy = own_c.legacy = true;
+    EXPECT_EQ(cb->formula->text(), b);
+    EXPECT_TRUE(*cb->formula == own_b);
+    EXPECT_EQ(cc->formula->text(), c);
+    EXPECT_TRUE(*cc->formula == own_c);
+    EXPECT_NE(sheet_xml.find("<c r=\"B" + n + "\"><f>" + b + "</f>"), std::string::npos);
   }
 }
 

@@ -282,7 +282,7 @@ TEST(CellStore, CopiedBandsBorrowFormulasWithoutChains) {
     SCOPED_TRACE(c.name);
     auto first = std::make_unique<CellStore>(formula_store());
     const std::weak_ptr<const Band> first_band = first->bands()[0].band;
-    const Formula* f7 = first->get(7, 1)->formula.get();
+    const FormulaPtr f7 = first->get(7, 1)->formula.ptr();
     std::unique_ptr<CellStore> live = std::make_unique<CellStore>(*first);
     std::vector<std::weak_ptr<const Band>> between;
     for (int g = 1; g <= c.generations; ++g) {
@@ -298,7 +298,7 @@ TEST(CellStore, CopiedBandsBorrowFormulasWithoutChains) {
       *live = std::move(next);
       if (g == 1) first.reset();  // the source store goes; its band lives on as the lender
     }
-    ASSERT_EQ(live->get(7, 1)->formula.get(), f7);
+    ASSERT_EQ(live->get(7, 1)->formula.ptr(), f7);
     EXPECT_EQ(live->get(7, 1)->formula->text(), "A8+1");
     EXPECT_EQ(live->get(7, 1)->value, Value::number(c.generations * 100.0 + 7));
     EXPECT_EQ(live->get(7, 0)->value, Value::number(7));

@@ -76,8 +76,8 @@ class Paster {
 
  private:
   StyleId map_style(StyleId id);
-  FormulaHandle convert(const Formula& f, CellRef from, CellRef to);
-  FormulaHandle shared_copy(const Formula& f, std::int64_t row_offset, std::int64_t col_offset);
+  FormulaHandle convert(const FormulaView& f, CellRef from, CellRef to);
+  FormulaHandle shared_copy(const FormulaView& f, std::int64_t row_offset, std::int64_t col_offset);
   Source source_at(std::uint32_t dr, std::uint32_t dc) const;
   // What composing the position gives: the new cell, the new picture, and whether it is written.
   bool compose(const Source& s, const Cell* target, const Picture& target_pic, CellRef from, CellRef to, Cell& out,
@@ -126,7 +126,7 @@ StyleId Paster::map_style(StyleId id) {
   return out;
 }
 
-FormulaHandle Paster::shared_copy(const Formula& f, std::int64_t row_offset, std::int64_t col_offset) {
+FormulaHandle Paster::shared_copy(const FormulaView& f, std::int64_t row_offset, std::int64_t col_offset) {
   auto [it, fresh] = shapes_[f.legacy ? 1 : 0].try_emplace(f.shape_tree.get());
   PastedShape& shape = it->second;
   if (fresh) {
@@ -145,7 +145,7 @@ FormulaHandle Paster::shared_copy(const Formula& f, std::int64_t row_offset, std
   return shape.copies->at(row_offset + (f.row_offset - shape.row), col_offset + (f.col_offset - shape.col));
 }
 
-FormulaHandle Paster::convert(const Formula& f, CellRef from, CellRef to) {
+FormulaHandle Paster::convert(const FormulaView& f, CellRef from, CellRef to) {
   if (!plan_.move) {
     // A copy computes the way its source does, and shares its shape's tree where it can.
     const std::int64_t dr = std::int64_t{to.row} - from.row, dc = std::int64_t{to.col} - from.col;

@@ -73,7 +73,7 @@ SheetNameUses::SheetNameUses(const Sheet& sheet) {
   std::vector<std::string> keys;
   sheet.cells.for_each([&](CellRef at, const Cell& cell) {
     if (!cell.formula) return;
-    const Formula& f = *cell.formula;
+    const FormulaView f = *cell.formula;
     const std::vector<std::string>* found = nullptr;
     if (f.shape_tree && f.shape_tree.use_count() > 1) {
       auto [it, fresh] = shapes.try_emplace(f.shape_tree.get());

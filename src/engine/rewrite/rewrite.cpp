@@ -28,7 +28,7 @@ bool is_line_or_cell_edit(const Edit& edit) {
 // the edited sheet follow the edit.
 constexpr std::string_view no_sheet = ":";
 
-std::optional<Expr> tree_of(const Formula& f) {
+std::optional<Expr> tree_of(const FormulaView& f) {
   return f.expr();
 }
 
@@ -54,25 +54,25 @@ const Cell* cell_near(const CellStore& cells, const Band& band, std::size_t ri, 
 // cells in the row-by-row walk).
 class Remembered {
  public:
-  const FormulaHandle* find(std::uint32_t col, const Formula& f) const {
-    if (&f == last_formula_) return &by_col_[last_col_].out;
-    if (col < by_col_.size() && by_col_[col].formula == &f) return &by_col_[col].out;
+  const FormulaHandle* find(std::uint32_t col, FormulaPtr f) const {
+    if (f == last_formula_) return &by_col_[last_col_].out;
+    if (col < by_col_.size() && by_col_[col].formula == f) return &by_col_[col].out;
     return nullptr;
   }
-  const FormulaHandle& put(std::uint32_t col, const Formula& f, FormulaHandle out) {
+  const FormulaHandle& put(std::uint32_t col, FormulaPtr f, FormulaHandle out) {
     if (col >= by_col_.size()) by_col_.resize(std::size_t{col} + 1);
-    by_col_[col] = Seen{&f, std::move(out)};
-    last_formula_ = &f;
+    by_col_[col] = Seen{f, std::move(out)};
+    last_formula_ = f;
     last_col_ = col;
     return by_col_[col].out;
   }
 
  private:
   struct Seen {
-    const Formula* formula = nullptr;
+    FormulaPtr formula;
     FormulaHandle out;
   };
-  const Formula* last_formula_ = nullptr;  // held in its column's entry
+  FormulaPtr last_formula_;  // held in its column's entry
   std::uint32_t last_col_ = 0;
   std::vector<Seen> by_col_;  // at most a sheet's columns
 };
@@ -92,7 +92,7 @@ void rewrite_with(Workbook& wb, std::string_view edited_sheet, const Edit& edit,
     // object alone (its tree, offset and block), so cells holding one object (a formula without
     // relative references, read or filled down a column) share the answer of the first.
     // `band` and `ri`: where the walk found the cell, to look for a lent copy near it.
-    auto rewritten = [&](CellRef at, const Formula& f, const Band& band, std::size_t ri) -> FormulaHandle {
+    auto rewritten = [&](CellRef at, const FormulaView& f, const Band& band, std::size_t ri) -> FormulaHandle {
       // A stopped edit is dropped whole: the formulas left are passed over.
       if (work::piece()) return nullptr;
       if (shapes) {
@@ -148,9 +148,9 @@ void rewrite_with(Workbook& wb, std::string_view edited_sheet, const Edit& edit,
         for (std::size_t ei = 0; ei < r.cells.size(); ++ei) {
           const CellEntry& e = r.cells[ei];
           if (!e.cell.formula) continue;
-          const Formula& f = *e.cell.formula;
-          const FormulaHandle* out = seen.find(e.col, f);
-          if (!out) out = &seen.put(e.col, f, rewritten(CellRef{r.row, e.col}, f, band, ri));
+          const FormulaView f = *e.cell.formula;
+          const FormulaHandle* out = seen.find(e.col, e.cell.formula.ptr());
+          if (!out) out = &seen.put(e.col, e.cell.formula.ptr(), rewritten(CellRef{r.row, e.col}, f, band, ri));
           if (*out)
             changes.push_back({static_cast<std::uint32_t>(ri), static_cast<std::uint32_t>(ei), *out});
         }

@@ -16,11 +16,11 @@ RewrittenShape rewritten_shape(Expr tree) {
   return out;
 }
 
-FormulaHandle copy_on_shape(const Formula& old, const RewrittenShape& shape, FormulaBatch* batch) {
+FormulaHandle copy_on_shape(const FormulaView& old, const RewrittenShape& shape, FormulaBatch* batch) {
   return copy_on_shape(old, shape, old.row_offset, old.col_offset, batch);
 }
 
-FormulaHandle copy_on_shape(const Formula& old, const RewrittenShape& shape, std::int32_t row_offset,
+FormulaHandle copy_on_shape(const FormulaView& old, const RewrittenShape& shape, std::int32_t row_offset,
                             std::int32_t col_offset, FormulaBatch* batch) {
   Formula f;
   f.set_copied_text(shape.copier, row_offset, col_offset);

@@ -22,11 +22,11 @@ RewrittenShape rewritten_shape(Expr tree);
 // A copy of an old shape (`old`, its tree at an offset) as the same copy of the rewritten shape:
 // same offset, same kind; its text is written from the copier when first asked for. The shape
 // must have a tree. Made in `batch` when one is given.
-FormulaHandle copy_on_shape(const Formula& old, const RewrittenShape& shape,
+FormulaHandle copy_on_shape(const FormulaView& old, const RewrittenShape& shape,
                                              FormulaBatch* batch = nullptr);
 // The same at another offset: the rewritten shape's tree is written at another cell than the old
 // one's, and the copy's offset from it is this.
-FormulaHandle copy_on_shape(const Formula& old, const RewrittenShape& shape, std::int32_t row_offset,
+FormulaHandle copy_on_shape(const FormulaView& old, const RewrittenShape& shape, std::int32_t row_offset,
                             std::int32_t col_offset, FormulaBatch* batch = nullptr);
 
 }  // namespace quorvane

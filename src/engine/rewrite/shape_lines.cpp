@@ -135,7 +135,7 @@ ShapeLineMover::Pattern& ShapeLineMover::pattern_of(ShapeInfo& info, const Expr&
   return p;
 }
 
-ShapeLineMover::Outcome ShapeLineMover::move(const Formula& f, FormulaHandle& out) {
+ShapeLineMover::Outcome ShapeLineMover::move(const FormulaView& f, FormulaHandle& out) {
   // A tree of one formula is as quick to move on its own.
   if (count_ == 0 || f.array || !f.shape_tree || f.shape_tree.use_count() < 2) return Outcome::Declined;
   ShapeInfo& info = info_of(f.shape_tree);
@@ -192,13 +192,13 @@ ShapeLineMover::Outcome ShapeLineMover::move(const Formula& f, FormulaHandle& ou
   return finish(f, out);
 }
 
-bool ShapeLineMover::lends(const Formula& f, const Formula& other) const {
+bool ShapeLineMover::lends(const FormulaView& f, const FormulaView& other) const {
   return other.shape_tree == f.shape_tree && !other.array && other.legacy == f.legacy &&
          std::int64_t{other.row_offset} == std::int64_t{f.row_offset} + along_rows() &&
          std::int64_t{other.col_offset} == std::int64_t{f.col_offset} + along_cols();
 }
 
-ShapeLineMover::Outcome ShapeLineMover::finish(const Formula& f, FormulaHandle& out) {
+ShapeLineMover::Outcome ShapeLineMover::finish(const FormulaView& f, FormulaHandle& out) {
   ShapeInfo& info = info_of(f.shape_tree);
   Pattern& p = pattern_of(info, *f.shape_tree, rows_ ? f.row_offset : f.col_offset);
   if (!p.shape.tree) return Outcome::Declined;

@@ -38,14 +38,14 @@ class ShapeLineMover {
   // and all are relative, so the formula after the edit is its own shape at its offset moved by
   // `along_rows()`, `along_cols()`: the copy a cell that many lines on mostly holds already (a
   // column of copies moving with the cells it reads), which `lends` tells; else `finish` makes it.
-  Outcome move(const Formula& f, FormulaHandle& out);
+  Outcome move(const FormulaView& f, FormulaHandle& out);
   std::int32_t along_rows() const { return rows_ ? delta() : 0; }
   std::int32_t along_cols() const { return rows_ ? 0 : delta(); }
   // Whether `other` is the formula `f` becomes, as move answered Along for `f`.
-  bool lends(const Formula& f, const Formula& other) const;
+  bool lends(const FormulaView& f, const FormulaView& other) const;
   // After move answered Along for `f`: the formula after the edit made on the moved shape, as
   // Moved, or Declined.
-  Outcome finish(const Formula& f, FormulaHandle& out);
+  Outcome finish(const FormulaView& f, FormulaHandle& out);
 
  private:
   struct CornerAt {

@@ -127,7 +127,7 @@ void remap_cell_formulas(edit::Ctx& c, const HostedMap& hosted, const ExprTest& 
     const auto f = [&](Expr e) { return hosted(std::move(e), host); };
     c.wb.sheet(i).cells.for_each([&](CellRef at, const Cell& cell) {
       if (!cell.formula || work::piece()) return;
-      const Formula& old = *cell.formula;
+      const FormulaView old = *cell.formula;
       if (touches && old.shape_tree && old.shape_tree.use_count() > 1 && !old.array) {
         auto [it, fresh] = shapes.try_emplace(old.shape_tree.get());
         MappedShape& shape = it->second;

@@ -148,7 +148,7 @@ const Table* table_holding(const Sheet& sheet, CellRef at) {
   return nullptr;
 }
 
-FormulaHandle with_table_named(const Formula& f, std::string_view table) {
+FormulaHandle with_table_named(const FormulaView& f, std::string_view table) {
   std::optional<Expr> tree = f.expr();
   if (!tree || !has_unnamed_table_ref(*tree)) return nullptr;
   Formula out = Formula::from_expr(name_unnamed_table_refs(std::move(*tree), table));

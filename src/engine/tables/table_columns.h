@@ -66,7 +66,7 @@ const Table* table_holding(const Sheet& sheet, CellRef at);
 // pasted elsewhere) keeps reading that table: its references without a table name ("[@Qty]")
 // take the table's name, as files always hold them. None when it holds no such reference (or
 // does not parse).
-FormulaHandle with_table_named(const Formula& f, std::string_view table);
+FormulaHandle with_table_named(const FormulaView& f, std::string_view table);
 
 // The calculated columns of every table whose data rows take in rows of `added` (cells the edit
 // inserted, or rows a table grew over), where `added` spans every column of the table: each

@@ -112,7 +112,7 @@ void rename_in_cells(Sheet& sheet, std::span<const TableRename> renames) {
   std::vector<std::pair<CellRef, FormulaHandle>> found;
   sheet.cells.for_each([&](CellRef at, const Cell& cell) {
     if (!cell.formula || work::piece()) return;
-    const Formula& f = *cell.formula;
+    const FormulaView f = *cell.formula;
     // Table names stand in no relative place: the shape's own tree answers for its copies.
     const std::shared_ptr<const Expr> tree = f.shape_tree ? f.shape_tree : f.expr_arc();
     if (!tree || !names_renamed_table(*tree, renames)) return;

@@ -62,7 +62,7 @@ Cell moved(const Cell& cell, std::int64_t dr, std::int64_t dc) {
 class ShapeMover {
  public:
   Cell operator()(const Cell& cell, std::int64_t dr, std::int64_t dc) {
-    const Formula* f = cell.formula.get();
+    FormulaPtr f = cell.formula.ptr();
     if (!f || (dr == 0 && dc == 0) || !f->shape_tree) return moved(cell, dr, dc);
     auto it = shapes_.find(f->shape_tree.get());
     if (it == shapes_.end())
@@ -173,7 +173,7 @@ struct Move {
       }
       if (k + formulas_ahead < n) {
         for (const CellEntry& e : sources[k + formulas_ahead])
-          if (e.cell.formula) __builtin_prefetch(e.cell.formula.get());
+          if (e.cell.formula) __builtin_prefetch(e.cell.formula.ptr().word().formula());
       }
       if (order[k] == k) {
         for (const CellEntry& e : sources[k]) formulas = formulas || e.cell.formula;

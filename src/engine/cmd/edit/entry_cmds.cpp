@@ -55,7 +55,7 @@ Result<void, EngineError> enter_array(Ctx& c, std::size_t sheet, RangeRef area, 
   if (!parsed) return Err{std::move(parsed).error()};
   Cell cell = parsed->value_or(Cell());
   if (cell.formula) {
-    Formula f = *cell.formula;
+    Formula f = cell.formula->formula();
     f.array = area;
     cell.formula = FormulaHandle::make(std::move(f));
   }
@@ -186,7 +186,7 @@ Reply range_fill(Session& s, const Params& p) {
     if (!target) return Err{std::move(target).error()};
     Sheet& sh = **target;
     const std::optional<Cell>& model = *parsed;
-    const Formula* formula = model && model->formula ? model->formula.get() : nullptr;
+    FormulaPtr formula = model && model->formula ? model->formula.ptr() : nullptr;
     const std::optional<Expr> tree = formula ? formula->expr() : std::nullopt;
     // The plain form of the input, as a copy at the anchor has it: copies share its tree.
     std::optional<fill::ShapeCopies> copies;

@@ -114,7 +114,7 @@ void rewrite_cells(Workbook& wb, std::size_t index, std::span<const CellRef> men
     const Cell* found = cells.get(at.row, at.col);
     if (!found || !found->formula) continue;
     const Cell& cell = *found;
-    const Formula& was = *cell.formula;
+    const FormulaView was = *cell.formula;
     if (was.shape_tree && was.shape_tree.use_count() > 1 && !was.array) {
       auto [it, fresh] = shapes.try_emplace(was.shape_tree.get());
       RenamedShape& shape = it->second;

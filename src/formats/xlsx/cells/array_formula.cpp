@@ -263,7 +263,7 @@ bool needs_array(const ArrayScanHost& host, std::size_t sheet, std::uint32_t row
 }
 
 bool needs_array(const ArrayScanHost& host, std::size_t sheet, std::uint32_t row, std::uint32_t col,
-                 const Formula& formula) {
+                 const FormulaView& formula) {
   const auto tree = formula.expr_arc();
   if (!tree) return false;
   return needs_array(host, sheet, row, col, *tree);
@@ -294,7 +294,7 @@ std::optional<std::size_t> WorkbookScanHost::table_columns_at(std::size_t sheet,
 }
 
 bool needs_array(const Workbook& book, std::size_t sheet, std::uint32_t row, std::uint32_t col,
-                 const Formula& formula) {
+                 const FormulaView& formula) {
   return needs_array(WorkbookScanHost(book), sheet, row, col, formula);
 }
 

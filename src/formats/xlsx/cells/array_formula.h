@@ -48,9 +48,9 @@ class WorkbookScanHost : public ArrayScanHost {
 
 // A conservative static scan of the formula's tree: when unsure, or out of budget, it says yes.
 bool needs_array(const Workbook& book, std::size_t sheet, std::uint32_t row, std::uint32_t col,
-                 const Formula& formula);
+                 const FormulaView& formula);
 bool needs_array(const ArrayScanHost& host, std::size_t sheet, std::uint32_t row, std::uint32_t col,
-                 const Formula& formula);
+                 const FormulaView& formula);
 bool needs_array(const ArrayScanHost& host, std::size_t sheet, std::uint32_t row, std::uint32_t col,
                  const Expr& tree);
 

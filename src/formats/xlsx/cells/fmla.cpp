@@ -271,14 +271,14 @@ std::optional<std::string> with_table_named(std::string_view text, std::string_v
   return equals ? "=" + named : named;
 }
 
-std::string to_file(const Formula& formula) {
+std::string to_file(const FormulaView& formula) {
   if (formula.is_moved()) return expr_to_file(*formula.expr());
   if (!room_to_write(formula.text().size())) return {};
   if (formula.has_tree()) return expr_to_file(*formula.shape_tree);
   return text_to_file(formula.text());
 }
 
-std::string to_file(const Formula& formula, std::string_view table) {
+std::string to_file(const FormulaView& formula, std::string_view table) {
   if (table.empty()) return to_file(formula);
   constexpr Unnamed typed = Unnamed::NotAsRead;
   if (formula.is_moved()) return expr_to_file(name_unnamed_table_refs(*formula.expr(), table, typed));

@@ -16,11 +16,11 @@ namespace quorvane {
 namespace fmla {
 
 // Cell formulas: the formula's own tree when it has one, else its text parsed now.
-std::string to_file(const Formula& formula);
+std::string to_file(const FormulaView& formula);
 // A formula standing in a table's cell: its structured references without a table name get that
 // table's name ("[@Qty]" is "Table1[[#This Row],[Qty]]"), but those a file wrote without it, which
 // go back as the file wrote them.
-std::string to_file(const Formula& formula, std::string_view table);
+std::string to_file(const FormulaView& formula, std::string_view table);
 // Any other formula text (defined names, validations, conditional formats, chart series).
 std::string text_to_file(std::string_view text);
 // A formula of a table's own columns: references without a table name get that table's name,

@@ -17,8 +17,26 @@ FormulaHandle FormulaCopies::moved(const FormulaHandle& master,
   if (!master || !master->has_tree()) return nullptr;
   const std::int64_t dr = std::int64_t(to.row) - from.row, dc = std::int64_t(to.col) - from.col;
   if (mode.of(*master) && !relative) return master;
-  Formula f;
   if (!copier->text_at(dr, dc, moved_)) return nullptr;
+  if (relative) {
+    // Copies of a master down its column are copy words of one record at a time there.
+    if (to.col >= moved_by_col_.size()) moved_by_col_.resize(std::size_t(to.col) + 1);
+    Record& record = moved_by_col_[to.col];
+    if (record.master != master.ptr().word() || (record.formula && !mode.of(*record.formula))) {
+      record = Record();
+      record.master = master.ptr().word();
+    }
+    return copy_word(record, dr, dc, [&] {
+      Formula f;
+      f.set_copied_text(copier, static_cast<std::int32_t>(dr), static_cast<std::int32_t>(dc));
+      f.shape_tree = master->shape_tree;
+      f.row_offset = static_cast<std::int32_t>(master->row_offset + dr);
+      f.col_offset = static_cast<std::int32_t>(master->col_offset + dc);
+      mode.give(f);
+      return f;
+    });
+  }
+  Formula f;
   f.set_copied_text(copier, static_cast<std::int32_t>(dr), static_cast<std::int32_t>(dc));
   f.shape_tree = master->shape_tree;
   if (relative) {
@@ -32,23 +50,27 @@ FormulaHandle FormulaCopies::moved(const FormulaHandle& master,
   return batch_.make(std::move(f));
 }
 
-FormulaHandle FormulaCopies::copy_of(const Last& last, CellRef at, FormulaMode mode) {
+FormulaHandle FormulaCopies::copy_of(Last& last, CellRef at, FormulaMode mode) {
   const std::int64_t dr = std::int64_t(at.row) - last.at.row, dc = std::int64_t(at.col) - last.at.col;
-  Formula f;
-  f.set_copied_text(last.copier, static_cast<std::int32_t>(dr), static_cast<std::int32_t>(dc));
-  f.shape_tree = last.formula->shape_tree;
-  f.row_offset = static_cast<std::int32_t>(dr);
-  f.col_offset = static_cast<std::int32_t>(dc);
-  mode.give(f);
-  return batch_.make(std::move(f));
+  auto make = [&] {
+    Formula f;
+    f.set_copied_text(last.copier, static_cast<std::int32_t>(dr), static_cast<std::int32_t>(dc));
+    f.shape_tree = last.formula->shape_tree;
+    f.row_offset = static_cast<std::int32_t>(dr);
+    f.col_offset = static_cast<std::int32_t>(dc);
+    mode.give(f);
+    return f;
+  };
+  if (last.record.formula && !mode.of(*last.record.formula)) last.record = Record();
+  return copy_word(last.record, dr, dc, make);
 }
 
 FormulaHandle FormulaCopies::read(std::string_view text, CellRef at, FormulaMode mode) {
   refusal_.reset();
   // The usual case first: the text is the column formula's own file text with its addresses moved
   // to this cell, which is compared in place; that formula's shape key then is this one's too.
-  if (const Last* found = last_of(at.col)) {
-    const Last& last = *found;
+  if (Last* found = last_of(at.col)) {
+    Last& last = *found;
     if (last.as_written && last.copier && !last.refused && mode.of(*last.formula)) {
       const std::int64_t dr = std::int64_t(at.row) - last.at.row, dc = std::int64_t(at.col) - last.at.col;
       if (last.copier->is_text_at(text, dr, dc)) {
@@ -109,6 +131,7 @@ FormulaHandle FormulaCopies::read(std::string_view text, CellRef at, FormulaMode
     last.refused = false;
     last.relative = false;
     last.as_written = out->text() == text;
+    last.record = Record();
   }
   return out;
 }

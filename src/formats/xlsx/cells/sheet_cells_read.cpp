@@ -437,7 +437,7 @@ class SheetReader {
       mode.legacy = false;
       mode.marks.dynamic = has_cm;
       // The block is this cell's own; the text and tree may be a copy's.
-      Formula fm = *st.copies.read(file_text, CellRef{r, col}, mode);
+      Formula fm = st.copies.read(file_text, CellRef{r, col}, mode)->formula();
       RangeRef range = RangeRef::cell(CellRef{r, col});
       if (const auto ref = f.ref)
         if (const auto parsed = RangeRef::parse(*ref)) range = *parsed;

@@ -245,7 +245,7 @@ class SheetWriter {
       return;
     }
     const bool header = extra && extra->header;
-    const Formula* f = !header && stored && stored->formula ? stored->formula.get() : nullptr;
+    FormulaPtr f = !header && stored && stored->formula ? stored->formula.ptr() : nullptr;
     // The stored value is read where it is; only a value this writer changes is made here.
     Value made;
     const Value* shown = header ? &(made = Value::text(*extra->header))
@@ -335,7 +335,7 @@ class SheetWriter {
   // the shape is that cell's text, since moving a tree changes only its addresses: the shape is
   // converted once instead of once per cell. Appends the rest of the element's start tag, then
   // the text.
-  void append_formula(std::string& s, const Formula& f, CellRef at) {
+  void append_formula(std::string& s, const FormulaView& f, CellRef at) {
     if (f.has_tree() && f.shape_tree.use_count() > 1) {
       const auto it = shapes_.find(f.shape_tree.get());
       if (it != shapes_.end() && it->second.plain) {
@@ -364,12 +364,12 @@ class SheetWriter {
 
   // A formula read from a file is marked to be calculated every time as the file marked it; any
   // other as what it calls asks (`shape_calc`).
-  static bool calculated(const Formula& f, bool shape_calc) { return f.marks.read ? f.marks.ca : shape_calc; }
+  static bool calculated(const FormulaView& f, bool shape_calc) { return f.marks.read ? f.marks.ca : shape_calc; }
 
   // The table a formula's structured references without a table name belong to: the one holding
   // its cell, which files name in every cell but those of the total row, whose functions they hold
   // as written ("SUBTOTAL(109,[Amount])"). Empty when it holds none, or the sheet no table.
-  std::string_view own_table(const Formula& f, CellRef at) {
+  std::string_view own_table(const FormulaView& f, CellRef at) {
     if (sheet_.tables.empty()) return {};
     const bool unnamed = f.has_tree() ? has_unnamed_table_ref(*f.shape_tree)
                                       : f.text_in(text_).find('[') != std::string_view::npos;
