@@ -44,17 +44,19 @@ void ShapeLineMover::start_sheet(std::string_view own_sheet) {
   own_ = own_sheet;
   edited_own_ = iequals_ascii(own_sheet, edited_);
   shapes_.clear();
-  last_tree_ = nullptr;
-  last_info_ = nullptr;
+  recent_.fill(Recent{});
+  recent_next_ = 0;
 }
 
 ShapeLineMover::ShapeInfo& ShapeLineMover::info_of(const std::shared_ptr<const Expr>& tree) {
-  // The copies of one shape mostly follow each other down a column: the last shape is at hand.
-  if (tree.get() == last_tree_) return *last_info_;
+  // The copies of one shape mostly follow each other down a column, or a few shapes by turns
+  // along a row: those shapes are at hand.
+  for (const Recent& r : recent_)
+    if (r.tree == tree.get()) return *r.info;
   auto [it, fresh] = shapes_.try_emplace(tree.get());
   ShapeInfo& info = it->second;
-  last_tree_ = tree.get();
-  last_info_ = &info;  // entries of the map stay where they are
+  recent_[recent_next_] = Recent{tree.get(), &info};  // entries of the map stay where they are
+  recent_next_ = (recent_next_ + 1) % recent_.size();
   if (!fresh) return info;
   Expr copy(*tree);
   std::vector<TreeCorner> corners;
@@ -141,6 +143,25 @@ ShapeLineMover::Outcome ShapeLineMover::move(const Formula& f, FormulaHandle& ou
   ShapeInfo& info = info_of(f.shape_tree);
   if (!info.usable) return Outcome::Declined;
   const std::int64_t offset = rows_ ? f.row_offset : f.col_offset;
+  Answer& last = info.last;
+  if (whole_ && last.known && last.offset == offset) {
+    if (last.outcome == Outcome::Moved) return made_on(info.patterns[last.pattern], f, out);
+    // finish, after Along, makes the copy on the pattern moving every corner.
+    if (last.outcome == Outcome::Along) moved_.assign(info.corners.size(), 1);
+    return last.outcome;
+  }
+  Outcome outcome = corner_states(info, f, offset);
+  std::size_t pattern = 0;
+  if (outcome == Outcome::Moved) {
+    Pattern& p = pattern_of(info, *f.shape_tree, offset);
+    pattern = static_cast<std::size_t>(&p - info.patterns.data());
+    outcome = made_on(p, f, out);
+  }
+  if (whole_) last = Answer{true, outcome, offset, pattern};
+  return outcome;
+}
+
+ShapeLineMover::Outcome ShapeLineMover::corner_states(const ShapeInfo& info, const Formula& f, std::int64_t offset) {
   const std::int64_t end = std::int64_t{at_} + count_;
   moved_.resize(info.corners.size());
   // A block's shift moves a reference only when it lies across within the strip, both corners
@@ -189,7 +210,7 @@ ShapeLineMover::Outcome ShapeLineMover::move(const Formula& f, FormulaHandle& ou
   }
   if (!any) return Outcome::Unchanged;
   if (all_along) return Outcome::Along;
-  return finish(f, out);
+  return Outcome::Moved;
 }
 
 bool ShapeLineMover::lends(const Formula& f, const Formula& other) const {
@@ -200,7 +221,10 @@ bool ShapeLineMover::lends(const Formula& f, const Formula& other) const {
 
 ShapeLineMover::Outcome ShapeLineMover::finish(const Formula& f, FormulaHandle& out) {
   ShapeInfo& info = info_of(f.shape_tree);
-  Pattern& p = pattern_of(info, *f.shape_tree, rows_ ? f.row_offset : f.col_offset);
+  return made_on(pattern_of(info, *f.shape_tree, rows_ ? f.row_offset : f.col_offset), f, out);
+}
+
+ShapeLineMover::Outcome ShapeLineMover::made_on(Pattern& p, const Formula& f, FormulaHandle& out) {
   if (!p.shape.tree) return Outcome::Declined;
   if (!p.relative) {
     FormulaHandle& alike = p.alike[f.legacy ? 1 : 0];
