@@ -45,18 +45,16 @@ void ShapeLineMover::start_sheet(std::string_view own_sheet) {
   edited_own_ = iequals_ascii(own_sheet, edited_);
   shapes_.clear();
   recent_.fill(Recent{});
-  recent_next_ = 0;
 }
 
 ShapeLineMover::ShapeInfo& ShapeLineMover::info_of(const std::shared_ptr<const Expr>& tree) {
   // The copies of one shape mostly follow each other down a column, or a few shapes by turns
   // along a row: those shapes are at hand.
-  for (const Recent& r : recent_)
-    if (r.tree == tree.get()) return *r.info;
+  Recent& recent = recent_[recent_place(tree.get())];
+  if (recent.tree == tree.get()) return *recent.info;
   auto [it, fresh] = shapes_.try_emplace(tree.get());
   ShapeInfo& info = it->second;
-  recent_[recent_next_] = Recent{tree.get(), &info};  // entries of the map stay where they are
-  recent_next_ = (recent_next_ + 1) % recent_.size();
+  recent = Recent{tree.get(), &info};  // entries of the map stay where they are
   if (!fresh) return info;
   Expr copy(*tree);
   std::vector<TreeCorner> corners;

@@ -113,14 +113,18 @@ class ShapeLineMover {
   bool whole_ = true;  // whole lines move; else only the strip across from strip_first_ to strip_last_
   std::int64_t strip_first_ = 0, strip_last_ = 0;
   std::unordered_map<const Expr*, ShapeInfo> shapes_;
-  // The shapes asked for lately and their entries (which stay where they are in the map): the
-  // copies of a few shapes mostly come by turns along a row, each shape down its own column.
+  // The shapes asked for lately and their entries (which stay where they are in the map), by a
+  // hash of the tree's address: the copies of a few shapes mostly come by turns along a row,
+  // each shape down its own column.
   struct Recent {
     const Expr* tree = nullptr;
     ShapeInfo* info = nullptr;
   };
-  std::array<Recent, 8> recent_{};
-  std::size_t recent_next_ = 0;
+  static std::size_t recent_place(const Expr* tree) {
+    const auto a = reinterpret_cast<std::uintptr_t>(tree);
+    return (a >> 4 ^ a >> 9) & 15;
+  }
+  std::array<Recent, 16> recent_{};
   std::vector<std::uint8_t> moved_;  // the pattern of the formula at hand, a state a corner
   FormulaBatch batch_;  // where the moved copies live
 };
