@@ -2,7 +2,7 @@
 // `controls` and `oleObjects` elements and in the VML drawing's `x:Anchor`) follow whole lines
 // inserted and deleted, and the cells a control is linked to (its properties part's `fmlaLink`,
 // `fmlaRange` and `fmlaTxbx`, the VML's `x:FmlaLink` and `x:FmlaRange`) follow every edit as a
-// formula does. A copied sheet takes its controls along.
+// formula does. A copied sheet takes its controls and objects along.
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -19,6 +19,7 @@
 #include "engine/edit/edit.h"
 #include "engine/structure/entries.h"
 #include "engine/structure/kept_refs.h"
+#include "engine/structure/sheet_copy.h"
 #include "formats/package/package.h"
 #include "formats/package/xml.h"
 #include "formats/package/xml_splice.h"
@@ -163,9 +164,10 @@ std::vector<std::pair<std::size_t, std::uint64_t>> shape_numbers(std::string_vie
 constexpr std::uint64_t shapes_per_block = 1024;
 
 // A copy's controls under shape numbers of their own: the blocks of numbers its drawing used move
-// past every block the workbook's kept drawings use, in the drawing (its shapes and its idmap) and
-// in the `shapeId` of each control.
-void renumber_shapes(KeptContent& p, std::uint64_t first_free_block) {
+// past every block the workbook's kept drawings use, in the drawing (its shapes and its idmap), in
+// the `shapeId` of each control and object, and in the stand-ins the copy's drawing keeps for them
+// (`compatExt spid`), which name the legacy shape they stand for.
+void renumber_shapes(KeptContent& p, std::uint64_t first_free_block, Sheet& sheet) {
   if (!p.vml || !p.vml->bytes) return;
   std::string vml = *p.vml->bytes;
   const auto numbers = shape_numbers(vml);
@@ -205,6 +207,23 @@ void renumber_shapes(KeptContent& p, std::uint64_t first_free_block) {
       x.replace(from, to - from, std::to_string(renumbered(static_cast<std::uint64_t>(*n))));
     }
   }
+  // Only numbers of the moved blocks: the drawing's own shapes number themselves apart.
+  const auto stand_ins = [&](DrawnAsRead& element) {
+    if (!element.xml) return true;
+    std::string xml = *element.xml;
+    bool changed = false;
+    const auto found = shape_numbers(xml);
+    for (auto it = found.rbegin(); it != found.rend(); ++it) {
+      if (!std::binary_search(blocks.begin(), blocks.end(), it->second / shapes_per_block)) continue;
+      xml.replace(it->first, std::to_string(it->second).size(), std::to_string(renumbered(it->second)));
+      changed = true;
+    }
+    if (changed) element.xml = std::make_shared<const std::string>(std::move(xml));
+    return true;
+  };
+  for (KeptDrawingObject& object : sheet.kept_drawing) stand_ins(object.element);
+  for (Shape& shape : sheet.shapes)
+    if (shape.kept) shape.kept = shape.kept.rewritten([&](ShapeInElement&, DrawnAsRead& element) { return stand_ins(element); });
 }
 
 // The relationship ids a fragment names (r:id and its kin).
@@ -221,6 +240,8 @@ std::vector<std::string> rel_ids_in(std::string_view xml) {
 }
 
 }  // namespace
+
+bool copies_controls(const KeptContent& p) { return (p.controls || p.ole_objects) && p.vml; }
 
 namespace entry {
 
@@ -270,21 +291,26 @@ void follow_kept_controls(Carry& c) {
 
 void copy_kept_controls(Copying& c) {
   const Sheet& source = c.c.wb.sheet(c.source);
-  if (!source.kept || !source.kept->controls || !source.kept->vml) return;
+  if (!source.kept || !copies_controls(*source.kept)) return;
   const KeptContent& from = *source.kept;
   auto copy = c.c.sheet_mut(c.copy);
   if (!copy) return;
   KeptContent next = (*copy)->kept ? *(*copy)->kept : KeptContent{};
   next.controls = from.controls;
+  next.ole_objects = from.ole_objects;
   next.vml = from.vml;
-  // The relationships the controls name, and the parts those and the drawing reach.
+  // The relationships the controls and objects name (an object's embedding and its picture), and
+  // the parts those and the drawing reach.
   std::vector<std::string> wanted;
-  for (const std::string& id : rel_ids_in(*from.controls))
-    for (const KeptRel& r : from.rels)
-      if (r.id == id && std::none_of(next.rels.begin(), next.rels.end(), [&](const KeptRel& q) { return q.id == id; })) {
-        next.rels.push_back(r);
-        if (!r.external) wanted.push_back(package::normalize(r.target));
-      }
+  for (const std::optional<std::string>* element : {&from.controls, &from.ole_objects}) {
+    if (!*element) continue;
+    for (const std::string& id : rel_ids_in(**element))
+      for (const KeptRel& r : from.rels)
+        if (r.id == id && std::none_of(next.rels.begin(), next.rels.end(), [&](const KeptRel& q) { return q.id == id; })) {
+          next.rels.push_back(r);
+          if (!r.external) wanted.push_back(package::normalize(r.target));
+        }
+  }
   for (const KeptRel& r : from.vml->rels)
     if (!r.external) wanted.push_back(package::normalize(r.target));
   for (std::size_t k = 0; k < wanted.size(); ++k) {
@@ -305,7 +331,7 @@ void copy_kept_controls(Copying& c) {
     if (sh.kept && sh.kept->vml && sh.kept->vml->bytes)
       for (const auto& [at, n] : shape_numbers(*sh.kept->vml->bytes)) last = std::max(last, n);
   }
-  renumber_shapes(next, last / shapes_per_block + 1);
+  renumber_shapes(next, last / shapes_per_block + 1, **copy);
   (*copy)->kept = std::make_shared<const KeptContent>(std::move(next));
 }
 

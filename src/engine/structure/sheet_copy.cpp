@@ -100,9 +100,10 @@ std::shared_ptr<const KeptContent> kept_for_copy(const Sheet& source, std::strin
                      "' were not copied");
   };
   tell(from.slicers != nullptr, "slicers and timelines");
-  tell(from.ole_objects.has_value(), "embedded objects");
-  // Form controls go along with their drawing (the register's row for them, kept_controls.cpp).
-  const bool controls_copied = from.controls.has_value() && from.vml.has_value();
+  // Form controls and embedded objects go along with their drawing (the register's row for them,
+  // kept_controls.cpp).
+  const bool controls_copied = copies_controls(from);
+  tell(from.ole_objects.has_value() && !controls_copied, "embedded objects");
   tell(from.controls.has_value() && !controls_copied, "form controls");
   tell(static_cast<bool>(from.header_footer_drawing), "header and footer pictures");
   tell(from.vml.has_value() && !controls_copied, "legacy drawing shapes");
