@@ -43,7 +43,10 @@ class TreeAnswers {
     if (&tree == last_tree_) return remember(f, col, last_, &tree);
     // The copies of a few shapes side by side come by turns along a row, each shape down its
     // own column: the column's last shared tree answers before the table is asked.
-    if (col < by_col_.size() && by_col_[col].tree == &tree) return remember(f, col, by_col_[col].answer, &tree);
+    if (col < by_col_.size() && by_col_[col].tree == &tree) {
+      last_tree_ = &tree;  // `last_` is to hold this tree's answer next
+      return remember(f, col, by_col_[col].answer, &tree);
+    }
     if (f.shape_tree.use_count() <= 1) {
       last_tree_ = nullptr;
       return remember(f, col, work(tree), nullptr);
