@@ -400,9 +400,9 @@ const std::vector<EditCase>& edit_cases() {
       {"insert lines inside", {InsertLines}, {{"home.insertRows", R"({"sheet":"Data","rows":"9:9"})"}}},
       {"delete lines", {DeleteLines}, {{"home.deleteRows", R"({"sheet":"Data","rows":"9:9"})"}}},
       {"insert columns", {InsertLines}, {{"home.insertColumns", R"({"sheet":"Data","cols":"A:A"})"}}},
-      // The table's Qty column goes with its slicer; the slicer of another column stays. The views
-      // stay, on the column that took the deleted one's place.
-      {"delete columns", {DeleteLines, DeleteTableColumn}, {{"home.deleteColumns", R"({"sheet":"Data","cols":"C:C"})"}},
+      // The table's Qty column goes with its slicer, in the same walk as the lines; the slicer of
+      // another column stays. The views stay, on the column that took the deleted one's place.
+      {"delete columns", {DeleteLines}, {{"home.deleteColumns", R"({"sheet":"Data","cols":"C:C"})"}},
        {{"qty slicer", "-"}, {"file view", "C18"}, {"program view", "C17"}}},
       {"insert cells", {InsertCells}, {{"home.insertCells", R"({"sheet":"Data","range":"B1:D1","shift":"down"})"}}},
       {"insert cells right", {InsertCells}, {{"home.insertCells", R"({"sheet":"Data","range":"A3:A30","shift":"right"})"}}},

@@ -116,6 +116,7 @@ std::vector<std::pair<std::string, std::string_view>> markup_of(const KeptConten
   if (k.table_styles) add("KeptContent::table_styles", k.table_styles->element);
   if (k.custom_views) add("KeptContent::custom_views", k.custom_views->element);
   for (const std::string& t : k.book_extensions) add("KeptContent::book_extensions", t);
+  for (const std::string& t : k.book_settings) add("KeptContent::book_settings", t);
   for (const std::string& t : k.styles_extensions) add("KeptContent::styles_extensions", t);
   for (const KeptPart& p : k.parts)
     if (p.bytes && p.content_type.find("xml") != std::string::npos) add("KeptContent::parts", *p.bytes);
@@ -148,6 +149,7 @@ TEST(KeptSlots, KeptMarkupHoldsNoUndeclaredReference) {
     for (const auto& e : std::filesystem::directory_iterator(fixtures))
       if (e.path().extension() == ".xlsx") files.push_back(e.path());
   for (const char* rel : {"poi/test-data/integration/stress002.xlsx", "poi/test-data/spreadsheet/55850.xlsx",
+                          "poi/test-data/spreadsheet/57828.xlsx",
                           "libreoffice_test-files/ooxml-strict/calc/templates/scenario.xlsx",
                           "PhpSpreadsheet/tests/data/Reader/XLSX/ignoreerror.xlsx"})
     if (std::filesystem::exists(corpus / rel)) files.push_back(corpus / rel);

@@ -51,6 +51,40 @@ Result<void, EngineError> refuse_cells_edit(const Workbook& wb, std::size_t shee
 
 namespace {
 
+// Table columns deleted or renamed: each formula text through `f` with the table its references
+// without a table name belong to, the one holding its cell; texts with no cell (names, chart
+// series) belong to none. `touches` says whether `f` may change a tree.
+void through_own_tables(Carry& carry, OwnTableMap f, std::function<bool(const Expr&, std::string_view)> touches) {
+  Workbook& wb = carry.c.wb;
+  const auto own_table = [&wb](std::string_view host, CellRef at) -> std::string_view {
+    const auto i = wb.sheet_index(host);
+    const Table* t = i ? tables::table_holding(wb.sheet(*i), at) : nullptr;
+    return t ? std::string_view(t->name) : std::string_view();
+  };
+  carry.own_map = std::move(f);
+  const OwnTableMap& own = carry.own_map;
+  carry.cell_touches = [own_table, touches](const Expr& tree, std::string_view host, CellRef at) {
+    if (touches(tree, {})) return true;
+    return has_unnamed_table_ref(tree) && touches(tree, own_table(host, at));
+  };
+  carry.cell_map = [own_table, &own](Expr e, std::string_view host, CellRef at) { return own(std::move(e), own_table(host, at)); };
+  carry.map = [&own](Expr e, std::string_view) { return own(std::move(e), {}); };
+  carry.name_map = [&own](Expr e, const DefinedName&) { return own(std::move(e), {}); };
+}
+
+// The columns lost (`losses`, not yet marked nor sorted) set on the carry, every text through
+// their loss: references to them become "#REF!".
+void lose_columns(Carry& carry, std::vector<TableColumnLoss> losses) {
+  tables::mark_bare_names(carry.c.wb, losses);
+  // Each reference finds its table's loss at once among the thousands a deleted sheet takes.
+  sort_table_losses(losses);
+  carry.losses = std::move(losses);
+  const std::span<const TableColumnLoss> lost = carry.losses;
+  through_own_tables(
+      carry, [lost](Expr e, std::string_view own) { return drop_lost_columns(std::move(e), lost, own); },
+      [lost](const Expr& tree, std::string_view own) { return names_lost_columns(tree, lost, own); });
+}
+
 // A block of cells moved on its sheet (cells already at their new places, tables not yet moved):
 // formulas taken out of a table that stays keep reading it (a column moved out of its table).
 void name_cells_leaving_tables(edit::Ctx& c, std::size_t sheet, Sheet& sh, const Edit& edit) {
@@ -93,11 +127,23 @@ void cells_moved(edit::Ctx& c, std::size_t sheet, const Edit& edit) {
       if (e.move) e.move(moving);
     tell(c, name, moving.dropped);
   }
+  // The table columns the edit deleted are told apart from those it moved (which take the deleted
+  // ones' records) before any text follows, so that the register is walked once, every row seeing
+  // the whole edit: the cells' move and the columns lost with them.
+  std::vector<TableColumnLoss> losses;
+  if (!columns.tables().empty())
+    if (auto moved = c.sheet_mut(sheet)) losses = tables::settle_lost_columns(**moved, columns, &edit);
   Carry carry = cells_carry(c, name, edit, true);
+  if (!losses.empty()) {
+    carry.cells_map = std::move(carry.map);
+    lose_columns(carry, std::move(losses));
+    // Features that did not move with the cells take the edit and then the loss.
+    carry.map = [&carry](Expr e, std::string_view host) {
+      return carry.own_map(carry.cells_map(std::move(e), host), {});
+    };
+  }
   follow_all(carry);
   tell(c, name, carry.dropped);
-  if (columns.tables().empty()) return;
-  if (auto moved = c.sheet_mut(sheet)) table_columns_deleted(c, tables::settle_lost_columns(**moved, columns, &edit));
 }
 
 void texts_follow_move(edit::Ctx& c, std::string_view sheet, const Edit& edit) {
@@ -166,42 +212,11 @@ void table_renamed(edit::Ctx& c, std::string_view old_name, std::string_view new
   follow_all(carry);
 }
 
-namespace {
-
-// Table columns deleted or renamed: each formula text through `f` with the table its references
-// without a table name belong to, the one holding its cell; texts with no cell (names, chart
-// series) belong to none. `touches` says whether `f` may change a tree.
-void through_own_tables(Carry& carry, OwnTableMap f, std::function<bool(const Expr&, std::string_view)> touches) {
-  Workbook& wb = carry.c.wb;
-  const auto own_table = [&wb](std::string_view host, CellRef at) -> std::string_view {
-    const auto i = wb.sheet_index(host);
-    const Table* t = i ? tables::table_holding(wb.sheet(*i), at) : nullptr;
-    return t ? std::string_view(t->name) : std::string_view();
-  };
-  carry.own_map = std::move(f);
-  const OwnTableMap& own = carry.own_map;
-  carry.cell_touches = [own_table, touches](const Expr& tree, std::string_view host, CellRef at) {
-    if (touches(tree, {})) return true;
-    return has_unnamed_table_ref(tree) && touches(tree, own_table(host, at));
-  };
-  carry.cell_map = [own_table, &own](Expr e, std::string_view host, CellRef at) { return own(std::move(e), own_table(host, at)); };
-  carry.map = [&own](Expr e, std::string_view) { return own(std::move(e), {}); };
-  carry.name_map = [&own](Expr e, const DefinedName&) { return own(std::move(e), {}); };
-}
-
-}  // namespace
 
 void table_columns_deleted(edit::Ctx& c, std::vector<TableColumnLoss> losses) {
   if (losses.empty()) return;
   Carry carry{.c = c, .kind = EditKind::DeleteTableColumn};
-  tables::mark_bare_names(c.wb, losses);
-  // Each reference finds its table's loss at once among the thousands a deleted sheet takes.
-  sort_table_losses(losses);
-  carry.losses = std::move(losses);
-  const std::span<const TableColumnLoss> lost = carry.losses;
-  through_own_tables(
-      carry, [lost](Expr e, std::string_view own) { return drop_lost_columns(std::move(e), lost, own); },
-      [lost](const Expr& tree, std::string_view own) { return names_lost_columns(tree, lost, own); });
+  lose_columns(carry, std::move(losses));
   follow_all(carry);
 }
 

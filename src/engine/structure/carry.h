@@ -25,9 +25,10 @@ namespace quorvane::structure {
 // PivotTable report cut through), before anything moves.
 Result<void, EngineError> refuse_cells_edit(const Workbook& wb, std::size_t sheet, const Edit& edit);
 
-// After the cells of the sheet moved through the edit: the sheet's features move with them, and
-// every formula text of the workbook follows, table columns the edit deleted too (a column moved
-// inside its table is not deleted: tables::settle_lost_columns). Kept markup that could not
+// After the cells of the sheet moved through the edit: the sheet's features move with them, the
+// table columns the edit deleted are told apart from those it moved (a column moved inside its
+// table is not deleted: tables::settle_lost_columns), and then every formula text of the workbook
+// follows the edit and those losses in one walk of the register. Kept markup that could not
 // follow is told through `Ctx::told`.
 void cells_moved(edit::Ctx& c, std::size_t sheet, const Edit& edit);
 
@@ -54,8 +55,8 @@ void sheet_moved(edit::Ctx& c, std::size_t from, std::size_t to);
 // After a table was given its new name.
 void table_renamed(edit::Ctx& c, std::string_view old_name, std::string_view new_name);
 
-// After table columns were deleted (with the sheet's cells, by resizing a table, or with a whole
-// table or its sheet): every reference to them becomes "#REF!", a reference without a table name
+// After table columns were deleted by resizing a table, or with a whole table or its sheet (those
+// deleted with the sheet's cells follow in `cells_moved`'s own walk): every reference to them becomes "#REF!", a reference without a table name
 // belonging to the table that holds its cell, and slicers of them go. A bare name of a gone table
 // is lost where no defined name takes it. Respelled cells are recorded as changed, and as
 // respelled for the protection check.

@@ -490,10 +490,10 @@ void follow_kept_markup(Carry& c) {
   if (!c.map) return;
   for (std::size_t i = 0; i < c.c.wb.sheets.size(); ++i) {
     const Sheet& now = c.c.wb.sheet(i);
-    // The edited sheet's own markup followed with its cells.
-    if (!now.kept || now.kept->cells.empty() || c.moved_own(now.name)) continue;
+    // The edited sheet's own markup followed with its cells, but for the table columns lost.
+    if (!now.kept || now.kept->cells.empty() || !c.texts_follow_on(now.name)) continue;
     KeptCells cells = now.kept->cells;
-    if (!remap_kept_formulas(cells, [&](Expr e) { return c.map(std::move(e), now.name); })) continue;
+    if (!remap_kept_formulas(cells, [&](Expr e) { return c.for_table(std::move(e), now.name, {}); })) continue;
     auto sh = c.c.sheet_mut(i);
     if (!sh) continue;
     KeptContent next = *(*sh)->kept;

@@ -1,6 +1,7 @@
 // Slots of kept markup carried through edits.
 #include "engine/structure/kept_slots.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "engine/structure/entries.h"
 #include "engine/structure/held_refs.h"
 #include "formats/package/xml.h"
+#include "formats/xlsx/kept/kept_slots.h"
 #include "formula/adjust.h"
 #include "formula/parser.h"
 #include "formula/printer.h"
@@ -93,7 +95,8 @@ Outcome ranges_carried(std::string_view written, std::string_view host, const Ca
     any = true;
   }
   if (!any) {
-    if (loss == SlotLoss::Drop) return {std::nullopt, true};
+    // Cells gone with no nearest ones to stay on (a cut took them to another sheet): a view goes too.
+    if (loss != SlotLoss::Error) return {std::nullopt, true};
     return {std::string("#REF!"), false};
   }
   if (!changed) return {};
@@ -219,9 +222,55 @@ KeptText slots_copied(const KeptText& item, const Copying& copy) {
   return changed ? item.with_values(values) : item;
 }
 
+namespace {
+
+// The local name of a piece of markup's element ("oleSize" of "<x:oleSize ref=...").
+std::string element_name(std::string_view markup) {
+  const std::size_t end = markup.find_first_of(" \t\r\n/>", 1);
+  std::string_view qname = markup.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1);
+  if (const std::size_t colon = qname.rfind(':'); colon != std::string_view::npos) qname.remove_prefix(colon + 1);
+  return std::string(qname);
+}
+
+// The workbook's settings kept as written: the area shown when it is embedded names cells of the
+// sheet it opens on, the active one. Their slots are found by their field's rules as the walk meets
+// them (a few small elements), and carried as a sheet's are.
+void follow_book_settings(Carry& c) {
+  Workbook& wb = c.c.wb;
+  if (!wb.kept || wb.kept->book_settings.empty() || wb.sheets.empty()) return;
+  const std::string host = wb.sheet(std::min(wb.active_sheet, wb.sheets.size() - 1)).name;
+  std::vector<std::string> next;
+  next.reserve(wb.kept->book_settings.size());
+  bool changed = false;
+  for (const std::string& written : wb.kept->book_settings) {
+    if (work::piece(written.size())) {
+      next.push_back(written);
+      continue;
+    }
+    const KeptText item = kept::with_slots_of(written, "KeptContent::book_settings");
+    std::vector<std::string> gone;
+    auto moved = slots_carried(item, host, c, &gone);
+    for (std::string& g : gone) c.dropped.push_back(std::move(g));
+    if (!moved) {
+      if (gone.empty()) c.dropped.push_back(element_name(written));
+      changed = true;
+      continue;
+    }
+    if (moved->markup() != item.markup()) changed = true;
+    next.emplace_back(moved->markup());
+  }
+  if (!changed) return;
+  KeptContent now = *wb.kept;
+  now.book_settings = std::move(next);
+  wb.kept = std::make_shared<const KeptContent>(std::move(now));
+}
+
+}  // namespace
+
 namespace entry {
 
 void follow_kept_slots(Carry& c) {
+  follow_book_settings(c);
   for (std::size_t i = 0; i < c.c.wb.sheets.size(); ++i) {
     const Sheet& now = c.c.wb.sheet(i);
     if (!now.kept || !has_slots(*now.kept)) continue;

@@ -137,9 +137,11 @@ constexpr Entry rows[] = {
      .copy = copy_kept_cell_lists},
     // Kept items with slots (model/kept/slots.h): each slot follows as a reference of its kind
     // does, on every sheet and through every edit; an item whose slot lost its cells goes where its
-    // declaration says so, and the edit says so. A copy's slots name the copy.
+    // declaration says so, and the edit says so. A copy's slots name the copy. The workbook's
+    // settings as read (the area shown when it is embedded) follow the sheet it opens on.
     {.feature = "slots of kept markup",
-     .fields = "KeptCells::ignored_errors KeptCells::sort_state KeptCells::smart_tags KeptCells::web_publish_items",
+     .fields = "KeptCells::ignored_errors KeptCells::sort_state KeptCells::smart_tags KeptCells::web_publish_items "
+               "KeptContent::book_settings",
      .follow = follow_kept_slots,
      .copy = copy_kept_slots},
     // Formulas follow as they have no cell; a copied sheet's own names are copied, naming the copy.
@@ -192,8 +194,6 @@ constexpr Unconcerned quiet[] = {
      "external_references r1c1 window book_extensions styles_extensions styles_rels normal_font table_styles theme "
      "theme_fonts",
      "kept as read and written back as read; what they name goes back as the file said it"},
-    {"KeptContent", "book_settings",
-     "the workbook's settings kept as read; the area shown when it is embedded (oleSize) stays where the file put it"},
     {"KeptCells", "settings", "phonetic settings, calculation settings and custom properties name no cells"},
     {"KeptContent", "custom_views sheet_id",
      "the workbook's custom views name no cells, and a sheet by the id it was read under, which goes with it; "

@@ -41,7 +41,8 @@ enum class EditKind : std::uint8_t {
   DeleteSheet,
   CopySheet,
   RenameTable,
-  DeleteTableColumn,  // a table column deleted with the sheet's cells
+  DeleteTableColumn,  // table columns deleted by a table resized smaller or with their sheet (a cells edit
+                      // that deletes some is of its own kind, the columns in `Carry::losses`)
   RenameTableColumn,  // a table column renamed by typing over its header cell
   ConvertTable,       // a table turned into a plain range: what named it names its cells
   InsertSheet,        // a sheet added: the sheets after it stand one place on
@@ -121,14 +122,19 @@ struct Carry {
   // A sheet or table renamed: the names before and after; a sheet deleted: its name.
   std::string old_name;
   std::string new_name;
-  // Table columns deleted: the columns each table lost (every column of a table that went).
+  // Table columns deleted, by a table edit or with a cells edit (told apart from the columns the
+  // edit moved before any row runs): the columns each table lost (every column of a table that went).
   std::vector<TableColumnLoss> losses;
   // Table columns renamed.
   std::vector<TableColumnRename> column_renames;
   // Table columns deleted or renamed: a formula text through the edit given its own table, for
   // the features written for a cell (cells, a table's own formulas, rules and validations); set
-  // with `cell_map`, `cell_touches`, `map` and `name_map` made from it.
+  // with `cell_map`, `cell_touches`, `map` and `name_map` made from it. A cells edit that deleted
+  // table columns has both: `cells_map` is the edit's own map, `map` that map and then the lost
+  // columns, `own_map`, `cell_map` and `name_map` the lost columns alone (cell formulas and names
+  // follow the edit by their own fast road first).
   OwnTableMap own_map;
+  HostedMap cells_map;
   // A table converted to a range: a cell's formula and a defined name's through maps of their own,
   // since what a name of the table gives depends on where it stands.
   CellMap cell_map;
@@ -150,6 +156,17 @@ struct Carry {
   }
   // The sheet is the edited one, whose own features moved with their formulas.
   bool moved_own(std::string_view sheet) const { return own_moved && iequals_ascii(sheet, edited); }
+  // Whether the features of the sheet that move with its cells have formula texts left to follow:
+  // those of the edited sheet moved with their cells, but lose the table columns the edit deleted.
+  bool texts_follow_on(std::string_view sheet) const { return !moved_own(sheet) || own_map; }
+  // A formula text of a feature on `host` written for a cell of the table `own` (empty: none; its
+  // references without a table name belong to it): the edit's map, unless the feature moved with
+  // the edited sheet's cells already, then the table columns deleted or renamed.
+  Expr for_table(Expr e, std::string_view host, std::string_view own) const {
+    if (!own_map) return map ? map(std::move(e), host) : e;
+    if (cells_map && !moved_own(host)) e = cells_map(std::move(e), host);
+    return own_map(std::move(e), own);
+  }
 };
 
 // A sheet copied: the copy stands at `copy`, its source at `source` (indexes after the copy went in).

@@ -134,15 +134,16 @@ void carry_kept_rule(CondFormat& cf, bool as_read, const CfRule& before, const E
   });
 }
 
-// The rules and lists of every sheet but the one a cells edit moved them on (whose formulas
-// moved with their ranges), through the edit; a sheet is taken for writing only when one changed.
+// The rules and lists of every sheet through the edit, but on the one a cells edit moved them on
+// (whose formulas moved with their ranges) only through the table columns it deleted; a sheet is
+// taken for writing only when one changed.
 template <class Item, class Remap>
 void follow_each(Carry& c, std::vector<Item> Sheet::*list, Remap remap) {
   if (!c.map) return;
   for (std::size_t i = 0; i < c.c.wb.sheets.size(); ++i) {
     const Sheet& now = c.c.wb.sheet(i);
-    if ((now.*list).empty() || c.moved_own(now.name)) continue;
-    const ExprMap f = [&](Expr e) { return c.map(std::move(e), now.name); };
+    if ((now.*list).empty() || !c.texts_follow_on(now.name)) continue;
+    const ExprMap f = [&](Expr e) { return c.for_table(std::move(e), now.name, {}); };
     std::vector<Item> items = now.*list;
     bool changed = false;
     for (Item& item : items) {
@@ -153,7 +154,7 @@ void follow_each(Carry& c, std::vector<Item> Sheet::*list, Remap remap) {
         changed |= remap(item, f);
         continue;
       }
-      const ExprMap g = [&](Expr e) { return c.own_map(std::move(e), own->name); };
+      const ExprMap g = [&](Expr e) { return c.for_table(std::move(e), now.name, own->name); };
       changed |= remap(item, g);
     }
     if (!changed) continue;

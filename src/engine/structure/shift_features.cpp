@@ -417,8 +417,8 @@ void move_tables(Moving& m) {
     auto moved = map_range(t.range, m.edit);
     if (!moved) return false;
     rebase_table_formulas(m, t, *moved);
-    // The columns it loses, and what named them, are told apart once the edit is done
-    // (tables::settle_lost_columns, in cells_moved).
+    // The columns it loses are told apart from those it moved once every row moved its places
+    // (tables::settle_lost_columns, in cells_moved), and what named them follows with the edit.
     if (sideways && t.range.start.row >= sideways->rows.start.row && t.range.end.row <= sideways->rows.end.row) {
       shift_filter_columns(t.filter, t.filter_buttons, t.range.start.col, *sideways);
       shift_table_columns(t, sideways->at, sideways->count, sideways->change);

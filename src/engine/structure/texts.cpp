@@ -29,12 +29,13 @@ namespace {
 enum class Keep : std::uint8_t { Same, Changed, Gone };
 
 // Each sheet's list through `change`, skipping the edited sheet of a cells edit when its own
-// moved already; the sheet is taken for writing only when something changed.
+// moved already with nothing left to follow (texts_follow_on); the sheet is taken for writing only
+// when something changed.
 template <class Item, class Change>
 void each_sheet(Carry& c, std::vector<Item> Sheet::*list, bool skip_edited, Change change) {
   for (std::size_t i = 0; i < c.c.wb.sheets.size(); ++i) {
     const Sheet& now = c.c.wb.sheet(i);
-    if ((now.*list).empty() || (skip_edited && c.moved_own(now.name))) continue;
+    if ((now.*list).empty() || (skip_edited && !c.texts_follow_on(now.name))) continue;
     const ExprMap f = [&](Expr e) { return c.map ? c.map(std::move(e), now.name) : e; };
     std::vector<Item> items = now.*list;
     bool changed = false;
@@ -55,9 +56,9 @@ void each_sheet(Carry& c, std::vector<Item> Sheet::*list, bool skip_edited, Chan
 void follow_cell_formulas(Carry& c) {
   if (c.cells_edit()) {
     rewrite_cell_formulas(c.c, c.edited, *c.edit);
-    return;
-  }
-  if (!c.cell_map) {
+    // Table columns the edit deleted: the formulas, moved, lose them next (`cell_map`).
+    if (!c.cell_map) return;
+  } else if (!c.cell_map) {
     if (c.map) remap_cell_formulas(c.c, c.map, c.touches);
     return;
   }
@@ -100,7 +101,8 @@ void copy_cell_formulas(Copying& c) {
 void follow_names(Carry& c) {
   if (c.cells_edit()) {
     rewrite_name_formulas(c.c.wb.names, c.edited, *c.edit);
-    return;
+    // Table columns the edit deleted: the formulas, moved, lose them next (`name_map`).
+    if (!c.name_map) return;
   }
   for (DefinedName& n : c.c.wb.names) {
     if (c.name_map) {
@@ -135,10 +137,9 @@ void copy_names(Copying& c) {
 void follow_table_formulas(Carry& c) {
   if (!c.map) return;
   // The edited sheet's tables moved their formulas with their columns (move_tables).
-  each_sheet(c, &Sheet::tables, true, [&](Table& t, const ExprMap& f, std::string_view) {
+  each_sheet(c, &Sheet::tables, true, [&](Table& t, const ExprMap&, std::string_view host) {
     // A reference without a table name in a table's own formula names that table.
-    const ExprMap own = [&](Expr e) { return c.own_map(std::move(e), t.name); };
-    const ExprMap& g = c.own_map ? own : f;
+    const ExprMap g = [&](Expr e) { return c.for_table(std::move(e), host, t.name); };
     bool changed = false;
     for (TableColumn& col : t.columns) {
       changed |= remap_optional(col.formula, g);
@@ -268,11 +269,11 @@ void copy_sparklines(Copying& c) {
 }
 
 void follow_slicers(Carry& c) {
-  if (c.kind != EditKind::RenameTable && c.kind != EditKind::DeleteTableColumn && c.kind != EditKind::RenameTableColumn)
-    return;
+  // Table columns went with a table edit or with the cells of a cells edit.
+  const bool losing = !c.losses.empty();
+  if (!losing && c.kind != EditKind::RenameTable && c.kind != EditKind::RenameTableColumn) return;
   each_sheet(c, &Sheet::slicers, false, [&](Slicer& s, const ExprMap&, std::string_view) {
-    if (c.kind == EditKind::DeleteTableColumn)
-      return tables::column_lost(c.losses, s.table, s.column) ? Keep::Gone : Keep::Same;
+    if (losing) return tables::column_lost(c.losses, s.table, s.column) ? Keep::Gone : Keep::Same;
     if (c.kind == EditKind::RenameTableColumn) {
       for (const TableColumnRename& r : c.column_renames)
         if (iequals_ascii(s.table, r.table) && iequals_ascii(s.column, r.old_name)) {

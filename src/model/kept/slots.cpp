@@ -92,6 +92,11 @@ constexpr SlotRule web_publish_slots[] = {
     {.name = "sourceRef", .kind = SlotKind::Ranges, .loss = SlotLoss::Drop, .within = "webPublishItem", .drops = "webPublishItem"}};
 
 // Why fields name no cells, or which row carries what they name.
+// The area shown when the workbook is embedded in another document: cells of the sheet it opens on
+// (the active one; the element names no sheet), which it stays on as a view does.
+constexpr SlotRule book_setting_slots[] = {
+    {.name = "ref", .kind = SlotKind::Ranges, .loss = SlotLoss::Nearest, .within = "oleSize"}};
+
 constexpr std::string_view no_cells = "names no cells";
 constexpr std::string_view by_markup_row =
     "rewritten at each edit by the register's row for markup kept as written (engine/structure/kept_cells.cpp), "
@@ -138,8 +143,9 @@ constexpr KeptSlotDecl decls[] = {
     {.field = "KeptContent::external_references", .without = no_cells},
     {.field = "KeptContent::r1c1", .without = no_cells},
     {.field = "KeptContent::window", .without = no_cells},
-    {.field = "KeptContent::book_settings",
-     .without = "workbook settings kept as read; the area shown when embedded (oleSize) stays where the file put it"},
+    // Held as written, and their slots found by these rules when an edit walks them
+    // (engine/structure/kept_slots.cpp): a few small elements of the workbook part.
+    {.field = "KeptContent::book_settings", .rules = book_setting_slots},
     {.field = "KeptContent::book_extensions", .without = not_carried},
     {.field = "KeptContent::styles_extensions", .without = no_cells},
     {.field = "KeptContent::styles_rels", .without = no_cells},
