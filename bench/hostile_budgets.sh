@@ -161,4 +161,71 @@ for megabytes in 300 280; do
   row spark40-insert "--max-memory ${megabytes}M" 0 "$megabytes" 3 run --in "$work/spark40.xlsx" --cmd "$insert" \
     --out "$target" --max-memory "${megabytes}M" --quiet
 done
+
+# Saves of many small parts, and an edit stopped over MCP that gives its memory back. The files
+# are made once: bench/many_tables.py for the tables, ../shared/bench/gen_workbook.py (python3
+# with openpyxl) for the formulas.
+# - tables-75k: one sheet of 75,000 tables of two columns over two rows, saved under
+#   `run --max-seconds 2` (and without a budget, for scale): the save looks at the budget per
+#   part it makes and per part it compresses;
+# - calc-60k: 60,000 such tables with a calculated column each, the same;
+# - stop-1m: a workbook of a million formulas (--kind formulas --rows 111112) over
+#   `mcp --max-memory 300M`: opened, rows 2:3 deleted (the budget stops it in its recalculation),
+#   then rows inserted and deleted near the bottom, then rows 2:3 deleted again. The row prints
+#   the first stop and the peak, then each later answer: a stopped edit keeps nothing, so the
+#   edits near the bottom go through and the deletion stops again as in a fresh session. Its
+#   peak passes the budget by about a fifth (docs/limits.md: a structural edit is measured
+#   before and after its recalculation, not within), so its memory is printed, not checked.
+[[ -f $work/tables-75k.xlsx ]] || /usr/bin/python3 "$root/bench/many_tables.py" --tables 75000 --out "$work/tables-75k.xlsx"
+[[ -f $work/calc-60k.xlsx ]] || /usr/bin/python3 "$root/bench/many_tables.py" --tables 60000 --calc --out "$work/calc-60k.xlsx"
+for name in tables-75k calc-60k; do
+  row "$name" "none" 0 0 2 run --in "$work/$name.xlsx" --out "$target" --max-seconds 0 --quiet
+  row "$name" "--max-seconds 2" 2 0 2 run --in "$work/$name.xlsx" --out "$target" --max-seconds 2 --quiet
+done
+gen=$root/../shared/bench/gen_workbook.py
+if [[ ! -f $work/stop-1m.xlsx && -f $gen ]]; then
+  /usr/bin/python3 "$gen" --kind formulas --rows 111112 --out "$work/stop-1m.xlsx" >/dev/null
+fi
+if [[ -f $work/stop-1m.xlsx ]]; then
+  edit() {  # edit ID COMMAND ROWS
+    printf '{"jsonrpc":"2.0","id":%s,"method":"tools/call","params":{"name":"execute_command","arguments":{"command":"%s","params":{"rows":"%s"}}}}\n' "$1" "$2" "$3"
+  }
+  {
+    echo '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18"}}'
+    echo '{"jsonrpc":"2.0","method":"notifications/initialized"}'
+    echo '{"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"open_workbook","arguments":{"path":"stop-1m.xlsx"}}}'
+    edit 3 home.deleteRows 2:3
+    edit 4 home.insertRows 111000:111001
+    edit 5 home.deleteRows 111000:111001
+    edit 6 home.deleteRows 2:3
+  } >"$work/stop-1m.jsonl"
+  pushd "$work" >/dev/null
+  out=$(mktemp)
+  log=$(mktemp)
+  code=0
+  /usr/bin/time -v "$cli" mcp --root "$work" --max-memory 300M <"$work/stop-1m.jsonl" >"$out" 2>"$log" || code=$?
+  wall=$(awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; printf "%.2f", s }' "$log")
+  peak=$(awk -F': ' '/Maximum resident set size/ { printf "%d", $2 / 1024 }' "$log")
+  printf "%-${label_width:-16}s %-18s %9s %8s %5s %-7s %s\n" stop-1m-mcp "--max-memory 300M" "$wall s" "$peak MB" "$code" kept \
+    "(answers below)"
+  for id in 2 3 4 5 6; do
+    line=$(grep "\"id\":$id," "$out" || true)
+    if [[ $line == *'"isError":true'* ]]; then
+      answer=$(grep -o '[a-zA-Z ]* stopped after [0-9.]* s: [^"\\]*' <<<"$line" | head -1 || true)
+      answer=${answer# }
+      printf "  %s: %s\n" "$id" "${answer:-refused}"
+    else
+      printf "  %s: %s\n" "$id" "$([[ -n $line ]] && echo answered || echo 'no answer')"
+    fi
+  done
+  # The deletion at the top stops; the edits near the bottom go through after it.
+  if ! grep -q '"id":4,.*"isError":false' "$out" || ! grep -q '"id":5,.*"isError":false' "$out"; then
+    echo "  FAIL: stop-1m: an edit that fits was refused after a stopped one" >&2
+    status=1
+  fi
+  rm -f "$out" "$log"
+  popd >/dev/null
+else
+  echo "stop-1m: $gen (python3 with openpyxl) makes its workbook; skipped" >&2
+fi
 exit $status

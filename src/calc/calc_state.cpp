@@ -47,6 +47,18 @@ void Calc::rebuild_listing(const Workbook& wb, std::vector<const Formula*>* node
   rebuild_graph(wb, node_formulas, false);
 }
 
+void Calc::rebuild_afresh(const Workbook& wb) {
+  graph = Graph{};
+  wave_scratch.reset();
+  closure_memo_.reset();
+  spills_before = {};
+  graph_changed();
+  std::size_t formulas = 0;
+  for (const auto& sheet : wb.sheets)
+    sheet->cells.for_each([&](CellRef, const Cell& c) { formulas += c.formula ? 1 : 0; });
+  graph.fill_from(wb, formulas, nullptr, true);
+}
+
 bool Calc::rebuild_graph(const Workbook& wb, std::vector<const Formula*>* node_formulas, bool slots_first,
                          std::size_t added, bool defer_index) {
   if (node_formulas) node_formulas->clear();

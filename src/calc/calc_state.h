@@ -54,6 +54,11 @@ struct Calc {
   void rebuild(const Workbook& wb, std::size_t added = 0, bool defer_index = false);
   // The same, listing in `node_formulas` (when given) the formula of each node id.
   void rebuild_listing(const Workbook& wb, std::vector<const Formula*>* node_formulas);
+  // Builds the graph from the workbook as an open leaves it (the reverse index made when first
+  // asked for), computing nothing, and lets go of every room the runs kept for the next one (the
+  // tables' room, the waves' slots and cached areas, the kept closure). After a run that stopped
+  // at a budget: what it took goes back, so that the next edit starts where the open left off.
+  void rebuild_afresh(const Workbook& wb);
   // Rebuilds, drops every spilled result and recomputes every formula.
   void recalc_all(Workbook& wb);
   // Brings the graph up to date for the edited cells and rectangles and recomputes what depends

@@ -1,6 +1,6 @@
 // The program under faults: two writers to one path with one paused or killed mid-save, a save
-// interrupted by SIGTERM, kept permissions, and calculations stopped by their time and memory
-// budgets.
+// interrupted by SIGTERM or held up past its time budget, kept permissions, and calculations
+// stopped by their time and memory budgets.
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -172,6 +172,72 @@ TEST(SaveRace, InterruptedSavesRemoveTheirTemporaryFile) {
     EXPECT_TRUE(dir.temporaries().empty());
     EXPECT_EQ(first_cell(target), "a\n");
   }
+}
+
+// A package of one sheet holding `count` one-column tables side by side in row 1, each a single
+// data row without a header: thousands of small parts for a save to write.
+std::string many_tables(int count) {
+  const std::string ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+  const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  const auto rels = [&](const std::string& items) {
+    return "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" + items +
+           "</Relationships>";
+  };
+  const auto column = [](int i) {
+    std::string name;
+    for (int n = i + 1; n > 0; n = (n - 1) / 26) name.insert(name.begin(), static_cast<char>('A' + (n - 1) % 26));
+    return name;
+  };
+  ZipOut zip;
+  bool ok = static_cast<bool>(zip.add("_rels/.rels", rels("<Relationship Id=\"rId1\" Type=\"" + rel +
+                                                          "/officeDocument\" Target=\"xl/workbook.xml\"/>")));
+  ok = ok && static_cast<bool>(zip.add("xl/workbook.xml", "<workbook " + ns + " xmlns:r=\"" + rel +
+                                                              "\"><sheets><sheet name=\"S\" sheetId=\"1\" "
+                                                              "r:id=\"rId1\"/></sheets></workbook>"));
+  ok = ok && static_cast<bool>(zip.add("xl/_rels/workbook.xml.rels",
+                                       rels("<Relationship Id=\"rId1\" Type=\"" + rel +
+                                            "/worksheet\" Target=\"worksheets/sheet1.xml\"/>")));
+  std::string parts, sheet_rels;
+  for (int i = 1; i <= count && ok; ++i) {
+    const std::string n = std::to_string(i), at = column(i - 1) + "1";
+    parts += "<tablePart r:id=\"rId" + n + "\"/>";
+    sheet_rels += "<Relationship Id=\"rId" + n + "\" Type=\"" + rel + "/table\" Target=\"../tables/table" + n + ".xml\"/>";
+    ok = static_cast<bool>(zip.add("xl/tables/table" + n + ".xml",
+                                   "<table " + ns + " id=\"" + n + "\" name=\"Table" + n + "\" displayName=\"Table" + n +
+                                       "\" ref=\"" + at + ":" + at + "\" headerRowCount=\"0\"><tableColumns count=\"1\">"
+                                       "<tableColumn id=\"1\" name=\"Column1\"/></tableColumns></table>"));
+  }
+  ok = ok && static_cast<bool>(zip.add("xl/worksheets/sheet1.xml",
+                                       "<worksheet " + ns + " xmlns:r=\"" + rel + "\"><sheetData/><tableParts count=\"" +
+                                           std::to_string(count) + "\">" + parts + "</tableParts></worksheet>"));
+  ok = ok && static_cast<bool>(zip.add("xl/worksheets/_rels/sheet1.xml.rels", rels(sheet_rels)));
+  auto done = zip.finish();
+  return ok && done ? *done : std::string();
+}
+
+// A save looks at its time budget as it writes its parts, not only once it has made them: one
+// held up past its budget once its first bytes are out (a busy machine, a slow disk) stops on
+// the way on with the budget's message, and its target stays as it was.
+TEST(SaveRace, ASaveHeldUpPastItsTimeBudgetStopsAndLeavesItsTarget) {
+  Folder dir;
+  {
+    std::ofstream(dir / "tables.xlsx", std::ios::binary) << many_tables(3'000);
+  }
+  const std::string target = dir / "book.xlsx";
+  {
+    std::ofstream(target, std::ios::binary) << "the target as it was\n";
+  }
+  Paused held({"run", "--in", dir / "tables.xlsx", "--out", target, "--max-seconds", "1", "--quiet"}, "write",
+              dir / "held.err");
+  ASSERT_TRUE(held.stopped()) << slurp(dir / "held.err");
+  // Held up (stopped) longer than the whole budget of the save.
+  ::usleep(1'200'000);
+  EXPECT_EQ(held.finish(), 1);
+  const std::string err = slurp(dir / "held.err");
+  EXPECT_NE(err.find("quorvane-cli: saving stopped after "), std::string::npos) << err;
+  EXPECT_NE(err.find(": it reached its time limit of 1.0 s (--max-seconds)"), std::string::npos) << err;
+  EXPECT_EQ(slurp(target), "the target as it was\n");
+  EXPECT_TRUE(dir.temporaries().empty());
 }
 
 TEST(SavePermissions, KeptAcrossASaveAndHardLinksNoted) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "common/corpus.h"
+#include "rules_fixture.h"
 #include "sheet_layout_fixture.h"
 #include "test_files.h"
 

@@ -169,6 +169,13 @@ bool note_cells(std::uint64_t cells, const char* what) {
   return !(work::current && work::current->stopped() == StopReason::Memory);
 }
 
+// A look at every budget (the clock, a stop request, the heap) for the phase `what` of an edit;
+// true when the edit must stop.
+bool look(const char* what) {
+  const work::Doing doing(what);
+  return work::check_all();
+}
+
 }  // namespace
 
 void rebuild_after_stop(DocState& d) {
@@ -176,7 +183,10 @@ void rebuild_after_stop(DocState& d) {
   // runs under no budget of time, so that the graph is whole again for the next request.
   WorkBudget unlimited(0);
   WorkScope scope(unlimited);
-  d.calc->rebuild(*d.wb);
+  // The stopped run left the graph's tables, the waves' slots and their cached areas sized and
+  // touched for the edit: built afresh, the state holds what the open left it, and what the run
+  // made goes back with the edit, so that the next request is measured by the document alone.
+  d.calc->rebuild_afresh(*d.wb);
 }
 
 namespace {
@@ -211,6 +221,13 @@ Result<void, EngineError> commit_inner(DocState& d, const EditFn& f) {
       for (std::uint32_t r = a.range.start.row; r <= a.range.end.row; ++r) ctx.rows.emplace_back(a.sheet, r);
   }
   if (profile) err_line("commit: edit " + elapsed() + ", " + std::to_string(changed_count) + " changed");
+  // An edit recalculated in full or by its lines or sheets (an insertion or deletion, a move, a
+  // sheet copied) makes much that no cell count notes: the formulas it rewrote, the sheets it
+  // copied, then the graph built again and the slots of its run. The heap is measured before the
+  // recalculation and after it (a few microseconds beside the rebuild), so such an edit stops at
+  // the memory budget like a fill does.
+  const bool rebuilt = ctx.full_recalc;
+  if (rebuilt && look(work::the_edit)) return Err{budget_stopped()};
 
   if (ctx.full_recalc && ctx.lines_only && ctx.changed.empty() && ctx.changed_areas.empty()) {
     d.calc->lines_changed(ctx.wb, *ctx.lines_only);
@@ -228,7 +245,7 @@ Result<void, EngineError> commit_inner(DocState& d, const EditFn& f) {
   // computed: the edit is dropped whole, as a stopped write is, so that nothing saved, exported
   // or read later shows a value the program did not compute. The graph, changed in step with the
   // copy, is built again for the document as it was.
-  if (!note_cells(changed_count, "calculation") || work::stopped()) {
+  if (!note_cells(changed_count, "calculation") || (rebuilt && look("calculation")) || work::stopped()) {
     rebuild_after_stop(d);
     return Err{budget_stopped()};
   }
@@ -265,9 +282,10 @@ Result<void, EngineError> commit_inner(DocState& d, const EditFn& f) {
 
 Result<void, EngineError> commit_with(DocState& d, const EditFn& f) {
   auto r = commit_inner(d, f);
-  // An edit dropped at the memory budget made and let go of much: that goes back to the system,
-  // so that what comes next is measured by what is alive.
-  if (!r && work::current && work::current->stopped() == StopReason::Memory) memory_budget::release_unused();
+  // An edit dropped at a budget made and let go of much (its copy of the sheets, the formulas it
+  // rewrote, the room of its recalculation): that goes back to the system, so that what comes
+  // next is measured by what is alive.
+  if (!r && work::stopped()) memory_budget::release_unused();
   return r;
 }
 

@@ -18,6 +18,7 @@ class EngineCalc final : public CalcPort {
   void lines_changed(Workbook& wb, const ChangedLines& l) override { calc_.lines_changed(wb, l); }
   void sheets_changed(Workbook& wb, const SheetsMoved& m) override { calc_.sheets_changed(wb, m); }
   void rebuild(const Workbook& wb) override { calc_.rebuild(wb); }
+  void rebuild_afresh(const Workbook& wb) override { calc_.rebuild_afresh(wb); }
   // The graph and its indexes are copied whole; the pass room and a kept closure stay shared
   // until either copy changes its graph.
   std::unique_ptr<CalcPort> copy() const override {

@@ -53,6 +53,9 @@ class CalcPort {
   }
   // Rebuilds the dependency graph from the workbook without computing any value.
   virtual void rebuild(const Workbook& wb) = 0;
+  // The same after work that stopped at a budget: the state is made as an open leaves it, and
+  // the room the stopped work made is let go. A port without a finer way rebuilds.
+  virtual void rebuild_afresh(const Workbook& wb) { rebuild(wb); }
   // An independent copy of this state (graph, random stream, fixed time), for a trial that
   // recalculates a copy of the workbook without touching the document's own state; null for a
   // port that cannot copy itself.

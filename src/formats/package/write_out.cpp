@@ -12,8 +12,11 @@ constexpr std::string_view xml_decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" 
 
 void Out::part(std::string name, std::optional<std::string_view> content_type, std::string bytes) {
   // The part's text waits for the archive: it is noted against the memory budget, and the writer
-  // fails before anything is written once the work is stopped.
+  // fails before anything is written once the work is stopped. Each part is a piece of the save,
+  // weighed by its text, so that a save of many small parts (tables, PivotTables, charts) looks
+  // at the clock as often as one of a few large ones; the writers' loops end once it stopped.
   static_cast<void>(memory_budget::allow(bytes.size()));
+  static_cast<void>(work::piece(bytes.size()));
   if (content_type) overrides.emplace_back("/" + name, std::string(*content_type));
   parts.emplace_back(std::move(name), std::move(bytes));
 }

@@ -215,12 +215,16 @@ Result<void, IoError> write_entries(const Workbook& book, XlsxKind kind, ZipOut&
   for (const std::size_t i : order) {
     const std::string& name = out.parts[i].first;
     if (const auto packed = out.deflated.find(name); packed != out.deflated.end()) {
+      if (work::piece()) return Err{budget_stop()};
       if (auto r = zip.add_deflated(name, std::move(packed->second)); !r) return Err{std::move(r).error()};
       out.deflated.erase(packed);
       continue;
     }
     const auto held = out.held.find(name);
     const std::string_view bytes = held != out.held.end() && held->second ? *held->second : out.parts[i].second;
+    // Compressing a part is a piece of the save weighed by its text, so that thousands of small
+    // parts look at the budgets as often as a few large ones do.
+    if (work::piece(bytes.size())) return Err{budget_stop()};
     if (auto r = zip.add(name, bytes); !r) return Err{std::move(r).error()};
     std::string().swap(out.parts[i].second);  // compressed now: its text need not be held to the end
   }

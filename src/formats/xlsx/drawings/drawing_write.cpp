@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/num.h"
+#include "core/work_budget.h"
 #include "formats/package/ooxml_names.h"
 #include "formats/xlsx/charts/chart_detail.h"
 #include "formats/xlsx/charts/chart_part.h"
@@ -494,6 +495,8 @@ void write_sheet_drawing(write::SheetOut& so, std::string& s) {
     add(0, img.stack).v.emplace<Obj::Picture>(Obj::Picture{&img, std::move(rid), std::move(element)});
   }
   for (const Chart& chart : sheet.charts) {
+    // Each chart's parts are pieces of the save (write::Out::part): a stopped save makes no more.
+    if (work::stopped()) break;
     std::string rid = chart_parts(so, chart, rels);
     add(1, chart.stack).v.emplace<Obj::ChartFrame>(Obj::ChartFrame{&chart, std::move(rid)});
   }

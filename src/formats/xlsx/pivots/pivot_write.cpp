@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/text.h"
+#include "core/work_budget.h"
 #include "formats/package/ooxml_names.h"
 #include "formats/xlsx/pivots/pivot_merge.h"
 #include "formats/xlsx/sheets/kept_write.h"
@@ -306,6 +307,8 @@ void PivotWriter::add_sheet(const Workbook& book, std::size_t s, write::Out& out
   const Sheet& sheet = book.sheet(s);
   const auto& pivots = sheet.pivots;
   for (std::size_t i = 0; i < pivots.size(); ++i) {
+    // Each part made is a piece of the save (write::Out::part): a stopped save makes no more.
+    if (work::stopped()) return;
     const PivotTable& table = pivots[i];
     const auto read = table.kept.against(table);
     const PivotAsRead* origin = read ? read.markup->parts.get() : nullptr;
@@ -405,6 +408,7 @@ void PivotWriter::finish(const Workbook& book, write::Out& out, const NumFmtLook
     });
   };
   for (const Pending& p : pending_) {
+    if (work::stopped()) break;
     const PivotTable* t = locate(book, p.sheet, p.pivot);
     if (!t) continue;
     std::string text = table_xml(book, *t, p.pivot, p.cache, p.cache_id, lookup);
@@ -420,8 +424,10 @@ void PivotWriter::finish(const Workbook& book, write::Out& out, const NumFmtLook
     }
     out.part(p.part, ct_table, std::move(text));
   }
-  for (AsRead& a : as_read_)
+  for (AsRead& a : as_read_) {
+    if (work::stopped()) break;
     out.part(a.part, a.content_type, pivot_merge::with_save_ids(std::move(a.text), *a.origin, lookup, a.dxfs));
+  }
   as_read_.clear();
   pending_.clear();
   caches_.clear();

@@ -7,6 +7,7 @@
 
 #include "core/cell_ref.h"
 #include "core/text.h"
+#include "core/work_budget.h"
 #include "formats/package/ooxml_names.h"
 #include "formats/package/utf8.h"
 #include "formats/package/xml_splice.h"
@@ -432,6 +433,8 @@ void table_parts_xml(SheetOut& so, std::string& s) {
   std::string parts;
   std::size_t count = 0;
   for (const Table& t : so.sheet.tables) {
+    // Each part made is a piece of the save (write::Out::part): a stopped save makes no more.
+    if (work::stopped()) return;
     if (!table_part::is_written(t)) continue;
     const std::uint32_t n = ++so.out.table_parts;
     const std::uint32_t id = ++so.out.table_ids;
