@@ -228,4 +228,37 @@ if [[ -f $work/stop-1m.xlsx ]]; then
 else
   echo "stop-1m: $gen (python3 with openpyxl) makes its workbook; skipped" >&2
 fi
+
+# Copies and long lists (bench/budget_copies.py builds the packages; its header says what each
+# holds). A sheet of 60,000 rules, validations, names scoped to it or sparklines copied three
+# times by `run` (and the rules twice over MCP) under a memory budget some 20 MB above what the
+# open takes: each copy is weighed before it is made, so a copy that does not fit stops the run at
+# the budget. Then one sparkline whose source is a list of 40 MB of references to a quoted sheet
+# name, opened under `--max-memory 200M` and 230M: the list is weighed before it is parsed.
+if [[ ! -f $work/copy_rules.xlsx || ! -f $work/spark_quoted.xlsx ]]; then
+  echo "building the copy and list packages in $work" >&2
+  /usr/bin/python3 "$root/bench/budget_copies.py" "$work"
+fi
+copy='sheet.move={"sheet":"S","to":1,"copy":true}'
+for pair in rules:145 valids:85 names:80 sparks:115; do
+  name=${pair%%:*} megabytes=${pair##*:}
+  row "copy_$name" "none" 0 0 2 run --in "$work/copy_$name.xlsx" --cmd "$copy" --out "$target" --max-seconds 0 --quiet
+  row "copy_$name-x3" "--max-memory ${megabytes}M" 0 "$megabytes" 5 run --in "$work/copy_$name.xlsx" --cmd "$copy" \
+    --cmd "$copy" --cmd "$copy" --out "$target" --max-memory "${megabytes}M" --quiet
+done
+cat >"$work/copy_rules.jsonl" <<JSONL
+{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18"}}
+{"jsonrpc":"2.0","method":"notifications/initialized"}
+{"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"open_workbook","arguments":{"path":"copy_rules.xlsx"}}}
+{"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"execute_command","arguments":{"command":"sheet.move","params":{"sheet":"S","to":1,"copy":true}}}}
+{"jsonrpc":"2.0","id":4,"method":"tools/call","params":{"name":"execute_command","arguments":{"command":"sheet.move","params":{"sheet":"S","to":1,"copy":true}}}}
+JSONL
+pushd "$work" >/dev/null
+row copy_rules-mcp "--max-memory 150M" 0 150 3 mcp --root "$work" --max-memory 150M <"$work/copy_rules.jsonl"
+popd >/dev/null
+row spark_quoted "none" 0 0 1 run --in "$work/spark_quoted.xlsx" --max-seconds 0 --quiet
+for megabytes in 200 230; do
+  row spark_quoted "--max-memory ${megabytes}M" 0 "$megabytes" 2 run --in "$work/spark_quoted.xlsx" --out "$target" \
+    --max-memory "${megabytes}M" --quiet
+done
 exit $status

@@ -8,9 +8,11 @@
 # repeated QV_BENCH_REPEAT times (default 3); the median wall time and its peak memory are shown.
 # QV_CLI names another build of the program to time (e.g. an older one, for a before/after);
 # QV_ONLY=WORD runs only the rows whose label holds WORD (bench/measure.sh).
-# QV_BIG_ROWS=N (e.g. 1000000: 9,000,000 formulas, 14,000,000 cells, a 110 MB file, about 1.7 GB
+# QV_BIG_ROWS=N (e.g. 1000000: 9,000,000 formulas, 14,000,000 cells, a 110 MB file, about 1.5 GB
 # at its peak) adds a convert of the generator's formula workbook of N rows as it writes it (no
 # cached values, inline texts), made once and kept like the others; run nothing else big beside it.
+# Its peak, about 1.5 GB, is the end of the first calculation: the values go into the cells as
+# they are computed and the sheet part into the file as it is compressed, so the save stays below.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=bench/measure.sh

@@ -130,6 +130,9 @@ void Calc::recalc_all(Workbook& wb) {
   if (first_build && wave_scratch) {
     const WaveVector<WaveSlot>& slots = wave_scratch->slots;
     platform::release_interior(slots.data(), slots.capacity() * sizeof(WaveSlot));
+    // Empty when the values went into the cells; a value of zero bytes is an empty one.
+    const WaveVector<Value>& values = wave_scratch->values;
+    platform::release_interior(values.data(), values.capacity() * sizeof(Value));
     platform::release_free_heap();
   }
 }

@@ -191,6 +191,11 @@ void Calc::run_waves(Workbook& wb, std::vector<CellKey> seeds, WaveCells first_s
       WaveHost host(wb, graph, wave, rng, now, wave_scratch.get(), waves == 1 ? node_formulas : NodeFormulas{},
                     waves == 1 ? seed_ids : std::span<const std::uint32_t>{});
       host.iterating = wb.calc.iterative;
+      // The values go into the cells as they are computed where the wave allows it: a full
+      // recalculation then holds no value per formula beside the cells.
+      const bool in_cells = host.values_in_cells(wb);
+      if (profile_enabled() && waves == 1 && !in_cells && wave.size() >= large_wave_cells)
+        profile_line("  values held for the write-back");
       host.spills_before = spills_before;
       // A wave after an edit mostly recomputes what the last one did.
       host.cache_quick_forms = first_wave_forms || waves > 1;

@@ -71,9 +71,13 @@ std::vector<Value> WaveAreas::range_values(std::size_t sheet, const RangeRef& ar
       }
       // A cell computed already reads its value here, as cell_value would read it below (an
       // Empty one is left for later, like a stored one).
-      if (slot != WaveSlots::none && !host_.iterating && host_.slots_[slot].state() == SlotState::done && !host_.slots_[slot].value.is_empty()) {
-        out[pos(at)] = host_.slots_[slot].value;
-        return;
+      if (slot != WaveSlots::none && !host_.iterating && host_.slots_[slot].state() == SlotState::done) {
+        // Written into the cell already, when the wave writes its values there.
+        const Value& v = host_.slots_.values_in_cells() ? c.value : host_.slots_.value(slot);
+        if (!v.is_empty()) {
+          out[pos(at)] = v;
+          return;
+        }
       }
     }
     formula_cells.emplace_back(at, slot);

@@ -78,6 +78,25 @@ WaveHost::WaveHost(const Workbook& wb, const Graph& g, WaveCells cells, std::uin
   slots_.list(g.nodes, cells, cell_ids);
 }
 
+bool WaveHost::values_in_cells(Workbook& wb) {
+  if (!slots_.ids() || iterating || &wb != &wb_) return false;
+  // A sheet or band another snapshot shares would be copied by a write, which the wave's reads
+  // in place cannot follow: those values wait for the write-back.
+  for (const auto& sheet : wb.sheets)
+    if (sheet.use_count() != 1) return false;
+  std::vector<CellStore*> stores(wb.sheets.size(), nullptr);
+  for (std::size_t i = 0; i < wb.sheets.size(); ++i) stores[i] = &wb.sheet_mut(i)->cells;
+  for (const CellStore* store : stores)
+    for (const CellStore::Slot& band : store->bands())
+      if (band.band.use_count() != 1) return false;
+  // A sheet copied by sheet_mut (one not made writable) has a store of its own now.
+  cursor_.reset();
+  for (StoreCursor& c : sheet_cursors_) c.reset();
+  for (StoreCursor& c : ahead_cursors_) c.reset();
+  slots_.values_in_cells(stores);
+  return true;
+}
+
 void WaveHost::take_values(std::vector<std::pair<CellKey, Value>>& out) {
   out.reserve(out.size() + slots_.due_count());
   drain_values([&](const CellKey& key, Value&& v) { out.emplace_back(key, std::move(v)); });
@@ -244,16 +263,16 @@ Value WaveHost::compute_slot(std::uint32_t slot) {
   Slot& st = slots_[slot];
   if (st.state() == State::done) {
     if (iterating && loop_dependent.contains(slots_.key_of(slot))) loop_touched = true;
-    return st.value;
+    return slots_.value(slot);
   }
   if (st.state() == State::busy || nesting > max_nesting) return circle(slots_.key_of(slot));
   if (nesting >= order_floor_ + order_depth) {
     compute_precedents_first(slots_.key_of(slot));
-    if (st.state() == State::done) return st.value;
+    if (st.state() == State::done) return slots_.value(slot);
     if (st.state() == State::busy) return circle(slots_.key_of(slot));
   }
   evaluate_slot(slot);
-  return st.value;
+  return slots_.value(slot);
 }
 
 void WaveHost::evaluate_slot(std::uint32_t slot) {
@@ -270,7 +289,7 @@ void WaveHost::evaluate_slot(std::uint32_t slot) {
   if (quick_arithmetic && !iterating && stack_has_room() &&
       quick_.value(slot, *st.tree(), slots_.formula(slot), key, x)) {
     --nesting;
-    st.value = x.value();
+    slots_.set_value(slot, x.value());
     st.set_state(State::done);
     slots_.note_done();
     return;
@@ -343,7 +362,7 @@ void WaveHost::evaluate_in_progress(std::uint32_t slot, const CellKey& key, bool
 
   if (!raw.is_empty() && !raw.is_array()) {  // a single value needs no normalizing
     texts_.share(raw);
-    st.value = std::move(raw);
+    slots_.set_value(slot, std::move(raw));
     st.set_state(State::done);
     slots_.note_done();
     return;
@@ -365,7 +384,7 @@ void WaveHost::evaluate_in_progress(std::uint32_t slot, const CellKey& key, bool
       v = a.data().empty() ? Value() : a.data().front();
     }
   }
-  st.value = std::move(v);
+  slots_.set_value(slot, std::move(v));
   st.set_state(State::done);
   slots_.note_done();
 }
@@ -449,7 +468,7 @@ std::uint64_t WaveHost::iterate_loops(WaveCells seeds, const CalcSettings& setti
       } else {
         continue;  // not recomputed since the preceding pass: unchanged
       }
-      const Value a = circle_safe(slots_[slot].value), b = circle_safe(std::move(prev));
+      const Value a = circle_safe(slots_.value(slot)), b = circle_safe(std::move(prev));
       bool same;
       if (a.is_number() && b.is_number()) {
         same = a.as_number() == b.as_number() || std::abs(a.as_number() - b.as_number()) < settings.max_change;
@@ -469,8 +488,7 @@ std::uint64_t WaveHost::iterate_loops(WaveCells seeds, const CalcSettings& setti
     for (const CellKey& c : loop_cells) {
       const std::uint32_t slot = slots_.slot_of(c);
       if (slot != none_slot && slots_[slot].state() == State::done) {
-        prev_values.insert_or_assign(c, std::move(slots_[slot].value));
-        slots_[slot].value = Value();
+        prev_values.insert_or_assign(c, slots_.take_value(slot));
         slots_.note_undone();
       }
       if (slot != none_slot) slots_[slot].set_state(State::pending);

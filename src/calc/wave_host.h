@@ -66,8 +66,14 @@ class WaveHost final : public Host {
   void compute_due();
   // How many formula cells have a computed value.
   std::size_t computed_count() const { return slots_.done_count(); }
+  // From now on each computed value goes straight into its cell of `wb` (the workbook the host
+  // reads), where drain_values would have put it, so that no value waits per slot: for a wave
+  // indexed by node id that does not iterate, over sheets and bands no snapshot shares (the
+  // sheets are made the workbook's own). False, and nothing changed, otherwise. Call before
+  // computing.
+  bool values_in_cells(Workbook& wb);
   // Moves the computed values out, in the order of the cells given (the host keeps none and
-  // computes nothing more).
+  // computes nothing more); those written into the cells already are not handed again.
   void take_values(std::vector<std::pair<CellKey, Value>>& out);
   // The same, handing each computed cell and its value to f(key, value) in turn.
   template <class F>

@@ -53,7 +53,7 @@ bool WaveQuick::compute_cached(std::uint32_t slot) {
     return true;
   }
   --host_.nesting;
-  st.value = x.value();
+  slots_.set_value(slot, x.value());
   st.set_state(SlotState::done);
   slots_.note_done();
   note_recent_slot(key, slot);
@@ -134,7 +134,7 @@ bool WaveQuick::run_quick_form(const QuickProgram& program, const CellKey& at, Q
       if (id == WaveSlots::none) id = slots_.node_of(CellKey{at.sheet, CellRef{row, col}});
       if (id != NodeTable::none) {
         // Computed already, as a running figure's previous cell mostly is: read in place.
-        if (const WaveSlot& st = slots_[id]; st.state() == SlotState::done) return QuickValue::from(st.value, x);
+        if (slots_[id].state() == SlotState::done) return QuickValue::from(slots_.value(id), x);
         if (slots_.due_node(id)) return quick_slot_value(id, x);
       }
     }
@@ -243,7 +243,7 @@ bool WaveQuick::quick_slot_value(std::uint32_t slot, QuickValue& out) {
     if (host_.nesting > WaveHost::max_nesting) return false;
     (void)host_.compute_slot(slot);
   }
-  return st.state() == SlotState::done && QuickValue::from(st.value, out);
+  return st.state() == SlotState::done && QuickValue::from(slots_.value(slot), out);
 }
 
 bool WaveQuick::quick_cell(std::size_t sheet, std::uint32_t row, std::uint32_t col, QuickValue& out) {

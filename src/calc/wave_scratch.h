@@ -19,6 +19,7 @@ namespace quorvane::calc {
 // gives its slots back as new (only those it used are cleared).
 struct WaveScratch {
   WaveVector<WaveSlot> slots;
+  WaveVector<Value> values;  // the slots' values, all empty (or none, while values go into cells)
   WaveVector<const Formula*> formulas;  // the slots' own formulas, all null (or empty)
   WaveVector<std::uint32_t> order;
   OrderState ordering;

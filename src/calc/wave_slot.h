@@ -16,10 +16,11 @@ namespace quorvane::calc {
 // A formula cell of a wave: still to compute, in progress (its computation has begun and not
 // ended) or computed.
 enum class SlotState : std::uint8_t { pending, busy, done };
-// One formula cell's state; a large wave has one per graph node, so it is kept to a value and
-// one pointer, the marks riding in the low bits of the tree's (nodes are aligned to 8 bytes).
-// The cell's formula is kept apart (`WaveSlots::formula`): a full recalculation reads it from
-// the graph's own list instead of a copy per slot, and 32 bytes keep two slots to a cache line.
+// One formula cell's state; a large wave has one per graph node, so it is kept to one pointer,
+// the marks riding in the low bits of the tree's (nodes are aligned to 8 bytes). The cell's
+// formula and its computed value are kept apart (`WaveSlots::formula`, `WaveSlots::value`): a
+// full recalculation reads the formula from the graph's own list and writes the value straight
+// into the cell, keeping no copy of either per slot.
 class WaveSlot {
  public:
   static WaveSlot of(const Expr* tree) {
@@ -36,14 +37,12 @@ class WaveSlot {
   bool unresolved() const { return (bits_ & unresolved_bit) != 0; }
   void set_unresolved(bool on) { bits_ = on ? bits_ | unresolved_bit : bits_ & ~unresolved_bit; }
 
-  Value value;
-
  private:
   static constexpr std::uintptr_t state_bits = 3, unresolved_bit = 4, mark_bits = 7;
   static_assert(alignof(Expr) >= 8);
   std::uintptr_t bits_ = 0;  // the tree (null: no formula), the state and the unresolved mark
 };
-static_assert(sizeof(WaveSlot) == 24, "a value and one word");
+static_assert(sizeof(WaveSlot) == 8, "one word");
 
 // The node ids a wave computes, in order: a list, or (no list) the ids 0..size-1 themselves, as
 // a full recalculation lists them, which then needs no list of a million ids counting up.

@@ -15,6 +15,7 @@
 namespace quorvane::calc {
 
 WaveSlots::~WaveSlots() {
+  if (!stores_.empty()) finish_cells();
   if (!scratch_ || !ids_) return;
   // The slots lie scattered: both lines of each are asked for some slots ahead of clearing it.
   constexpr std::size_t clear_ahead = 16;
@@ -28,21 +29,51 @@ WaveSlots::~WaveSlots() {
     }
     slots_[order[i]] = WaveSlot{};
   }
+  if (!values_.empty())
+    for (std::size_t i = 0; i < n; ++i)
+      if (order[i] < values_.size()) values_[order[i]] = Value();
   if (!formulas_.empty())
     for (std::size_t i = 0; i < n; ++i)
       if (order[i] < formulas_.size()) formulas_[order[i]] = nullptr;
   order_.clear();
   order_count_ = 0;
   scratch_->slots = std::move(slots_);
+  scratch_->values = std::move(values_);
   scratch_->formulas = std::move(formulas_);
   scratch_->order = std::move(order_);
   scratch_->ordering = std::move(ordering_);
+}
+
+void WaveSlots::values_in_cells(std::span<CellStore* const> stores) {
+  stores_.assign(stores.begin(), stores.end());
+  writers_.clear();
+  writers_.resize(stores_.size());
+  for (std::size_t i = 0; i < stores_.size(); ++i)
+    if (stores_[i]) writers_[i] = std::make_unique<CellStore::ValueWriter>(*stores_[i]);
+}
+
+void WaveSlots::finish_cells() {
+  for (auto& w : writers_)
+    if (w) (void)w->finish();
+  writers_.clear();
+  stores_.clear();
+  value_cursor_.reset();
+  if (!ids_) return;
+  const DueOrder order = this->order();
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const std::uint32_t id = order[i];
+    slots_[id] = WaveSlot{};
+    if (id < formulas_.size()) formulas_[id] = nullptr;
+  }
+  order_.clear();
+  order_count_ = 0;
 }
 
 void WaveSlots::reserve(std::size_t count) {
   index_.reserve(count);
   keys_.reserve(count);
   slots_.reserve(count);
+  values_.reserve(count);
   formulas_.reserve(count);
 }
 
@@ -58,6 +89,7 @@ void WaveSlots::list(const NodeTable& g, WaveCells cells, std::span<const std::u
     ids_ = nullptr;
     wave_cells_ = {};
     slots_.clear();
+    values_.clear();
     formulas_.clear();
     order_.clear();
     order_count_ = 0;
@@ -78,6 +110,7 @@ void WaveSlots::list(const NodeTable& g, WaveCells cells, std::span<const std::u
   if (scratch_) {
     // Slots come back as new: only room the graph has grown by is made here.
     slots_ = std::move(scratch_->slots);
+    values_ = std::move(scratch_->values);
     formulas_ = std::move(scratch_->formulas);
     order_ = std::move(scratch_->order);
     order_.clear();
@@ -183,6 +216,7 @@ void WaveSlots::add_cell(const CellKey& k) {
   if (index_.insert(k, slot) != slot) return;  // listed twice
   keys_.push_back(k);
   slots_.push_back(WaveSlot::of(tree));
+  values_.emplace_back();
   formulas_.push_back(c->formula.get());
 }
 

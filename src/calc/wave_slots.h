@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "calc/block_index.h"
@@ -64,6 +65,33 @@ class WaveSlots {
   }
   WaveSlot& operator[](std::uint32_t slot) { return slots_[slot]; }
   const WaveSlot& operator[](std::uint32_t slot) const { return slots_[slot]; }
+  // A computed slot's value: held by slot here, or (values_in_cells) read from its cell.
+  const Value& value(std::uint32_t slot) {
+    if (stores_.empty()) return values_[slot];
+    const CellKey key = key_of(slot);
+    const Cell* c = value_cursor_.get(*stores_[key.sheet], key.cell.row, key.cell.col);
+    return c ? c->value : no_value_;
+  }
+  // The value a slot computed, given before the slot is marked done.
+  void set_value(std::uint32_t slot, Value&& v) {
+    if (!stores_.empty()) {
+      const CellKey key = key_of(slot);
+      writers_[key.sheet]->put(key.cell.row, key.cell.col, std::move(v));
+      return;
+    }
+    if (values_.size() < slots_.size()) values_.resize(slots_.size());
+    values_[slot] = std::move(v);
+  }
+  // The value moved out, the slot then holding none; only for values held here.
+  Value take_value(std::uint32_t slot) { return std::exchange(values_[slot], Value()); }
+  // From now on each value computed goes straight into its cell, through `stores` (by sheet, one
+  // for each sheet holding a cell of the wave), instead of waiting here for drain(): a full
+  // recalculation keeps no value per node. The caller vouches that every band of those stores
+  // is held by that store alone, so that a value written is in place at once and no reference
+  // into a cell moves; and that no cell's earlier value is read once it is computed (no
+  // iteration). Only for a wave indexed by node id.
+  void values_in_cells(std::span<CellStore* const> stores);
+  bool values_in_cells() const { return !stores_.empty(); }
   [[gnu::always_inline]] CellKey key_of(std::uint32_t slot) const { return ids_ ? ids_->key(slot) : keys_[slot]; }
   // Slots there are room for (a node id's bound, or the wave's own count).
   std::size_t size() const { return slots_.size(); }
@@ -97,9 +125,13 @@ class WaveSlots {
   std::size_t done_count() const { return done_count_; }
 
   // Hands each computed cell and its value to f(key, value) in turn, in the order given,
-  // leaving every slot as new.
+  // leaving every slot as new; values written into the cells already are not handed again.
   template <class F>
   void drain(F&& f) {
+    if (!stores_.empty()) {
+      finish_cells();
+      return;
+    }
     if (ids_) {
       // Slots and keys of a wave over part of the graph lie scattered over tables as large as
       // the graph: they are asked for ahead. The places the values go to are not: a row's cells
@@ -117,11 +149,14 @@ class WaveSlots {
         }
         const std::uint32_t id = order[i];
         WaveSlot& st = slots_[id];
-        if (st.state() == SlotState::done) f(ids_->key(id), std::move(st.value));
-        // Dropped and built anew in place: an assignment would go out of line through a
-        // temporary for every slot.
-        std::destroy_at(&st);
-        std::construct_at(&st);
+        if (st.state() == SlotState::done) {
+          // Dropped and built anew in place: an assignment would go out of line through a
+          // temporary for every slot.
+          f(ids_->key(id), std::move(values_[id]));
+          std::destroy_at(&values_[id]);
+          std::construct_at(&values_[id]);
+        }
+        st = WaveSlot{};
         if (id < formulas_.size()) formulas_[id] = nullptr;
       }
       order_.clear();
@@ -129,7 +164,7 @@ class WaveSlots {
       return;
     }
     for (std::size_t i = 0; i < slots_.size(); ++i)
-      if (slots_[i].state() == SlotState::done) f(keys_[i], std::move(slots_[i].value));
+      if (slots_[i].state() == SlotState::done) f(keys_[i], std::move(values_[i]));
   }
 
   // False when the cell is known to be none the wave computes (its column's due rows lack it),
@@ -157,6 +192,9 @@ class WaveSlots {
   void reserve(std::size_t count);
   // Lists the cell when it holds a formula whose tree is known (once).
   void add_cell(const CellKey& key);
+  // The end of a wave writing into the cells: the writers hand in their last values and every
+  // slot is as new.
+  void finish_cells();
 
   const Workbook& wb_;
   WaveScratch* scratch_;  // given back its room when the slots end
@@ -172,6 +210,14 @@ class WaveSlots {
   KeyIndex index_;
   std::vector<CellKey> keys_;
   WaveVector<WaveSlot> slots_;
+  // The computed values by slot, unless they go into the cells (then empty); sized at the first.
+  WaveVector<Value> values_;
+  // The stores taking the values, by sheet (empty while the values are held here), a writer for
+  // each, and the cells read back lately.
+  std::vector<CellStore*> stores_;
+  std::vector<std::unique_ptr<CellStore::ValueWriter>> writers_;
+  StoreCursor value_cursor_;
+  static inline const Value no_value_{};
   // By slot, where a slot's formula is not its node's (empty while none is): every slot of a
   // wave with its own index, the cells resolved by a wave over node ids whose formulas the
   // graph does not list.

@@ -138,6 +138,11 @@ bool look_before(std::uint64_t bytes) {
   return check_all();
 }
 
+bool room_for(std::uint64_t bytes) {
+  const Doing named(doing == calculation ? the_edit : doing);
+  return memory_budget::allow(bytes);
+}
+
 }  // namespace work
 
 WorkScope::WorkScope(WorkBudget& budget) : prev_(work::current), prev_countdown_(work::countdown) {

@@ -112,6 +112,11 @@ inline constexpr std::uint64_t large_piece = std::uint64_t{1} << 20;
 
 bool look_before(std::uint64_t bytes);
 
+// Before a step that makes `bytes` at once, whatever their number (a sheet's lists copied whole):
+// asks the memory budget for them. False when they would pass it: the work is then stopped, and a
+// stop outside any Doing is the edit's, as a piece's is.
+bool room_for(std::uint64_t bytes);
+
 // Before one piece of work whose cost its input decides (a formula rewritten or written to a file,
 // a rule or a validation carried or read, a row sorted or written), `bytes` being the size of that
 // input: counts it on the countdown of the evaluator's steps, one step per 64 bytes and at least

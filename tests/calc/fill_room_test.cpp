@@ -70,8 +70,12 @@ TEST(WaveSlotRoom, ASlotOfZeroBytesIsASlotAsNew) {
   EXPECT_EQ(zero->tree(), fresh.tree());
   EXPECT_EQ(zero->state(), fresh.state());
   EXPECT_EQ(zero->unresolved(), fresh.unresolved());
-  EXPECT_TRUE(zero->value.is_empty());
-  EXPECT_EQ(zero->value, fresh.value);
+  // The slots' values, when a wave holds them, come back from zero bytes the same way.
+  alignas(Value) unsigned char raw_value[sizeof(Value)];
+  std::memset(raw_value, 0, sizeof raw_value);
+  const Value* zero_value = std::launder(reinterpret_cast<const Value*>(raw_value));
+  EXPECT_TRUE(zero_value->is_empty());
+  EXPECT_EQ(*zero_value, Value());
 }
 
 // A column of numbers, sums of two of them (column entries, staged by a fill) and a chain

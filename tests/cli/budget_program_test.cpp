@@ -2,7 +2,8 @@
 // formulas is far longer than the open, an open whose rules after the rows are far longer than
 // their reading, a save whose text is far longer than the open, a sheet copy whose calculation is
 // far longer than the open's; and the same roads under the memory budget. Each stops with the budget's message naming the work it met, and the target of
-// `--out` stays as it was.
+// `--out` stays as it was. Sheet copies and long lists are weighed before they are made: the work
+// stops at the budget, not past it.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -89,12 +90,13 @@ TEST(BudgetRoads, EachRoadStopsAtTheMemoryBudgetAndLeavesTheTarget) {
   if constexpr (sanitized_build) GTEST_SKIP() << "the budget is measured otherwise under a sanitizer";
   BudgetFolder dir;
   // Each road needs far more than its open: a million new lines of a row's height (90 MB), the
-  // trees of 400,000 rules, the compressed copies of a formula written in 10,000 rows (250 MB).
+  // trees of 400,000 rules, the parts showing 100,000 notes (about 70 MB of drawing text; a sheet's
+  // own text goes to the file as it is compressed, so no sheet is held).
   const Case cases[] = {
       {"an insertion", dir.write("tall.xlsx", budget_books::tall_row()),
        {"--cmd", R"(home.insertRows={"rows":"3:1000002"})"}, "the edit"},
       {"an open", dir.write("rules.xlsx", budget_books::short_rules(400'000)), {}, "reading"},
-      {"a save", dir.write("shared.xlsx", budget_books::shared_formula(10'000, 40'000)), {}, "saving"},
+      {"a save", dir.write("notes.xlsx", budget_books::many_notes(100'000)), {}, "saving"},
       // A copy that asks for 150 MB while the sheet's open takes nothing.
       {"a sheet copy", dir.write("huge.xlsx", budget_books::huge_once_copied()), {"--cmd", std::string(copy_sheet)},
        "calculation"},
@@ -142,6 +144,50 @@ TEST(BudgetRoads, ASaveAfterAnEditStaysInsideTheMemoryBudget) {
         EXPECT_TRUE(testing::slurp(target) == target_before) << "the target was written";
       }
     }
+  }
+}
+
+// Copies of a sheet of 60,000 rules, some 25 MB each for a file of half a megabyte, under a budget
+// of what the open takes and 16 MB more: a copy that does not fit is refused before it is made,
+// naming the edit, never past the budget and never at the save after it.
+TEST(BudgetRoads, SheetCopiesAreWeighedBeforeTheyAreMade) {
+  if constexpr (sanitized_build) GTEST_SKIP() << "the budget is measured otherwise under a sanitizer";
+  BudgetFolder dir;
+  const std::string book = dir.write("copied.xlsx", budget_books::copied_rules(60'000));
+  const auto open = run_measured(QV_CLI_PATH, {"run", "--in", book, "--quiet", "--max-seconds", "0"});
+  ASSERT_EQ(open.status, 0) << open.err;
+  const std::uint64_t budget_mb = open.peak_mb + 16;
+  const std::string target = dir.write("target.xlsx", std::string(target_before));
+  std::vector<std::string> args{"run", "--in", book, "--out", target, "--quiet", "--max-seconds", "0",
+                                "--max-memory", std::to_string(budget_mb) + "M"};
+  for (int i = 0; i < 4; ++i) args.insert(args.end(), {"--cmd", std::string(copy_sheet)});
+  const auto r = run_measured(QV_CLI_PATH, args);
+  expect_stopped(r, Case{"copies", book, {}, "the edit"},
+                 "the memory budget of " + std::to_string(budget_mb) + " MB was reached (--max-memory)", target);
+  EXPECT_NE(r.err.find("(--cmd, sheet.move): the edit stopped after "), std::string::npos) << r.err;
+  EXPECT_LE(r.peak_mb, budget_mb * 11 / 10) << r.err;
+}
+
+// An open whose one list of 40 MB (a sparkline's references to a quoted sheet name, a rule only the
+// extension list holds) is made several times over as it is read: under three quarters of what the
+// open takes, the read stops before the list is parsed, not past the budget.
+TEST(BudgetRoads, LongListsAreWeighedBeforeTheyAreParsed) {
+  if constexpr (sanitized_build) GTEST_SKIP() << "the budget is measured otherwise under a sanitizer";
+  BudgetFolder dir;
+  const Case cases[] = {
+      {"a sparkline's list", dir.write("spark.xlsx", budget_books::quoted_sparkline_list(40'000'000)), {}, "reading"},
+      {"an extension rule", dir.write("rule.xlsx", budget_books::extension_rule_formula(40'000'000)), {}, "reading"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto open = run_measured(QV_CLI_PATH, {"run", "--in", c.file, "--quiet", "--max-seconds", "0"});
+    ASSERT_EQ(open.status, 0) << open.err;
+    const std::uint64_t budget_mb = open.peak_mb * 3 / 4;
+    const std::string target = dir.write("target.xlsx", std::string(target_before));
+    const auto r = run_measured(QV_CLI_PATH, {"run", "--in", c.file, "--out", target, "--quiet", "--max-seconds", "0",
+                                              "--max-memory", std::to_string(budget_mb) + "M"});
+    expect_stopped(r, c, "the memory budget of " + std::to_string(budget_mb) + " MB was reached (--max-memory)", target);
+    EXPECT_LE(r.peak_mb, budget_mb * 11 / 10) << r.err;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "common/corpus.h"
+#include "core/cell_ref.h"
 #include "formats/package/package.h"
 #include "program.h"
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/package/zip.h"
@@ -18,9 +19,12 @@
 namespace quorvane::budget_books {
 
 // A package of one sheet "S" holding A1 = 7: `rows` go into sheetData after it, `tail` after
-// sheetData, `names` into the workbook part after the sheet list, `head` before sheetData.
+// sheetData, `names` into the workbook part after the sheet list, `head` before sheetData;
+// `parts` (name, bytes) after the sheet; the sheet may take another name.
 inline std::string package(const std::string& rows, const std::string& tail, const std::string& names = "",
-                           const std::string& head = "") {
+                           const std::string& head = "",
+                           const std::vector<std::pair<std::string, std::string>>& parts = {},
+                           const std::string& sheet = "S") {
   const std::string ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
   const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
   auto rels = [&](const std::string& kind, const std::string& target) {
@@ -30,7 +34,7 @@ inline std::string package(const std::string& rows, const std::string& tail, con
   ZipOut zip;
   bool ok = static_cast<bool>(zip.add("_rels/.rels", rels("officeDocument", "xl/workbook.xml")));
   ok = ok && static_cast<bool>(zip.add("xl/workbook.xml", "<workbook " + ns + " xmlns:r=\"" + rel +
-                                            "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>" + names +
+                                            "\"><sheets><sheet name=\"" + sheet + "\" sheetId=\"1\" r:id=\"rId1\"/></sheets>" + names +
                                             "</workbook>"));
   ok = ok && static_cast<bool>(zip.add("xl/_rels/workbook.xml.rels", rels("worksheet", "worksheets/sheet1.xml")));
   ok = ok && static_cast<bool>(zip.add("xl/worksheets/sheet1.xml", "<worksheet " + ns + " xmlns:r=\"" + rel +
@@ -38,6 +42,7 @@ inline std::string package(const std::string& rows, const std::string& tail, con
                                                      " xmlns:xm=\"http://schemas.microsoft.com/office/excel/2006/main\">" +
                                                      head + "<sheetData><row r=\"1\"><c r=\"A1\"><v>7</v></c></row>" + rows +
                                                      "</sheetData>" + tail + "</worksheet>"));
+  for (const auto& [name, bytes] : parts) ok = ok && static_cast<bool>(zip.add(name, bytes));
   auto done = zip.finish();
   return ok && done ? *done : std::string();
 }
@@ -97,6 +102,23 @@ inline std::string shared_formula(int rows, std::size_t bytes) {
   return package(body, "");
 }
 
+// `n` notes of a few words down column B: the open holds each in a few dozen bytes, the save
+// writes each twice (the notes part, and the legacy drawing that shows them, some 600 bytes a
+// note), both held whole until the package is written.
+inline std::string many_notes(int n) {
+  std::string notes = "<comments xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><authors>"
+                      "<author>a</author></authors><commentList>";
+  for (int r = 2; r <= n + 1; ++r)
+    notes += "<comment ref=\"B" + std::to_string(r) + "\" authorId=\"0\"><text><t>note " + std::to_string(r) +
+             "</t></text></comment>";
+  notes += "</commentList></comments>";
+  const std::string rels =
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments\" "
+      "Target=\"../comments1.xml\"/></Relationships>";
+  return package("", "", "", "", {{"xl/worksheets/_rels/sheet1.xml.rels", rels}, {"xl/comments1.xml", notes}});
+}
+
 // Row 2 set to its own height: an insertion of lines below it gives each new line that height.
 // A5 holds a number the insertion moves.
 inline std::string tall_row() {
@@ -135,6 +157,43 @@ inline std::string sparkline_formula(std::size_t bytes) {
                          source +
                          "</xm:f><xm:sqref>B1</xm:sqref></x14:sparkline></x14:sparklines></x14:sparklineGroup>"
                          "</x14:sparklineGroups></ext></extLst>");
+}
+
+// `n` conditional-format rules of one cell each ("$A$1>i" over Bi): a copy of the sheet copies
+// them all, tens of megabytes for a few hundred kilobytes of file.
+inline std::string copied_rules(int n) {
+  std::string tail;
+  for (int i = 0; i < n; ++i)
+    tail += "<conditionalFormatting sqref=\"B" + std::to_string(i + 1) + "\"><cfRule type=\"expression\" priority=\"" +
+            std::to_string(i + 1) + "\"><formula>$A$1&gt;" + std::to_string(i) + "</formula></cfRule></conditionalFormatting>";
+  return package("", tail);
+}
+
+// A sparkline in B1 whose source is a list of `bytes` of references to the quoted sheet name
+// ("'My Data'!A1:A2,…"): the list is read, made self-contained and parsed at the open.
+inline std::string quoted_sparkline_list(std::size_t bytes) {
+  std::string source;
+  source.reserve(bytes + 16);
+  while (source.size() < bytes) source += source.empty() ? "'My Data'!A1:A2" : ",'My Data'!A1:A2";
+  return package("",
+                 "<extLst><ext uri=\"{05C60535-1F16-4fd2-B633-F4F36F0B64E0}\"><x14:sparklineGroups>"
+                 "<x14:sparklineGroup><x14:colorSeries rgb=\"FF376092\"/><x14:sparklines><x14:sparkline><xm:f>" +
+                     source +
+                     "</xm:f><xm:sqref>B1</xm:sqref></x14:sparkline></x14:sparklines></x14:sparklineGroup>"
+                     "</x14:sparklineGroups></ext></extLst>",
+                 "", "", {}, "My Data");
+}
+
+// A rule only the sheet's extension list holds, whose formula is a SUM of `bytes` of ones: read,
+// and kept as written, alone in its element and self-contained.
+inline std::string extension_rule_formula(std::size_t bytes) {
+  std::string sum = "SUM(1";
+  sum.reserve(bytes + 8);
+  while (sum.size() < bytes) sum += ",1";
+  return package("", "<extLst><ext uri=\"{78C0D931-6437-407d-A8EE-F0AAD7539E65}\"><x14:conditionalFormattings>"
+                     "<x14:conditionalFormatting><x14:cfRule type=\"expression\" priority=\"1\"><xm:f>" +
+                         sum + ")&gt;0</xm:f></x14:cfRule><xm:sqref>D1</xm:sqref></x14:conditionalFormatting>"
+                         "</x14:conditionalFormattings></ext></extLst>");
 }
 
 // A print area of `areas` single cells (A1, A3, A5, …): a page each, up to the limit of a print.

@@ -15,6 +15,7 @@
 #include "engine/file/file_io.h"
 #include "engine/file/fs.h"
 #include "engine/bus/session.h"
+#include "formats/package/package.h"
 #include "model/workbook_json.h"
 
 namespace quorvane {
@@ -233,8 +234,9 @@ TEST(FileSystem, WritingReplacesOnlyWhenCompleteAndNeverFollowsALink) {
   EXPECT_EQ(n.error().text(), nowhere + ": No such file or directory");
 }
 
-// A package saved straight into its file is the package save_bytes gives; a failed save leaves the
-// old file as it was and no temporary file behind.
+// A package saved straight into its file holds what the package save_bytes gives holds, listed in
+// the same order: only the sheet, written to the file as it was compressed, lies first in it. A
+// failed save leaves the old file as it was and no temporary file behind.
 TEST(FileSystem, SavingAPackageStreamsItIntoPlace) {
   TempDir dir;
   Workbook wb;
@@ -249,7 +251,21 @@ TEST(FileSystem, SavingAPackageStreamsItIntoPlace) {
   const auto bytes = io::save_bytes(wb, path);
   ASSERT_TRUE(bytes);
   EXPECT_EQ(*size, bytes->size());
-  EXPECT_TRUE(slurp(path) == *bytes);
+  const std::string saved = slurp(path);
+  EXPECT_EQ(saved.size(), bytes->size());
+  EXPECT_TRUE(saved.starts_with("PK\x03\x04\x14\x00\x00\x00\x08\x00\x00\x00\x21\x00"));
+  EXPECT_EQ(saved.substr(30, 24), "xl/worksheets/sheet1.xml");
+  auto in_file = Package::open(saved);
+  auto in_memory = Package::open(*bytes);
+  ASSERT_TRUE(in_file && in_memory);
+  EXPECT_EQ(in_file->entry_names(), in_memory->entry_names());
+  EXPECT_EQ(in_file->entry_names().front(), "[Content_Types].xml");
+  for (const std::string& name : in_memory->entry_names()) {
+    auto a = in_file->read(name);
+    auto b = in_memory->read(name);
+    ASSERT_TRUE(a && b && *a && *b) << name;
+    EXPECT_TRUE(**a == **b) << name;
+  }
   EXPECT_FALSE(std::filesystem::exists(path + ".zqtmp"));
 
   const std::string text_path = dir / "book.csv";
@@ -263,7 +279,7 @@ TEST(FileSystem, SavingAPackageStreamsItIntoPlace) {
   auto refused = io::save_file(empty, path);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().text(), io::save_bytes(empty, path).error().text());
-  EXPECT_TRUE(slurp(path) == *bytes);
+  EXPECT_TRUE(slurp(path) == saved);
   EXPECT_FALSE(std::filesystem::exists(path + ".zqtmp"));
 
   // Renaming over a directory fails after the whole package was written: it goes, the directory stays.

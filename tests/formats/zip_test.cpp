@@ -149,6 +149,9 @@ class PieceSink : public ZipSink {
   const std::string& bytes() const { return bytes_; }
   std::size_t writes() const { return writes_; }
 
+ protected:
+  std::string& held() { return bytes_; }
+
  private:
   std::size_t fail_at_;
   std::size_t writes_ = 0;
@@ -196,6 +199,110 @@ TEST(ZipWrite, SinkGetsTheSameArchive) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().text(), "the file is not a valid zip package: disk full");
   }
+}
+
+// A sink that can go back, as a file can: streamed entries go to it as they are compressed.
+class FileLikeSink : public PieceSink {
+ public:
+  bool can_rewrite() const override { return true; }
+  Result<void, IoError> rewrite(std::uint64_t offset, std::string_view bytes) override {
+    if (offset + bytes.size() > held().size()) return Err{IoError::zip("past the end")};
+    held().replace(offset, bytes.size(), bytes);
+    return {};
+  }
+};
+
+// Each entry's local header as the central directory describes it: CRC, sizes and flags agree
+// (a reader comparing the two refuses a package where they differ).
+void expect_local_headers_agree(const std::string& zip, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::size_t central = central_record(zip, name);
+    const std::size_t local = rd32(zip, central + 42);
+    ASSERT_EQ(rd32(zip, local), 0x04034b50u);
+    EXPECT_EQ(zip.substr(local + 6, 2), zip.substr(central + 8, 2));    // flags
+    EXPECT_EQ(zip.substr(local + 14, 12), zip.substr(central + 16, 12));  // CRC and sizes
+    EXPECT_EQ(zip.substr(local + 30, name.size()), name);
+  }
+}
+
+// A streamed entry lies in the file ahead of the entries added before its turn, with the same
+// bytes and the same central directory as the archive written whole; only one stream goes at a
+// time, and nothing else is written while it is unfinished.
+TEST(ZipWrite, StreamedEntriesGoAheadInTheFile) {
+  std::string big;
+  for (int i = 0; big.size() < 2 * ZipDeflate::chunk + 777; ++i) big += "<v>" + std::to_string(i * 13) + "</v>";
+  const std::vector<std::pair<std::string, std::string>> entries = {
+      {"[Content_Types].xml", "<Types/>"}, {"xl/workbook.xml", "<workbook/>"},
+      {"xl/worksheets/sheet1.xml", big},   {"xl/worksheets/sheet2.xml", "<worksheet/>"},
+      {"xl/styles.xml", "<styleSheet/>"}};
+  const std::string whole = build(entries);
+  // The sheets are made first and added in their turn, as the workbook writer does; the second
+  // sheet's stream is asked for while the first is open, and holds its bytes.
+  auto make = [&](ZipOut& z, std::vector<bool>& streamed) -> Result<std::string, IoError> {
+    auto first = z.stream("xl/worksheets/sheet1.xml");
+    if (!first) return Err{std::move(first).error()};
+    auto second = z.stream("xl/worksheets/sheet2.xml");
+    if (!second) return Err{std::move(second).error()};
+    std::string pending = big;
+    if (auto r = first->drain(pending); !r) return Err{std::move(r).error()};
+    if (auto r = first->finish(pending); !r) return Err{std::move(r).error()};
+    if (auto r = second->finish("<worksheet/>"); !r) return Err{std::move(r).error()};
+    streamed = {first->streamed(), second->streamed()};
+    for (const auto& [name, bytes] : entries) {
+      Result<void, IoError> r = name == "xl/worksheets/sheet1.xml"   ? z.add_deflated(name, std::move(*first))
+                                : name == "xl/worksheets/sheet2.xml" ? z.add_deflated(name, std::move(*second))
+                                                                     : z.add(name, bytes);
+      if (!r) return Err{std::move(r).error()};
+    }
+    return z.finish();
+  };
+  std::vector<bool> streamed;
+  // Into memory, or a sink that cannot go back: nothing is streamed, the archive is as before.
+  ZipOut in_memory;
+  const auto held = make(in_memory, streamed);
+  ASSERT_TRUE(held);
+  EXPECT_EQ(streamed, (std::vector<bool>{false, false}));
+  EXPECT_TRUE(*held == whole);
+  PieceSink pipe;
+  ZipOut piped(pipe);
+  ASSERT_TRUE(make(piped, streamed));
+  EXPECT_TRUE(pipe.bytes() == whole);
+
+  FileLikeSink file;
+  ZipOut z(file);
+  const auto rest = make(z, streamed);
+  ASSERT_TRUE(rest) << rest.error().text();
+  EXPECT_EQ(streamed, (std::vector<bool>{true, false}));
+  const std::string& zip = file.bytes();
+  EXPECT_EQ(zip.size(), whole.size());
+  EXPECT_EQ(z.size(), zip.size());
+  EXPECT_EQ(rd32(zip, central_record(zip, "xl/worksheets/sheet1.xml") + 42), 0u);  // first in the file
+  auto pkg = Package::open(zip);
+  ASSERT_TRUE(pkg);
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : entries) names.push_back(name);
+  EXPECT_EQ(pkg->entry_names(), names);  // the central directory keeps the order of the turns
+  for (const auto& [name, bytes] : entries) EXPECT_TRUE(read_part(*pkg, name) == bytes) << name;
+  expect_local_headers_agree(zip, names);
+  TempDir dir;
+  test::write_file(dir.file("streamed.zip"), zip);
+  EXPECT_EQ(run("unzip -tq " + dir.file("streamed.zip") + " >/dev/null 2>&1").status, 0);
+
+  // An entry added while a stream is unfinished would land inside it: refused.
+  FileLikeSink other;
+  ZipOut open(other);
+  auto sheet = open.stream("xl/worksheets/sheet1.xml");
+  ASSERT_TRUE(sheet);
+  EXPECT_TRUE(sheet->streamed());
+  const auto inside = open.add("xl/styles.xml", "<styleSheet/>");
+  ASSERT_FALSE(inside);
+  EXPECT_EQ(inside.error().text(),
+            "the file is not a valid zip package: i/o error: an entry written while a streamed one is unfinished");
+  // Its name is taken from the start.
+  ASSERT_TRUE(sheet->finish("<worksheet/>"));
+  EXPECT_FALSE(open.stream("XL/worksheets/SHEET1.xml"));
+  EXPECT_FALSE(open.add_deflated("xl/worksheets/sheet2.xml", std::move(*sheet)));
 }
 
 TEST(ZipWrite, RefusesUnsafeAndDuplicateNames) {

@@ -3,6 +3,8 @@
 // than their reading, a save whose text is far longer than the open; and the same roads under the
 // memory budget. Each request fails with the budget's message naming the work it met, the
 // document stays as it was (a later save writes it as opened) and a save's target is untouched.
+// Sheet copies and long lists are weighed before they are made: the server stops at the budget,
+// not past it.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -161,15 +163,16 @@ TEST(McpBudgetRoads, EachRoadStopsAtTheMemoryBudget) {
   Folder dir;
   dir.write("tall.xlsx", budget_books::tall_row());
   dir.write("rules.xlsx", budget_books::short_rules(400'000));
-  dir.write("shared.xlsx", budget_books::shared_formula(10'000, 40'000));
+  dir.write("notes.xlsx", budget_books::many_notes(100'000));
   dir.write("huge.xlsx", budget_books::huge_once_copied());
   // Each road needs far more than its open: a million new lines of a row's height (90 MB), the
-  // trees of 400,000 rules, the compressed copies of a formula written in 10,000 rows (250 MB).
+  // trees of 400,000 rules, the parts showing 100,000 notes (about 70 MB of drawing text; a sheet's
+  // own text goes to the file as it is compressed, so no sheet is held).
   const Road roads[] = {
       {"an insertion", "tall.xlsx", R"({"command":"home.insertRows","params":{"rows":"3:1000002"}})", "execute_command",
        "the edit", "<c r=\"A5\""},
       {"an open", "rules.xlsx", "", nullptr, "reading"},
-      {"a save", "shared.xlsx", std::string(save_target), "save_workbook", "saving"},
+      {"a save", "notes.xlsx", std::string(save_target), "save_workbook", "saving"},
       {"a sheet copy", "huge.xlsx", std::string(copy_sheet), "execute_command", "calculation", "<sheet name=\"S\"",
        "xl/workbook.xml", "S (2)"},
   };
@@ -182,6 +185,75 @@ TEST(McpBudgetRoads, EachRoadStopsAtTheMemoryBudget) {
     const std::uint64_t budget_mb = road.tool ? open.peak_mb + 16 : 64;
     check_road(dir, road, {"--max-seconds", "0", "--max-memory", std::to_string(budget_mb) + "M"},
                "the memory budget of " + std::to_string(budget_mb) + " MB was reached (--max-memory)");
+  }
+}
+
+// Four copies of a sheet of 60,000 rules (some 25 MB each) under what a session that opens it
+// takes and 16 MB more: the copies that fit are made, the first that does not is refused before
+// it is made, and the workbook holds the sheets made before it; the server answers on.
+TEST(McpBudgetRoads, SheetCopiesAreWeighedBeforeTheyAreMade) {
+  if constexpr (sanitized_build) GTEST_SKIP() << "the budget is measured otherwise under a sanitizer";
+  Folder dir;
+  dir.write("copied.xlsx", budget_books::copied_rules(60'000));
+  const std::string open_call = tool_call(2, "open_workbook", R"({"path":"copied.xlsx"})");
+  const auto open = session(dir, {"--max-seconds", "0"}, {open_call});
+  ASSERT_FALSE(reply(open.out, 2).second) << reply(open.out, 2).first;
+  const std::uint64_t budget_mb = open.peak_mb + 16;
+  std::vector<std::string> calls{open_call};
+  for (int id = 3; id <= 6; ++id) calls.push_back(tool_call(id, "execute_command", copy_sheet));
+  calls.push_back(tool_call(7, "inspect_workbook", "{}"));
+  const auto r = session(dir, {"--max-seconds", "0", "--max-memory", std::to_string(budget_mb) + "M"}, calls);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_LE(r.peak_mb, budget_mb * 11 / 10);
+  int made = 0;
+  int first_refused = 0;
+  for (int id = 3; id <= 6; ++id) {
+    const auto [text, failed] = reply(r.out, id);
+    if (!failed) {
+      EXPECT_EQ(first_refused, 0) << "a copy was made after one was refused";
+      ++made;
+      continue;
+    }
+    if (first_refused == 0) first_refused = id;
+    EXPECT_NE(text.find("the edit stopped after "), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with(": the memory budget of " + std::to_string(budget_mb) + " MB was reached (--max-memory)"))
+        << text;
+  }
+  EXPECT_NE(first_refused, 0) << "every copy was made";
+  // The refused copies left nothing: the sheet and the copies made before them.
+  const auto [shown, inspect_failed] = reply(r.out, 7);
+  ASSERT_FALSE(inspect_failed) << shown;
+  std::size_t sheets = 0;
+  for (std::size_t at = shown.find("\"conditionalFormats\""); at != std::string::npos;
+       at = shown.find("\"conditionalFormats\"", at + 1))
+    ++sheets;
+  EXPECT_EQ(sheets, static_cast<std::size_t>(1 + made)) << shown.substr(0, 2000);
+}
+
+// An open whose one list of 40 MB is made several times over as it is read, under three quarters
+// of what a session that opens it takes: the open fails with the budget's message before the
+// list is parsed, not past the budget, and the server answers on.
+TEST(McpBudgetRoads, LongListsAreWeighedBeforeTheyAreParsed) {
+  if constexpr (sanitized_build) GTEST_SKIP() << "the budget is measured otherwise under a sanitizer";
+  Folder dir;
+  dir.write("spark.xlsx", budget_books::quoted_sparkline_list(40'000'000));
+  dir.write("rule.xlsx", budget_books::extension_rule_formula(40'000'000));
+  for (const char* file : {"spark.xlsx", "rule.xlsx"}) {
+    SCOPED_TRACE(file);
+    const std::string open_call = tool_call(2, "open_workbook", R"({"path":")" + std::string(file) + R"("})");
+    const auto open = session(dir, {"--max-seconds", "0"}, {open_call});
+    ASSERT_FALSE(reply(open.out, 2).second) << reply(open.out, 2).first;
+    const std::uint64_t budget_mb = open.peak_mb * 3 / 4;
+    const auto r = session(dir, {"--max-seconds", "0", "--max-memory", std::to_string(budget_mb) + "M"},
+                           {open_call, tool_call(3, "new_workbook", "{}")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_LE(r.peak_mb, budget_mb * 11 / 10);
+    const auto [text, failed] = reply(r.out, 2);
+    EXPECT_TRUE(failed) << text;
+    EXPECT_NE(text.find("reading stopped after "), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with(": the memory budget of " + std::to_string(budget_mb) + " MB was reached (--max-memory)"))
+        << text;
+    EXPECT_FALSE(reply(r.out, 3).second) << reply(r.out, 3).first;
   }
 }
 

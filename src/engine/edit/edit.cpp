@@ -16,6 +16,7 @@
 #include "engine/refusals.h"
 #include "engine/state/session_state.h"
 #include "model/cell_texts.h"
+#include "model/sheet_weight.h"
 
 namespace quorvane::edit {
 namespace {
@@ -46,11 +47,20 @@ Result<Sheet*, EngineError> Ctx::sheet_mut(std::size_t index) {
     // Created below as a non-const Sheet, so writing through it is sound.
     return const_cast<Sheet*>(current);
   }
+  // Its cells are shared by band, but its lists of rules, validations and the like are copied
+  // whole: a sheet of many is asked of the budget before it is copied.
+  if (!work::room_for(sheet_copy_bytes(*current))) return Err{budget_stopped()};
   auto copy = std::make_shared<Sheet>(*current);
   Sheet* out = copy.get();
   owned_.push_back(out);
   wb.sheets[index] = std::move(copy);
   return out;
+}
+
+void Ctx::insert_sheet(std::size_t pos, Sheet sheet) {
+  auto held = std::make_shared<Sheet>(std::move(sheet));
+  owned_.push_back(held.get());
+  wb.insert_sheet(pos, std::move(held));
 }
 
 bool same_content(const Cell* a, const Cell* b) {
@@ -199,6 +209,9 @@ Result<void, EngineError> commit_inner(DocState& d, const EditFn& f) {
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count()));
   };
 
+  // The edit works on a copy of the workbook: its sheets are shared until written, but its list of
+  // names is copied whole, weighed first (a workbook may hold hundreds of thousands).
+  if (!work::room_for(d.wb->names.size() * sizeof(DefinedName))) return Err{budget_stopped()};
   Ctx ctx(*d.wb, d.selection);
   ctx.unlocked = &d.unlocked_ranges;
   if (auto r = f(ctx); !r) return r;

@@ -68,8 +68,12 @@ class Ctx {
   // wrapper points it at its document's list.
   const std::vector<std::pair<std::string, std::string>>* unlocked = nullptr;
 
-  // The sheet for writing, copied the first time; "no such sheet" past the last one.
+  // The sheet for writing, copied the first time; "no such sheet" past the last one. The copy is
+  // weighed first (sheet_copy_bytes): one the memory budget cannot hold is not made, the work
+  // stops, and the budget's message is the error.
   Result<Sheet*, EngineError> sheet_mut(std::size_t index);
+  // Puts `sheet` in at `pos` as this context's own: written through sheet_mut without a copy.
+  void insert_sheet(std::size_t pos, Sheet sheet);
   void touch(std::size_t sheet, std::uint32_t row, std::uint32_t col) { changed.push_back({sheet, CellRef{row, col}}); }
   void touch_area(std::size_t sheet, const RangeRef& range) { changed_areas.push_back({sheet, range}); }
   // The wrapper's checks of locked cells (and, with `arrays`, of array formulas) over what the

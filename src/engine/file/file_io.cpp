@@ -185,6 +185,12 @@ class FileSink : public ZipSink {
     if (auto r = file_->write(bytes); !r) return fault(std::move(r).error());
     return {};
   }
+  bool can_rewrite() const override { return true; }
+  Result<void, IoError> rewrite(std::uint64_t offset, std::string_view bytes) override {
+    if (!file_) return Err{IoError::zip("i/o error: nothing written yet")};
+    if (auto r = file_->write_at(offset, bytes); !r) return fault(std::move(r).error());
+    return {};
+  }
 
   std::optional<AtomicFile>& file() { return file_; }
   std::optional<EngineError>& os_error() { return os_error_; }

@@ -245,6 +245,20 @@ Result<void, EngineError> AtomicFile::write(std::string_view bytes) {
   return {};
 }
 
+Result<void, EngineError> AtomicFile::write_at(std::uint64_t offset, std::string_view bytes) {
+  if (fd_ < 0) return Err{detail::path_error(path_, EBADF)};
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
 Result<void, EngineError> AtomicFile::commit() {
   if (fd_ < 0) return Err{detail::path_error(path_, EBADF)};
   // The old file's permissions, and its owner and group where this process may give them (a

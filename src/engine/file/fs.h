@@ -54,6 +54,9 @@ class AtomicFile {
   const std::string& path() const { return path_; }
 
   Result<void, EngineError> write(std::string_view bytes);
+  // Writes `bytes` over what the file holds from `offset` on (a header completed once what it
+  // describes is written); the writes go on after the file's end, as before.
+  Result<void, EngineError> write_at(std::uint64_t offset, std::string_view bytes);
   Result<void, EngineError> commit();
 
   // The target's other names when it is hard-linked: they keep the old content, since the save

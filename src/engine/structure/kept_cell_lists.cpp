@@ -14,6 +14,7 @@
 #include "formats/package/xml.h"
 #include "formats/package/xml_splice.h"
 #include "model/kept/content.h"
+#include "model/sheet_weight.h"
 
 namespace quorvane::structure {
 namespace {
@@ -260,6 +261,8 @@ void copy_kept_cell_lists(Copying& c) {
   if (!source.kept || (!source.kept->scenarios && !source.kept->data_consolidate)) return;
   auto copy = c.c.sheet_mut(c.copy);
   if (!copy) return;
+  // What the copy keeps is copied again to change: weighed first.
+  if ((*copy)->kept && !work::room_for(kept_content_bytes(*(*copy)->kept))) return;
   KeptContent next = (*copy)->kept ? *(*copy)->kept : KeptContent{};
   next.scenarios = source.kept->scenarios;
   next.data_consolidate = source.kept->data_consolidate;

@@ -22,6 +22,7 @@
 #include "formats/package/xml.h"
 #include "formats/package/xml_splice.h"
 #include "formats/package/xml_reader.h"
+#include "model/sheet_weight.h"
 
 namespace quorvane::structure {
 namespace {
@@ -506,9 +507,13 @@ void copy_kept(Copying& c) {
   auto copy = c.c.sheet_mut(c.copy);
   if (!copy) return;
   Sheet& sh = **copy;
-  sh.kept = kept_for_copy(c.c.wb.sheet(c.source), sh.name, c.c.told);
+  // The markup kept as written is copied whole: weighed first.
+  const Sheet& source = c.c.wb.sheet(c.source);
+  if (source.kept && !work::room_for(kept_cells_bytes(source.kept->cells))) return;
+  sh.kept = kept_for_copy(source, sh.name, c.c.told);
   if (!sh.kept || c.tables.empty()) return;
-  // Its formulas that name a table name the copy's.
+  // Its formulas that name a table name the copy's, in a copy of their own and one more to hold.
+  if (!work::room_for(2 * kept_cells_bytes(sh.kept->cells))) return;
   KeptCells cells = sh.kept->cells;
   if (!remap_kept_formulas(cells, [&](Expr e) { return rename_tables(std::move(e), c.tables); })) return;
   KeptContent next = *sh.kept;

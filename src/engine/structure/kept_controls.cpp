@@ -24,6 +24,7 @@
 #include "formats/package/xml.h"
 #include "formats/package/xml_splice.h"
 #include "model/kept/content.h"
+#include "model/sheet_weight.h"
 
 namespace quorvane::structure {
 namespace {
@@ -295,6 +296,8 @@ void copy_kept_controls(Copying& c) {
   const KeptContent& from = *source.kept;
   auto copy = c.c.sheet_mut(c.copy);
   if (!copy) return;
+  // What the copy keeps is copied again to change: weighed first.
+  if ((*copy)->kept && !work::room_for(kept_content_bytes(*(*copy)->kept))) return;
   KeptContent next = (*copy)->kept ? *(*copy)->kept : KeptContent{};
   next.controls = from.controls;
   next.ole_objects = from.ole_objects;

@@ -123,6 +123,8 @@ void sparkline_groups_through(edit::Ctx& c, std::size_t from, std::size_t to, Ma
       const auto read = s.kept.against(s.look());
       if (!read || !*read.markup || changed.contains(read.markup->get())) continue;
       const SparklineGroupAsRead& group = **read.markup;
+      // The group is written anew: a long one is asked of the budget first.
+      if (work::piece(group.xml.size())) return;
       std::string xml = kept_formulas_through(group.xml, f);
       if (xml == group.xml) continue;
       auto next = std::make_shared<SparklineGroupAsRead>(group);

@@ -19,6 +19,7 @@
 #include "formula/printer.h"
 #include "formula/table_adjust.h"
 #include "model/kept/content.h"
+#include "model/sheet_weight.h"
 
 namespace quorvane::structure {
 namespace {
@@ -308,6 +309,8 @@ void copy_kept_slots(Copying& c) {
   auto copy = c.c.sheet_mut(c.copy);
   if (!copy || !(*copy)->kept || !has_slots(*(*copy)->kept)) return;
   Sheet& sh = **copy;
+  // What the copy keeps is copied again to change: weighed first.
+  if (!work::room_for(kept_content_bytes(*sh.kept))) return;
   KeptContent next = *sh.kept;
   for (const SlottedList& list : slotted_lists(next))
     for (KeptText& item : *list.items) item = slots_copied(item, c);

@@ -17,6 +17,7 @@
 #include "engine/structure/kept_cells.h"
 #include "engine/structure/sheet_refs.h"
 #include "engine/tables/table_columns.h"
+#include "model/sheet_weight.h"
 
 namespace quorvane::structure {
 namespace {
@@ -208,7 +209,7 @@ void copy_cond_formats(Copying& c) {
   if (!copy) return;
   const ExprMap rule = [&](Expr e) { return rename_tables(std::move(e), c.tables); };
   for (CondFormat& cf : (*copy)->cond_formats) {
-    if (work::piece()) break;
+    if (work::piece(item_bytes(cf))) break;
     const bool as_read = cf.kept.against(cf.snapshot()).holds;
     const CfRule before = cf.rule;
     if (remap_rule_formulas(cf.rule, rule)) carry_kept_rule(cf, as_read, before, rule);
@@ -221,7 +222,7 @@ void copy_validations(Copying& c) {
   if (!copy) return;
   const ExprMap rule = [&](Expr e) { return rename_tables(std::move(e), c.tables); };
   for (Validation& v : (*copy)->validations)
-    if (!work::piece()) remap_validation_formulas(v, rule);
+    if (!work::piece(item_bytes(v))) remap_validation_formulas(v, rule);
 }
 
 }  // namespace entry

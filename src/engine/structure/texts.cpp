@@ -21,6 +21,7 @@
 #include "engine/tables/table_copy.h"
 #include "formats/xlsx/charts/chart_detail.h"
 #include "formats/xlsx/charts/chart_part.h"
+#include "model/sheet_weight.h"
 
 namespace quorvane::structure::entry {
 namespace {
@@ -124,6 +125,8 @@ void copy_names(Copying& c) {
   };
   for (const DefinedName& name : c.c.wb.names) {
     if (name.scope != c.source) continue;
+    // Its formula is written anew for the copy: a long one is asked of the budget first.
+    if (work::piece(name.formula.size())) return;
     DefinedName dup = name;
     dup.scope = c.copy;
     if (auto text = remap_name(name.formula, rule)) dup.formula = std::move(*text);
@@ -131,6 +134,8 @@ void copy_names(Copying& c) {
   }
   std::sort(scoped.begin(), scoped.end(),
             [](const DefinedName& a, const DefinedName& b) { return ascii_lower(a.name) < ascii_lower(b.name); });
+  // Grown once: thousands of names pushed one by one would leave the list's room doubled.
+  c.c.wb.names.reserve(c.c.wb.names.size() + scoped.size());
   for (DefinedName& name : scoped) c.c.wb.names.push_back(std::move(name));
 }
 
@@ -226,7 +231,7 @@ void copy_charts(Copying& c) {
   std::unordered_set<std::string> pivots;
   for (const PivotTable& p : sh.pivots) pivots.insert(ascii_lower(p.name));
   for (Chart& chart : sh.charts) {
-    if (work::piece()) return;
+    if (work::piece(item_bytes(chart))) return;
     for (Series& s : chart.series) {
       remap_in_place(s.values, rule);
       remap_optional(s.categories, rule);
@@ -265,7 +270,11 @@ void copy_sparklines(Copying& c) {
   const ExprMap rule = [&](Expr e) {
     return rename_tables(quorvane::rename_sheet(std::move(e), c.source_name, c.copy_name), c.tables);
   };
-  for (Sparkline& s : (*copy)->sparklines) remap_in_place(s.source, rule);
+  for (Sparkline& s : (*copy)->sparklines) {
+    // Its source is written anew when it names the sheet: a long one is asked of the budget first.
+    if (work::piece(s.source.size())) return;
+    remap_in_place(s.source, rule);
+  }
 }
 
 void follow_slicers(Carry& c) {

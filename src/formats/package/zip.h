@@ -118,13 +118,16 @@ class ZipReader {
   mutable libdeflate_decompressor* dec_ = nullptr;
 };
 
+class ZipOut;
+
 // One entry's DEFLATE stream made a piece at a time, so that a large part is never whole in
 // memory: each piece is compressed on its own and the pieces are joined into one stream. An entry
 // below one chunk is compressed whole at level 6; a larger one (a big worksheet) in pieces at
 // `large_level`, the fastest, which on sheet text takes a half to three quarters of the time of
 // level 2 for a few percent more bytes: on a large save the compressor is most of the time. The
 // result depends only on the bytes, never on how they were handed over. The compressed bytes wait
-// here for ZipOut::add_deflated.
+// here for ZipOut::add_deflated, or (a stream from ZipOut::stream) go to the archive's file as
+// they are made.
 class ZipDeflate {
  public:
   // Writers hand over their text once it passes a chunk.
@@ -151,12 +154,16 @@ class ZipDeflate {
   std::uint32_t crc() const { return crc_; }
   std::uint64_t size() const { return usize_; }
   std::uint64_t packed_size() const { return csize_; }
+  // Its bytes went to the archive's file as they were made (see ZipOut::stream).
+  bool streamed() const { return out_ != nullptr; }
 
  private:
   friend class ZipOut;
   ZipDeflate(libdeflate_compressor* small, libdeflate_compressor* large);
   Result<std::size_t, IoError> whole_pieces(std::string_view bytes);
   Result<void, IoError> compress(std::string_view piece, bool last);
+  // A streamed entry's slab handed to the archive's file, the slab then empty for the next pieces.
+  Result<void, IoError> flush();
   void release();
 
   // Either both borrowed from an archive or both owned (made when first needed).
@@ -178,6 +185,10 @@ class ZipDeflate {
   std::uint64_t usize_ = 0;
   std::uint64_t csize_ = 0;
   bool finished_ = false;
+  // The archive whose file takes the bytes, for a streamed entry (null otherwise), and the
+  // entry's name there.
+  ZipOut* out_ = nullptr;
+  std::string name_;
 };
 
 // Where an archive's bytes go as it is written: a file, say, so that the archive is never whole
@@ -186,6 +197,11 @@ class ZipSink {
  public:
   virtual ~ZipSink() = default;
   virtual Result<void, IoError> write(std::string_view bytes) = 0;
+  // Whether rewrite() works: a file can go back to bytes it took; a pipe cannot.
+  virtual bool can_rewrite() const { return false; }
+  // Writes `bytes` over bytes written before, from `offset` (counted from the first byte the
+  // sink took) on; the bytes written after them stay.
+  virtual Result<void, IoError> rewrite(std::uint64_t offset, std::string_view bytes);
 };
 
 // An archive written into memory, or handed to a sink entry by entry: DEFLATE (see ZipDeflate for
@@ -210,6 +226,15 @@ class ZipOut {
   // A stream that shares this archive's compressor, so that many parts need not each allocate
   // one; it must not be used after the archive is gone.
   ZipDeflate deflate();
+  // The same for the entry `name`, whose bytes go to the sink as they are compressed when the
+  // sink can rewrite (its local header written first, its sizes and CRC filled in once it is
+  // finished), so that a large part is not held until its turn: the entry then lies in the file
+  // before the entries added later, and add_deflated(name, ...) puts it in the central directory
+  // in its turn, where readers list it. Without such a sink, or while another streamed entry is
+  // unfinished, the stream holds its bytes as deflate()'s does. Nothing else is written while a
+  // streamed entry is unfinished. A streamed entry cannot take ZIP64 sizes: finish() refuses one
+  // of 4 GiB or more.
+  Result<ZipDeflate, IoError> stream(std::string_view name);
   Result<std::string, IoError> finish();
   // Room for an archive of about that many bytes, so that growing it copies nothing.
   void reserve(std::uint64_t bytes) {
@@ -227,14 +252,23 @@ class ZipOut {
     std::uint32_t crc;
     std::uint64_t csize, usize, offset;
   };
+  friend class ZipDeflate;
   Result<std::string, IoError> check_name(std::string_view name) const;
   void local_header(const Written& w);
   // Hands what `buf_` holds to the sink; nothing without one.
   Result<void, IoError> send();
+  // A streamed entry's bytes, straight to the sink.
+  Result<void, IoError> send_streamed(std::string_view bytes);
+  // A streamed entry finished: its local header completed in the file, its record kept for
+  // add_deflated.
+  Result<void, IoError> end_stream(const ZipDeflate& packed);
   std::string buf_;
   ZipSink* sink_ = nullptr;
   std::uint64_t sent_ = 0;  // bytes already handed to the sink
   std::vector<Written> entries_;
+  // Streamed entries, from their start to their turn in add_deflated (a few sheets at most).
+  std::vector<Written> streamed_;
+  bool streaming_ = false;  // a streamed entry is unfinished
   std::unordered_set<std::string> keys_;
   libdeflate_compressor* small_ = nullptr;
   libdeflate_compressor* large_ = nullptr;

@@ -52,7 +52,8 @@ ZipDeflate::ZipDeflate(libdeflate_compressor* small, libdeflate_compressor* larg
 ZipDeflate::ZipDeflate(ZipDeflate&& o) noexcept
     : small_(std::exchange(o.small_, nullptr)), large_(std::exchange(o.large_, nullptr)), owned_(o.owned_),
       slabs_(std::move(o.slabs_)), slab_used_(std::exchange(o.slab_used_, 0)), slab_cap_(std::exchange(o.slab_cap_, 0)), packed_(std::move(o.packed_)),
-      crc_(o.crc_), usize_(o.usize_), csize_(o.csize_), finished_(o.finished_) {}
+      crc_(o.crc_), usize_(o.usize_), csize_(o.csize_), finished_(o.finished_), out_(std::exchange(o.out_, nullptr)),
+      name_(std::move(o.name_)) {}
 
 ZipDeflate& ZipDeflate::operator=(ZipDeflate&& o) noexcept {
   if (this != &o) {
@@ -68,6 +69,8 @@ ZipDeflate& ZipDeflate::operator=(ZipDeflate&& o) noexcept {
     usize_ = o.usize_;
     csize_ = o.csize_;
     finished_ = o.finished_;
+    out_ = std::exchange(o.out_, nullptr);
+    name_ = std::move(o.name_);
   }
   return *this;
 }
@@ -96,6 +99,12 @@ Result<void, IoError> ZipDeflate::compress(std::string_view piece, bool last) {
   // its own size; the pieces of a large one share big slabs, whose unused tails are never touched
   // and so cost no memory.
   const std::size_t bound = libdeflate_deflate_compress_bound(comp, piece.size()) + 8;
+  // A streamed entry's slab goes to the file when full and is then used again (or, too small for
+  // the piece, replaced): one slab is all it holds.
+  if (out_ && !slabs_.empty() && slab_cap_ - slab_used_ < bound) {
+    if (auto r = flush(); !r) return r;
+    if (slab_cap_ < bound) slabs_.clear();
+  }
   if (slabs_.empty() || slab_cap_ - slab_used_ < bound) {
     slab_cap_ = large ? std::max(bound, slab_size) : bound;
     // The compressed entry waits for the archive: it grows slab by slab, each asked of the memory
@@ -113,7 +122,14 @@ Result<void, IoError> ZipDeflate::compress(std::string_view piece, bool last) {
   crc_ = static_cast<std::uint32_t>(libdeflate_crc32(crc_, piece.data(), piece.size()));
   usize_ += piece.size();
   csize_ += n;
-  packed_.push_back(Piece{std::string_view(at, n), slabs_.size() - 1});
+  if (!out_) packed_.push_back(Piece{std::string_view(at, n), slabs_.size() - 1});
+  return {};
+}
+
+Result<void, IoError> ZipDeflate::flush() {
+  if (slabs_.empty() || slab_used_ == 0) return {};
+  if (auto r = out_->send_streamed(std::string_view(slabs_.back().get(), slab_used_)); !r) return r;
+  slab_used_ = 0;
   return {};
 }
 
@@ -139,6 +155,11 @@ Result<void, IoError> ZipDeflate::finish(std::string_view rest) {
   if (!taken) return Err{std::move(taken).error()};
   // The final piece may be empty: a stream still ends with a final block.
   if (auto r = compress(rest.substr(*taken), true); !r) return r;
+  if (out_) {
+    if (auto r = flush(); !r) return r;
+    slabs_.clear();
+    if (auto r = out_->end_stream(*this); !r) return r;
+  }
   finished_ = true;
   // Only the compressed bytes wait for the archive; many parts may be waiting at once.
   release();

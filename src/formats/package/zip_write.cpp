@@ -97,14 +97,18 @@ std::string sanitize_entry_name(std::string_view name) {
   return out.empty() ? "part" : out;
 }
 
+Result<void, IoError> ZipSink::rewrite(std::uint64_t, std::string_view) {
+  return Err{IoError::zip("i/o error: the archive's sink cannot go back")};
+}
+
 ZipOut::ZipOut() = default;
 
 ZipOut::ZipOut(ZipSink& sink) : sink_(&sink) {}
 
 ZipOut::ZipOut(ZipOut&& o) noexcept
     : buf_(std::move(o.buf_)), sink_(std::exchange(o.sink_, nullptr)), sent_(std::exchange(o.sent_, 0)),
-      entries_(std::move(o.entries_)), keys_(std::move(o.keys_)), small_(std::exchange(o.small_, nullptr)),
-      large_(std::exchange(o.large_, nullptr)) {}
+      entries_(std::move(o.entries_)), streamed_(std::move(o.streamed_)), streaming_(std::exchange(o.streaming_, false)),
+      keys_(std::move(o.keys_)), small_(std::exchange(o.small_, nullptr)), large_(std::exchange(o.large_, nullptr)) {}
 
 ZipOut& ZipOut::operator=(ZipOut&& o) noexcept {
   if (this != &o) {
@@ -114,6 +118,8 @@ ZipOut& ZipOut::operator=(ZipOut&& o) noexcept {
     sink_ = std::exchange(o.sink_, nullptr);
     sent_ = std::exchange(o.sent_, 0);
     entries_ = std::move(o.entries_);
+    streamed_ = std::move(o.streamed_);
+    streaming_ = std::exchange(o.streaming_, false);
     keys_ = std::move(o.keys_);
     small_ = std::exchange(o.small_, nullptr);
     large_ = std::exchange(o.large_, nullptr);
@@ -127,6 +133,8 @@ ZipOut::~ZipOut() {
 }
 
 Result<void, IoError> ZipOut::send() {
+  // Bytes sent now would land inside the unfinished streamed entry.
+  if (streaming_) return Err{IoError::zip("i/o error: an entry written while a streamed one is unfinished")};
   if (!sink_ || buf_.empty()) return {};
   if (auto r = sink_->write(buf_); !r) return r;
   sent_ += buf_.size();
@@ -174,6 +182,48 @@ ZipDeflate ZipOut::deflate() {
   return small_ && large_ ? ZipDeflate(small_, large_) : ZipDeflate();
 }
 
+Result<ZipDeflate, IoError> ZipOut::stream(std::string_view name) {
+  ZipDeflate packed = deflate();
+  if (!sink_ || !sink_->can_rewrite() || streaming_) return packed;
+  auto key = check_name(name);
+  if (!key) return Err{std::move(key).error()};
+  if (auto r = send(); !r) return Err{std::move(r).error()};
+  // The CRC and sizes are not known yet: zeros stand in their place until end_stream.
+  Written w{std::string(name), 0, 0, 0, size()};
+  local_header(w);
+  if (auto r = send(); !r) return Err{std::move(r).error()};
+  keys_.insert(std::move(*key));
+  streamed_.push_back(std::move(w));
+  streaming_ = true;
+  packed.out_ = this;
+  packed.name_ = std::string(name);
+  return packed;
+}
+
+Result<void, IoError> ZipOut::send_streamed(std::string_view bytes) {
+  if (auto r = sink_->write(bytes); !r) return r;
+  sent_ += bytes.size();
+  return {};
+}
+
+Result<void, IoError> ZipOut::end_stream(const ZipDeflate& packed) {
+  streaming_ = false;
+  Written& w = streamed_.back();
+  if (needs_zip64(packed.size()) || needs_zip64(packed.packed_size()))
+    return Err{IoError::too_large("the part " + w.name + " would take 4 GiB or more, more than a part written as it is made can hold")};
+  w.crc = packed.crc();
+  w.csize = packed.packed_size();
+  w.usize = packed.size();
+  // The header as it would have been written with the sizes known; only its CRC and sizes,
+  // from byte 14 on, differ from the one in the file.
+  std::string header;
+  std::swap(header, buf_);
+  local_header(w);
+  std::swap(header, buf_);
+  constexpr std::size_t sums_at = 14, sums_size = 12;
+  return sink_->rewrite(w.offset + sums_at, std::string_view(header).substr(sums_at, sums_size));
+}
+
 Result<void, IoError> ZipOut::add(std::string_view name, std::string_view bytes) {
   if (auto key = check_name(name); !key) return Err{std::move(key).error()};
   ZipDeflate packed = deflate();
@@ -182,6 +232,16 @@ Result<void, IoError> ZipOut::add(std::string_view name, std::string_view bytes)
 }
 
 Result<void, IoError> ZipOut::add_deflated(std::string_view name, ZipDeflate&& packed) {
+  if (packed.out_) {
+    // In the file already: it takes its place in the central directory.
+    auto at = std::find_if(streamed_.begin(), streamed_.end(), [&](const Written& w) { return w.name == name; });
+    if (packed.out_ != this || !packed.finished_ || packed.name_ != name || at == streamed_.end())
+      return Err{IoError::zip("i/o error while compressing " + std::string(name))};
+    entries_.push_back(std::move(*at));
+    streamed_.erase(at);
+    packed.out_ = nullptr;
+    return {};
+  }
   auto key = check_name(name);
   if (!key) return Err{std::move(key).error()};
   if (!packed.finished_) return Err{IoError::zip("i/o error while compressing " + std::string(name))};

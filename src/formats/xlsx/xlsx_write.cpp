@@ -129,14 +129,17 @@ Result<void, IoError> write_entries(const Workbook& book, XlsxKind kind, ZipOut&
   };
   for (std::size_t i = 0; i < book.sheets.size(); ++i) {
     const std::string n = std::to_string(i + 1);
-    ZipDeflate text = zip.deflate();
-    auto rels = write_sheet(book, i, !active.chartsheet && i == active.sheet, out, text);
+    // A sheet's text goes to the file as it is compressed, ahead of the parts listed before it
+    // (they are known only once every sheet is written): a large sheet is never held whole.
+    auto text = zip.stream("xl/worksheets/sheet" + n + ".xml");
+    if (!text) return Err{std::move(text).error()};
+    auto rels = write_sheet(book, i, !active.chartsheet && i == active.sheet, out, *text);
     if (!rels) return Err{std::move(rels).error()};
     if (work::stopped()) return Err{budget_stop()};
-    if (auto r = within_reach(text); !r) return r;
+    if (auto r = within_reach(*text); !r) return r;
     pivots.add_sheet(book, i, out, *rels, &out.dxfs);
     out.part("xl/worksheets/sheet" + n + ".xml", ct_worksheet, std::string());
-    out.deflated.emplace("xl/worksheets/sheet" + n + ".xml", std::move(text));
+    out.deflated.emplace("xl/worksheets/sheet" + n + ".xml", std::move(*text));
     if (!rels->empty()) out.part("xl/worksheets/_rels/sheet" + n + ".xml.rels", std::nullopt, rels->xml());
     sheet_ids.push_back(wb_rels.add("worksheet", "worksheets/sheet" + n + ".xml"));
   }
@@ -163,11 +166,12 @@ Result<void, IoError> write_entries(const Workbook& book, XlsxKind kind, ZipOut&
   }
   out.part("xl/theme/theme1.xml", ct_theme, theme_part_text(book.theme, book.kept.get()));
   wb_rels.add("theme", "theme/theme1.xml");
-  ZipDeflate sst = zip.deflate();
-  if (auto r = out.sst.write(sst); !r) return Err{std::move(r).error()};
-  if (auto r = within_reach(sst); !r) return r;
+  auto sst = zip.stream("xl/sharedStrings.xml");
+  if (!sst) return Err{std::move(sst).error()};
+  if (auto r = out.sst.write(*sst); !r) return Err{std::move(r).error()};
+  if (auto r = within_reach(*sst); !r) return r;
   out.part("xl/sharedStrings.xml", ct_sst, std::string());
-  out.deflated.emplace("xl/sharedStrings.xml", std::move(sst));
+  out.deflated.emplace("xl/sharedStrings.xml", std::move(*sst));
   wb_rels.add("sharedStrings", "sharedStrings.xml");
   if (auto r = richdata::write_metadata(out, wb_rels); !r) return Err{std::move(r).error()};
   if (!out.persons.empty()) {

@@ -77,7 +77,9 @@ Reply move_columns(Session& s, const Params& p) {
     const RangeRef src = RangeRef::cols(moved, moved + n - 1);
     const Edit block{Edit::MoveBlock{src, CellRef{0, at}}};
     if (auto ok = structure::refuse_cells_edit(c.wb, index, block); !ok) return Err{ok.error()};
-    Sheet& sh = **c.sheet_mut(index);
+    auto again = c.sheet_mut(index);
+    if (!again) return Err{std::move(again).error()};
+    Sheet& sh = **again;
     std::vector<std::pair<CellRef, std::shared_ptr<const CellPicture>>> pictures;
     for (auto it = sh.cell_pictures.lower_bound(CellRef{0, 0}); it != sh.cell_pictures.end(); ++it) {
       if (src.contains(it->first)) pictures.emplace_back(it->first, it->second);
@@ -99,7 +101,9 @@ Reply move_columns(Session& s, const Params& p) {
     structure::cells_moved(c, index, block);
 
     // The emptied source columns go.
-    Sheet& last = **c.sheet_mut(index);
+    auto emptied = c.sheet_mut(index);
+    if (!emptied) return Err{std::move(emptied).error()};
+    Sheet& last = **emptied;
     const structure::LineEdit remove{Axis::Column, moved, n, structure::LineChange::Delete};
     if (std::uint64_t(moved) + n <= CellRef::max_col) last.cells.shift_cols(moved + n, -std::int64_t(n));
     structure::cells_moved(c, index, remove.edit());

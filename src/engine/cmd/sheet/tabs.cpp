@@ -19,6 +19,7 @@
 #include "engine/structure/carry.h"
 #include "engine/typed/params.h"
 #include "formula/adjust.h"
+#include "model/sheet_weight.h"
 
 namespace quorvane::cmd::sheet {
 namespace {
@@ -140,6 +141,10 @@ void rename_pivots(const Workbook& wb, Sheet& copy, std::string_view source) {
 Result<void, EngineError> copy_sheet(Ctx& c, std::size_t src, std::uint32_t to) {
   const std::size_t n = c.wb.sheets.size();
   const Sheet& source = c.wb.sheet(src);
+  // The copy's lists (rules, validations, sparklines, ...) and the names scoped to the sheet are
+  // made whole: weighed first, so that a copy the memory budget cannot hold is never made.
+  if (!work::room_for(sheet_copy_bytes(source) + scoped_names_bytes(c.wb.names, src)))
+    return Err{edit::budget_stopped()};
   Sheet copy = source;
   copy.name = copy_name(c.wb, source.name);
   if (auto r = renumber_objects(c.wb, copy); !r) return r;
@@ -151,7 +156,8 @@ Result<void, EngineError> copy_sheet(Ctx& c, std::size_t src, std::uint32_t to) 
   // The sheet goes in; names scoped to the sheets after it follow them.
   for (DefinedName& name : c.wb.names)
     if (name.scope && *name.scope >= pos) ++*name.scope;
-  c.wb.insert_sheet(pos, Workbook::share(std::move(copy)));
+  // The context's own, so that the phases below write it without copying it again.
+  c.insert_sheet(pos, std::move(copy));
   // What the copy holds of each feature that names cells.
   structure::sheet_copied(c, src >= pos ? src + 1 : src, pos);
   c.wb.active_sheet = pos;

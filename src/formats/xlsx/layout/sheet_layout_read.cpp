@@ -263,8 +263,8 @@ void read_hyperlinks(SheetIn& in, const El& el) {
 
 namespace {
 
-// One group's sparklines, appended to the sheet; with the group as written, each remembers it.
-void read_sparkline_group(SheetIn& in, const El& group, std::string as_written) {
+// One group's sparklines, as read from its element.
+std::vector<Sparkline> sparklines_of(SheetIn& in, const El& group) {
   const auto type = group.attr("type");
   const SparklineKind kind = type == "stacked"  ? SparklineKind::WinLoss
                              : type == "column" ? SparklineKind::Column
@@ -273,8 +273,8 @@ void read_sparkline_group(SheetIn& in, const El& group, std::string as_written) 
   const Color color = series ? read_color(*series, in.imp.palette) : Color();
   const bool markers = group.flag("markers", false);
   const El* list = group.child("sparklines");
-  if (!list) return;
   std::vector<Sparkline> read;
+  if (!list) return read;
   for (const El& sp : list->kids("sparkline")) {
     const El* sq = sp.child("sqref");
     const auto cell = sq ? one_cell(trim(sq->text)) : std::nullopt;
@@ -282,6 +282,11 @@ void read_sparkline_group(SheetIn& in, const El& group, std::string as_written) 
     const El* f = sp.child("f");
     read.push_back(Sparkline{*cell, f ? std::string(trim(f->text)) : std::string(), kind, color, markers, {}});
   }
+  return read;
+}
+
+// A group's sparklines appended to the sheet; with the group as written, each remembers it.
+void add_sparkline_group(SheetIn& in, std::vector<Sparkline> read, std::string as_written) {
   if (read.empty()) return;
   std::shared_ptr<const SparklineGroupAsRead> as_read;
   if (!as_written.empty())
@@ -295,7 +300,7 @@ void read_sparkline_group(SheetIn& in, const El& group, std::string as_written) 
 }  // namespace
 
 void read_sparkline_groups(SheetIn& in, const El& el) {
-  for (const El& group : el.kids("sparklineGroup")) read_sparkline_group(in, group, {});
+  for (const El& group : el.kids("sparklineGroup")) add_sparkline_group(in, sparklines_of(in, group), {});
 }
 
 void read_written_sparkline_groups(SheetIn& in) {
@@ -315,8 +320,16 @@ void read_written_sparkline_groups(SheetIn& in) {
         const auto scope = with(in_ext, groups.start_tag);
         for (const raw::Child& group : raw::children(groups.text)) {
           if (group.local != "sparklineGroup") continue;
+          // What the group makes is weighed before it is made: its text made self-contained, the
+          // tree parsed from that (half as long again), and the sources of its sparklines, read
+          // and remembered with the group (each as long as the list they are read from). So a
+          // group of a long list stops the read before the list is parsed, not past the budget.
+          if (ReadBudget::allocate(4 * group.text.size())) return;
           std::string text = raw::self_contained(group.text, scope);
-          if (const auto el = xml::parse(text)) read_sparkline_group(in, *el, std::move(text));
+          std::vector<Sparkline> read;
+          // The tree goes before the group remembers its sparklines.
+          if (const auto el = xml::parse(text)) read = sparklines_of(in, *el);
+          add_sparkline_group(in, std::move(read), std::move(text));
         }
       }
     }

@@ -99,11 +99,16 @@ ExtensionRules::ExtensionRules(const SheetText* text) {
             if (rule.local != "cfRule") continue;
             // The reader fails once the work is stopped: what is left is passed over.
             if (work::piece(rule.text.size())) return;
+            // A long rule is made three times over (the rule, its element alone and the copy
+            // of that made self-contained): asked of the budget before any is made.
+            if (rule.text.size() >= work::large_piece && !work::room_for(3 * rule.text.size())) return;
             Rule r;
             r.id = std::string(raw::attr(rule.start_tag, "id").value_or(""));
             r.text = raw::self_contained(rule.text, scope);
             if (sq && !cf.start_tag.ends_with("/>")) {
-              std::string whole(cf.start_tag);
+              std::string whole;
+              whole.reserve(cf.start_tag.size() + rule.text.size() + sq->text.size() + cf.qname.size() + 3);
+              whole.append(cf.start_tag);
               whole.append(rule.text);
               whole.append(sq->text);
               whole += "</" + std::string(cf.qname) + ">";
@@ -129,15 +134,15 @@ std::optional<std::string> ExtensionRules::take(std::string_view id) {
     Rule& r = rules_[i];
     if (r.taken) continue;
     r.taken = true;
-    return r.text;
+    return std::move(r.text);
   }
   return std::nullopt;
 }
 
-std::vector<std::string> ExtensionRules::lone() const {
+std::vector<std::string> ExtensionRules::take_lone() {
   std::vector<std::string> out;
-  for (const Rule& r : rules_)
-    if (!r.taken && !r.lone.empty()) out.push_back(r.lone);
+  for (Rule& r : rules_)
+    if (!r.taken && !r.lone.empty()) out.push_back(std::move(r.lone));
   return out;
 }
 

@@ -25,8 +25,9 @@ class ExtensionRules {
   explicit ExtensionRules(const SheetText* text);
   // The rule the id names, made self-contained; taken once, so that what is left is unlinked.
   std::optional<std::string> take(std::string_view id);
-  // The rules no rule element took, each as a conditionalFormatting element of its own.
-  std::vector<std::string> lone() const;
+  // The rules no rule element took, each as a conditionalFormatting element of its own; taken
+  // once, moved out rather than copied (a rule's text may be long).
+  std::vector<std::string> take_lone();
   bool any() const { return !rules_.empty(); }
 
  private:

@@ -371,8 +371,8 @@ void read_conditional_formatting(SheetIn& in, const El& el, std::string_view tex
   }
 }
 
-void keep_extension_rules(SheetIn& in, const cf_kept::ExtensionRules& ext) {
-  std::vector<std::string> lone = ext.lone();
+void keep_extension_rules(SheetIn& in, cf_kept::ExtensionRules& ext) {
+  std::vector<std::string> lone = ext.take_lone();
   if (lone.empty()) return;
   // Rules only the extension holds (other icon sets, references to other sheets) are not shown,
   // but kept for saving.

@@ -21,7 +21,7 @@ namespace read {
 // rules link to are taken from `ext`.
 void read_conditional_formatting(SheetIn& in, const El& el, std::string_view text, cf_kept::ExtensionRules& ext);
 // The extension rules no rule took, set aside for keeping.
-void keep_extension_rules(SheetIn& in, const cf_kept::ExtensionRules& ext);
+void keep_extension_rules(SheetIn& in, cf_kept::ExtensionRules& ext);
 // `extension`: the validations of the worksheet's extension list.
 void read_data_validations(SheetIn& in, const El& el, bool extension);
 void read_auto_filter(SheetIn& in, const El& el);

@@ -169,9 +169,8 @@ bool names_unprefixed(std::string_view element) {
 // self_contained; `with_default` false leaves the default namespace alone (a list of attributes
 // for a start tag the writer makes itself uses none).
 std::string declared(std::string_view element, std::span<const NsDecl> scope, bool with_default) {
-  std::string out(element);
   const std::string_view tag = start_tag(element);
-  if (tag.empty()) return out;
+  if (tag.empty()) return std::string(element);
   std::string added;
   const NsDecl* default_ns = nullptr;
   // Innermost first: of two declarations of one prefix, the inner one is in force.
@@ -190,7 +189,12 @@ std::string declared(std::string_view element, std::span<const NsDecl> scope, bo
   // element named without a prefix under another default keeps it only when told so here.
   if (with_default && default_ns && !is_main(default_ns->uri) && !declares_default(tag) && names_unprefixed(element))
     added += " xmlns=\"" + default_ns->uri + "\"";
-  if (!added.empty()) out.insert(static_cast<std::size_t>(tag.data() - element.data()) + name_end(tag), added);
+  if (added.empty()) return std::string(element);
+  // Made once at its length: inserted into a copy, a long element would be made twice over.
+  const std::size_t at = static_cast<std::size_t>(tag.data() - element.data()) + name_end(tag);
+  std::string out;
+  out.reserve(element.size() + added.size());
+  out.append(element.substr(0, at)).append(added).append(element.substr(at));
   return out;
 }
 
