@@ -39,7 +39,9 @@ std::uint64_t Calc::graph_shape() const {
   return h.state;
 }
 
-void Calc::rebuild(const Workbook& wb, std::size_t added) { rebuild_graph(wb, nullptr, false, added); }
+void Calc::rebuild(const Workbook& wb, std::size_t added, bool defer_index) {
+  rebuild_graph(wb, nullptr, false, added, defer_index);
+}
 
 void Calc::rebuild_listing(const Workbook& wb, std::vector<FormulaPtr>* node_formulas) {
   rebuild_graph(wb, node_formulas, false);
@@ -58,7 +60,7 @@ void Calc::rebuild_afresh(const Workbook& wb) {
 }
 
 bool Calc::rebuild_graph(const Workbook& wb, std::vector<FormulaPtr>* node_formulas, bool slots_first,
-                         std::size_t added) {
+                         std::size_t added, bool defer_index) {
   if (node_formulas) node_formulas->clear();
   graph_changed();
   // Node ids are dealt anew: the worked-out forms cached by id (and the trees they hold) go.
@@ -88,14 +90,14 @@ bool Calc::rebuild_graph(const Workbook& wb, std::vector<FormulaPtr>* node_formu
     slot_room->clear();
     slot_room->reserve(slot_count);
   }
-  graph.fill_from(wb, formulas, node_formulas, slots_first);
+  graph.fill_from(wb, formulas, node_formulas, slots_first || defer_index);
   if (slot_room) slot_room->resize(slot_count);
   // The tables keep their room for a refill of about the same size; a much smaller workbook
   // starts afresh instead of holding on to it.
   if (before > 4 * graph.nodes.size() + rebuild_slack_nodes) {
     graph = Graph{};
     wave_scratch.reset();
-    return rebuild_graph(wb, node_formulas, slots_first);
+    return rebuild_graph(wb, node_formulas, slots_first, 0, defer_index);
   }
   // A graph filled from empty numbers its nodes in the order they were made.
   if (node_formulas && node_formulas->size() != graph.nodes.id_bound()) node_formulas->clear();

@@ -49,8 +49,9 @@ struct Calc {
 
   // Replaces the graph by one built from the workbook's formulas; computes nothing. `added`:
   // the formulas the workbook has beyond those the graph was made from (a sheet copied in), so
-  // that the tables take their room at once instead of doubling.
-  void rebuild(const Workbook& wb, std::size_t added = 0);
+  // that the tables take their room at once instead of doubling. `defer_index`: the graph's
+  // reverse index is made only when something first asks who reads a cell.
+  void rebuild(const Workbook& wb, std::size_t added = 0, bool defer_index = false);
   // The same, listing in `node_formulas` (when given) the formula of each node id.
   void rebuild_listing(const Workbook& wb, std::vector<FormulaPtr>* node_formulas);
   // Builds the graph from the workbook as an open leaves it (the reverse index made when first
@@ -131,10 +132,10 @@ struct Calc {
   // room given back once the closure is known; `forms` as run_waves takes `first_wave_forms`.
   void run_edit_closure(Workbook& wb, std::vector<CellKey> seeds, bool forms);
   // rebuild_listing; `slots_first`: a full recalculation follows, whose wave slots are taken
-  // before the fill. Answers whether the graph was filled from nothing (its first build: a
-  // workbook just opened).
+  // before the fill, and the reverse index waits (as with `defer_index`) until asked for.
+  // Answers whether the graph was filled from nothing (its first build: a workbook just opened).
   bool rebuild_graph(const Workbook& wb, std::vector<FormulaPtr>* node_formulas, bool slots_first,
-                     std::size_t added = 0);
+                     std::size_t added = 0, bool defer_index = false);
   // run, the first wave's seeds (when `first_seeds` is not empty) borrowed instead of `seeds`.
   // `first_wave_forms`: the first wave keeps the quick forms of what it computes for later
   // waves and runs (later waves of the run always do).

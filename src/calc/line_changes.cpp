@@ -168,63 +168,29 @@ void Calc::lines_changed(Workbook& wb, const LineShift& shift) {
     return;
   }
   const double t0 = wall_ms();
-  rebuild(wb);
+  // The graph's reverse index waits until the seam's readers are asked for: a shift seeding most
+  // formulas (a column every formula reads deleted) computes them all from the nodes alone and
+  // never asks, as a full recalculation does not.
+  rebuild(wb, 0, true);
   const double t1 = wall_ms();
 
-  // The readers of the lines where the move shows: the new empty lines of an insertion (every
-  // area reaching into them grew), or the two lines meeting where a deletion closed the gap
-  // (every area that lost lines reaches one of them); within the strip when a block moved.
-  const Strip strip(shift);
-  const std::uint32_t last_line = shift.cols ? CellRef::max_col : CellRef::max_row;
-  std::uint32_t first = shift.at, last = shift.at;
-  if (shift.inserted) {
-    last = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t(shift.at) + shift.count - 1, last_line));
-  } else {
-    first = shift.at > 0 ? shift.at - 1 : 0;
-    last = std::min(shift.at, last_line);
-  }
-  std::vector<CellKey> seeds;
-  const SheetArea area{shift.sheet, strip.lines(first, last)};
-  area_seeds(wb, std::span<const SheetArea>(&area, 1), seeds, shift.inserted ? Graph::Readers::all : Graph::Readers::areas);
   TreeAnswers<LineReading> readings;
-  // What a formula reads that moving lines may change; none for a text that does not parse.
-  const auto reading_at = [&](CellRef at, const FormulaHandle& f) -> std::optional<LineReading> {
-    // A formula object met before (one held by a whole column) needs no tree again.
-    if (const LineReading* known = readings.known(f, at.col)) return *known;
-    std::shared_ptr<const Expr> own;
-    const Expr* tree = tree_of(*f, own);
-    if (!tree) return std::nullopt;
-    return readings.of(f, at.col, *tree, [&](const Expr& t) { return reading_of(wb, shift.sheet, t); });
-  };
-  // A single cell read on the lines a deletion joins is the cell read before (the reference moved
-  // with it, or stayed with it; one into the deleted lines is a #REF!, seeded below), unless an
-  // area that lost lines shrank to it: only readers naming areas are seeds there. So `=B1+$A$1`
-  // down a column beside rows deleted under row 1 computes nothing again.
-  if (!shift.inserted) {
-    std::vector<CellKey> cell_readers;
-    graph.dependents_of_range(shift.sheet, area.range, cell_readers, Graph::Readers::cells);
-    for (const CellKey& k : cell_readers) {
-      const Cell* c = k.sheet < wb.sheets.size() ? wb.sheet(k.sheet).cells.get(k.cell.row, k.cell.col) : nullptr;
-      const std::optional<LineReading> reading = c && c->formula ? reading_at(k.cell, c->formula) : std::nullopt;
-      if (!reading || reading->areas) seeds.push_back(k);
-    }
-  }
-  if (!strip.whole) areas_cut_by_strip(graph, strip, std::min(shift.at, last_line), seeds);
-
   // Formulas reading positions, formulas of other sheets naming areas of the edited sheet, array
   // formulas and blocked spills of the edited sheet.
   // Once the seeds are most of the formulas (a column of ROW() moved), every formula is computed
   // as a full recalculation would, its cells read from the graph in place: the rest of the walk,
-  // the seed list and the closure's lists would cost more than the few formulas they spare.
+  // the seam's readers, the seed list and the closure's lists would cost more than the few
+  // formulas they spare.
+  const Strip strip(shift);
   const std::size_t most = std::max<std::size_t>(large_wave_cells, graph.nodes.size() / 2);
   // The seeds are counted, and listed only up to a bound: a shift seeding most formulas would
   // otherwise list half a million keys (and leave as many again behind in the heap as the list
   // grew) only to drop them. Past the bound, a second walk lists them when they fall short of
   // most after all.
   const std::size_t listed_bound = std::min(most, 16 * large_wave_cells);
-  const std::size_t found_before = seeds.size();
-  std::size_t count = found_before;
-  bool every = count >= most;
+  std::vector<CellKey> seeds;
+  std::size_t count = 0;
+  bool every = false;
   auto walk = [&](bool list_all) {
     auto seed = [&](const CellKey& key) {
       ++count;
@@ -260,9 +226,52 @@ void Calc::lines_changed(Workbook& wb, const LineShift& shift) {
   };
   walk(false);
   if (!every && count > seeds.size()) {
-    seeds.resize(found_before);
-    count = found_before;
+    seeds.clear();
+    count = 0;
     walk(true);
+  }
+
+  // The readers of the lines where the move shows: the new empty lines of an insertion (every
+  // area reaching into them grew), or the two lines meeting where a deletion closed the gap
+  // (every area that lost lines reaches one of them); within the strip when a block moved.
+  if (!every) {
+    const std::size_t walked = seeds.size();
+    const std::uint32_t last_line = shift.cols ? CellRef::max_col : CellRef::max_row;
+    std::uint32_t first = shift.at, last = shift.at;
+    if (shift.inserted) {
+      last = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t(shift.at) + shift.count - 1, last_line));
+    } else {
+      first = shift.at > 0 ? shift.at - 1 : 0;
+      last = std::min(shift.at, last_line);
+    }
+    const SheetArea area{shift.sheet, strip.lines(first, last)};
+    area_seeds(wb, std::span<const SheetArea>(&area, 1), seeds,
+               shift.inserted ? Graph::Readers::all : Graph::Readers::areas);
+    // A single cell read on the lines a deletion joins is the cell read before (the reference
+    // moved with it, or stayed with it; one into the deleted lines is a #REF!, seeded by the
+    // walk), unless an area that lost lines shrank to it: only readers naming areas are seeds
+    // there. So `=B1+$A$1` down a column beside rows deleted under row 1 computes nothing again.
+    if (!shift.inserted) {
+      // What a formula reads that moving lines may change; none for a text that does not parse.
+      const auto reading_at = [&](CellRef at, const FormulaHandle& f) -> std::optional<LineReading> {
+        // A formula object met before (one held by a whole column) needs no tree again.
+        if (const LineReading* known = readings.known(f, at.col)) return *known;
+        std::shared_ptr<const Expr> own;
+        const Expr* tree = tree_of(*f, own);
+        if (!tree) return std::nullopt;
+        return readings.of(f, at.col, *tree, [&](const Expr& t) { return reading_of(wb, shift.sheet, t); });
+      };
+      std::vector<CellKey> cell_readers;
+      graph.dependents_of_range(shift.sheet, area.range, cell_readers, Graph::Readers::cells);
+      for (const CellKey& k : cell_readers) {
+        const Cell* c = k.sheet < wb.sheets.size() ? wb.sheet(k.sheet).cells.get(k.cell.row, k.cell.col) : nullptr;
+        const std::optional<LineReading> reading = c && c->formula ? reading_at(k.cell, c->formula) : std::nullopt;
+        if (!reading || reading->areas) seeds.push_back(k);
+      }
+    }
+    if (!strip.whole) areas_cut_by_strip(graph, strip, std::min(shift.at, last_line), seeds);
+    count += seeds.size() - walked;
+    every = count >= most;
   }
   const double t2 = wall_ms();
   if (every) {

@@ -40,6 +40,13 @@ class QuickWriter {
         out_.push_back(s);
         return true;
       }
+      case Expr::Kind::Error: {
+        QuickStep s = blank(QuickStep::Op::error);
+        s.cell.row = static_cast<std::int32_t>(e.as<Expr::Error>()->value);
+        s.cell.col = 0;
+        out_.push_back(s);
+        return true;
+      }
       case Expr::Kind::Ref: {
         const Reference& r = e.as<Expr::Ref>()->ref;
         const auto* c = std::get_if<RefKind::Cell>(&r.kind.v);
@@ -116,7 +123,7 @@ bool operator==(const QuickStep& a, const QuickStep& b) {
   if (a.op != b.op || a.binary != b.binary || a.row_abs != b.row_abs || a.col_abs != b.col_abs) return false;
   // Numbers by their bits: -0 and 0 are different steps.
   if (a.op == QuickStep::Op::number) return std::bit_cast<std::uint64_t>(a.number) == std::bit_cast<std::uint64_t>(b.number);
-  if (a.op == QuickStep::Op::cell) return a.cell.row == b.cell.row && a.cell.col == b.cell.col;
+  if (a.op == QuickStep::Op::cell || a.op == QuickStep::Op::error) return a.cell.row == b.cell.row && a.cell.col == b.cell.col;
   return true;
 }
 

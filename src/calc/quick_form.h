@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "calc/cell_key.h"
+#include "calc/eval_ops.h"
 #include "core/platform/memory.h"
 #include "core/num.h"
 #include "formula/ast.h"
@@ -20,13 +21,57 @@
 
 namespace quorvane::calc {
 
+// What quick arithmetic carries from step to step: a finite number, or an error value on its
+// way through the operators (a cell holding one, or one written in the formula).
+// Left uninitialised when declared (a stack of them is made for every formula computed), set
+// before it is read.
+struct QuickValue {
+  double number;
+  bool is_error;
+  CellError error;
+
+  static QuickValue of(double x) { return QuickValue{x, false, CellError::Null}; }
+  static QuickValue of_error(CellError e) { return QuickValue{0, true, e}; }
+  // A cell's or a slot's value as quick arithmetic takes it: false for anything but a number
+  // or an error (the evaluator reads blanks, texts, logicals and arrays by its own rules).
+  static bool from(const Value& v, QuickValue& out) {
+    if (v.is_number()) {
+      out = of(v.as_number());
+      return true;
+    }
+    if (!v.is_error()) return false;
+    out = of_error(v.as_error());
+    return true;
+  }
+  Value value() const { return is_error ? Value::error(error) : Value::number(number); }
+};
+
+// An arithmetic operator over two quick values, as the evaluator's scalar rule gives it: the
+// left error first, else the right one, else the operation on the numbers; false where that
+// gives no finite number (a division by zero, an overflow), whose error the evaluator makes.
+inline bool quick_op(BinaryOp op, const QuickValue& x, const QuickValue& y, QuickValue& out) {
+  if (x.is_error) {
+    out = x;
+    return true;
+  }
+  if (y.is_error) {
+    out = y;
+    return true;
+  }
+  double r;
+  if (!number_op(op, x.number, y.number, r)) return false;
+  out = QuickValue::of(r);
+  return true;
+}
+
 // One step, in the order quick arithmetic reads a tree: operands left to right, then the
 // operation on them. A cell's coordinates are written from the formula's own cell (or as they
 // stand where marked absolute), so a column of formulas that each read the cell beside them,
 // every one with a tree of its own, has one list of steps for all.
 struct QuickStep {
-  // row and column: ROW() and COLUMN() of the formula's own cell.
-  enum class Op : std::uint8_t { number, cell, binary, round, fail, row, column };
+  // row and column: ROW() and COLUMN() of the formula's own cell; error: an error written in
+  // the formula, its kind held as the cell's row.
+  enum class Op : std::uint8_t { number, cell, binary, round, fail, row, column, error };
   union {
     double number;
     struct {

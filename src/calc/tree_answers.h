@@ -40,27 +40,34 @@ class TreeAnswers {
   template <class Work>
   Answer of(const FormulaHandle& f, std::uint32_t col, const Expr& tree, Work&& work) {
     if (const Answer* answer = known(f, col)) return *answer;
-    if (&tree == last_tree_) return remember(f, col, last_);
+    if (&tree == last_tree_) return remember(f, col, last_, &tree);
+    // The copies of a few shapes side by side come by turns along a row, each shape down its
+    // own column: the column's last shared tree answers before the table is asked.
+    if (col < by_col_.size() && by_col_[col].tree == &tree) {
+      last_tree_ = &tree;  // `last_` is to hold this tree's answer next
+      return remember(f, col, by_col_[col].answer, &tree);
+    }
     if (f->shape_tree.use_count() <= 1) {
       last_tree_ = nullptr;
-      return remember(f, col, work(tree));
+      return remember(f, col, work(tree), nullptr);
     }
     auto [it, fresh] = shared_.try_emplace(&tree);
     if (fresh) it->second = work(tree);
     last_tree_ = &tree;
-    return remember(f, col, it->second);
+    return remember(f, col, it->second, &tree);
   }
 
  private:
   struct Seen {
     FormulaPtr formula;
+    const Expr* tree = nullptr;  // a shared tree only, which lives through the pass
     Answer answer{};
   };
-  Answer remember(const FormulaHandle& f, std::uint32_t col, Answer answer) {
+  Answer remember(const FormulaHandle& f, std::uint32_t col, Answer answer, const Expr* shared_tree) {
     last_formula_ = f.ptr();
     last_ = answer;
     if (col >= by_col_.size()) by_col_.resize(std::size_t{col} + 1);
-    by_col_[col] = Seen{f.ptr(), answer};
+    by_col_[col] = Seen{f.ptr(), shared_tree, answer};
     return answer;
   }
 

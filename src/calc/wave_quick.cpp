@@ -1,7 +1,7 @@
-// The wave's quick path for plain arithmetic: numbers, cells of the formula's own sheet, the four
-// operators, ROUND, and ROW() and COLUMN() of the formula's own cell, worked out without the
-// evaluator; anything else gives up and the evaluator
-// takes the formula as it would have.
+// The wave's quick path for plain arithmetic: numbers and errors, cells of the formula's own
+// sheet, the four operators, ROUND, and ROW() and COLUMN() of the formula's own cell, worked out
+// without the evaluator; anything else gives up and the evaluator takes the formula as it would
+// have.
 #include "calc/wave_quick.h"
 
 #include <algorithm>
@@ -13,7 +13,7 @@
 
 namespace quorvane::calc {
 
-bool WaveQuick::number(std::uint32_t slot, const Expr& tree, FormulaPtr formula, const CellKey& key, double& x) {
+bool WaveQuick::value(std::uint32_t slot, const Expr& tree, FormulaPtr formula, const CellKey& key, QuickValue& x) {
   // A legacy formula's single cells meet its row as they are, so the mode changes nothing here.
   // A form cached for this very formula in this cell was made from one without an array range,
   // read with its offset: the formula itself need not be read.
@@ -22,8 +22,8 @@ bool WaveQuick::number(std::uint32_t slot, const Expr& tree, FormulaPtr formula,
   if (formula && formula->array) return false;
   const bool moved = formula && &tree == formula->shape_tree.get();
   const std::int32_t row_offset = moved ? formula->row_offset : 0, col_offset = moved ? formula->col_offset : 0;
-  return moved && host_.caches_quick_forms() ? quick_form_number(slot, formula, key, x)
-                                             : quick_number(tree, row_offset, col_offset, key, 0, x);
+  return moved && host_.caches_quick_forms() ? quick_form_value(slot, formula, key, x)
+                                             : quick_value(tree, row_offset, col_offset, key, 0, x);
 }
 
 bool WaveQuick::compute_cached(std::uint32_t slot) {
@@ -47,21 +47,21 @@ bool WaveQuick::compute_cached(std::uint32_t slot) {
   ++host_.nesting;
   const bool touched_before = host_.loop_touched;
   host_.loop_touched = false;
-  double x;
+  QuickValue x;
   if (!run_quick_form(program, key, x)) {
     host_.evaluate_in_progress(slot, key, touched_before);
     return true;
   }
   --host_.nesting;
-  slots_.set_value(slot, Value::number(x));
+  slots_.set_value(slot, x.value());
   st.set_state(SlotState::done);
   slots_.note_done();
   note_recent_slot(key, slot);
   return true;
 }
 
-bool WaveQuick::quick_number(const Expr& e, std::int32_t row_offset, std::int32_t col_offset, const CellKey& at,
-                            int depth, double& out) {
+bool WaveQuick::quick_value(const Expr& e, std::int32_t row_offset, std::int32_t col_offset, const CellKey& at,
+                            int depth, QuickValue& out) {
   const std::size_t sheet = at.sheet;
   // Deeper trees are left to the evaluator, which bounds the native stack.
   constexpr int max_quick_depth = 8;
@@ -70,9 +70,12 @@ bool WaveQuick::quick_number(const Expr& e, std::int32_t row_offset, std::int32_
     case Expr::Kind::Number: {
       const Value v = finish_number(e.as<Expr::Number>()->value);
       if (!v.is_number()) return false;
-      out = v.as_number();
+      out = QuickValue::of(v.as_number());
       return true;
     }
+    case Expr::Kind::Error:
+      out = QuickValue::of_error(e.as<Expr::Error>()->value);
+      return true;
     case Expr::Kind::Ref: {
       const Reference& r = e.as<Expr::Ref>()->ref;
       const auto* c = std::get_if<RefKind::Cell>(&r.kind.v);
@@ -80,22 +83,23 @@ bool WaveQuick::quick_number(const Expr& e, std::int32_t row_offset, std::int32_
       return quick_cell(sheet, c->anchor.row_at(row_offset), c->anchor.col_at(col_offset), out);
     }
     case Expr::Kind::Paren:
-      return quick_number(*e.as<Expr::Paren>()->inner, row_offset, col_offset, at, depth + 1, out);
+      return quick_value(*e.as<Expr::Paren>()->inner, row_offset, col_offset, at, depth + 1, out);
     case Expr::Kind::Binary: {
       const auto* b = e.as<Expr::Binary>();
       if (b->op != BinaryOp::Add && b->op != BinaryOp::Sub && b->op != BinaryOp::Mul && b->op != BinaryOp::Div)
         return false;
-      double x, y;
-      if (!quick_number(*b->lhs, row_offset, col_offset, at, depth + 1, x)) return false;
-      if (!quick_number(*b->rhs, row_offset, col_offset, at, depth + 1, y)) return false;
-      return number_op(b->op, x, y, out);
+      // Both sides are read, whatever the left one gave: the evaluator reads them both.
+      QuickValue x, y;
+      if (!quick_value(*b->lhs, row_offset, col_offset, at, depth + 1, x)) return false;
+      if (!quick_value(*b->rhs, row_offset, col_offset, at, depth + 1, y)) return false;
+      return quick_op(b->op, x, y, out);
     }
     case Expr::Kind::Func: return quick_call(*e.as<Expr::Func>(), row_offset, col_offset, at, depth, out);
     default: return false;
   }
 }
 
-bool WaveQuick::quick_form_number(std::uint32_t slot, FormulaPtr formula, const CellKey& at, double& out) {
+bool WaveQuick::quick_form_value(std::uint32_t slot, FormulaPtr formula, const CellKey& at, QuickValue& out) {
   QuickForms& qf = scratch_->quick_forms;
   const QuickProgram* program = qf.find(slot, formula, at);
   if (!program) {
@@ -104,11 +108,11 @@ bool WaveQuick::quick_form_number(std::uint32_t slot, FormulaPtr formula, const 
     const Cell* c = s ? host_.cursor_.get(s->cells, at.cell.row, at.cell.col) : nullptr;
     if (c && c->formula.ptr() == formula) program = qf.make(slot, c->formula, at);
   }
-  if (!program) return quick_number(*formula->shape_tree, formula->row_offset, formula->col_offset, at, 0, out);
+  if (!program) return quick_value(*formula->shape_tree, formula->row_offset, formula->col_offset, at, 0, out);
   return !program->never_quick && run_quick_form(*program, at, out);
 }
 
-bool WaveQuick::run_quick_form(const QuickProgram& program, const CellKey& at, double& out) {
+bool WaveQuick::run_quick_form(const QuickProgram& program, const CellKey& at, QuickValue& out) {
   QuickForms& forms = scratch_->quick_forms;
   // Read before any step: computing a precedent may add programs and move this one.
   const std::uint32_t first = program.first, count = program.count;
@@ -119,9 +123,9 @@ bool WaveQuick::run_quick_form(const QuickProgram& program, const CellKey& at, d
   // A cell of an array formula's block in progress reads as a circle: the evaluator's case. The
   // blocks stand as they are here through the steps (a precedent's own are gone when it ends).
   const bool in_block = !host_.busy_blocks_.empty();
-  // The number cell step `i` reads, false when quick arithmetic gives up on it; the step is a
-  // copy, as the steps may move meanwhile.
-  auto cell = [&](std::uint32_t i, const QuickStep s, double& x) __attribute__((always_inline)) -> bool {
+  // The number or error cell step `i` reads, false when quick arithmetic gives up on it; the step
+  // is a copy, as the steps may move meanwhile.
+  auto cell = [&](std::uint32_t i, const QuickStep s, QuickValue& x) __attribute__((always_inline)) -> bool {
     if (in_block) return false;
     const std::uint32_t row = quick_coordinate(s.cell.row, s.row_abs, at.cell.row, CellRef::max_row);
     const std::uint32_t col = quick_coordinate(s.cell.col, s.col_abs, at.cell.col, CellRef::max_col);
@@ -130,25 +134,20 @@ bool WaveQuick::run_quick_form(const QuickProgram& program, const CellKey& at, d
       if (id == WaveSlots::none) id = slots_.node_of(CellKey{at.sheet, CellRef{row, col}});
       if (id != NodeTable::none) {
         // Computed already, as a running figure's previous cell mostly is: read in place.
-        if (slots_[id].state() == SlotState::done) {
-          const Value& v = slots_.value(id);
-          if (!v.is_number()) return false;
-          x = v.as_number();
-          return true;
-        }
-        if (slots_.due_node(id)) return quick_slot_number(id, x);
+        if (slots_[id].state() == SlotState::done) return QuickValue::from(slots_.value(id), x);
+        if (slots_.due_node(id)) return quick_slot_value(id, x);
       }
     }
-    // From the store: a number stands for itself, a formula the wave does not compute reads
-    // as it stands (no spill of the wave covers a formula cell: it would be blocked).
+    // From the store: a number or an error stands for itself, a formula the wave does not
+    // compute reads as it stands (no spill of the wave covers a formula cell: it would be
+    // blocked).
     const Cell* c = sheet ? cursor.get(sheet->cells, row, col) : nullptr;
     if (!c) return false;  // blank, or a value spilled there: the evaluator reads it
     std::uint32_t slot = WaveSlots::none;
     if (c->formula && slots_.may_be_due(at.sheet, row, col)) slot = slots_.slot_of(CellKey{at.sheet, CellRef{row, col}}, c);
     if (slot == WaveSlots::none) {
-      if (!c->value.is_number()) return false;
-      x = c->value.as_number();
-    } else if (!quick_slot_number(slot, x)) {
+      if (!QuickValue::from(c->value, x)) return false;
+    } else if (!quick_slot_value(slot, x)) {
       return false;
     }
     if ((slot != WaveSlots::none) != s.node_last) forms.note_node_read(i, slot != WaveSlots::none);
@@ -158,51 +157,56 @@ bool WaveQuick::run_quick_form(const QuickProgram& program, const CellKey& at, d
   // places, go straight through: the same steps in the same order, without the stack.
   using Op = QuickStep::Op;
   if (cell_pair) {
-    double x, y, r;
+    QuickValue x, y, r;
     if (!cell(first, forms.step(first), x)) return false;
     // Each step read afresh: computing a precedent may have moved the steps.
     if (!cell(first + 1, forms.step(first + 1), y)) return false;
-    if (!number_op(forms.step(first + 2).binary, x, y, r)) return false;
-    if (count == 5 && !quick_round(r, forms.step(first + 3).number, r)) return false;
+    if (!quick_op(forms.step(first + 2).binary, x, y, r)) return false;
+    if (count == 5 && (r.is_error || !quick_round(r.number, forms.step(first + 3).number, r.number))) return false;
     out = r;
     return true;
   }
   // A tree at most eight levels deep leaves few operands waiting at once.
   constexpr std::size_t max_stack = 32;
-  double stack[max_stack];
+  QuickValue stack[max_stack];
   std::size_t top = 0;
   for (std::uint32_t i = 0; i < count; ++i) {
     const QuickStep s = forms.step(first + i);  // a copy: the steps may move meanwhile
     switch (s.op) {
       case Op::number:
         if (top == max_stack) return false;
-        stack[top++] = s.number;
+        stack[top++] = QuickValue::of(s.number);
+        break;
+      case Op::error:
+        if (top == max_stack) return false;
+        stack[top++] = QuickValue::of_error(static_cast<CellError>(s.cell.row));
         break;
       case Op::cell: {
         if (top == max_stack) return false;
-        double x;
+        QuickValue x;
         if (!cell(first + i, s, x)) return false;
         stack[top++] = x;
         break;
       }
       case Op::binary: {
         if (top < 2) return false;
-        const double y = stack[--top], x = stack[--top];
-        double r;
-        if (!number_op(s.binary, x, y, r)) return false;
-        stack[top++] = r;
+        const QuickValue y = stack[--top], x = stack[--top];
+        if (!quick_op(s.binary, x, y, stack[top++])) return false;
         break;
       }
       case Op::round: {
         if (top < 2) return false;
-        const double digits = stack[--top], x = stack[--top];
-        if (!quick_round(x, digits, stack[top++])) return false;
+        const QuickValue digits = stack[--top], x = stack[--top];
+        if (x.is_error || digits.is_error) return false;
+        QuickValue& r = stack[top++];
+        r = QuickValue::of(0);
+        if (!quick_round(x.number, digits.number, r.number)) return false;
         break;
       }
       case Op::row:
       case Op::column:
         if (top == max_stack) return false;
-        stack[top++] = double((s.op == Op::row ? at.cell.row : at.cell.col) + 1);
+        stack[top++] = QuickValue::of(double((s.op == Op::row ? at.cell.row : at.cell.col) + 1));
         break;
       case Op::fail: return false;
     }
@@ -213,57 +217,49 @@ bool WaveQuick::run_quick_form(const QuickProgram& program, const CellKey& at, d
 }
 
 bool WaveQuick::quick_call(const Expr::Func& f, std::int32_t row_offset, std::int32_t col_offset, const CellKey& at,
-                          int depth, double& out) {
+                          int depth, QuickValue& out) {
   // A built-in name is never taken by a defined name, so the name alone says which function
   // this is.
   const FnBinding& binding = bound(f);
   // ROW() and COLUMN() without an argument: the formula's own cell, as the evaluator answers
   // them (numbering rows, a position's usual reader).
   if ((binding.form == Form::Row || binding.form == Form::Column) && f.args.empty()) {
-    out = double((binding.form == Form::Row ? at.cell.row : at.cell.col) + 1);
+    out = QuickValue::of(double((binding.form == Form::Row ? at.cell.row : at.cell.col) + 1));
     return true;
   }
   // ROUND over two numbers, the running figures' usual last step.
   if (binding.special != Special::Round || f.args.size() != 2) return false;
-  double x, digits;
-  if (!quick_number(f.args[0], row_offset, col_offset, at, depth + 1, x)) return false;
-  if (!quick_number(f.args[1], row_offset, col_offset, at, depth + 1, digits)) return false;
-  return quick_round(x, digits, out);
+  QuickValue x, digits;
+  if (!quick_value(f.args[0], row_offset, col_offset, at, depth + 1, x)) return false;
+  if (!quick_value(f.args[1], row_offset, col_offset, at, depth + 1, digits)) return false;
+  if (x.is_error || digits.is_error) return false;
+  out = QuickValue::of(0);
+  return quick_round(x.number, digits.number, out.number);
 }
 
-bool WaveQuick::quick_slot_number(std::uint32_t slot, double& out) {
+bool WaveQuick::quick_slot_value(std::uint32_t slot, QuickValue& out) {
   const WaveSlot& st = slots_[slot];
   if (st.state() == SlotState::pending) {
     if (host_.nesting > WaveHost::max_nesting) return false;
     (void)host_.compute_slot(slot);
   }
-  if (st.state() != SlotState::done) return false;
-  const Value& v = slots_.value(slot);
-  if (!v.is_number()) return false;
-  out = v.as_number();
-  return true;
+  return st.state() == SlotState::done && QuickValue::from(slots_.value(slot), out);
 }
 
-bool WaveQuick::quick_cell(std::size_t sheet, std::uint32_t row, std::uint32_t col, double& out) {
+bool WaveQuick::quick_cell(std::size_t sheet, std::uint32_t row, std::uint32_t col, QuickValue& out) {
   // A cell of an array formula's block in progress reads as a circle: the evaluator's case.
   if (!host_.busy_blocks_.empty()) return false;
   const Sheet* s = host_.sheet_at(sheet);
   const Cell* c = s ? host_.cursor_for(sheet).get(s->cells, row, col) : nullptr;
   if (!c) return false;  // blank, or a value spilled there: the evaluator reads it
-  if (!c->formula) {
-    if (!c->value.is_number()) return false;
-    out = c->value.as_number();
-    return true;
-  }
+  if (!c->formula) return QuickValue::from(c->value, out);
   const std::uint32_t slot = slots_.may_be_due(sheet, row, col) ? slots_.slot_of(CellKey{sheet, CellRef{row, col}}, c) : WaveSlots::none;
   if (slot == WaveSlots::none) {
     // A formula this wave does not compute reads as it stands: no spill of the wave covers a
     // formula cell (it would be blocked).
-    if (!c->value.is_number()) return false;
-    out = c->value.as_number();
-    return true;
+    return QuickValue::from(c->value, out);
   }
-  return quick_slot_number(slot, out);
+  return quick_slot_value(slot, out);
 }
 
 

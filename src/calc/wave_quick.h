@@ -15,13 +15,14 @@ namespace quorvane::calc {
 
 class WaveHost;
 
-// Straight-line arithmetic (+, -, * and / over numbers written in the formula and single cells
-// of its own sheet, in parentheses or not, and ROUND of such) computed without the evaluator:
-// true with the result when every operand and step gives a finite number, as the evaluator
-// would give it. False as soon as anything else comes up, before any step the evaluator would
-// take differently: a cell in progress or over the nesting bound is not entered, so the
-// evaluator, run instead, meets the circle once. Operands are read left to right, precedents
-// computed as the evaluator computes them.
+// Straight-line arithmetic (+, -, * and / over numbers and errors written in the formula and
+// single cells of its own sheet, in parentheses or not, and ROUND of such) computed without the
+// evaluator: true with the result when every operand is a finite number or an error and every
+// step gives a finite number or passes an error on (the left operand's first, as the operators
+// pass them), as the evaluator would give it. False as soon as anything else comes up, before
+// any step the evaluator would take differently: a cell in progress or over the nesting bound
+// is not entered, so the evaluator, run instead, meets the circle once. Operands are read left
+// to right, both sides of every operator, precedents computed as the evaluator computes them.
 class WaveQuick {
  public:
   // `host` owns the quick path and its `slots`, and outlives them.
@@ -32,7 +33,7 @@ class WaveQuick {
   // The slot's formula (in progress, in cell `key`, with its tree and formula) computed quickly
   // into `out`; false when the evaluator must take it from the start. Only outside a circle's
   // iteration, with due cells holding formulas and stack room.
-  bool number(std::uint32_t slot, const Expr& tree, FormulaPtr formula, const CellKey& key, double& out);
+  bool value(std::uint32_t slot, const Expr& tree, FormulaPtr formula, const CellKey& key, QuickValue& out);
   // Computes a listed slot not reached yet whose cell holds the formula its cached form was made
   // from, as the host's evaluate_slot would (the quick path first), reading neither the formula
   // nor its tree unless the quick path gives up; false (nothing done) for any other slot. Only
@@ -43,20 +44,21 @@ class WaveQuick {
   // The tree-walking form of the quick path, for formulas without a cached form: cheaper than
   // making a form run once (see the design note).
   // `at`: the formula's own cell, whose sheet its single cells are read from.
-  bool quick_number(const Expr& e, std::int32_t row_offset, std::int32_t col_offset, const CellKey& at, int depth,
-                    double& out);
-  // A call quick_number can take (ROUND over two numbers, ROW() and COLUMN() of the formula's
-  // own cell), computed as the function computes it, its arguments read in order.
+  bool quick_value(const Expr& e, std::int32_t row_offset, std::int32_t col_offset, const CellKey& at, int depth,
+                   QuickValue& out);
+  // A call quick_value can take (ROUND over two numbers, ROW() and COLUMN() of the formula's
+  // own cell), computed as the function computes it, its arguments read in order; an error
+  // among ROUND's arguments is left to the evaluator.
   bool quick_call(const Expr::Func& f, std::int32_t row_offset, std::int32_t col_offset, const CellKey& at, int depth,
-                  double& out);
-  // quick_number through the slot's cached form (worked out now when it has none that fits);
+                  QuickValue& out);
+  // quick_value through the slot's cached form (worked out now when it has none that fits);
   // `formula` is the slot's, whose shape tree is the slot's tree, and `at` its cell.
-  bool quick_form_number(std::uint32_t slot, FormulaPtr formula, const CellKey& at, double& out);
-  bool run_quick_form(const QuickProgram& program, const CellKey& at, double& out);
-  // The number a single cell holds or computes to, for quick_number.
-  bool quick_cell(std::size_t sheet, std::uint32_t row, std::uint32_t col, double& out);
-  // quick_cell for a cell with a slot: its number, computed first when pending.
-  bool quick_slot_number(std::uint32_t slot, double& out);
+  bool quick_form_value(std::uint32_t slot, FormulaPtr formula, const CellKey& at, QuickValue& out);
+  bool run_quick_form(const QuickProgram& program, const CellKey& at, QuickValue& out);
+  // The number or error a single cell holds or computes to, for quick_value.
+  bool quick_cell(std::size_t sheet, std::uint32_t row, std::uint32_t col, QuickValue& out);
+  // quick_cell for a cell with a slot: its number or error, computed first when pending.
+  bool quick_slot_value(std::uint32_t slot, QuickValue& out);
 
   // Cells computed lately from cached forms with their slots, by a hash of the cell: a running
   // figure reads the one computed just before it, found here without a lookup.

@@ -70,6 +70,39 @@ TEST(ProgramLines, FilledShapesThroughDeletions) {
   }
 }
 
+// Error operands of several kinds beside numbers, a text and a blank, then the column they
+// read deleted: each operator passes the left error on first, a text that is no number on the
+// left is read first, and a reference into the deleted column is the #REF!.
+TEST(ProgramLines, ErrorOperandsThroughADeletedColumn) {
+  std::vector<std::string> args = {"run", "--quiet", "--cmd", R"(range.setValues={"range":"A1:B1","values":[[5,"abc"]]})"};
+  const char* formulas[][2] = {{"C1", "=1/0"},          {"D1", "=#N/A"},        {"E1", "=A1+D1"},
+                               {"F1", "=C1+D1"},        {"G1", "=D1+C1"},       {"H1", "=B1+D1"},
+                               {"I1", "=D1*B1"},        {"J1", "=A1/C1"},       {"K1", "=#NULL!-A1"},
+                               {"L1", "=ROUND(D1,1)"},  {"M1", "=A1-#NUM!"},    {"N1", "=Z1+D1"},
+                               {"O1", "=A1*(2+C1)-D1"}};
+  for (const auto& [cell, input] : formulas) {
+    args.emplace_back("--cmd");
+    args.push_back(std::string(R"(cell.set={"cell":")") + cell + R"(","input":")" + input + R"("})");
+  }
+  const std::vector<std::string> shown = {"--print", "A1:O1", "--csv"};
+  std::vector<std::string> before = args;
+  before.insert(before.end(), shown.begin(), shown.end());
+  auto o = run_program(before);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "5,abc,#DIV/0!,#N/A,#N/A,#DIV/0!,#N/A,#VALUE!,#N/A,#DIV/0!,#NULL!,#N/A,#NUM!,#N/A,#DIV/0!\n");
+  args.insert(args.end(), {"--cmd", R"(home.deleteColumns={"cols":"A:A"})"});
+  args.insert(args.end(), shown.begin(), shown.end());
+  o = run_program(args);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "abc,#DIV/0!,#N/A,#REF!,#DIV/0!,#N/A,#VALUE!,#N/A,#REF!,#NULL!,#N/A,#REF!,#N/A,#REF!,\n");
+  args.push_back("--formulas");
+  o = run_program(args);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out,
+            "abc,=1/0,=#N/A,=#REF!+C1,=B1+C1,=C1+B1,=A1+C1,=C1*A1,=#REF!/B1,=#NULL!-#REF!,\"=ROUND(C1,1)\",=#REF!-#NUM!,"
+            "=Y1+C1,=#REF!*(2+B1)-C1,\n");
+}
+
 TEST(ProgramLines, InsertionRefusedAtTheEdgeChangesNothing) {
   auto o = run_program({"run", "--quiet", "--cmd", R"(cell.set={"cell":"A1048576","input":"5"})", "--cmd",
                         R"(home.insertRows={"rows":"1:1"})"});

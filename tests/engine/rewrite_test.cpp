@@ -118,15 +118,13 @@ TEST(MapRange, FollowsTheReferenceRules) {
 }
 
 
-// Copies of one shape (a formula filled down a column, sharing its tree) come out of line edits and
-// block shifts as formulas typed one by one would, and copies that move alike keep sharing one
-// tree.
-TEST(RewriteShapes, CopiesComeOutAsFormulasOfTheirOwn) {
-  const std::string_view formulas[] = {"A1+1",         "SUM(A$1:A1)", "$A$12*B1",     "Sheet2!A1+A5",
+// Shapes of every kind of reference, and the line edits and block shifts they go through.
+const std::string_view shape_formulas[] = {"A1+1",         "SUM(A$1:A1)", "$A$12*B1",     "Sheet2!A1+A5",
                                        "SUM(A1:A30)",  "A$3+$B2",     "A1048560+1",   "SUM(A20:A$10)",
                                        "Sheet1!B2*2",  "ROW()*2",      "B1+$A$1",      "$A1+C$1",
                                        "IF(A1>5,B1,C1)", "SUM(A1:B2)*A$2", "Sheet1!A1+A1"};
-  const Edit edits[] = {
+
+const Edit shape_edits[] = {
       Edit{Edit::InsertLines{10, 5, Axis::Row}},    Edit{Edit::InsertLines{0, 1, Axis::Row}},
       Edit{Edit::DeleteLines{10, 5, Axis::Row}},    Edit{Edit::DeleteLines{0, 2, Axis::Row}},
       Edit{Edit::InsertLines{1, 2, Axis::Column}},  Edit{Edit::DeleteLines{0, 1, Axis::Column}},
@@ -134,7 +132,14 @@ TEST(RewriteShapes, CopiesComeOutAsFormulasOfTheirOwn) {
       Edit{Edit::InsertCells{RangeRef(10, 0, 14, 0), Axis::Row}},  Edit{Edit::InsertCells{RangeRef(0, 0, 0, 1), Axis::Row}},
       Edit{Edit::DeleteCells{RangeRef(10, 0, 14, 0), Axis::Row}},  Edit{Edit::DeleteCells{RangeRef(0, 1, 1, 2), Axis::Row}},
       Edit{Edit::InsertCells{RangeRef(5, 1, 20, 2), Axis::Column}}, Edit{Edit::DeleteCells{RangeRef(0, 0, 9, 0), Axis::Column}},
-  };
+};
+
+// Copies of one shape (a formula filled down a column, sharing its tree) come out of line edits and
+// block shifts as formulas typed one by one would, and copies that move alike keep sharing one
+// tree.
+TEST(RewriteShapes, CopiesComeOutAsFormulasOfTheirOwn) {
+  const auto& formulas = shape_formulas;
+  const auto& edits = shape_edits;
   constexpr std::uint32_t rows = 40;
   for (std::string_view text : formulas) {
     for (std::size_t e = 0; e < std::size(edits); ++e) {
@@ -214,6 +219,42 @@ TEST(RewriteShapes, CopiesComeOutAsFormulasOfTheirOwn) {
   ASSERT_TRUE(one && other && one->formula && other->formula);
   EXPECT_TRUE(one->formula == other->formula);
   EXPECT_EQ(other->formula->text(), "#REF!*2");
+}
+
+// Every shape filled over a block three columns wide, the blocks side by side: along a row the
+// copies of many shapes come by turns, each at three offsets across, and come out as formulas
+// typed one by one would.
+TEST(RewriteShapes, ShapesSideBySideComeOutAsFormulasOfTheirOwn) {
+  constexpr std::uint32_t rows = 12, width = 3;
+  for (std::size_t e = 0; e < std::size(shape_edits); ++e) {
+    SCOPED_TRACE("edit " + std::to_string(e));
+    Workbook shaped, plain;
+    shaped.sheets.push_back(Workbook::share(Sheet("Sheet2")));
+    plain.sheets.push_back(Workbook::share(Sheet("Sheet2")));
+    for (std::size_t k = 0; k < std::size(shape_formulas); ++k) {
+      const std::string_view text = shape_formulas[k];
+      const fill::ShapeCopies copies(FormulaHandle::make(Formula(text)));
+      for (std::uint32_t r = 0; r < rows; ++r)
+        for (std::uint32_t c = 0; c < width; ++c) {
+          const auto col = static_cast<std::uint32_t>(2 + width * k + c);
+          auto copy = copies.at(r, c);
+          const Formula own = Formula::from_expr(shift_relative(*Formula(text).expr(), r, c));
+          shaped.sheet_mut(0)->set_cell(r, col, Cell::with_formula(copy ? copy : FormulaHandle::make(own)));
+          plain.sheet_mut(0)->set_cell(r, col, Cell::with_formula(own));
+        }
+    }
+    rewrite_all_formulas(shaped, "Sheet1", shape_edits[e]);
+    rewrite_all_formulas(plain, "Sheet1", shape_edits[e]);
+    std::size_t cells = 0;
+    plain.sheet(0).cells.for_each([&](CellRef at, const Cell& want) {
+      ++cells;
+      const Cell* got = shaped.sheet(0).cell(at.row, at.col);
+      ASSERT_TRUE(got && got->formula) << at.a1();
+      EXPECT_EQ(got->formula->text(), want.formula->text()) << at.a1();
+      EXPECT_TRUE(*got->formula == *want.formula) << at.a1();
+    });
+    EXPECT_EQ(cells, rows * width * std::size(shape_formulas));
+  }
 }
 
 }  // namespace

@@ -44,17 +44,17 @@ void ShapeLineMover::start_sheet(std::string_view own_sheet) {
   own_ = own_sheet;
   edited_own_ = iequals_ascii(own_sheet, edited_);
   shapes_.clear();
-  last_tree_ = nullptr;
-  last_info_ = nullptr;
+  recent_.fill(Recent{});
 }
 
 ShapeLineMover::ShapeInfo& ShapeLineMover::info_of(const std::shared_ptr<const Expr>& tree) {
-  // The copies of one shape mostly follow each other down a column: the last shape is at hand.
-  if (tree.get() == last_tree_) return *last_info_;
+  // The copies of one shape mostly follow each other down a column, or a few shapes by turns
+  // along a row: those shapes are at hand.
+  Recent& recent = recent_[recent_place(tree.get())];
+  if (recent.tree == tree.get()) return *recent.info;
   auto [it, fresh] = shapes_.try_emplace(tree.get());
   ShapeInfo& info = it->second;
-  last_tree_ = tree.get();
-  last_info_ = &info;  // entries of the map stay where they are
+  recent = Recent{tree.get(), &info};  // entries of the map stay where they are
   if (!fresh) return info;
   Expr copy(*tree);
   std::vector<TreeCorner> corners;
@@ -141,6 +141,25 @@ ShapeLineMover::Outcome ShapeLineMover::move(const FormulaView& f, FormulaHandle
   ShapeInfo& info = info_of(f.shape_tree);
   if (!info.usable) return Outcome::Declined;
   const std::int64_t offset = rows_ ? f.row_offset : f.col_offset;
+  Answer& last = info.last;
+  if (whole_ && last.known && last.offset == offset) {
+    if (last.outcome == Outcome::Moved) return made_on(info.patterns[last.pattern], f, out);
+    // finish, after Along, makes the copy on the pattern moving every corner.
+    if (last.outcome == Outcome::Along) moved_.assign(info.corners.size(), 1);
+    return last.outcome;
+  }
+  Outcome outcome = corner_states(info, f, offset);
+  std::size_t pattern = 0;
+  if (outcome == Outcome::Moved) {
+    Pattern& p = pattern_of(info, *f.shape_tree, offset);
+    pattern = static_cast<std::size_t>(&p - info.patterns.data());
+    outcome = made_on(p, f, out);
+  }
+  if (whole_) last = Answer{true, outcome, offset, pattern};
+  return outcome;
+}
+
+ShapeLineMover::Outcome ShapeLineMover::corner_states(const ShapeInfo& info, const FormulaView& f, std::int64_t offset) {
   const std::int64_t end = std::int64_t{at_} + count_;
   moved_.resize(info.corners.size());
   // A block's shift moves a reference only when it lies across within the strip, both corners
@@ -189,7 +208,7 @@ ShapeLineMover::Outcome ShapeLineMover::move(const FormulaView& f, FormulaHandle
   }
   if (!any) return Outcome::Unchanged;
   if (all_along) return Outcome::Along;
-  return finish(f, out);
+  return Outcome::Moved;
 }
 
 bool ShapeLineMover::lends(const FormulaView& f, const FormulaView& other) const {
@@ -200,7 +219,10 @@ bool ShapeLineMover::lends(const FormulaView& f, const FormulaView& other) const
 
 ShapeLineMover::Outcome ShapeLineMover::finish(const FormulaView& f, FormulaHandle& out) {
   ShapeInfo& info = info_of(f.shape_tree);
-  Pattern& p = pattern_of(info, *f.shape_tree, rows_ ? f.row_offset : f.col_offset);
+  return made_on(pattern_of(info, *f.shape_tree, rows_ ? f.row_offset : f.col_offset), f, out);
+}
+
+ShapeLineMover::Outcome ShapeLineMover::made_on(Pattern& p, const FormulaView& f, FormulaHandle& out) {
   if (!p.shape.tree) return Outcome::Declined;
   if (!p.relative) {
     FormulaHandle& alike = p.alike[f.legacy ? 1 : 0];

@@ -1,6 +1,7 @@
 // Line edits carried through copies of one formula shape without a tree per cell.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -70,10 +71,20 @@ class ShapeLineMover {
     bool relative = true;
     FormulaHandle alike[2];
   };
+  // Where whole lines move, a copy's corners move by its offset along the edit's axis alone:
+  // the copies of a shape at one offset along (a column of copies, for a column edit) come out
+  // alike, and the shape keeps the answer of the last offset asked.
+  struct Answer {
+    bool known = false;
+    Outcome outcome = Outcome::Declined;  // Moved: the copy is made on `pattern`
+    std::int64_t offset = 0;
+    std::size_t pattern = 0;
+  };
   struct ShapeInfo {
     bool usable = false;
     std::vector<CornerAt> corners;
     std::vector<Pattern> patterns;
+    Answer last;
   };
 
   // A corner's state in a pattern: stays (0), moves (1), or lost with its cells.
@@ -84,6 +95,11 @@ class ShapeLineMover {
   std::int32_t delta() const { return insert_ ? static_cast<std::int32_t>(count_) : -static_cast<std::int32_t>(count_); }
   ShapeInfo& info_of(const std::shared_ptr<const Expr>& tree);
   Pattern& pattern_of(ShapeInfo& info, const Expr& tree, std::int64_t offset);
+  // Each corner's state for the copy `f` at `offset` along into `moved_`: Unchanged, Along,
+  // Declined, or Moved when the copy is to be made on the pattern of `moved_`.
+  Outcome corner_states(const ShapeInfo& info, const FormulaView& f, std::int64_t offset);
+  // The copy `f` made on pattern `p`: Moved into `out`, or Declined when the pattern has no tree.
+  Outcome made_on(Pattern& p, const FormulaView& f, FormulaHandle& out);
   // A block of cells shifted along `axis`: only the strip across it moves.
   void from_block(const RangeRef& block, Axis axis);
 
@@ -97,8 +113,18 @@ class ShapeLineMover {
   bool whole_ = true;  // whole lines move; else only the strip across from strip_first_ to strip_last_
   std::int64_t strip_first_ = 0, strip_last_ = 0;
   std::unordered_map<const Expr*, ShapeInfo> shapes_;
-  const Expr* last_tree_ = nullptr;  // the shape asked for last, and its entry
-  ShapeInfo* last_info_ = nullptr;
+  // The shapes asked for lately and their entries (which stay where they are in the map), by a
+  // hash of the tree's address: the copies of a few shapes mostly come by turns along a row,
+  // each shape down its own column.
+  struct Recent {
+    const Expr* tree = nullptr;
+    ShapeInfo* info = nullptr;
+  };
+  static std::size_t recent_place(const Expr* tree) {
+    const auto a = reinterpret_cast<std::uintptr_t>(tree);
+    return (a >> 4 ^ a >> 9) & 15;
+  }
+  std::array<Recent, 16> recent_{};
   std::vector<std::uint8_t> moved_;  // the pattern of the formula at hand, a state a corner
   FormulaBatch batch_;  // where the moved copies live
 };
