@@ -16,43 +16,18 @@
 #include "core/sanitized.h"
 #include "formats/package/zip.h"
 #include "json/json_reader.h"
+#include "session_files.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {
+
+using mcp_test::tool_call;
+using mcp_test::Folder;
 
 namespace fs = std::filesystem;
 using budget_books::run_measured;
 
 constexpr std::string_view target_before = "the target as it was\n";
-
-class Folder {
- public:
-  Folder() {
-    std::string pattern = (fs::temp_directory_path() / "qv-mcp-budget-XXXXXX").string();
-    EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
-    path_ = pattern;
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-  void write(const std::string& name, std::string_view bytes) const {
-    std::ofstream(path_ / name, std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(path_ / name, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-  }
-
- private:
-  fs::path path_;
-};
-
-std::string tool_call(int id, std::string_view tool, std::string_view arguments) {
-  return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"tools/call","params":{"name":")" +
-         std::string(tool) + R"(","arguments":)" + std::string(arguments) + "}}";
-}
 
 // The text of the tool reply with that id, and whether it failed; "no reply" when none came.
 std::pair<std::string, bool> reply(const std::string& out, int id) {
@@ -134,7 +109,7 @@ constexpr std::string_view copy_sheet = R"({"command":"sheet.move","params":{"sh
 constexpr std::string_view save_target = R"({"path":"target.xlsx"})";
 
 TEST(McpBudgetRoads, EachRoadStopsAtTheTimeBudget) {
-  Folder dir;
+  Folder dir("qv-mcp-budget");
   dir.write("groups.xlsx", budget_books::groups_with_kept_rules(2'000, 300));
   dir.write("rules.xlsx", budget_books::short_rules(400'000));
   dir.write("shared.xlsx", budget_books::shared_formula(10'000, 40'000));
@@ -160,7 +135,7 @@ TEST(McpBudgetRoads, EachRoadStopsAtTheMemoryBudget) {
   // The budget is set from the resident set this test reads, which the sanitizer's build does not
   // measure (it counts its allocator's bytes).
   if constexpr (sanitized_build) GTEST_SKIP() << "the budget is measured otherwise under a sanitizer";
-  Folder dir;
+  Folder dir("qv-mcp-budget");
   dir.write("tall.xlsx", budget_books::tall_row());
   dir.write("rules.xlsx", budget_books::short_rules(400'000));
   dir.write("notes.xlsx", budget_books::many_notes(100'000));
@@ -193,7 +168,7 @@ TEST(McpBudgetRoads, EachRoadStopsAtTheMemoryBudget) {
 // it is made, and the workbook holds the sheets made before it; the server answers on.
 TEST(McpBudgetRoads, SheetCopiesAreWeighedBeforeTheyAreMade) {
   if constexpr (sanitized_build) GTEST_SKIP() << "the budget is measured otherwise under a sanitizer";
-  Folder dir;
+  Folder dir("qv-mcp-budget");
   dir.write("copied.xlsx", budget_books::copied_rules(60'000));
   const std::string open_call = tool_call(2, "open_workbook", R"({"path":"copied.xlsx"})");
   const auto open = session(dir, {"--max-seconds", "0"}, {open_call});
@@ -235,7 +210,7 @@ TEST(McpBudgetRoads, SheetCopiesAreWeighedBeforeTheyAreMade) {
 // list is parsed, not past the budget, and the server answers on.
 TEST(McpBudgetRoads, LongListsAreWeighedBeforeTheyAreParsed) {
   if constexpr (sanitized_build) GTEST_SKIP() << "the budget is measured otherwise under a sanitizer";
-  Folder dir;
+  Folder dir("qv-mcp-budget");
   dir.write("spark.xlsx", budget_books::quoted_sparkline_list(40'000'000));
   dir.write("rule.xlsx", budget_books::extension_rule_formula(40'000'000));
   for (const char* file : {"spark.xlsx", "rule.xlsx"}) {

@@ -16,9 +16,12 @@
 
 #include "formats/package/zip.h"
 #include "json/json_reader.h"
+#include "session_files.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {
+
+using mcp_test::tool_call;
 
 namespace fs = std::filesystem;
 
@@ -98,11 +101,6 @@ class Server {
   bool ended_ = false;
   std::string buffer_;
 };
-
-std::string tool_call(int id, std::string_view tool, std::string_view arguments) {
-  return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"tools/call","params":{"name":")" +
-         std::string(tool) + R"(","arguments":)" + std::string(arguments) + "}}";
-}
 
 // The text of a tool reply and whether it failed.
 std::pair<std::string, bool> tool_text(const std::string& line) {

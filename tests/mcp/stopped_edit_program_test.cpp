@@ -17,36 +17,15 @@
 #include "common/budget_books.h"
 #include "core/sanitized.h"
 #include "json/json_reader.h"
+#include "session_files.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {
 
+using mcp_test::tool_call;
+using mcp_test::Folder;
+
 namespace fs = std::filesystem;
-
-class Folder {
- public:
-  Folder() {
-    std::string pattern = (fs::temp_directory_path() / "qv-mcp-stopped-XXXXXX").string();
-    EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
-    path_ = pattern;
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-  void write(const std::string& name, std::string_view bytes) const {
-    std::ofstream(path_ / name, std::ios::binary) << bytes;
-  }
-
- private:
-  fs::path path_;
-};
-
-std::string tool_call(int id, std::string_view tool, std::string_view arguments) {
-  return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"tools/call","params":{"name":")" +
-         std::string(tool) + R"(","arguments":)" + std::string(arguments) + "}}";
-}
 
 std::string command(int id, std::string_view name, std::string_view params) {
   return tool_call(id, "execute_command",
@@ -140,7 +119,7 @@ TEST(McpStoppedEdit, AnEditTheMemoryBudgetStoppedGivesItsMemoryBackAndTheSession
   // The budget is set from the resident set this test reads, which the sanitizer's build does not
   // measure (it counts its allocator's bytes).
   if constexpr (sanitized_build) GTEST_SKIP() << "the budget is measured otherwise under a sanitizer";
-  Folder dir;
+  Folder dir("qv-mcp-stopped");
   dir.write("totals.xlsx", running_totals(300'000));
   const std::string open = tool_call(2, "open_workbook", R"({"path":"totals.xlsx"})");
   const std::string delete_top = R"({"rows":"2:3"})";
