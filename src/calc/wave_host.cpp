@@ -285,11 +285,11 @@ void WaveHost::evaluate_slot(std::uint32_t slot) {
   if (iterating) eval_stack.push_back(key);
   // Out of a circle's iteration, with nothing but plain cells to read, the commonest formulas
   // need none of the evaluator's setup.
-  QuickValue x;
+  Value quick;
   if (quick_arithmetic && !iterating && stack_has_room() &&
-      quick_.value(slot, *st.tree(), slots_.formula(slot), key, x)) {
+      quick_.value(slot, *st.tree(), slots_.formula(slot), key, quick)) {
     --nesting;
-    slots_.set_value(slot, x.value());
+    slots_.set_value(slot, std::move(quick));
     st.set_state(State::done);
     slots_.note_done();
     return;

@@ -13,17 +13,83 @@
 
 namespace quorvane::calc {
 
-bool WaveQuick::value(std::uint32_t slot, const Expr& tree, FormulaPtr formula, const CellKey& key, QuickValue& x) {
-  // A legacy formula's single cells meet its row as they are, so the mode changes nothing here.
-  // A form cached for this very formula in this cell was made from one without an array range,
-  // read with its offset: the formula itself need not be read.
-  if (const QuickProgram* cached = host_.caches_quick_forms() ? scratch_->quick_forms.find(slot, formula, key) : nullptr)
-    return !cached->never_quick && run_quick_form(*cached, key, x);
+bool WaveQuick::value(std::uint32_t slot, const Expr& tree, FormulaPtr formula, const CellKey& key, Value& out) {
+  // A legacy formula's single cells meet its row as they are, and a comparison, a SUM's range
+  // and a branch written in the formula meet nothing but themselves, so the mode changes nothing
+  // here. A form cached for this very formula in this cell was made from one without an array
+  // range, read with its offset: the formula itself need not be read.
+  QuickValue x;
+  if (const QuickProgram* cached = host_.caches_quick_forms() ? scratch_->quick_forms.find(slot, formula, key) : nullptr) {
+    if (cached->never_quick || !run_quick_form(*cached, key, x)) return false;
+    out = x.value();
+    return true;
+  }
   if (formula && formula->array) return false;
   const bool moved = formula && &tree == formula->shape_tree.get();
   const std::int32_t row_offset = moved ? formula->row_offset : 0, col_offset = moved ? formula->col_offset : 0;
-  return moved && host_.caches_quick_forms() ? quick_form_value(slot, formula, key, x)
-                                             : quick_value(tree, row_offset, col_offset, key, 0, x);
+  if (!moved || !host_.caches_quick_forms()) return quick_result(tree, row_offset, col_offset, key, 0, out);
+  if (!quick_form_value(slot, formula, key, x)) return false;
+  out = x.value();
+  return true;
+}
+
+bool WaveQuick::quick_result(const Expr& e, std::int32_t row_offset, std::int32_t col_offset, const CellKey& at,
+                             int depth, Value& out) {
+  if (const auto* f = e.as<Expr::Func>(); f && bound(*f).form == Form::If)
+    return quick_if(*f, row_offset, col_offset, at, depth, out);
+  QuickValue x;
+  if (!quick_value(e, row_offset, col_offset, at, depth, x)) return false;
+  out = x.value();
+  return true;
+}
+
+bool WaveQuick::quick_if(const Expr::Func& f, std::int32_t row_offset, std::int32_t col_offset, const CellKey& at,
+                         int depth, Value& out) {
+  constexpr int max_quick_depth = 8;
+  if (depth > max_quick_depth || f.args.size() < 2 || f.args.size() > 3) return false;
+  const auto* test = f.args[0].as<Expr::Binary>();
+  if (!test) return false;
+  switch (test->op) {
+    case BinaryOp::Eq:
+    case BinaryOp::Ne:
+    case BinaryOp::Lt:
+    case BinaryOp::Gt:
+    case BinaryOp::Le:
+    case BinaryOp::Ge: break;
+    default: return false;
+  }
+  // Both operands read, left first, as the operator reads them; an error among them is the
+  // condition's, the left one first, and so IF's result.
+  QuickValue x, y;
+  if (!quick_value(*test->lhs, row_offset, col_offset, at, depth + 2, x)) return false;
+  if (!quick_value(*test->rhs, row_offset, col_offset, at, depth + 2, y)) return false;
+  if (x.is_error || y.is_error) {
+    out = Value::error(x.is_error ? x.error : y.error);
+    return true;
+  }
+  // The comparison the operator makes of two numbers.
+  const std::weak_ordering o = compare(Value::number(x.number), Value::number(y.number));
+  bool taken = false;
+  switch (test->op) {
+    case BinaryOp::Eq: taken = o == 0; break;
+    case BinaryOp::Ne: taken = o != 0; break;
+    case BinaryOp::Lt: taken = o < 0; break;
+    case BinaryOp::Gt: taken = o > 0; break;
+    case BinaryOp::Le: taken = o <= 0; break;
+    default: taken = o >= 0; break;
+  }
+  const std::size_t branch = taken ? 1 : 2;
+  if (branch >= f.args.size()) {
+    out = Value::boolean(false);  // IF(test, x) when the test fails
+    return true;
+  }
+  const Expr& e = f.args[branch];
+  switch (e.kind()) {
+    case Expr::Kind::Missing: out = Value::number(0); return true;
+    case Expr::Kind::Text: out = Value::text(e.as<Expr::Text>()->value); return true;
+    case Expr::Kind::Bool: out = Value::boolean(e.as<Expr::Bool>()->value); return true;
+    default: return quick_result(e, row_offset, col_offset, at, depth + 1, out);
+  }
 }
 
 bool WaveQuick::compute_cached(std::uint32_t slot) {
@@ -227,6 +293,18 @@ bool WaveQuick::quick_call(const Expr::Func& f, std::int32_t row_offset, std::in
     out = QuickValue::of(double((binding.form == Form::Row ? at.cell.row : at.cell.col) + 1));
     return true;
   }
+  // SUM of a few cells of the formula's own sheet, a row's total.
+  if (binding.special == Special::Sum && binding.form == Form::None && binding.spec && f.args.size() == 1 &&
+      f.args.size() >= binding.spec->min_args && f.args.size() <= binding.spec->max_args) {
+    const auto* ref = f.args[0].as<Expr::Ref>();
+    if (!ref || !ref->ref.sheet.is_none()) return false;
+    const auto* g = std::get_if<RefKind::Range>(&ref->ref.kind.v);
+    if (!g) return false;
+    // Read as the evaluator reads the reference, corners in either order.
+    const std::uint32_t ra = g->first.row_at(row_offset), ca = g->first.col_at(col_offset);
+    const std::uint32_t rb = g->second.row_at(row_offset), cb = g->second.col_at(col_offset);
+    return quick_sum(at.sheet, std::min(ra, rb), std::min(ca, cb), std::max(ra, rb), std::max(ca, cb), out);
+  }
   // ROUND over two numbers, the running figures' usual last step.
   if (binding.special != Special::Round || f.args.size() != 2) return false;
   QuickValue x, digits;
@@ -235,6 +313,56 @@ bool WaveQuick::quick_call(const Expr::Func& f, std::int32_t row_offset, std::in
   if (x.is_error || digits.is_error) return false;
   out = QuickValue::of(0);
   return quick_round(x.number, digits.number, out.number);
+}
+
+bool WaveQuick::quick_sum(std::size_t sheet, std::uint32_t r1, std::uint32_t c1, std::uint32_t r2, std::uint32_t c2,
+                          QuickValue& out) {
+  // A single cell is summed by the function's own rules for one value: the evaluator's case.
+  if ((r1 == r2 && c1 == c2) || std::uint64_t(r2 - r1 + 1) * (c2 - c1 + 1) > max_quick_sum_cells) return false;
+  // The walk in place sees the store alone: no spill of the wave, no spilled value on the sheet
+  // (a blank shows none), no block in progress.
+  if (!host_.busy_blocks_.empty() || !host_.spills.empty()) return false;
+  const Sheet* s = host_.sheet_at(sheet);
+  if (!s || !s->spilled_values.empty()) return false;
+  StoreCursor& cursor = host_.cursor_for(sheet);
+  double sum = 0;
+  bool failed = false;
+  CellError first = CellError::Null;
+  for (std::uint32_t r = r1; r <= r2; ++r)
+    for (std::uint32_t c = c1; c <= c2; ++c) {
+      const Cell* cell = cursor.get(s->cells, r, c);
+      if (!cell) continue;
+      const Value* v = &cell->value;
+      if (cell->formula) {
+        const std::uint32_t slot = slots_.may_be_due(sheet, r, c) ? slots_.slot_of(CellKey{sheet, CellRef{r, c}}, cell) : WaveSlots::none;
+        if (slot != WaveSlots::none) {
+          const WaveSlot& st = slots_[slot];
+          if (st.state() == SlotState::pending) {
+            if (host_.nesting > WaveHost::max_nesting) return false;
+            (void)host_.compute_slot(slot);
+          }
+          if (st.state() != SlotState::done) return false;
+          // Read again: computing may have moved the store's cells.
+          v = &slots_.value(slot);
+        }
+      }
+      // Every formula of the range is computed, as the walk computes them before it adds.
+      if (v->is_number()) {
+        sum += v->as_number();
+      } else if (v->is_error() && !failed) {
+        failed = true;
+        first = v->as_error();
+      }
+    }
+  // A formula computed may have spilled onto the sheet: the evaluator then reads an array.
+  if (!host_.spills.empty()) return false;
+  if (failed) {
+    out = QuickValue::of_error(first);
+    return true;
+  }
+  if (!std::isfinite(sum)) return false;
+  out = QuickValue::of(sum == 0 ? 0.0 : sum);
+  return true;
 }
 
 bool WaveQuick::quick_slot_value(std::uint32_t slot, QuickValue& out) {

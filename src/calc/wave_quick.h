@@ -33,7 +33,10 @@ class WaveQuick {
   // The slot's formula (in progress, in cell `key`, with its tree and formula) computed quickly
   // into `out`; false when the evaluator must take it from the start. Only outside a circle's
   // iteration, with due cells holding formulas and stack room.
-  bool value(std::uint32_t slot, const Expr& tree, FormulaPtr formula, const CellKey& key, QuickValue& out);
+  // Besides arithmetic, a formula that is an IF choosing by a comparison of two such operands
+  // (IFs nested in its branches too) gives the branch it chooses: a text or logical written
+  // there, or that branch's arithmetic.
+  bool value(std::uint32_t slot, const Expr& tree, FormulaPtr formula, const CellKey& key, Value& out);
   // Computes a listed slot not reached yet whose cell holds the formula its cached form was made
   // from, as the host's evaluate_slot would (the quick path first), reading neither the formula
   // nor its tree unless the quick path gives up; false (nothing done) for any other slot. Only
@@ -47,10 +50,26 @@ class WaveQuick {
   bool quick_value(const Expr& e, std::int32_t row_offset, std::int32_t col_offset, const CellKey& at, int depth,
                    QuickValue& out);
   // A call quick_value can take (ROUND over two numbers, ROW() and COLUMN() of the formula's
-  // own cell), computed as the function computes it, its arguments read in order; an error
-  // among ROUND's arguments is left to the evaluator.
+  // own cell, SUM of a few cells of its own sheet), computed as the function computes it, its
+  // arguments read in order; an error among ROUND's arguments is left to the evaluator.
   bool quick_call(const Expr::Func& f, std::int32_t row_offset, std::int32_t col_offset, const CellKey& at, int depth,
                   QuickValue& out);
+  // SUM over the rectangle r1..r2, c1..c2 of the formula's own sheet (at most `max_quick_sum_cells`
+  // cells), as the evaluator walks it in place: its formulas computed first in row order, then
+  // the numbers added in that order from 0, texts, logicals and blanks skipped, the first error
+  // the result. False where the walk would not be in place (a spill or a block in progress) or a
+  // cell cannot be read quickly (busy, past the nesting bound).
+  bool quick_sum(std::size_t sheet, std::uint32_t r1, std::uint32_t c1, std::uint32_t r2, std::uint32_t c2,
+                 QuickValue& out);
+  static constexpr std::uint64_t max_quick_sum_cells = 16;
+  // A formula whose top is IF (the tree walk's form only): `f` chooses by a comparison of two
+  // quick operands, as the evaluator's IF does; the branch it takes is a text, a logical or a
+  // number written there, another such IF, or quick arithmetic.
+  bool quick_if(const Expr::Func& f, std::int32_t row_offset, std::int32_t col_offset, const CellKey& at, int depth,
+                Value& out);
+  // quick_if's branch, or the whole formula when it is no IF: into a value.
+  bool quick_result(const Expr& e, std::int32_t row_offset, std::int32_t col_offset, const CellKey& at, int depth,
+                    Value& out);
   // quick_value through the slot's cached form (worked out now when it has none that fits);
   // `formula` is the slot's, whose shape tree is the slot's tree, and `at` its cell.
   bool quick_form_value(std::uint32_t slot, FormulaPtr formula, const CellKey& at, QuickValue& out);
