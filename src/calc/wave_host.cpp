@@ -289,6 +289,8 @@ void WaveHost::evaluate_slot(std::uint32_t slot) {
   if (quick_arithmetic && !iterating && stack_has_room() &&
       quick_.value(slot, *st.tree(), slots_.formula(slot), key, quick)) {
     --nesting;
+    // A text joined here is shared as the evaluator's would be.
+    if (quick.is_text()) texts_.share(quick);
     slots_.set_value(slot, std::move(quick));
     st.set_state(State::done);
     slots_.note_done();

@@ -5,6 +5,9 @@
 #include "calc/wave_quick.h"
 
 #include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
 #include <cmath>
 
 #include "calc/eval_ops.h"
@@ -37,6 +40,8 @@ bool WaveQuick::quick_result(const Expr& e, std::int32_t row_offset, std::int32_
                              int depth, Value& out) {
   if (const auto* f = e.as<Expr::Func>(); f && bound(*f).form == Form::If)
     return quick_if(*f, row_offset, col_offset, at, depth, out);
+  if (const auto* b = e.as<Expr::Binary>(); b && b->op == BinaryOp::Concat)
+    return quick_join(*b, row_offset, col_offset, at, out);
   QuickValue x;
   if (!quick_value(e, row_offset, col_offset, at, depth, x)) return false;
   out = x.value();
@@ -313,6 +318,64 @@ bool WaveQuick::quick_call(const Expr::Func& f, std::int32_t row_offset, std::in
   if (x.is_error || digits.is_error) return false;
   out = QuickValue::of(0);
   return quick_round(x.number, digits.number, out.number);
+}
+
+bool WaveQuick::quick_join(const Expr::Binary& top, std::int32_t row_offset, std::int32_t col_offset,
+                           const CellKey& at, Value& out) {
+  // The operator's left spine, as the evaluator walks it: every operator on it an "&".
+  constexpr std::size_t max_spine = 16;
+  std::array<const Expr::Binary*, max_spine> spine;
+  std::size_t n = 0;
+  for (const Expr::Binary* b = &top;;) {
+    if (b->op != BinaryOp::Concat || n == max_spine) return false;
+    spine[n++] = b;
+    const auto* next = b->lhs->as<Expr::Binary>();
+    if (!next) break;
+    b = next;
+  }
+  // Each operand in the evaluator's order, the leftmost first: a text written there is appended
+  // as it stands, a cell's value as "&" turns it into text.
+  std::string text;
+  auto append = [&](const Expr& e) {
+    if (const auto* t = e.as<Expr::Text>()) return concat_append(text, std::string_view(*t->value));
+    const auto* ref = e.as<Expr::Ref>();
+    if (!ref || !ref->ref.sheet.is_none()) return false;
+    const auto* c = std::get_if<RefKind::Cell>(&ref->ref.kind.v);
+    const Value* v = nullptr;
+    if (!c || !quick_any(at.sheet, c->anchor.row_at(row_offset), c->anchor.col_at(col_offset), v)) return false;
+    if (v->is_error() || v->is_array()) return false;
+    return concat_append(text, *v);
+  };
+  if (!append(*spine[n - 1]->lhs)) return false;
+  for (std::size_t i = n; i-- > 0;)
+    if (!append(*spine[i]->rhs)) return false;
+  // A cell computed may have spilled: the evaluator then reads what the spill shows.
+  if (!host_.spills.empty()) return false;
+  out = Value::text(std::move(text));
+  return true;
+}
+
+bool WaveQuick::quick_any(std::size_t sheet, std::uint32_t row, std::uint32_t col, const Value*& out) {
+  if (!host_.busy_blocks_.empty()) return false;
+  const Sheet* s = host_.sheet_at(sheet);
+  const Cell* c = s ? host_.cursor_for(sheet).get(s->cells, row, col) : nullptr;
+  if (!c) return false;
+  const Value* v = &c->value;
+  if (c->formula) {
+    const std::uint32_t slot = slots_.may_be_due(sheet, row, col) ? slots_.slot_of(CellKey{sheet, CellRef{row, col}}, c) : WaveSlots::none;
+    if (slot != WaveSlots::none) {
+      const WaveSlot& st = slots_[slot];
+      if (st.state() == SlotState::pending) {
+        if (host_.nesting > WaveHost::max_nesting) return false;
+        (void)host_.compute_slot(slot);
+      }
+      if (st.state() != SlotState::done) return false;
+      v = &slots_.value(slot);
+    }
+  }
+  if (v->is_empty()) return false;
+  out = v;
+  return true;
 }
 
 bool WaveQuick::quick_sum(std::size_t sheet, std::uint32_t r1, std::uint32_t c1, std::uint32_t r2, std::uint32_t c2,

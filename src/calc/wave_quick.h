@@ -35,7 +35,8 @@ class WaveQuick {
   // iteration, with due cells holding formulas and stack room.
   // Besides arithmetic, a formula that is an IF choosing by a comparison of two such operands
   // (IFs nested in its branches too) gives the branch it chooses: a text or logical written
-  // there, or that branch's arithmetic.
+  // there, a join of texts and cells, or that branch's arithmetic; a formula that is such a join
+  // gives the text joined.
   bool value(std::uint32_t slot, const Expr& tree, FormulaPtr formula, const CellKey& key, Value& out);
   // Computes a listed slot not reached yet whose cell holds the formula its cached form was made
   // from, as the host's evaluate_slot would (the quick path first), reading neither the formula
@@ -67,6 +68,15 @@ class WaveQuick {
   // number written there, another such IF, or quick arithmetic.
   bool quick_if(const Expr::Func& f, std::int32_t row_offset, std::int32_t col_offset, const CellKey& at, int depth,
                 Value& out);
+  // A run of "&" (`top` the last one) over texts written in the formula and cells of its own
+  // sheet, joined as the evaluator joins them; false at an error, an array, a blank or a text
+  // grown past the operator's bound, which the evaluator's general rules take.
+  bool quick_join(const Expr::Binary& top, std::int32_t row_offset, std::int32_t col_offset, const CellKey& at,
+                  Value& out);
+  // What a cell of the formula's own sheet reads as, computed first when the wave computes it:
+  // false for a blank (or an empty value, where a spilled value may show) and where quick_cell
+  // gives up. Good until the next cell is computed.
+  bool quick_any(std::size_t sheet, std::uint32_t row, std::uint32_t col, const Value*& out);
   // quick_if's branch, or the whole formula when it is no IF: into a value.
   bool quick_result(const Expr& e, std::int32_t row_offset, std::int32_t col_offset, const CellKey& at, int depth,
                     Value& out);

@@ -41,6 +41,7 @@ class QuickChoice : public ::testing::Test {
     put(0, "D2", "=B1&\"x\"");
     val("E2", Value::number(4));
     val("F2", Value::number(-4));
+    val("Z1", Value::text(std::string(70'000, 'z')));
     val("A3", Value::number(1e308));
     val("B3", Value::number(1e308));
     val("C3", Value::number(0));
@@ -82,6 +83,21 @@ class QuickChoice : public ::testing::Test {
       formula("=IF(A1>9," + t + ")");
       formula("=IF(A1<9," + t + ")");
     }
+    // Joins of texts written in the formula and cells of every kind, a text grown past the
+    // operator's bound among them, and joins as IF's branches.
+    const std::vector<std::string> pieces = {"\"-\"", "\"\"", "A1", "B1", "C1", "D1", "E1", "F1", "G1",
+                                             "H1",     "A2",   "C2", "D2", "D3", "A3", "Z1", "A4"};
+    for (const std::string& x : pieces)
+      for (const std::string& y : pieces) {
+        formula("=" + x + "&" + y);
+        formula("=" + x + "&\"-\"&" + y + "&\".\"&B1");
+      }
+    formula("=Z1&Z1");
+    formula("=B1&Z1&B1");
+    formula("=A1+1&B1");
+    formula("=B1&(A1&E1)");
+    formula("=IF(A1>E1,B1&\"-\"&E1,\"no\")");
+    formula("=IF(A1<E1,\"no\",D2&\"-\"&C1)");
     formula("=IF(F1>=2500,\"high\",IF(F1>=500,\"mid\",\"low\"))");
     formula("=IF(A4>=20,\"high\",IF(A4>=5,\"mid\",\"low\"))");
     formula("=IF(A1,\"number test\",\"no\")");
@@ -176,6 +192,12 @@ TEST_F(QuickChoice, WhatTheCasesGive) {
   EXPECT_EQ(of(values, "=IF(A1>=E1,,\"t\")"), Value::number(0));
   EXPECT_EQ(of(values, "=IF(A1>=E1,B1,\"t\")"), Value::text("abc"));
   EXPECT_EQ(of(values, "=SUM(A1:E1)"), Value::number(16));
+  EXPECT_EQ(of(values, "=B1&\"-\"&E1&\".\"&B1"), Value::text("abc-2.5.abc"));
+  EXPECT_EQ(of(values, "=C1&H1"), Value::text("TRUE-3"));
+  EXPECT_EQ(of(values, "=D2&F1"), Value::text("abcx10"));
+  EXPECT_EQ(of(values, "=A2&B1"), Value::error(CellError::NA));
+  EXPECT_EQ(of(values, "=Z1&Z1"), Value::error(CellError::Value));
+  EXPECT_EQ(of(values, "=IF(A1>E1,B1&\"-\"&E1,\"no\")"), Value::text("abc-2.5"));
   EXPECT_EQ(of(values, "=SUM(B1:C1)"), Value::number(5));
   EXPECT_EQ(of(values, "=IF(B1>1,\"spilled\",\"not\")"), Value::text("spilled"));
 }
