@@ -26,6 +26,13 @@ class StoreCursor {
     const CellEntry* e = dense_find(r->cells, col, [](const CellEntry& x) { return x.col; });
     return e ? &e->cell : nullptr;
   }
+  // The cells of `row` (sorted by column), or null when it holds none.
+  const CellRow* row_cells(const CellStore& store, std::uint32_t row) {
+    const Band* found = band_of(store, row);
+    if (!found) return nullptr;
+    const BandRow* r = dense_find(found->rows, row, [](const BandRow& x) { return x.row; });
+    return r ? &r->cells : nullptr;
+  }
   // Hints for a read of (row, ·) a little later, in two steps some way apart: first the row's
   // place in its band is asked of memory, then (that place at hand) the row's cells. Neither
   // faults nor reads beyond the band list and the band's row table; the cursor's band moves

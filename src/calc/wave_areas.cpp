@@ -123,7 +123,7 @@ std::vector<Value> WaveAreas::range_values(std::size_t sheet, const RangeRef& ar
 }
 
 inline WaveAreas::SharedArea& WaveAreas::shared(std::size_t sheet, const RangeRef& area) {
-  SharedArea& known = shared_areas_[AreaKey{sheet, area}];
+  SharedArea& known = entry(sheet, area);
   if (known.spills_version != host_.spills_version_) {
     // A spill may now cover a cell of the area: built anew when read again.
     if (known.array) shared_cells_ -= known.array->data().size();
@@ -149,7 +149,7 @@ Value WaveAreas::range_array(std::size_t sheet, const RangeRef& area) {
   if (host_.circles_met_ != circles_before || !v.is_array()) return v;
   // Found again: building may have computed cells that read other areas, or changed the spills
   // (the array then stands for the spills as they are now, as any read made now would).
-  SharedArea& known = shared_areas_[AreaKey{sheet, area}];
+  SharedArea& known = entry(sheet, area);
   if (!known.array) {
     known.array = v.array_ptr();
     known.plain = known.plain_answered = false;

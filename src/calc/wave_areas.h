@@ -2,6 +2,7 @@
 // one wave to the next.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -76,6 +77,15 @@ class WaveAreas {
   };
   // The area's shared entry, its array dropped when the spills changed since it was built.
   SharedArea& shared(std::size_t sheet, const RangeRef& area);
+  // The area's entry in shared_areas_, made when missing. The few areas read lately are found
+  // without hashing: a column of formulas reads the same lookup tables at every cell.
+  SharedArea& entry(std::size_t sheet, const RangeRef& area) {
+    const AreaKey key{sheet, area};
+    Recent& r = recent_[(sheet + area.start.row + area.start.col * 3 + area.end.row * 5 + area.end.col * 7) &
+                        (recent_.size() - 1)];
+    if (!r.entry || !(r.key == key)) r = Recent{key, &shared_areas_[key]};
+    return *r.entry;
+  }
   // A searched area this large is cached from its first read, while the shared arrays hold fewer
   // cells than the second bound: its index then serves the second call, and a range that a
   // summary searches once per key is not copied twice.
@@ -108,7 +118,13 @@ class WaveAreas {
   WaveScratch* scratch_;
   CachedReads cached_reads_;
   bool keep_first_read_ = false;  // set for the one range_array call searched_range_array makes
+  // Entries never leave shared_areas_, and its nodes stay put, so the pointers stay good.
+  struct Recent {
+    AreaKey key{};
+    SharedArea* entry = nullptr;
+  };
   std::unordered_map<AreaKey, SharedArea, AreaKeyHash> shared_areas_;
+  std::array<Recent, 8> recent_{};
   std::uint64_t shared_cells_ = 0;  // held by shared_areas_, at most max_shared_cells
 };
 

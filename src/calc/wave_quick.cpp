@@ -391,10 +391,15 @@ bool WaveQuick::quick_sum(std::size_t sheet, std::uint32_t r1, std::uint32_t c1,
   double sum = 0;
   bool failed = false;
   CellError first = CellError::Null;
-  for (std::uint32_t r = r1; r <= r2; ++r)
-    for (std::uint32_t c = c1; c <= c2; ++c) {
-      const Cell* cell = cursor.get(s->cells, r, c);
-      if (!cell) continue;
+  for (std::uint32_t r = r1; r <= r2; ++r) {
+    // The row's cells from the first column on, found once: a blank is no entry.
+    const CellRow* row = cursor.row_cells(s->cells, r);
+    if (!row) continue;
+    std::size_t i = 0;
+    while (i < row->size() && (*row)[i].col < c1) ++i;
+    for (; i < row->size() && (*row)[i].col <= c2; ++i) {
+      const std::uint32_t c = (*row)[i].col;
+      const Cell* cell = &(*row)[i].cell;
       const Value* v = &cell->value;
       if (cell->formula) {
         const std::uint32_t slot = slots_.may_be_due(sheet, r, c) ? slots_.slot_of(CellKey{sheet, CellRef{r, c}}, cell) : WaveSlots::none;
@@ -405,8 +410,10 @@ bool WaveQuick::quick_sum(std::size_t sheet, std::uint32_t r1, std::uint32_t c1,
             (void)host_.compute_slot(slot);
           }
           if (st.state() != SlotState::done) return false;
-          // Read again: computing may have moved the store's cells.
+          // Read again, the row too: computing may have moved the store's cells.
           v = &slots_.value(slot);
+          row = cursor.row_cells(s->cells, r);
+          if (!row || i >= row->size() || (*row)[i].col != c) return false;
         }
       }
       // Every formula of the range is computed, as the walk computes them before it adds.
@@ -417,6 +424,7 @@ bool WaveQuick::quick_sum(std::size_t sheet, std::uint32_t r1, std::uint32_t c1,
         first = v->as_error();
       }
     }
+  }
   // A formula computed may have spilled onto the sheet: the evaluator then reads an array.
   if (!host_.spills.empty()) return false;
   if (failed) {
