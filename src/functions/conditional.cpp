@@ -71,6 +71,31 @@ class Pairs {
   std::span<Pair> all_;
 };
 
+// The walk of one numeric criterion over the candidate positions, its operator fixed: the
+// commonest loop of SUMIFS (a key's candidates tested against a bound). Out of line, so that its
+// few values stay in registers rather than in the frame of the function around it.
+template <Criterion::Op op, class At, class Prefetch>
+[[gnu::noinline]] void walk_numeric(std::span<const std::uint32_t> positions, const Value* cells, const Criterion& crit,
+                                    At& at, Prefetch& prefetch_at) {
+  const double n = crit.number();
+  constexpr std::size_t cells_ahead = 48;
+  const std::size_t size = positions.size();
+  auto one = [&](std::uint32_t i) {
+    const Value& v = cells[i];
+    bool selected = false;
+    if (!(v.is_number() && Criterion::far_answer(v.as_number(), n, op, selected))) selected = crit.matches(v);
+    return !selected || at(i);
+  };
+  std::size_t j = 0;
+  for (; j + cells_ahead < size; ++j) {
+    __builtin_prefetch(&cells[positions[j + cells_ahead]]);
+    prefetch_at(positions[j + cells_ahead]);
+    if (!one(positions[j])) return;
+  }
+  for (; j < size; ++j)
+    if (!one(positions[j])) return;
+}
+
 // Calls at(i) with each position, ascending, that every pair from position `first` on
 // selects, found through an index of one criteria range, until at(i) answers false; true when
 // an index served. False (nothing called) when no pair can use an index: the caller then
@@ -107,13 +132,23 @@ bool each_criteria_position(Args args, Ctx& ctx, std::size_t first, std::size_t 
     std::size_t test_count = 0;
     for (const Pair& p : pairs)
       if (&p != known) tests[test_count++] = Test{p.range->data().data(), &p.crit};
-    // One pair left to test, the commonest case: its operand and operator stay at hand.
+    // One pair left to test, the commonest case: a number's operator fixed for the walk.
     if (test_count == 1) {
       const Value* cells = tests[0].cells;
       const Criterion& crit = *tests[0].crit;
-      const bool numbers = crit.compares_numbers();
-      const double n = crit.number();
-      const Criterion::Op op = crit.op();
+      if (crit.compares_numbers()) {
+        using Op = Criterion::Op;
+        const std::span<const std::uint32_t> positions = candidates->positions();
+        switch (crit.op()) {
+          case Op::Eq: walk_numeric<Op::Eq>(positions, cells, crit, at, prefetch_at); break;
+          case Op::Ne: walk_numeric<Op::Ne>(positions, cells, crit, at, prefetch_at); break;
+          case Op::Lt: walk_numeric<Op::Lt>(positions, cells, crit, at, prefetch_at); break;
+          case Op::Le: walk_numeric<Op::Le>(positions, cells, crit, at, prefetch_at); break;
+          case Op::Gt: walk_numeric<Op::Gt>(positions, cells, crit, at, prefetch_at); break;
+          case Op::Ge: walk_numeric<Op::Ge>(positions, cells, crit, at, prefetch_at); break;
+        }
+        return true;
+      }
       const std::span<const std::uint32_t> positions = candidates->positions();
       constexpr std::size_t cells_ahead = 48;
       for (std::size_t j = 0; j < positions.size(); ++j) {
@@ -122,11 +157,7 @@ bool each_criteria_position(Args args, Ctx& ctx, std::size_t first, std::size_t 
           prefetch_at(positions[j + cells_ahead]);
         }
         const std::uint32_t i = positions[j];
-        const Value& v = cells[i];
-        bool selected = false;
-        if (!(numbers && v.is_number() && Criterion::far_answer(v.as_number(), n, op, selected)))
-          selected = crit.matches(v);
-        if (selected && !at(i)) break;
+        if (crit.matches(cells[i]) && !at(i)) break;
       }
       return true;
     }

@@ -100,3 +100,66 @@ TEST(RecalcSearch, LongColumnsAnswerAsAPlainScanOfTheirValues) {
 
 }  // namespace
 }  // namespace quorvane::calc
+
+namespace quorvane::calc {
+namespace QV_UNITY_ID {
+
+// A key's candidates tested against a numeric bound (the commonest SUMIFS: one criterion found
+// through the index, one compared), under every operator, over a tested column that mixes
+// kinds and holds numbers within equality's tolerance of the bound: the indexed walk answers as
+// the plain scan does, for SUMIFS, COUNTIFS, AVERAGEIFS, MAXIFS and MINIFS.
+TEST(RecalcSearch, AKeysCandidatesAgainstABoundAnswerAsAPlainScan) {
+  const std::string a = "$A$1:$A$" + std::to_string(rows), b = "$B$1:$B$" + std::to_string(rows),
+                    c = "$C$1:$C$" + std::to_string(rows);
+  const std::vector<std::string> ops = {"=", "<>", "<", "<=", ">", ">="};
+  const std::vector<std::string> bounds = {"5", "0", "5.000000000000001", "-1", "39", "\"5\""};
+  const std::vector<std::string> fns = {"SUMIFS", "COUNTIFS", "AVERAGEIFS", "MAXIFS", "MINIFS"};
+  struct Case {
+    std::string fn, op, bound, key;
+    bool tested_a;  // the bound tests column A (mixed kinds), else column B (amounts)
+  };
+  std::vector<Case> cases;
+  std::vector<std::string> formulas;
+  for (const std::string& fn : fns)
+    for (const std::string& op : ops)
+      for (const std::string& bound : bounds)
+        for (const bool tested_a : {true, false}) {
+          const std::string key = cases.size() % 3 == 0 ? "k1" : cases.size() % 3 == 1 ? "K3" : "none";
+          cases.push_back({fn, op, bound, key, tested_a});
+          const std::string tested = tested_a ? a : b;
+          const std::string crit = "\"" + op + "\"&" + bound;
+          formulas.push_back(fn == "COUNTIFS" ? "=COUNTIFS(" + c + ",\"" + key + "\"," + tested + "," + crit + ")"
+                                              : "=" + fn + "(" + b + "," + c + ",\"" + key + "\"," + tested + "," + crit + ")");
+        }
+  Workbook wb = searched_column(formulas);
+  for (std::uint32_t r = 0; r < rows; ++r) wb.sheet_mut(0)->set_value(r, 2, Value::text("k" + std::to_string(r % 5)));
+  Calc calc;
+  calc.recalc_all(wb);
+
+  auto column = [&](std::uint32_t col) {
+    std::vector<Value> vs;
+    for (std::uint32_t r = 0; r < rows; ++r) vs.push_back(wb.sheet(0).value(r, col));
+    return Value::array(*Array::create(rows, 1, std::move(vs)));
+  };
+  const Value ca = column(0), cb = column(1), cc = column(2);
+  FixedCtx ctx;
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    const Case& cs = cases[k];
+    SCOPED_TRACE(formulas[k]);
+    // The criterion as the formula joins it: the operator and the bound's text.
+    std::string bound = cs.bound;
+    if (bound.front() == '"') bound = bound.substr(1, bound.size() - 2);
+    const Value crit = Value::text(cs.op + bound);
+    std::vector<Arg> args;
+    if (cs.fn != "COUNTIFS") args.push_back(Arg{cb, true});
+    args.push_back(Arg{cc, true});
+    args.push_back(Arg::val(Value::text(cs.key)));
+    args.push_back(Arg{cs.tested_a ? ca : cb, true});
+    args.push_back(Arg::val(crit));
+    const Value want = call(*registry::lookup(cs.fn), args, ctx);
+    EXPECT_EQ(wb.sheet(0).value(static_cast<std::uint32_t>(k), 4), want);
+  }
+}
+
+}  // namespace QV_UNITY_ID
+}  // namespace quorvane::calc
