@@ -260,6 +260,30 @@ TEST(RowScan, DamagedRowsReadAsTheNodePathReadsThem) {
   }
 }
 
+// Texts are looked at eight bytes at a time: a reference, a carriage return or a byte past ASCII
+// counts wherever it falls before the closing "<" (in the same eight bytes or an earlier one),
+// and nothing after that "<" does; attribute values end at their own quote.
+TEST(RowScan, UnplainBytesCountWhereverTheyFallInAText) {
+  static constexpr std::string_view odd[] = {"&amp;", "&lt;", "\r", "\xC3\xA9", "\xFF", "&#65;", "&"};
+  for (const std::string_view o : odd)
+    for (std::size_t before = 0; before < 18; ++before) {
+      const std::string text = std::string(before, 'x') + std::string(o) + "y";
+      const std::string rows =
+          "<row r=\"1\"><c r=\"A1\" t=\"str\"><v>" + text + "</v></c><c r=\"B1\"><f>" + text +
+          "</f></c><c r=\"C1\" t=\"inlineStr\"><is><t>" + text + "</t></is></c><c r=\"D1\"><v>" +
+          std::string(before, '1') + "</v></c><c r=\"E1\" t='a\"" + std::string(before, 'b') + std::string(o) +
+          "'/></row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row>";
+      SCOPED_TRACE(rows);
+      const std::string doc = sheet(rows);
+      const Outcome nodes = read_rows(doc, 1 << 20, false);
+      for (const std::size_t piece : {std::size_t{1 << 20}, std::size_t{1}, std::size_t{9}}) {
+        const Outcome scanned = read_rows(doc, piece, true);
+        EXPECT_EQ(scanned.rows, nodes.rows);
+        EXPECT_EQ(scanned.error, nodes.error);
+      }
+    }
+}
+
 // A row far longer than any real one is left to the node path, so the text held stays bounded.
 TEST(RowScan, DeclinesARowPastItsLimit) {
   std::string row = "<row r=\"1\">";
