@@ -268,11 +268,12 @@ TEST(RowScan, UnplainBytesCountWhereverTheyFallInAText) {
   for (const std::string_view o : odd)
     for (std::size_t before = 0; before < 18; ++before) {
       const std::string text = std::string(before, 'x') + std::string(o) + "y";
-      const std::string rows =
-          "<row r=\"1\"><c r=\"A1\" t=\"str\"><v>" + text + "</v></c><c r=\"B1\"><f>" + text +
-          "</f></c><c r=\"C1\" t=\"inlineStr\"><is><t>" + text + "</t></is></c><c r=\"D1\"><v>" +
-          std::string(before, '1') + "</v></c><c r=\"E1\" t='a\"" + std::string(before, 'b') + std::string(o) +
-          "'/></row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row>";
+      // One cell a row, so that each is taken or declined on its own.
+      const std::string rows = "<row r=\"1\"><c r=\"A1\" t=\"str\"><v>" + text + "</v></c></row><row r=\"2\"><c r=\"B2\"><f>" +
+                               text + "</f></c></row><row r=\"3\"><c r=\"C3\" t=\"inlineStr\"><is><t>" + text +
+                               "</t></is></c></row><row r=\"4\"><c r=\"D4\"><v>" + std::string(before, '1') +
+                               "</v></c></row><row r=\"5\"><c r=\"E5\" t='a\"" + std::string(before, 'b') +
+                               std::string(o) + "'/></row><row r=\"6\"><c r=\"A6\"><v>2</v></c></row>";
       SCOPED_TRACE(rows);
       const std::string doc = sheet(rows);
       const Outcome nodes = read_rows(doc, 1 << 20, false);
@@ -280,6 +281,7 @@ TEST(RowScan, UnplainBytesCountWhereverTheyFallInAText) {
         const Outcome scanned = read_rows(doc, piece, true);
         EXPECT_EQ(scanned.rows, nodes.rows);
         EXPECT_EQ(scanned.error, nodes.error);
+        if (nodes.error.empty()) EXPECT_GE(scanned.scanned, 2u);
       }
     }
 }
