@@ -240,6 +240,23 @@ class Scanner {
     }
   }
 
+  // The start tag at the cursor, whose name of `name_len` bytes at_start has matched, when it
+  // holds nothing but its name ("<v>", "<f/>"): true, and the cursor past it, as tag() would leave it.
+  bool bare_tag(std::size_t name_len, bool& empty) {
+    const std::size_t at = i_ + 1 + name_len;  // at_start saw the byte there
+    if (s_[at] == '>') {
+      i_ = at + 1;
+      empty = false;
+      return true;
+    }
+    if (s_[at] == '/' && at + 1 < s_.size() && s_[at + 1] == '>') {
+      i_ = at + 2;
+      empty = true;
+      return true;
+    }
+    return false;
+  }
+
   // Whether the cursor is at the start tag of `name` (followed by white space, ">" or "/"). The
   // name's end is where the tokenizer ends it too, so the attributes that follow are the same.
   template <std::size_t N>
@@ -366,7 +383,7 @@ Outcome scan_is(Scanner& sc, CellIn& cell) {
     if (!yes || seen_t) return Outcome::Declined;
     seen_t = true;
     bool empty = false;
-    QV_SCAN(sc.tag(1, empty, [](std::string_view, std::string_view) {}));
+    if (!sc.bare_tag(1, empty)) QV_SCAN(sc.tag(1, empty, [](std::string_view, std::string_view) {}));
     if (!empty) QV_SCAN(sc.text_until("</t>", cell.is_raw));
   }
 }
@@ -385,7 +402,7 @@ Outcome scan_cell_body(Scanner& sc, CellIn& cell) {
     if (yes) {
       if (cell.v) return Outcome::Declined;
       bool empty = false;
-      QV_SCAN(sc.tag(1, empty, [](std::string_view, std::string_view) {}));
+      if (!sc.bare_tag(1, empty)) QV_SCAN(sc.tag(1, empty, [](std::string_view, std::string_view) {}));
       std::string_view text;
       if (!empty) QV_SCAN(sc.text_until("</v>", text));
       cell.v = text;
@@ -396,7 +413,7 @@ Outcome scan_cell_body(Scanner& sc, CellIn& cell) {
       if (cell.f) return Outcome::Declined;
       cell.f.present = true;
       bool empty = false;
-      QV_SCAN(sc.tag(1, empty, [&](std::string_view name, std::string_view value) {
+      if (!sc.bare_tag(1, empty)) QV_SCAN(sc.tag(1, empty, [&](std::string_view name, std::string_view value) {
         std::optional<std::string_view>* slot = nullptr;
         if (name == "t") slot = &cell.f.t;
         else if (name == "ref") slot = &cell.f.ref;
@@ -418,7 +435,7 @@ Outcome scan_cell_body(Scanner& sc, CellIn& cell) {
     if (!yes || cell.is) return Outcome::Declined;
     cell.is = true;
     bool empty = false;
-    QV_SCAN(sc.tag(2, empty, [](std::string_view, std::string_view) {}));
+    if (!sc.bare_tag(2, empty)) QV_SCAN(sc.tag(2, empty, [](std::string_view, std::string_view) {}));
     if (!empty) QV_SCAN(scan_is(sc, cell));
   }
 }
@@ -522,7 +539,14 @@ CellIn& RowScan::next_cell() {
   c.is = false;
   c.is_raw = {};
   c.is_node = {};
-  c.f = {};
+  // Field by field: a whole new Fn would be built and copied in for every cell.
+  c.f.present = c.f.owned = false;
+  c.f.text = {};
+  c.f.t.reset();
+  c.f.ref.reset();
+  c.f.si.reset();
+  c.f.aca.reset();
+  c.f.ca.reset();
   return c;
 }
 
