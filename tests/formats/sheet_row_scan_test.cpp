@@ -119,6 +119,8 @@ const std::vector<Case>& cases() {
       {"odd but well formed numbers", R"(<row r="16"><c r="A16"><v>+1</v></c><c r="B16"><v>0x10</v></c><c r="C16"><v>1e400</v></c><c r="D16"><v></v></c></row>)", true},
       {"attribute value holding > and /", R"(<row r="17"><c r="A17" t="x>y/"><v>1</v></c></row>)", true},
       {"long attribute values and texts", R"(<row r="46" spans="1:16384 and a little more" x14ac:dyDescent="0.2500000000000000000001"><c r="A46" t="str" s="00000000000000000000000000001"><v>a text of more than sixteen bytes</v></c><c r="B46"><v>1234567890.12345678901234567890</v></c></row>)", true},
+      {"cell tags of every form", R"(<row r="50"><c  r="A50"><v>1</v></c><c r='B50'><v>2</v></c><c r="C50" x="1" s="0"><v>3</v></c><c t="n" r="E50" ><v>5</v></c><c r="F50" cm="1"/><c s="1" t="str"/><c r="H50" s="2" t="b" vm="1"><v>1</v></c><c r="I50"
+ t="n"/><c r=""/><c t=""></c></row>)", true},
       {"byte past ASCII in an attribute", "<row r=\"47\"><c r=\"A47\" t=\"n\xC3\xA9\"><v>1</v></c></row>", false},
       {"line feed in an attribute", "<row r=\"48\"><c r=\"A48\" t=\"\nn\"><v>1</v></c></row>", false},
       {"byte past ASCII in a long text", "<row r=\"49\"><c r=\"A49\" t=\"str\"><v>sixteen bytes an\xC3\xA9</v></c></row>", true},

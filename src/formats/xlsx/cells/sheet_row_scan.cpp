@@ -257,6 +257,50 @@ class Scanner {
     return false;
   }
 
+  // The start tag of a cell ("<c", which at_start has matched) in the form files mostly write: a
+  // blank before each attribute, each of "r", "s" and "t" at most once, plain values in double
+  // quotes, then ">" or "/>". True with the cursor past it and the values in `cell`, as tag()
+  // would read them; false, with nothing taken, for anything else, which tag() then reads.
+  bool plain_cell_tag(CellIn& cell, bool& empty) {
+    const char* const d = s_.data();
+    const std::size_t size = s_.size();
+    unsigned seen = 0;
+    for (std::size_t k = i_ + 2;;) {
+      if (k >= size) break;
+      if (d[k] == '>') {
+        i_ = k + 1;
+        empty = false;
+        return true;
+      }
+      if (d[k] == '/') {
+        if (k + 1 >= size || d[k + 1] != '>') break;
+        i_ = k + 2;
+        empty = true;
+        return true;
+      }
+      if (d[k] != ' ' || k + 4 >= size || d[k + 2] != '=' || d[k + 3] != '"') break;
+      std::optional<std::string_view>* slot;
+      unsigned bit;
+      switch (d[k + 1]) {
+        case 'r': slot = &cell.r, bit = 1; break;
+        case 's': slot = &cell.s, bit = 2; break;
+        case 't': slot = &cell.t, bit = 4; break;
+        default: slot = nullptr, bit = 0;
+      }
+      if (!slot || (seen & bit)) break;
+      seen |= bit;
+      std::size_t end = k + 4;
+      while (end < size && !(byte_classes[static_cast<unsigned char>(d[end])] & (dquote_byte | unplain_byte))) ++end;
+      if (end >= size || d[end] != '"') break;
+      *slot = std::string_view(d + k + 4, end - k - 4);
+      k = end + 1;
+    }
+    cell.r.reset();
+    cell.s.reset();
+    cell.t.reset();
+    return false;
+  }
+
   // Whether the cursor is at the start tag of `name` (followed by white space, ">" or "/"). The
   // name's end is where the tokenizer ends it too, so the attributes that follow are the same.
   template <std::size_t N>
@@ -464,7 +508,7 @@ RowScan::Outcome RowScan::scan(std::string_view text) {
       if (!yes) return Outcome::Declined;
       CellIn& cell = next_cell();
       bool cell_empty = false;
-      QV_SCAN(sc.tag(1, cell_empty, [&](std::string_view name, std::string_view value) {
+      if (!sc.plain_cell_tag(cell, cell_empty)) QV_SCAN(sc.tag(1, cell_empty, [&](std::string_view name, std::string_view value) {
         std::optional<std::string_view>* slot = nullptr;
         if (name.size() == 1) {
           if (name[0] == 'r') slot = &cell.r;
