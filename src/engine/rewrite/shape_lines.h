@@ -12,7 +12,6 @@
 #include "formula/shape.h"
 #include "model/cell.h"
 #include "engine/rewrite/shape_copy.h"
-#include "model/formula_batch.h"
 
 namespace quorvane {
 
@@ -57,6 +56,19 @@ class ShapeLineMover {
     std::uint32_t across = 0;  // the coordinate across the edit's axis in the shape tree
     bool across_abs = false;
   };
+  // The records a pattern's moved copies are copy words of (`FormulaHandle::copy_of`): a few at
+  // once, for copies of a shape over several columns (met by turns along a row) or far apart. A
+  // copy takes the first whose offset lies within a copy word's reach of its own, else a new
+  // record made at its own offset replaces the oldest. Once the mover is gone the copy words alone
+  // hold them, so no record's text is ever written.
+  struct Records {
+    struct Record {
+      FormulaHandle formula;
+      std::int32_t row_offset = 0, col_offset = 0;
+    };
+    std::array<Record, 4> held;
+    std::size_t next = 0;  // the one a new record replaces
+  };
   struct Pattern {
     std::vector<std::uint8_t> moved;  // each corner's state
     RewrittenShape shape;  // no tree: copies of this pattern are declined
@@ -70,6 +82,8 @@ class ShapeLineMover {
     // makes one for a column.
     bool relative = true;
     FormulaHandle alike[2];
+    // The records the pattern's copies are copy words of, plain and legacy.
+    Records records[2];
   };
   // Where whole lines move, a copy's corners move by its offset along the edit's axis alone:
   // the copies of a shape at one offset along (a column of copies, for a column edit) come out
@@ -100,6 +114,8 @@ class ShapeLineMover {
   Outcome corner_states(const ShapeInfo& info, const FormulaView& f, std::int64_t offset);
   // The copy `f` made on pattern `p`: Moved into `out`, or Declined when the pattern has no tree.
   Outcome made_on(Pattern& p, const FormulaView& f, FormulaHandle& out);
+  // The copy `f` at the offset given from pattern `p`'s tree, as a copy word of one of its records.
+  static FormulaHandle copy_word(Pattern& p, const FormulaView& f, std::int32_t row_offset, std::int32_t col_offset);
   // A block of cells shifted along `axis`: only the strip across it moves.
   void from_block(const RangeRef& block, Axis axis);
 
@@ -126,7 +142,6 @@ class ShapeLineMover {
   }
   std::array<Recent, 16> recent_{};
   std::vector<std::uint8_t> moved_;  // the pattern of the formula at hand, a state a corner
-  FormulaBatch batch_;  // where the moved copies live
 };
 
 }  // namespace quorvane
