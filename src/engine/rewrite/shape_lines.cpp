@@ -1,6 +1,8 @@
 // Line edits on formula shapes: corner patterns, one moved tree per pattern.
 #include "engine/rewrite/shape_lines.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "core/block_pool.h"
@@ -144,7 +146,7 @@ ShapeLineMover::Outcome ShapeLineMover::move(const FormulaView& f, FormulaHandle
   if (!info.usable) return Outcome::Declined;
   const std::int64_t offset = rows_ ? f.row_offset : f.col_offset;
   Answer& last = info.last;
-  if (whole_ && last.known && last.offset == offset) {
+  if (whole_ && last.known && last.first <= offset && offset <= last.last) {
     if (last.outcome == Outcome::Moved) return made_on(info.patterns[last.pattern], f, out);
     // finish, after Along, makes the copy on the pattern moving every corner.
     if (last.outcome == Outcome::Along) moved_.assign(info.corners.size(), 1);
@@ -157,8 +159,42 @@ ShapeLineMover::Outcome ShapeLineMover::move(const FormulaView& f, FormulaHandle
     pattern = static_cast<std::size_t>(&p - info.patterns.data());
     outcome = made_on(p, f, out);
   }
-  if (whole_) last = Answer{true, outcome, offset, pattern};
+  if (whole_) {
+    last = Answer{true, outcome, offset, offset, pattern};
+    alike_offsets(info, offset, last.first, last.last);
+  }
   return outcome;
+}
+
+void ShapeLineMover::alike_offsets(const ShapeInfo& info, std::int64_t offset, std::int64_t& first,
+                                   std::int64_t& last) const {
+  first = INT64_MIN;
+  last = INT64_MAX;
+  // The comparisons may come out otherwise below `from` than from it on.
+  const auto split = [&](std::int64_t from) {
+    if (offset >= from) {
+      first = std::max(first, from);
+    } else {
+      last = std::min(last, from - 1);
+    }
+  };
+  const std::int64_t end = std::int64_t{at_} + count_;
+  // Past this line an inserted corner leaves the grid; from this one on a deleted corner moves.
+  const std::int64_t beyond = insert_ ? std::int64_t{last_} - count_ + 1 : end;
+  for (std::size_t i = 0; i < info.corners.size(); ++i) {
+    const CornerAt& c = info.corners[i];
+    const std::int64_t along = c.along;
+    if (!c.abs) {
+      split(std::int64_t{at_} - along);
+      split(beyond - along);
+    }
+    // A range's corners swap where a relative one passes a fixed one.
+    if (c.pair == 2 && i > 0) {
+      const CornerAt& a = info.corners[i - 1];
+      if (!a.abs && c.abs) split(along - std::int64_t{a.along} + 1);
+      if (a.abs && !c.abs) split(std::int64_t{a.along} - along);
+    }
+  }
 }
 
 ShapeLineMover::Outcome ShapeLineMover::corner_states(const ShapeInfo& info, const FormulaView& f, std::int64_t offset) {

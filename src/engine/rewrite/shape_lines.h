@@ -85,13 +85,15 @@ class ShapeLineMover {
     // The records the pattern's copies are copy words of, plain and legacy.
     Records records[2];
   };
-  // Where whole lines move, a copy's corners move by its offset along the edit's axis alone:
-  // the copies of a shape at one offset along (a column of copies, for a column edit) come out
-  // alike, and the shape keeps the answer of the last offset asked.
+  // Where whole lines move, a copy's corners move by its offset along the edit's axis alone, and
+  // each corner's state changes only where its line crosses the edit's first line, the line past
+  // it or the grid's end: the copies of a shape at offsets along between two such places (a
+  // column of copies for a column edit, the copies on one side of a row edit) come out alike, and
+  // the shape keeps the answer of the last offset asked with the offsets it holds for.
   struct Answer {
     bool known = false;
     Outcome outcome = Outcome::Declined;  // Moved: the copy is made on `pattern`
-    std::int64_t offset = 0;
+    std::int64_t first = 0, last = 0;  // the offsets along the answer holds for
     std::size_t pattern = 0;
   };
   struct ShapeInfo {
@@ -112,6 +114,9 @@ class ShapeLineMover {
   // Each corner's state for the copy `f` at `offset` along into `moved_`: Unchanged, Along,
   // Declined, or Moved when the copy is to be made on the pattern of `moved_`.
   Outcome corner_states(const ShapeInfo& info, const FormulaView& f, std::int64_t offset);
+  // The offsets along around `offset` at which every comparison corner_states makes for whole
+  // lines comes out as at `offset`.
+  void alike_offsets(const ShapeInfo& info, std::int64_t offset, std::int64_t& first, std::int64_t& last) const;
   // The copy `f` made on pattern `p`: Moved into `out`, or Declined when the pattern has no tree.
   Outcome made_on(Pattern& p, const FormulaView& f, FormulaHandle& out);
   // The copy `f` at the offset given from pattern `p`'s tree, as a copy word of one of its records.
