@@ -50,42 +50,51 @@ void put_address(std::string& out, const RefAnchor& a) {
   out.append(text, n);
 }
 
-// Whether `text` holds at `at` the address as put_address writes it; if so `at` moves past it.
-// The printed form has as many letters and digits as the coordinates need, the digits without a
-// leading zero, so reading exactly that many and comparing their values compares the characters
-// without writing them.
-bool address_at(std::string_view text, std::size_t& at, const RefAnchor& a) {
-  const std::uint64_t col = std::uint64_t(a.col) + 1, row = std::uint64_t(a.row) + 1;
-  if (col > 18'278) return false;  // past "ZZZ", which the grid never reaches
-  const std::size_t letters = col <= 26 ? 1 : col <= 702 ? 2 : 3;
-  std::size_t digits = 1;
-  for (std::uint64_t p = 10; p <= row && digits < 20; p *= 10) ++digits;
-  const std::size_t len = std::size_t(a.col_abs) + letters + std::size_t(a.row_abs) + digits;
-  if (text.size() - at < len) return false;
-  const char* p = text.data() + at;
-  if (a.col_abs && *p++ != '$') return false;
-  std::uint64_t c = 0;
-  for (std::size_t k = 0; k < letters; ++k, ++p) {
-    if (*p < 'A' || *p > 'Z') return false;
-    c = c * 26 + std::uint64_t(*p - 'A' + 1);
+// Whether the text at `p` (before `end`) is the address as put_address writes it; if so `p`
+// moves past it. The printed form has no leading zero and as many letters and digits as the
+// coordinates need, so a run of letters or digits longer or shorter than the printed one has
+// another value: reading each run whole and comparing values compares the characters.
+bool address_at(const char*& p, const char* end, const RefAnchor& a) {
+  const char* q = p;
+  if (a.col_abs) {
+    if (q == end || *q != '$') return false;
+    ++q;
   }
-  if (c != col) return false;
-  if (a.row_abs && *p++ != '$') return false;
-  if (*p == '0') return false;
+  std::uint32_t c = 0;
+  const char* const letters = q;
+  // Four letters are past the grid's last column; stopping there keeps the value small.
+  while (q != end && q - letters < 4 && static_cast<unsigned char>(*q - 'A') < 26) c = c * 26 + std::uint32_t(*q++ - 'A' + 1);
+  if (c != std::uint64_t(a.col) + 1) return false;
+  if (a.row_abs) {
+    if (q == end || *q != '$') return false;
+    ++q;
+  }
+  if (q == end || *q == '0') return false;
   std::uint64_t r = 0;
-  for (std::size_t k = 0; k < digits; ++k, ++p) {
-    if (*p < '0' || *p > '9') return false;
-    r = r * 10 + std::uint64_t(*p - '0');
-  }
-  if (r != row) return false;
-  at += len;
+  const char* const digits = q;
+  // Eleven digits are past any 32-bit row; stopping there keeps the value exact.
+  while (q != end && q - digits < 11 && static_cast<unsigned char>(*q - '0') < 10) r = r * 10 + std::uint64_t(*q++ - '0');
+  if (r != std::uint64_t(a.row) + 1) return false;
+  p = q;
   return true;
 }
 
-// Whether `text` holds `part` at `at`; if so `at` moves past it.
-bool part_at(std::string_view text, std::size_t& at, std::string_view part) {
-  if (text.size() - at < part.size() || std::memcmp(text.data() + at, part.data(), part.size()) != 0) return false;
-  at += part.size();
+// Whether the text at `p` (before `end`) begins with `part`; if so `p` moves past it. The parts
+// between addresses are short: compared eight bytes at a time in place.
+bool part_at(const char*& p, const char* end, std::string_view part) {
+  const std::size_t n = part.size();
+  if (static_cast<std::size_t>(end - p) < n) return false;
+  const char* s = part.data();
+  std::size_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, p + k, 8);
+    std::memcpy(&y, s + k, 8);
+    if (x != y) return false;
+  }
+  for (; k < n; ++k)
+    if (p[k] != s[k]) return false;
+  p += n;
   return true;
 }
 
@@ -250,22 +259,23 @@ bool FormulaCopier::text_at(std::int64_t row_offset, std::int64_t col_offset, st
 
 bool FormulaCopier::is_text_at(std::string_view text, std::int64_t row_offset, std::int64_t col_offset) const {
   if (!apart_) return false;
-  std::size_t at = 0;  // compared so far in `text`
+  const char* at = text.data();  // compared so far in `text`
+  const char* const end = at + text.size();
   std::uint32_t written = 0;
   for (std::size_t i = 0; i < anchors_.size(); ++i) {
-    RefAnchor a = anchors_[i];
     // An address with both coordinates fixed reads the same in every copy: it is compared with
     // the text around it.
-    if (a.row_abs && a.col_abs) continue;
+    if (anchors_[i].row_abs && anchors_[i].col_abs) continue;
+    RefAnchor a = anchors_[i];
     if (!move_coord(a.row, a.row_abs, row_offset, CellRef::max_row) ||
         !move_coord(a.col, a.col_abs, col_offset, CellRef::max_col))
       return false;
     const std::string_view fixed(text_.data() + written, spans_[i].start - written);
-    if (!part_at(text, at, fixed) || !address_at(text, at, a)) return false;
+    if (!part_at(at, end, fixed) || !address_at(at, end, a)) return false;
     written = spans_[i].end;
   }
   const std::string_view rest(text_.data() + written, text_.size() - written);
-  return text.size() - at == rest.size() && part_at(text, at, rest);
+  return static_cast<std::size_t>(end - at) == rest.size() && part_at(at, end, rest);
 }
 
 bool FormulaCopier::copy(const Expr& tree, std::int64_t row_offset, std::int64_t col_offset, Expr& out_tree,

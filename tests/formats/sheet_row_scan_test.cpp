@@ -119,6 +119,8 @@ const std::vector<Case>& cases() {
       {"odd but well formed numbers", R"(<row r="16"><c r="A16"><v>+1</v></c><c r="B16"><v>0x10</v></c><c r="C16"><v>1e400</v></c><c r="D16"><v></v></c></row>)", true},
       {"attribute value holding > and /", R"(<row r="17"><c r="A17" t="x>y/"><v>1</v></c></row>)", true},
       {"long attribute values and texts", R"(<row r="46" spans="1:16384 and a little more" x14ac:dyDescent="0.2500000000000000000001"><c r="A46" t="str" s="00000000000000000000000000001"><v>a text of more than sixteen bytes</v></c><c r="B46"><v>1234567890.12345678901234567890</v></c></row>)", true},
+      {"cell tags of every form", R"(<row r="50"><c  r="A50"><v>1</v></c><c r='B50'><v>2</v></c><c r="C50" x="1" s="0"><v>3</v></c><c t="n" r="E50" ><v>5</v></c><c r="F50" cm="1"/><c s="1" t="str"/><c r="H50" s="2" t="b" vm="1"><v>1</v></c><c r="I50"
+ t="n"/><c r=""/><c t=""></c></row>)", true},
       {"byte past ASCII in an attribute", "<row r=\"47\"><c r=\"A47\" t=\"n\xC3\xA9\"><v>1</v></c></row>", false},
       {"line feed in an attribute", "<row r=\"48\"><c r=\"A48\" t=\"\nn\"><v>1</v></c></row>", false},
       {"byte past ASCII in a long text", "<row r=\"49\"><c r=\"A49\" t=\"str\"><v>sixteen bytes an\xC3\xA9</v></c></row>", true},
@@ -258,6 +260,32 @@ TEST(RowScan, DamagedRowsReadAsTheNodePathReadsThem) {
       ASSERT_EQ(scanned.error, nodes.error) << damaged;
     }
   }
+}
+
+// Texts are looked at eight bytes at a time: a reference, a carriage return or a byte past ASCII
+// counts wherever it falls before the closing "<" (in the same eight bytes or an earlier one),
+// and nothing after that "<" does; attribute values end at their own quote.
+TEST(RowScan, UnplainBytesCountWhereverTheyFallInAText) {
+  static constexpr std::string_view odd[] = {"&amp;", "&lt;", "\r", "\xC3\xA9", "\xFF", "&#65;", "&"};
+  for (const std::string_view o : odd)
+    for (std::size_t before = 0; before < 18; ++before) {
+      const std::string text = std::string(before, 'x') + std::string(o) + "y";
+      // One cell a row, so that each is taken or declined on its own.
+      const std::string rows = "<row r=\"1\"><c r=\"A1\" t=\"str\"><v>" + text + "</v></c></row><row r=\"2\"><c r=\"B2\"><f>" +
+                               text + "</f></c></row><row r=\"3\"><c r=\"C3\" t=\"inlineStr\"><is><t>" + text +
+                               "</t></is></c></row><row r=\"4\"><c r=\"D4\"><v>" + std::string(before, '1') +
+                               "</v></c></row><row r=\"5\"><c r=\"E5\" t='a\"" + std::string(before, 'b') +
+                               std::string(o) + "'/></row><row r=\"6\"><c r=\"A6\"><v>2</v></c></row>";
+      SCOPED_TRACE(rows);
+      const std::string doc = sheet(rows);
+      const Outcome nodes = read_rows(doc, 1 << 20, false);
+      for (const std::size_t piece : {std::size_t{1 << 20}, std::size_t{1}, std::size_t{9}}) {
+        const Outcome scanned = read_rows(doc, piece, true);
+        EXPECT_EQ(scanned.rows, nodes.rows);
+        EXPECT_EQ(scanned.error, nodes.error);
+        if (nodes.error.empty()) EXPECT_GE(scanned.scanned, 2u);
+      }
+    }
 }
 
 // A row far longer than any real one is left to the node path, so the text held stays bounded.

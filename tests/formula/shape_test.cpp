@@ -139,6 +139,19 @@ TEST(FormulaShape, CopyTextComparedExactly) {
       {"A1", 1048575, 16383, "XFD104857", false},
       {"A1", 1048575, 16383, "XFE1048576", false},
       {"$A1", 1048575, 16383, "$A1048576", true},
+      // Runs of letters and digits longer or shorter than the address, or ended by the text.
+      {"A1+1", 0, 0, "AAAA1+1", false},
+      {"A1+1", 0, 0, "A0001+1", false},
+      {"A1+1", 0, 0, "A11111111111+1", false},
+      {"A1+1", 0, 0, "A", false},
+      {"A1+1", 0, 0, "A1", false},
+      {"1+A1", 0, 0, "1+A", false},
+      {"1+A1", 0, 0, "1+A1", true},
+      {"1+$A1", 0, 0, "1+$", false},
+      {"1+A$1", 0, 0, "1+A$", false},
+      {"1+A$1", 0, 0, "1+A1", false},
+      {"SUM(B2:C99)&\"long fixed text between\"&D7", 3, 0, "SUM(B5:C102)&\"long fixed text between\"&D10", true},
+      {"SUM(B2:C99)&\"long fixed text between\"&D7", 3, 0, "SUM(B5:C102)&\"long fixed text betweeN\"&D10", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.formula) + " -> " + std::string(c.text));

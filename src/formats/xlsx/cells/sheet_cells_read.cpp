@@ -148,6 +148,8 @@ bool is(std::string_view s, const char (&lit)[N]) {
 }
 
 std::string_view trim(std::string_view s) {
+  // Values and formulas are mostly written without white space around them.
+  if (s.empty() || (!xml::is_xml_space(s.front()) && !xml::is_xml_space(s.back()))) return s;
   while (!s.empty() && xml::is_xml_space(s.front())) s.remove_prefix(1);
   while (!s.empty() && xml::is_xml_space(s.back())) s.remove_suffix(1);
   return s;
@@ -431,7 +433,7 @@ class SheetReader {
     mode.marks.read = true;
     mode.marks.aca = f.aca && xml::parse_bool(trim(*f.aca)).value_or(false);
     mode.marks.ca = f.ca && xml::parse_bool(trim(*f.ca)).value_or(false);
-    if (kind == "array") {
+    if (is(kind, "array")) {
       if (empty) return nullptr;
       // A dynamic-array formula keeps its form whatever it calls.
       mode.legacy = false;
@@ -451,7 +453,7 @@ class SheetReader {
       if (!fm.has_tree()) warn_if_past_limits(r, col);
       return pooled_formula(std::move(fm));
     }
-    if (kind == "shared") {
+    if (is(kind, "shared")) {
       const auto si = f.si ? xml::parse_u32(*f.si) : std::nullopt;
       if (!si) return nullptr;
       if (!empty) {
@@ -493,7 +495,7 @@ class SheetReader {
       mode.give(fm);
       return pooled_formula(std::move(fm));
     }
-    if (kind == "dataTable") {
+    if (is(kind, "dataTable")) {
       imp_.ctx.report.drop("cell:dataTable", "what-if data tables are not supported; kept their values");
       return nullptr;
     }

@@ -21,6 +21,8 @@ enum ByteClass : std::uint8_t {
   unplain_byte = 2,  // makes an attribute value one the scanner declines
   unplain_text = 4,  // makes character data one the scanner looks at closer ("&", CR, past ASCII)
   space_byte = 8,    // XML white space
+  dquote_byte = 16,  // ends a value in double quotes
+  squote_byte = 32,  // ends a value in single quotes
 };
 
 constexpr auto byte_classes = [] {
@@ -32,16 +34,26 @@ constexpr auto byte_classes = [] {
     if (c == '&' || c == '\t' || c == '\n' || c == '\r' || c == '<' || c >= 0x80) t[c] |= unplain_byte;
     if (c == '&' || c == '\r' || c >= 0x80) t[c] |= unplain_text;
     if (c == ' ' || c == '\t' || c == '\n' || c == '\r') t[c] |= space_byte;
+    if (c == '"') t[c] |= dquote_byte;
+    if (c == '\'') t[c] |= squote_byte;
   }
   return t;
 }();
 
 bool attr_name_char(char c) { return byte_classes[static_cast<unsigned char>(c)] & name_byte; }
 
+constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+
+// The bytes of `w` equal to `c`, each flagged by its high bit. A borrow flags only bytes above a
+// true match, so the lowest flag is a true match, and so is some flag below any flag.
+constexpr std::uint64_t bytes_equal(std::uint64_t w, unsigned char c) {
+  const std::uint64_t x = w ^ (ones * c);
+  return (x - ones) & ~x & highs;
+}
+
 // Whether a text holds no "&", no carriage return and no byte past ASCII: eight bytes at a time,
 // as texts of cells are mostly plain, and the few left over by the table.
 bool plain_of(std::string_view t) {
-  constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
   const std::uint64_t ra = ones * static_cast<unsigned char>('&'), rb = ones * static_cast<unsigned char>('\r');
   std::size_t i = 0;
   for (; i + 8 <= t.size(); i += 8) {
@@ -55,12 +67,17 @@ bool plain_of(std::string_view t) {
   return !(any & unplain_text);
 }
 
-// Bytes the node path would change in an attribute value (references, white space other than
-// blanks, text that is not ASCII) or that no well-made file holds there.
-bool plain_attr_value(std::string_view v) {
-  std::uint8_t any = 0;
-  for (const char c : v) any |= byte_classes[static_cast<unsigned char>(c)];
-  return !(any & unplain_byte);
+// Whether every byte of a text is ASCII, eight at a time.
+bool ascii_of(std::string_view t) {
+  std::size_t i = 0;
+  std::uint64_t any = 0;
+  for (; i + 8 <= t.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, t.data() + i, 8);
+    any |= w;
+  }
+  for (; i < t.size(); ++i) any |= static_cast<unsigned char>(t[i]);
+  return !(any & highs);
 }
 
 // Character data the node path keeps as written: no reference, no carriage return, UTF-8.
@@ -76,19 +93,16 @@ bool plain_text(std::string_view t) {
 
 // Formula text as the node path keeps it: the five named references resolved, no other reference,
 // no carriage return, UTF-8. False when the text needs anything else. `out` holds the resolved
-// text when there were references; `view` is the text either way.
-bool formula_text(std::string_view t, std::string& out, std::string_view& view) {
-  if (plain_of(t)) {
+// text when there were references; `view` is the text either way. `plain`: the caller found no
+// "&", no carriage return and no byte past ASCII in it.
+bool formula_text(std::string_view t, bool plain, std::string& out, std::string_view& view) {
+  if (plain || plain_of(t)) {
     view = t;
     return true;
   }
-  bool ascii = true, refs = false;
-  for (const char c : t) {
-    if (c == '\r') return false;
-    if (c == '&') refs = true;
-    if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
-  }
-  if (!ascii && xlsx_detail::utf8_first_fault(t)) return false;
+  if (std::memchr(t.data(), '\r', t.size())) return false;
+  const bool refs = std::memchr(t.data(), '&', t.size()) != nullptr;
+  if (!ascii_of(t) && xlsx_detail::utf8_first_fault(t)) return false;
   if (!refs) {
     view = t;
     return true;
@@ -210,15 +224,81 @@ class Scanner {
       }
       const char quote = s_[i_];
       if (quote != '"' && quote != '\'') return Outcome::Declined;
-      const std::size_t end = find(quote, i_ + 1);
-      if (end == std::string_view::npos) return Outcome::Short;
+      // Values are mostly a few bytes: one look at each finds the closing quote and tells a
+      // plain value, which a byte the node path would change stops at.
+      const std::uint8_t closes = quote == '"' ? dquote_byte : squote_byte;
+      std::size_t end = i_ + 1;
+      while (end < s_.size() && !(byte_classes[static_cast<unsigned char>(s_[end])] & (closes | unplain_byte))) ++end;
+      if (end >= s_.size()) return Outcome::Short;
+      if (!(byte_classes[static_cast<unsigned char>(s_[end])] & closes))
+        return find(quote, end) == std::string_view::npos ? Outcome::Short : Outcome::Declined;
       const std::string_view value = s_.substr(i_ + 1, end - i_ - 1);
       i_ = end + 1;
-      if (!plain_attr_value(value)) return Outcome::Declined;
       if (qname[0] == 'x' && (qname == "xmlns" || qname.substr(0, 6) == "xmlns:")) continue;
       std::size_t local = colon == std::string_view::npos ? 0 : colon + 1 - name_start;
       on_attr(qname.substr(local), value);
     }
+  }
+
+  // The start tag at the cursor, whose name of `name_len` bytes at_start has matched, when it
+  // holds nothing but its name ("<v>", "<f/>"): true, and the cursor past it, as tag() would leave it.
+  bool bare_tag(std::size_t name_len, bool& empty) {
+    const std::size_t at = i_ + 1 + name_len;  // at_start saw the byte there
+    if (s_[at] == '>') {
+      i_ = at + 1;
+      empty = false;
+      return true;
+    }
+    if (s_[at] == '/' && at + 1 < s_.size() && s_[at + 1] == '>') {
+      i_ = at + 2;
+      empty = true;
+      return true;
+    }
+    return false;
+  }
+
+  // The start tag of a cell ("<c", which at_start has matched) in the form files mostly write: a
+  // blank before each attribute, each of "r", "s" and "t" at most once, plain values in double
+  // quotes, then ">" or "/>". True with the cursor past it and the values in `cell`, as tag()
+  // would read them; false, with nothing taken, for anything else, which tag() then reads.
+  bool plain_cell_tag(CellIn& cell, bool& empty) {
+    const char* const d = s_.data();
+    const std::size_t size = s_.size();
+    unsigned seen = 0;
+    for (std::size_t k = i_ + 2;;) {
+      if (k >= size) break;
+      if (d[k] == '>') {
+        i_ = k + 1;
+        empty = false;
+        return true;
+      }
+      if (d[k] == '/') {
+        if (k + 1 >= size || d[k + 1] != '>') break;
+        i_ = k + 2;
+        empty = true;
+        return true;
+      }
+      if (d[k] != ' ' || k + 4 >= size || d[k + 2] != '=' || d[k + 3] != '"') break;
+      std::optional<std::string_view>* slot;
+      unsigned bit;
+      switch (d[k + 1]) {
+        case 'r': slot = &cell.r, bit = 1; break;
+        case 's': slot = &cell.s, bit = 2; break;
+        case 't': slot = &cell.t, bit = 4; break;
+        default: slot = nullptr, bit = 0;
+      }
+      if (!slot || (seen & bit)) break;
+      seen |= bit;
+      std::size_t end = k + 4;
+      while (end < size && !(byte_classes[static_cast<unsigned char>(d[end])] & (dquote_byte | unplain_byte))) ++end;
+      if (end >= size || d[end] != '"') break;
+      *slot = std::string_view(d + k + 4, end - k - 4);
+      k = end + 1;
+    }
+    cell.r.reset();
+    cell.s.reset();
+    cell.t.reset();
+    return false;
   }
 
   // Whether the cursor is at the start tag of `name` (followed by white space, ">" or "/"). The
@@ -239,14 +319,16 @@ class Scanner {
   // Character data up to the end tag "</name>", taken as it is.
   template <std::size_t N>
   Outcome text_until(const char (&end_tag)[N], std::string_view& out) {
-    if (const auto o = raw_until(end_tag, out); o != Outcome::Row) return o;
-    return plain_text(out) ? Outcome::Row : Outcome::Declined;
+    bool plain = false;
+    if (const auto o = raw_until(end_tag, out, plain); o != Outcome::Row) return o;
+    return plain || plain_text(out) ? Outcome::Row : Outcome::Declined;
   }
 
-  // Character data up to the end tag "</name>", unchecked.
+  // Character data up to the end tag "</name>", unchecked but for `plain`: whether it holds no
+  // "&", no carriage return and no byte past ASCII (false tells nothing).
   template <std::size_t N>
-  Outcome raw_until(const char (&end_tag)[N], std::string_view& out) {
-    const std::size_t at = find('<', i_);
+  Outcome raw_until(const char (&end_tag)[N], std::string_view& out, bool& plain) {
+    const std::size_t at = markup_after(plain);
     if (at == std::string_view::npos) return Outcome::Short;
     out = s_.substr(i_, at - i_);
     i_ = at;
@@ -265,7 +347,6 @@ class Scanner {
   // bytes: those are looked at in place, eight bytes at a time, longer ones by memchr.
   std::size_t find(char c, std::size_t from) const {
     static_assert(std::endian::native == std::endian::little, "the first match is the lowest byte");
-    constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
     const std::uint64_t pattern = ones * static_cast<unsigned char>(c);
     const std::size_t near = std::min(s_.size(), from + 16);
     std::size_t k = from;
@@ -281,6 +362,38 @@ class Scanner {
     if (near == s_.size()) return std::string_view::npos;
     const void* at = std::memchr(s_.data() + near, c, s_.size() - near);
     return at ? static_cast<std::size_t>(static_cast<const char*>(at) - s_.data()) : std::string_view::npos;
+  }
+
+  // The first "<" at or after the cursor, or npos; `plain` tells whether the bytes before it hold
+  // no "&", no carriage return and no byte past ASCII. One pass, eight bytes at a time: the "<"
+  // and the unplain bytes are flagged together, and only flags below the "<" count.
+  std::size_t markup_after(bool& plain) const {
+    const char* const data = s_.data();
+    const std::size_t size = s_.size();
+    std::size_t k = i_;
+    std::uint64_t odd = 0;
+    for (; k + 8 <= size; k += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, data + k, 8);
+      const std::uint64_t lt = bytes_equal(w, '<');
+      const std::uint64_t here = bytes_equal(w, '&') | bytes_equal(w, '\r') | (w & highs);
+      if (lt) {
+        // Flags sit on the bytes' high bits: those below the lowest "<" flag are the bytes before it.
+        odd |= here & ((lt & (~lt + 1)) - 1);
+        plain = odd == 0;
+        return k + std::countr_zero(lt) / 8;
+      }
+      odd |= here;
+    }
+    std::uint8_t any = 0;
+    for (; k < size; ++k) {
+      if (data[k] == '<') {
+        plain = odd == 0 && !(any & unplain_text);
+        return k;
+      }
+      any |= byte_classes[static_cast<unsigned char>(data[k])];
+    }
+    return std::string_view::npos;
   }
 
   // Whether the text at `at` begins with `lit`, which fits; byte by byte, as the names are short.
@@ -314,7 +427,7 @@ Outcome scan_is(Scanner& sc, CellIn& cell) {
     if (!yes || seen_t) return Outcome::Declined;
     seen_t = true;
     bool empty = false;
-    QV_SCAN(sc.tag(1, empty, [](std::string_view, std::string_view) {}));
+    if (!sc.bare_tag(1, empty)) QV_SCAN(sc.tag(1, empty, [](std::string_view, std::string_view) {}));
     if (!empty) QV_SCAN(sc.text_until("</t>", cell.is_raw));
   }
 }
@@ -333,7 +446,7 @@ Outcome scan_cell_body(Scanner& sc, CellIn& cell) {
     if (yes) {
       if (cell.v) return Outcome::Declined;
       bool empty = false;
-      QV_SCAN(sc.tag(1, empty, [](std::string_view, std::string_view) {}));
+      if (!sc.bare_tag(1, empty)) QV_SCAN(sc.tag(1, empty, [](std::string_view, std::string_view) {}));
       std::string_view text;
       if (!empty) QV_SCAN(sc.text_until("</v>", text));
       cell.v = text;
@@ -344,7 +457,7 @@ Outcome scan_cell_body(Scanner& sc, CellIn& cell) {
       if (cell.f) return Outcome::Declined;
       cell.f.present = true;
       bool empty = false;
-      QV_SCAN(sc.tag(1, empty, [&](std::string_view name, std::string_view value) {
+      if (!sc.bare_tag(1, empty)) QV_SCAN(sc.tag(1, empty, [&](std::string_view name, std::string_view value) {
         std::optional<std::string_view>* slot = nullptr;
         if (name == "t") slot = &cell.f.t;
         else if (name == "ref") slot = &cell.f.ref;
@@ -355,8 +468,9 @@ Outcome scan_cell_body(Scanner& sc, CellIn& cell) {
       }));
       if (!empty) {
         std::string_view raw;
-        QV_SCAN(sc.raw_until("</f>", raw));
-        if (!formula_text(raw, cell.f_text, cell.f.text)) return Outcome::Declined;
+        bool plain = false;
+        QV_SCAN(sc.raw_until("</f>", raw, plain));
+        if (!formula_text(raw, plain, cell.f_text, cell.f.text)) return Outcome::Declined;
         cell.f.owned = !cell.f_text.empty() && cell.f.text.data() == cell.f_text.data();
       }
       continue;
@@ -365,7 +479,7 @@ Outcome scan_cell_body(Scanner& sc, CellIn& cell) {
     if (!yes || cell.is) return Outcome::Declined;
     cell.is = true;
     bool empty = false;
-    QV_SCAN(sc.tag(2, empty, [](std::string_view, std::string_view) {}));
+    if (!sc.bare_tag(2, empty)) QV_SCAN(sc.tag(2, empty, [](std::string_view, std::string_view) {}));
     if (!empty) QV_SCAN(scan_is(sc, cell));
   }
 }
@@ -394,7 +508,7 @@ RowScan::Outcome RowScan::scan(std::string_view text) {
       if (!yes) return Outcome::Declined;
       CellIn& cell = next_cell();
       bool cell_empty = false;
-      QV_SCAN(sc.tag(1, cell_empty, [&](std::string_view name, std::string_view value) {
+      if (!sc.plain_cell_tag(cell, cell_empty)) QV_SCAN(sc.tag(1, cell_empty, [&](std::string_view name, std::string_view value) {
         std::optional<std::string_view>* slot = nullptr;
         if (name.size() == 1) {
           if (name[0] == 'r') slot = &cell.r;
@@ -469,7 +583,14 @@ CellIn& RowScan::next_cell() {
   c.is = false;
   c.is_raw = {};
   c.is_node = {};
-  c.f = {};
+  // Field by field: a whole new Fn would be built and copied in for every cell.
+  c.f.present = c.f.owned = false;
+  c.f.text = {};
+  c.f.t.reset();
+  c.f.ref.reset();
+  c.f.si.reset();
+  c.f.aca.reset();
+  c.f.ca.reset();
   return c;
 }
 
