@@ -273,6 +273,11 @@ void append_num(std::string& out, double x);
 // The text append_num appends, written at `out`, which has room for num_room bytes; its length.
 inline constexpr std::size_t num_room = 32;
 std::size_t put_num(char* out, double x);
+namespace detail {
+// put_num without its fast path for short decimals: the shortest round-trip digits laid out.
+// Apart so that the fast path can be held to it.
+std::size_t put_num_general(char* out, double x);
+}  // namespace detail
 
 // The strict number and flag readings behind the El accessors, for callers holding plain text.
 std::optional<std::uint32_t> parse_u32(std::string_view s);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "core/work_budget.h"
 
@@ -255,7 +256,71 @@ void append_num(std::string& out, double x) {
   out.append(made, put_num(made, x));
 }
 
+namespace {
+
+// 10^0 to 10^18, each exact as a double.
+constexpr double powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                                    1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+// 10^-4 to 10^15: the bounds of the decimal magnitudes put_short_decimal takes.
+constexpr double magnitudes[] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// A number of fifteen significant digits or fewer that is not a whole number, from 1e-4 up to
+// 1e15 (most numbers of a sheet: prices, rates, rounded results), written without the general
+// shortest-digits search; 0 when `x` is not one.
+//
+// Between two distinct decimals of at most fifteen significant digits lies more than one unit of
+// the last place of a double near them, so at most one of them reads back as `x`; when one does,
+// it is the shortest text that reads back as `x`, which is the text the general path writes.
+// That decimal is m / 10^d with d the decimals that fifteen digits leave at x's magnitude: m is
+// x * 10^d rounded (exact to well under one half, m being under 2^53), and it is the one exactly
+// when m / 10^d, an exact quotient of exact operands rounded once as a reading rounds, is `x`.
+// A misjudged magnitude only makes m too long or too short and leaves the number to the general
+// path.
+std::size_t put_short_decimal(char* made, double x) {
+  const double mag = std::fabs(x);
+  // The largest power of ten not above mag: mag is within [1e-4, 1e15).
+  std::size_t e = 0;
+  while (e + 1 < std::size(magnitudes) && magnitudes[e + 1] <= mag) ++e;
+  // e is 4 + the decimal exponent: 15 digits leave 14 - exponent decimals.
+  const std::size_t decimals = 18 - e;
+  if (decimals == 0 || decimals >= std::size(powers_of_ten)) return 0;
+  const double scaled = mag * powers_of_ten[decimals];
+  if (!(scaled < 9007199254740992.0)) return 0;  // 2^53
+  std::uint64_t m = static_cast<std::uint64_t>(scaled + 0.5);
+  if (static_cast<double>(m) / powers_of_ten[decimals] != mag) return 0;
+  std::size_t d = decimals;
+  while (d > 0 && m % 10 == 0) {
+    m /= 10;
+    --d;
+  }
+  if (d == 0 || m >= 1'000'000'000'000'000ull) return 0;  // whole, or sixteen digits
+  std::size_t n = 0;
+  if (x < 0) made[n++] = '-';
+  std::uint64_t scale = 1;
+  for (std::size_t k = 0; k < d; ++k) scale *= 10;
+  n = static_cast<std::size_t>(std::to_chars(made + n, made + num_room, m / scale).ptr - made);
+  made[n++] = '.';
+  std::uint64_t fraction = m % scale;
+  for (std::size_t k = d; k > 0; --k) {
+    made[n + k - 1] = static_cast<char>('0' + fraction % 10);
+    fraction /= 10;
+  }
+  return n + d;
+}
+
+}  // namespace
+
 std::size_t put_num(char* made, double x) {
+  if (std::isfinite(x) && x != 0) {
+    const double mag = std::fabs(x);
+    if (mag < 1e15 && x != std::trunc(x) && mag >= 1e-4)
+      if (const std::size_t n = put_short_decimal(made, x)) return n;
+  }
+  return detail::put_num_general(made, x);
+}
+
+std::size_t detail::put_num_general(char* made, double x) {
   if (!std::isfinite(x) || x == 0) {
     made[0] = '0';
     return 1;
