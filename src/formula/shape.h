@@ -68,6 +68,17 @@ class FormulaCopier {
   // unspecified) when a reference would leave the grid. The tree is not needed: a cell that
   // shares the shape's tree keeps only this text and its offset.
   bool text_at(std::int64_t row_offset, std::int64_t col_offset, std::string& out) const;
+  // The same text written at `out`, which has room for max_text_bytes(); its length, or npos
+  // when a reference would leave the grid.
+  std::size_t put_text_at(std::int64_t row_offset, std::int64_t col_offset, char* out) const;
+  std::size_t max_text_bytes() const;
+
+  // This copier with every piece of its text between two addresses passed through `map`, which
+  // appends the piece as it is to be written, the addresses as they are: the copies' texts as a
+  // writer puts them, escaped once for all copies, where the characters of an address never need
+  // escaping. None when the text grows past four gigabytes. Its texts are not compared with
+  // is_text_at.
+  std::optional<FormulaCopier> mapped(void (*map)(std::string& out, std::string_view piece)) const;
 
   // Whether `text` is exactly the text of the copy moved by (row_offset, col_offset), compared in
   // place. When the copier's text is the file text its tree was read from, such a text lexes to

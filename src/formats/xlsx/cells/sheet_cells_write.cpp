@@ -340,7 +340,7 @@ class SheetWriter {
       const auto it = shapes_.find(f.shape_tree.get());
       if (it != shapes_.end() && it->second.plain) {
         s += calculated(f, it->second.calc) ? " ca=\"1\">" : ">";
-        xml::append_esc(s, f.text_in(text_));
+        if (!append_copy_text(s, f, it->second)) xml::append_esc(s, f.text_in(text_));
         return;
       }
       if (it == shapes_.end() && !f.is_moved()) {
@@ -383,7 +383,34 @@ class SheetWriter {
   struct Shape {
     bool plain = false;  // the file form of a cell is its own text
     bool calc = false;   // the cells are marked to be calculated on every recalculation
+    // The copier of the cell written last and its escaped form (null when it has none).
+    const FormulaCopier* copier = nullptr;
+    const FormulaCopier* escaped = nullptr;
   };
+
+  // The text of a copy written escaped from its copier escaped once (`FormulaCopier::mapped`),
+  // neither made nor scanned for escapes cell by cell: escaping leaves an address as it is, so
+  // the copier's pieces escaped once and the moved addresses between them are the escaped text.
+  // False when the text is not a copier's, or the copy's would leave the grid (its text then
+  // comes from its tree).
+  bool append_copy_text(std::string& s, const FormulaView& f, Shape& shape) {
+    std::int64_t dr = 0, dc = 0;
+    const FormulaCopier* copier = f.text_copier(dr, dc);
+    if (!copier) return false;
+    if (copier != shape.copier) {
+      auto [it, fresh] = escaped_.try_emplace(copier);
+      // Pieces under large_piece are escaped as a whole text of that size would be.
+      if (fresh && copier->max_text_bytes() < work::large_piece) it->second = copier->mapped(xml::append_esc);
+      shape.copier = copier;
+      shape.escaped = it->second ? &*it->second : nullptr;
+    }
+    if (!shape.escaped) return false;
+    if (const std::size_t room = shape.escaped->max_text_bytes(); made_.size() < room) made_.resize(room);
+    const std::size_t n = shape.escaped->put_text_at(dr, dc, made_.data());
+    if (n == std::string::npos) return false;
+    s.append(made_.data(), n);
+    return true;
+  }
 
   const Workbook& book_;
   std::size_t index_;
@@ -399,6 +426,9 @@ class SheetWriter {
   std::map<std::uint32_t, std::map<std::uint32_t, Extra>> extras_;
   std::unordered_map<const Expr*, Shape> shapes_;
   std::string text_;  // a copied formula's text, made for the cell being written
+  // Escaped copiers by their copier, for the copiers' cells; none where the text is too long.
+  std::unordered_map<const FormulaCopier*, std::optional<FormulaCopier>> escaped_;
+  std::vector<char> made_;  // a copy's escaped text, made for the cell being written
 };
 
 }  // namespace
