@@ -129,6 +129,34 @@ TEST(XmlWrite, Num) {
   }
 }
 
+// A text judged plain is one that escaping leaves as it is; every byte that escaping or the
+// _xHHHH_ form could change makes a text not plain, wherever it falls in a word.
+TEST(XmlWrite, PlainTextsAreWrittenAsTheyAre) {
+  const std::string plain_texts[] = {"", "a", "name0791", "cat19-name0791-high", "high", " spaced out ",
+                                     "0123456789ABCDEFGHIJ!\"#$%'()*+,-./:;=?@[\\]^`{|}~"};
+  for (const auto& t : plain_texts) {
+    SCOPED_TRACE(t);
+    EXPECT_TRUE(xml::is_plain_text(t));
+    std::string out = "x";
+    xml::append_esc_xstring(out, t);
+    EXPECT_EQ(out, "x" + t);
+    EXPECT_EQ(xml::esc(t), t);
+  }
+  const std::string specials[] = {"&", "<", ">", "_", "\x7F", "\t", "\n", "\r", "\x01"s, "\0"s, "\x1F",
+                                  "\xC2\x90", "\xC3\xA9", "\xEF\xBF\xBE", "_x0041_"};
+  for (const auto& c : specials)
+    for (std::size_t before = 0; before < 17; ++before)
+      for (const std::size_t after : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{9}}) {
+        const std::string t = std::string(before, 'a') + c + std::string(after, 'Z');
+        SCOPED_TRACE(t);
+        EXPECT_FALSE(xml::is_plain_text(t));
+        // and the general path writes it as before
+        std::string out;
+        xml::append_esc_xstring(out, t);
+        EXPECT_EQ(out, xml::esc(xml::encode_xstring(t)));
+      }
+}
+
 // Short decimals are written without the shortest-digits search: whatever the number, the text
 // is the general path's, character for character.
 TEST(XmlWrite, NumFastPathMatchesGeneral) {

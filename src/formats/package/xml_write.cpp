@@ -1,6 +1,7 @@
 // Escaping for XML writers: element text, attribute values, the _xHHHH_ string escape, numbers.
 #include "formats/package/xml.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -144,7 +145,34 @@ std::string esc(std::string_view text) { return escape(text, false); }
 void append_esc(std::string& out, std::string_view text) { escape_into(out, text, false); }
 std::string esc_attr(std::string_view text) { return escape(text, true); }
 
+bool is_plain_text(std::string_view text) {
+  if (text.size() >= work::large_piece) return false;
+  constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+  // Exact for a word as a whole, as maybe_special's tests are.
+  const auto plain = [](std::uint64_t w) {
+    const auto zero_in = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    std::uint64_t hit = ((w - 0x20 * ones) & ~w) | w;  // below 0x20, or the top bit set
+    hit |= zero_in(w ^ (0x7F * ones)) | zero_in(w ^ ('_' * ones)) | zero_in(w ^ ('&' * ones)) |
+           zero_in(w ^ ('<' * ones)) | zero_in(w ^ ('>' * ones));
+    return (hit & highs) == 0;
+  };
+  const char* p = text.data();
+  std::size_t n = text.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    if (!plain(w)) return false;
+  }
+  std::uint64_t w = 'a' * ones;  // the rest, padded with a letter
+  std::memcpy(&w, p, n);
+  return plain(w);
+}
+
 void append_esc_xstring(std::string& out, std::string_view text) {
+  if (is_plain_text(text)) {
+    out.append(text);
+    return;
+  }
   if (text.size() >= work::large_piece && !room_to_append(out, text.size())) return;
   // The bytes at which encode_xstring may change anything: control characters but tab, line
   // feed and carriage return, DEL, "_", and the lead bytes of U+0080-U+009F and U+FFFE/U+FFFF.
@@ -265,6 +293,15 @@ constexpr double powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e
 constexpr double magnitudes[] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
+// m / 10^d rounded as a reading rounds it is `mag`, m being x * 10^d rounded: exact operands
+// (m under 2^53) and one rounding, so the comparison is exact.
+bool reads_back(double mag, std::size_t d, std::uint64_t& m) {
+  const double scaled = mag * powers_of_ten[d];
+  if (!(scaled < 9007199254740992.0)) return false;  // 2^53
+  m = static_cast<std::uint64_t>(scaled + 0.5);
+  return static_cast<double>(m) / powers_of_ten[d] == mag;
+}
+
 // A number of fifteen significant digits or fewer that is not a whole number, from 1e-4 up to
 // 1e15 (most numbers of a sheet: prices, rates, rounded results), written without the general
 // shortest-digits search; 0 when `x` is not one.
@@ -272,24 +309,27 @@ constexpr double magnitudes[] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3, 
 // Between two distinct decimals of at most fifteen significant digits lies more than one unit of
 // the last place of a double near them, so at most one of them reads back as `x`; when one does,
 // it is the shortest text that reads back as `x`, which is the text the general path writes.
-// That decimal is m / 10^d with d the decimals that fifteen digits leave at x's magnitude: m is
-// x * 10^d rounded (exact to well under one half, m being under 2^53), and it is the one exactly
-// when m / 10^d, an exact quotient of exact operands rounded once as a reading rounds, is `x`.
-// A misjudged magnitude only makes m too long or too short and leaves the number to the general
-// path.
+// Whether there is one is asked once, with all the decimals fifteen digits leave at x's
+// magnitude (x * 10^d rounded is exact to well under one half, being under 2^53); the fewest
+// decimals that read back then give its digits. A misjudged magnitude only makes the digits too
+// many or too few and leaves the number to the general path.
 std::size_t put_short_decimal(char* made, double x) {
   const double mag = std::fabs(x);
-  // The largest power of ten not above mag: mag is within [1e-4, 1e15).
-  std::size_t e = 0;
-  while (e + 1 < std::size(magnitudes) && magnitudes[e + 1] <= mag) ++e;
-  // e is 4 + the decimal exponent: 15 digits leave 14 - exponent decimals.
-  const std::size_t decimals = 18 - e;
-  if (decimals == 0 || decimals >= std::size(powers_of_ten)) return 0;
-  const double scaled = mag * powers_of_ten[decimals];
-  if (!(scaled < 9007199254740992.0)) return 0;  // 2^53
-  std::uint64_t m = static_cast<std::uint64_t>(scaled + 0.5);
-  if (static_cast<double>(m) / powers_of_ten[decimals] != mag) return 0;
-  std::size_t d = decimals;
+  // The decimal exponent from the binary one (floor of e2 * log10(2), or one below the
+  // decimal exponent), then set right by one comparison.
+  std::uint64_t bits;
+  std::memcpy(&bits, &mag, sizeof bits);
+  const int e2 = static_cast<int>(bits >> 52) - 1023;
+  int e10 = std::max((e2 * 78913) >> 18, -4);
+  if (e10 < 14 && magnitudes[e10 + 5] <= mag) ++e10;
+  if (e10 >= 14) return 0;  // no decimals left
+  const auto most = static_cast<std::size_t>(14 - e10);
+  std::uint64_t m = 0;
+  if (!reads_back(mag, most, m)) return 0;
+  std::size_t d = 1;
+  std::uint64_t fewer = 0;
+  while (d < most && !reads_back(mag, d, fewer)) ++d;
+  if (d < most) m = fewer;
   while (d > 0 && m % 10 == 0) {
     m /= 10;
     --d;
@@ -297,8 +337,7 @@ std::size_t put_short_decimal(char* made, double x) {
   if (d == 0 || m >= 1'000'000'000'000'000ull) return 0;  // whole, or sixteen digits
   std::size_t n = 0;
   if (x < 0) made[n++] = '-';
-  std::uint64_t scale = 1;
-  for (std::size_t k = 0; k < d; ++k) scale *= 10;
+  const auto scale = static_cast<std::uint64_t>(powers_of_ten[d]);
   n = static_cast<std::size_t>(std::to_chars(made + n, made + num_room, m / scale).ptr - made);
   made[n++] = '.';
   std::uint64_t fraction = m % scale;

@@ -238,8 +238,8 @@ class SheetWriter {
         return;
       }
     }
-    s.append(head, n);
     if (extra && extra->picture) {
+      s.append(head, n);
       // The picture travels through the rich-data parts; the error is what readers without them show.
       s += " t=\"e\" vm=\"" + std::to_string(out_.pictures.index(extra->picture)) + "\"><v>#VALUE!</v></c>";
       return;
@@ -265,6 +265,7 @@ class SheetWriter {
     }
     const Value& v = *shown;
     if (!f) {
+      s.append(head, n);
       switch (v.kind()) {
         case Value::Kind::Number:
           s += "><v>";
@@ -283,7 +284,6 @@ class SheetWriter {
     }
     // The formula's element start and the value after it are each made in the buffer and
     // appended at once.
-    n = 0;
     if (dynamic && !f->array) {
       put(" cm=\"1\"");
       out_.dynamic_array = true;
@@ -292,6 +292,7 @@ class SheetWriter {
     else if (v.is_bool()) put(" t=\"b\"");
     else if (v.is_error()) put(" t=\"e\"");
     put("><f");
+    if (!f->array && !dynamic && !f->marks.aca && append_copy_cell(s, std::string_view(head, n), *f, v)) return;
     s.append(head, n);
     if (f->array || dynamic) {
       s += " t=\"array\"";
@@ -388,15 +389,57 @@ class SheetWriter {
     const FormulaCopier* escaped = nullptr;
   };
 
-  // The text of a copy written escaped from its copier escaped once (`FormulaCopier::mapped`),
-  // neither made nor scanned for escapes cell by cell: escaping leaves an address as it is, so
-  // the copier's pieces escaped once and the moved addresses between them are the escaped text.
-  // False when the text is not a copier's, or the copy's would leave the grid (its text then
-  // comes from its tree).
-  bool append_copy_text(std::string& s, const FormulaView& f, Shape& shape) {
+  // A cell holding a copy of a plain shape (see append_formula) and an ordinary value, made
+  // whole in one buffer and appended at once: the start of its element as made (`head`), then
+  // what append_formula and the value's writing would add to it. False (nothing written) for
+  // any other.
+  bool append_copy_cell(std::string& s, std::string_view head, const FormulaView& f, const Value& v) {
+    if (!f.has_tree() || f.shape_tree.use_count() <= 1) return false;
+    const auto it = shapes_.find(f.shape_tree.get());
+    if (it == shapes_.end() || !it->second.plain) return false;
+    if (v.is_error() || (v.is_text() && !xml::is_plain_text(v.as_text()))) return false;
     std::int64_t dr = 0, dc = 0;
+    const FormulaCopier* escaped = escaped_copier(f, it->second, dr, dc);
+    if (!escaped) return false;
+    const std::string_view text = v.is_text() ? std::string_view(v.as_text()) : std::string_view();
+    const std::size_t room = head.size() + escaped->max_text_bytes() + text.size() + xml::num_room + 32;
+    if (made_.size() < room) made_.resize(room);
+    char* out = made_.data();
+    std::size_t n = 0;
+    const auto put = [&](std::string_view part) {
+      std::memcpy(out + n, part.data(), part.size());
+      n += part.size();
+    };
+    put(head);
+    put(calculated(f, it->second.calc) ? " ca=\"1\">" : ">");
+    const std::size_t written = escaped->put_text_at(dr, dc, out + n);
+    if (written == std::string::npos) return false;
+    n += written;
+    put("</f>");
+    switch (v.kind()) {
+      case Value::Kind::Number:
+        put("<v>");
+        n += xml::put_num(out + n, v.as_number());
+        put("</v>");
+        break;
+      case Value::Kind::Text:
+        put("<v>");
+        put(text);
+        put("</v>");
+        break;
+      case Value::Kind::Bool: put(v.as_bool() ? "<v>1</v>" : "<v>0</v>"); break;
+      default: out_.full_calc = true; break;
+    }
+    put("</c>");
+    s.append(out, n);
+    return true;
+  }
+
+  // The escaped copier of a copy's text and the offset to make it at; null when the text is not
+  // a copier's, or too long to escape in pieces.
+  const FormulaCopier* escaped_copier(const FormulaView& f, Shape& shape, std::int64_t& dr, std::int64_t& dc) {
     const FormulaCopier* copier = f.text_copier(dr, dc);
-    if (!copier) return false;
+    if (!copier) return nullptr;
     if (copier != shape.copier) {
       auto [it, fresh] = escaped_.try_emplace(copier);
       // Pieces under large_piece are escaped as a whole text of that size would be.
@@ -404,9 +447,20 @@ class SheetWriter {
       shape.copier = copier;
       shape.escaped = it->second ? &*it->second : nullptr;
     }
-    if (!shape.escaped) return false;
-    if (const std::size_t room = shape.escaped->max_text_bytes(); made_.size() < room) made_.resize(room);
-    const std::size_t n = shape.escaped->put_text_at(dr, dc, made_.data());
+    return shape.escaped;
+  }
+
+  // The text of a copy written escaped from its copier escaped once (`FormulaCopier::mapped`),
+  // neither made nor scanned for escapes cell by cell: escaping leaves an address as it is, so
+  // the copier's pieces escaped once and the moved addresses between them are the escaped text.
+  // False when the text is not a copier's, or the copy's would leave the grid (its text then
+  // comes from its tree).
+  bool append_copy_text(std::string& s, const FormulaView& f, Shape& shape) {
+    std::int64_t dr = 0, dc = 0;
+    const FormulaCopier* escaped = escaped_copier(f, shape, dr, dc);
+    if (!escaped) return false;
+    if (const std::size_t room = escaped->max_text_bytes(); made_.size() < room) made_.resize(room);
+    const std::size_t n = escaped->put_text_at(dr, dc, made_.data());
     if (n == std::string::npos) return false;
     s.append(made_.data(), n);
     return true;
