@@ -353,8 +353,13 @@ std::size_t put_short_decimal(char* made, double x) {
 std::size_t put_num(char* made, double x) {
   if (std::isfinite(x) && x != 0) {
     const double mag = std::fabs(x);
-    if (mag < 1e15 && x != std::trunc(x) && mag >= 1e-4)
+    if (mag < 1e15 && x != std::trunc(x) && mag >= 1e-4) {
       if (const std::size_t n = put_short_decimal(made, x)) return n;
+      // The general path lays the shortest digits out in fixed notation here, with a "."
+      // since no whole number reads back as x: the standard fixed form is that text.
+      if (const auto r = std::to_chars(made, made + num_room, x, std::chars_format::fixed); r.ec == std::errc())
+        return static_cast<std::size_t>(r.ptr - made);
+    }
   }
   return detail::put_num_general(made, x);
 }
