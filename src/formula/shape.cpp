@@ -34,54 +34,6 @@ void put_coordinate(std::string& key, std::uint32_t v, bool abs, std::uint32_t b
   put_bytes(key, abs ? std::int64_t(v) : std::int64_t(v) - std::int64_t(base));
 }
 
-// A row number's digits at `p`; the end of them. Two digits at a time from a table, as the
-// standard conversion does, without its call and its general-purpose length search.
-char* put_row(char* p, std::uint64_t v) {
-  static constexpr char pairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
-  std::size_t len = 1;
-  for (std::uint64_t t = v; t >= 10; t /= 10) ++len;
-  char* end = p + len;
-  char* q = end;
-  while (v >= 100) {
-    const std::size_t k = std::size_t(v % 100) * 2;
-    v /= 100;
-    *--q = pairs[k + 1];
-    *--q = pairs[k];
-  }
-  if (v >= 10) {
-    *--q = pairs[v * 2 + 1];
-    *--q = pairs[v * 2];
-  } else {
-    *--q = char('0' + v);
-  }
-  return end;
-}
-
-// Copies a piece of a text between addresses, mostly a few bytes: in at most two overlapping
-// moves where it is short, saving a call per piece.
-void put_piece(char* to, const char* from, std::size_t n) {
-  if (n >= 8 && n <= 16) {
-    std::uint64_t head, tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + n - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + n - 8, &tail, 8);
-  } else if (n >= 4 && n < 8) {
-    std::uint32_t head, tail;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + n - 4, 4);
-    std::memcpy(to, &head, 4);
-    std::memcpy(to + n - 4, &tail, 4);
-  } else if (n < 4) {
-    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
-  } else {
-    std::memcpy(to, from, n);
-  }
-}
-
 // "$B$3", "B3", "$B3": an address as the printer writes it, at `p` (room for max_address_bytes);
 // the end of what was written. A copied formula's text is made of these, once per cell on a save.
 char* put_address(char* p, const RefAnchor& a) {
@@ -106,7 +58,7 @@ char* put_address(char* p, const RefAnchor& a) {
     while (len > 0) *p++ = rev[--len];
   }
   if (a.row_abs) *p++ = '$';
-  return put_row(p, std::uint64_t(a.row) + 1);
+  return std::to_chars(p, p + 10, std::uint64_t(a.row) + 1).ptr;
 }
 // "$", 7 letters for any 32-bit column, "$", 10 digits.
 constexpr std::size_t max_address_bytes = 19;
@@ -308,11 +260,11 @@ std::size_t FormulaCopier::put_text_at(std::int64_t row_offset, std::int64_t col
     if (!move_coord(a.row, a.row_abs, row_offset, CellRef::max_row) ||
         !move_coord(a.col, a.col_abs, col_offset, CellRef::max_col))
       return std::string::npos;
-    put_piece(p, text + written, spans_[i].start - written);
+    std::memcpy(p, text + written, spans_[i].start - written);
     p = put_address(p + (spans_[i].start - written), a);
     written = spans_[i].end;
   }
-  put_piece(p, text + written, text_.size() - written);
+  std::memcpy(p, text + written, text_.size() - written);
   return static_cast<std::size_t>(p - out) + (text_.size() - written);
 }
 
