@@ -251,6 +251,13 @@ std::optional<FormulaCopier> FormulaCopier::make(std::string_view text, const Ex
 std::size_t FormulaCopier::max_text_bytes() const { return text_.size() + spans_.size() * max_address_bytes; }
 
 std::size_t FormulaCopier::put_text_at(std::int64_t row_offset, std::int64_t col_offset, char* out) const {
+  std::size_t rows = 0;
+  return put_text_at(row_offset, col_offset, out, nullptr, rows);
+}
+
+std::size_t FormulaCopier::put_text_at(std::int64_t row_offset, std::int64_t col_offset, char* out,
+                                       std::uint32_t* row_ends, std::size_t& rows) const {
+  rows = 0;
   char* p = out;
   const char* text = text_.data();
   std::uint32_t written = 0;
@@ -262,10 +269,27 @@ std::size_t FormulaCopier::put_text_at(std::int64_t row_offset, std::int64_t col
       return std::string::npos;
     std::memcpy(p, text + written, spans_[i].start - written);
     p = put_address(p + (spans_[i].start - written), a);
+    if (row_ends && !a.row_abs) row_ends[rows++] = static_cast<std::uint32_t>(p - out);
     written = spans_[i].end;
   }
   std::memcpy(p, text + written, text_.size() - written);
   return static_cast<std::size_t>(p - out) + (text_.size() - written);
+}
+
+bool FormulaCopier::next_row_text(std::int64_t row_offset, char* text, const std::uint32_t* row_ends,
+                                  std::size_t rows) const {
+  std::size_t k = 0;
+  for (const RefAnchor& a : anchors_) {
+    if (a.row_abs) continue;
+    if (std::int64_t(a.row) + row_offset + 1 > std::int64_t(CellRef::max_row) || k >= rows) return false;
+    // The digits end where the address does and follow a letter or "$": add one from the last
+    // digit, carrying over nines; a carry past the first digit needs one digit more.
+    char* d = text + row_ends[k++] - 1;
+    while (*d == '9') *d-- = '0';
+    if (*d < '0' || *d > '8') return false;
+    ++*d;
+  }
+  return k == rows;
 }
 
 bool FormulaCopier::text_at(std::int64_t row_offset, std::int64_t col_offset, std::string& out) const {

@@ -72,6 +72,15 @@ class FormulaCopier {
   // when a reference would leave the grid.
   std::size_t put_text_at(std::int64_t row_offset, std::int64_t col_offset, char* out) const;
   std::size_t max_text_bytes() const;
+  // The same, noting in `row_ends` (room for addresses()) where each moved row number ends, for
+  // next_row_text; their count in `rows`.
+  std::size_t put_text_at(std::int64_t row_offset, std::int64_t col_offset, char* out, std::uint32_t* row_ends,
+                          std::size_t& rows) const;
+  // Turns `text`, written by put_text_at at (row_offset, col_offset) with its row ends, into the
+  // text at (row_offset + 1, col_offset) by adding one to each moved row number: the next copy
+  // down a column without writing it again. False (the text then spoilt) when a row number
+  // gains a digit or would leave the grid.
+  bool next_row_text(std::int64_t row_offset, char* text, const std::uint32_t* row_ends, std::size_t rows) const;
 
   // This copier with every piece of its text between two addresses passed through `map`, which
   // appends the piece as it is to be written, the addresses as they are: the copies' texts as a

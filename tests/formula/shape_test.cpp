@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "formula/adjust.h"
 #include "formula/parser.h"
@@ -223,6 +224,45 @@ TEST(FormulaShape, CopyTextsArePrintsOfMovedTrees) {
       std::string want;
       escape(want, moved);
       EXPECT_EQ(escaped_text, want);
+    }
+  }
+}
+
+// The next copy down made from the text above it, its row numbers one higher, is that copy's
+// text; where a number gains a digit or the copy would leave the grid it is refused, and the
+// text is written afresh.
+TEST(FormulaShape, NextRowTextsEqualTextsWrittenAfresh) {
+  const std::string_view texts[] = {"C2*D2", "M1+F2", "Z9+$AZ$99*B$1", "SUM($A$1:A2)&A9", "$A$1*$B$2", "B$2+$C3"};
+  const std::pair<std::int64_t, std::int64_t> runs[] = {{0, 0}, {5, 3}, {96, 0}, {995, 1}, {1048560, 0}};
+  for (std::string_view text : texts) {
+    auto tree = parse(text);
+    ASSERT_TRUE(tree);
+    const auto copier = FormulaCopier::make(print(*tree), *tree);
+    ASSERT_TRUE(copier);
+    for (const auto& [start, dc] : runs) {
+      SCOPED_TRACE(std::string(text) + " from " + std::to_string(start));
+      std::string text_now(copier->max_text_bytes(), '\0');
+      std::vector<std::uint32_t> ends(copier->addresses());
+      std::size_t rows = 0;
+      std::size_t n = copier->put_text_at(start, dc, text_now.data(), ends.data(), rows);
+      ASSERT_NE(n, std::string::npos);
+      std::size_t taken = 0, afresh = 0;
+      for (std::int64_t dr = start + 1; dr < start + 40; ++dr) {
+        std::string want;
+        const bool on_grid = copier->text_at(dr, dc, want);
+        if (copier->next_row_text(dr - 1, text_now.data(), ends.data(), rows)) {
+          ASSERT_TRUE(on_grid);
+          EXPECT_EQ(text_now.substr(0, n), want);
+          ++taken;
+          continue;
+        }
+        n = copier->put_text_at(dr, dc, text_now.data(), ends.data(), rows);
+        EXPECT_EQ(n != std::string::npos, on_grid);
+        if (!on_grid) break;
+        EXPECT_EQ(text_now.substr(0, n), want);
+        ++afresh;
+      }
+      EXPECT_GT(taken, afresh);
     }
   }
 }

@@ -387,7 +387,38 @@ class SheetWriter {
     // The copier of the cell written last and its escaped form (null when it has none).
     const FormulaCopier* copier = nullptr;
     const FormulaCopier* escaped = nullptr;
+    // The escaped text written last from `escaped` (null when none is kept) at its offset, and
+    // where its row numbers end: the next cell down the column adds one to them.
+    struct Last {
+      const FormulaCopier* escaped = nullptr;
+      std::int64_t dr = 0, dc = 0;
+      std::string text;
+      std::vector<std::uint32_t> row_ends;
+      std::size_t rows = 0;
+    } last;
   };
+
+  // A copy's escaped text written at `out` (room for escaped.max_text_bytes()); its length, or
+  // npos when the copy would leave the grid. The cell below the one written last of the shape
+  // takes that text with its row numbers one higher.
+  static std::size_t copy_text(Shape& shape, const FormulaCopier& escaped, std::int64_t dr, std::int64_t dc, char* out) {
+    Shape::Last& last = shape.last;
+    if (last.escaped == &escaped && dc == last.dc && dr == last.dr + 1 &&
+        escaped.next_row_text(last.dr, last.text.data(), last.row_ends.data(), last.rows)) {
+      last.dr = dr;
+      std::memcpy(out, last.text.data(), last.text.size());
+      return last.text.size();
+    }
+    last.escaped = nullptr;
+    last.row_ends.resize(escaped.addresses());
+    const std::size_t n = escaped.put_text_at(dr, dc, out, last.row_ends.data(), last.rows);
+    if (n == std::string::npos) return n;
+    last.text.assign(out, n);
+    last.escaped = &escaped;
+    last.dr = dr;
+    last.dc = dc;
+    return n;
+  }
 
   // A cell holding a copy of a plain shape (see append_formula) and an ordinary value, made
   // whole in one buffer and appended at once: the start of its element as made (`head`), then
@@ -412,7 +443,7 @@ class SheetWriter {
     };
     put(head);
     put(calculated(f, it->second.calc) ? " ca=\"1\">" : ">");
-    const std::size_t written = escaped->put_text_at(dr, dc, out + n);
+    const std::size_t written = copy_text(it->second, *escaped, dr, dc, out + n);
     if (written == std::string::npos) return false;
     n += written;
     put("</f>");
