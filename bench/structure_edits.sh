@@ -49,9 +49,9 @@ make_book two.xlsx --cmd 'range.fill={"range":"A1:A1000000","input":"=ROW()*2"}'
 # back down 1,000 rows. Deleting column A turns four of the five into #REF!. Last measured (the
 # edit and the open alternating on one core, the median of the pairs' user-time ratios and the
 # ratio of the median peaks; the table and the instruction counts are in docs/performance.md):
-# deleteColumns A 1.51x, 1.38x over 25 pairs under loads of 5 to 12 (the program before: 1.69x,
-# 1.53x); seven pairs under a load of 12: deleteRows 2:3 1.46x, 1.39x; deleteRows 500:501 1.41x,
-# 1.25x; insertRows 2:3 1.52x, 1.32x (the program before, in the same set: 1.45x, 1.52x, 1.40x).
+# nine pairs under a load of 5 to 7, the open 0.42 s and 140 MiB: insertRows 2:3 1.25x, 1.12x;
+# deleteRows 2:3 1.27x, 1.12x; deleteRows 500:501 1.24x, 1.12x; deleteColumns A 1.45x, 1.30x (the
+# program before, in the same set: 1.42x, 1.52x; 1.47x, 1.63x; 1.46x, 1.53x; 1.51x, 1.50x).
 make_book shapes.xlsx --cmd 'sheet.rename={"sheet":"Sheet1","name":"S"}' --cmd 'home.insertSheet={"name":"T"}' \
   --cmd 'cell.set={"sheet":"S","cell":"A1","input":"1"}' \
   --cmd 'edit.fillSeries={"sheet":"S","range":"A1:A200000","step":1}' \

@@ -95,21 +95,25 @@ void Calc::area_seeds(const Workbook& wb, std::span<const SheetArea> areas, std:
                       Graph::Readers readers) const {
   for (const SheetArea& a : areas) {
     if (a.sheet >= wb.sheets.size()) continue;
-    const RangeRef& r = a.range;
-    const Sheet& s = wb.sheet(a.sheet);
-    graph.dependents_of_range(a.sheet, r, seeds, readers);
-    for (const auto& [anchor, range] : s.spill_ranges) {
-      if (range.intersection(r)) seeds.push_back(CellKey{a.sheet, anchor});
-      if (r.contains(anchor)) detail::add_range_seeds(a.sheet, range, seeds);
-    }
-    // Every cell of the widened rectangle but its far corner lies up and left of some cell of the
-    // rectangle, within reach. A blocked spill is a formula's: without formulas there is none.
-    if (graph.nodes.empty()) continue;
-    const RangeRef widened(reach_back(r.start.row), reach_back(r.start.col), r.end.row, r.end.col);
-    s.cells.for_each_in(widened, [&](CellRef at, const Cell& c) {
-      if (at != r.end && is_spill_error(c.value)) seeds.push_back(CellKey{a.sheet, at});
-    });
+    graph.dependents_of_range(a.sheet, a.range, seeds, readers);
+    spill_seeds(wb, a, seeds);
   }
+}
+
+void Calc::spill_seeds(const Workbook& wb, const SheetArea& a, std::vector<CellKey>& seeds) const {
+  const RangeRef& r = a.range;
+  const Sheet& s = wb.sheet(a.sheet);
+  for (const auto& [anchor, range] : s.spill_ranges) {
+    if (range.intersection(r)) seeds.push_back(CellKey{a.sheet, anchor});
+    if (r.contains(anchor)) detail::add_range_seeds(a.sheet, range, seeds);
+  }
+  // Every cell of the widened rectangle but its far corner lies up and left of some cell of the
+  // rectangle, within reach. A blocked spill is a formula's: without formulas there is none.
+  if (graph.nodes.empty()) return;
+  const RangeRef widened(reach_back(r.start.row), reach_back(r.start.col), r.end.row, r.end.col);
+  s.cells.for_each_in(widened, [&](CellRef at, const Cell& c) {
+    if (at != r.end && is_spill_error(c.value)) seeds.push_back(CellKey{a.sheet, at});
+  });
 }
 
 }  // namespace quorvane::calc

@@ -128,6 +128,13 @@ struct Calc {
   // which readers.
   void area_seeds(const Workbook& wb, std::span<const SheetArea> areas, std::vector<CellKey>& seeds,
                   Graph::Readers readers = Graph::Readers::all) const;
+  // The spill seeds of a rectangle, as area_seeds adds them beside its readers.
+  void spill_seeds(const Workbook& wb, const SheetArea& area, std::vector<CellKey>& seeds) const;
+  // The closure of the seeds as sorted_closure_of gives it, found without the reverse index by
+  // passes over every node's areas, a pass for each step out from the seeds: for a graph whose
+  // index is not made and a few seeds (reader_scan.cpp). False, with `keys` and `ids` empty, when
+  // it would take more than a few passes or a wide front of cells.
+  bool scanned_closure(std::span<const CellKey> seeds, std::vector<CellKey>& keys, std::vector<std::uint32_t>& ids) const;
   // Computes the closure of an edit's seeds (read from the memo when it holds it), the seeds'
   // room given back once the closure is known; `forms` as run_waves takes `first_wave_forms`.
   void run_edit_closure(Workbook& wb, std::vector<CellKey> seeds, bool forms);

@@ -493,6 +493,26 @@ class Graph {
                            Readers readers = Readers::all) const;
   // A copy of the node's areas; empty when `key` has no node.
   std::vector<Area> precedents_of(const CellKey& key) const;
+  // Whether the reverse index stands (no fill deferred it, or something asked since).
+  bool index_made() const { return !index_deferred_; }
+  // The readers of a range that `dependents_of_range` answers with Readers::cells (`on_cell`) and
+  // with Readers::areas (`on_area`), each once by node id, read from every node's areas rather
+  // than from the reverse index, which stays as it is: for a question asked once of a graph whose
+  // index is not made (the seam of a line shift), at the cost of one pass over the nodes, and
+  // without a list of readers (every formula reading a corner cell may be one).
+  template <class OnCell, class OnArea>
+  void readers_scanned(std::size_t sheet, const RangeRef& range, OnCell&& on_cell, OnArea&& on_area) const {
+    const std::uint32_t r0 = range.start.row, r1 = range.end.row, c0 = range.start.col, c1 = range.end.col;
+    for (std::uint32_t id = 0; id < nodes.id_bound(); ++id) {
+      if (!nodes.live(id)) continue;
+      bool cell = false, area = false;
+      for (const Area a : nodes.areas(id))
+        if (a.sheet == sheet && a.first_row <= r1 && r0 <= a.last_row && a.first_col <= c1 && c0 <= a.last_col)
+          (a.is_cell() ? cell : area) = true;
+      if (cell) on_cell(id);
+      if (area) on_area(id);
+    }
+  }
 
   // Splits areas into single cells, column lines and wide areas, each sorted and deduplicated.
   static GraphEntries entries(const std::vector<Area>& areas);

@@ -143,8 +143,15 @@ bool reads_area_left_behind(const Graph& graph, const Strip& strip, const CellKe
 void Calc::run_closure(Workbook& wb, std::span<const CellKey> seeds) {
   std::vector<std::uint32_t> closure_ids;
   std::vector<CellKey> closure;
-  const std::shared_ptr<const ClosureMemo> cached = cached_sorted_closure(seeds, closure, closure_ids);
   last_computed = 0;
+  // A graph rebuilt without its reverse index answers the closure of a few seeds by passes over
+  // its nodes; the index is made when a later edit asks, as after opening a file.
+  if (!graph.index_made() && scanned_closure(seeds, closure, closure_ids)) {
+    const bool forms = closure.size() < large_wave_cells;
+    run_waves(wb, std::move(closure), {}, {}, closure_ids, forms);
+    return;
+  }
+  const std::shared_ptr<const ClosureMemo> cached = cached_sorted_closure(seeds, closure, closure_ids);
   // A small closure keeps the quick forms of what it computes, as an edit does; a large one would
   // hold as much room in forms as it computes cells, for cells seldom computed again.
   const bool forms = (cached ? cached->keys.size() : closure.size()) < large_wave_cells;
@@ -245,28 +252,44 @@ void Calc::lines_changed(Workbook& wb, const LineShift& shift) {
       last = std::min(shift.at, last_line);
     }
     const SheetArea area{shift.sheet, strip.lines(first, last)};
-    area_seeds(wb, std::span<const SheetArea>(&area, 1), seeds,
-               shift.inserted ? Graph::Readers::all : Graph::Readers::areas);
     // A single cell read on the lines a deletion joins is the cell read before (the reference
     // moved with it, or stayed with it; one into the deleted lines is a #REF!, seeded by the
     // walk), unless an area that lost lines shrank to it: only readers naming areas are seeds
     // there. So `=B1+$A$1` down a column beside rows deleted under row 1 computes nothing again.
-    if (!shift.inserted) {
-      // What a formula reads that moving lines may change; none for a text that does not parse.
-      const auto reading_at = [&](CellRef at, const FormulaHandle& f) -> std::optional<LineReading> {
-        // A formula object met before (one held by a whole column) needs no tree again.
-        if (const LineReading* known = readings.known(f, at.col)) return *known;
-        std::shared_ptr<const Expr> own;
-        const Expr* tree = tree_of(*f, own);
-        if (!tree) return std::nullopt;
-        return readings.of(f, at.col, *tree, [&](const Expr& t) { return reading_of(wb, shift.sheet, t); });
-      };
-      std::vector<CellKey> cell_readers;
-      graph.dependents_of_range(shift.sheet, area.range, cell_readers, Graph::Readers::cells);
-      for (const CellKey& k : cell_readers) {
-        const Cell* c = k.sheet < wb.sheets.size() ? wb.sheet(k.sheet).cells.get(k.cell.row, k.cell.col) : nullptr;
-        const std::optional<LineReading> reading = c && c->formula ? reading_at(k.cell, c->formula) : std::nullopt;
-        if (!reading || reading->areas) seeds.push_back(k);
+    // What a formula reads that moving lines may change; none for a text that does not parse.
+    const auto reading_at = [&](CellRef at, const FormulaHandle& f) -> std::optional<LineReading> {
+      // A formula object met before (one held by a whole column) needs no tree again.
+      if (const LineReading* known = readings.known(f, at.col)) return *known;
+      std::shared_ptr<const Expr> own;
+      const Expr* tree = tree_of(*f, own);
+      if (!tree) return std::nullopt;
+      return readings.of(f, at.col, *tree, [&](const Expr& t) { return reading_of(wb, shift.sheet, t); });
+    };
+    const auto cell_reader = [&](const CellKey& k) {
+      if (shift.inserted) {
+        seeds.push_back(k);
+        return;
+      }
+      const Cell* c = k.sheet < wb.sheets.size() ? wb.sheet(k.sheet).cells.get(k.cell.row, k.cell.col) : nullptr;
+      const std::optional<LineReading> reading = c && c->formula ? reading_at(k.cell, c->formula) : std::nullopt;
+      if (!reading || reading->areas) seeds.push_back(k);
+    };
+    if (!graph.index_made()) {
+      // The graph just rebuilt has not made its reverse index: one pass over the nodes answers
+      // the seam's readers (and the closure of a few seeds takes a few passes more,
+      // `run_closure`), where the index would take as long to make and then stand at tens of
+      // bytes a formula.
+      graph.readers_scanned(
+          shift.sheet, area.range, [&](std::uint32_t id) { cell_reader(graph.nodes.key(id)); },
+          [&](std::uint32_t id) { seeds.push_back(graph.nodes.key(id)); });
+      spill_seeds(wb, area, seeds);
+    } else {
+      area_seeds(wb, std::span<const SheetArea>(&area, 1), seeds,
+                 shift.inserted ? Graph::Readers::all : Graph::Readers::areas);
+      if (!shift.inserted) {
+        std::vector<CellKey> cell_readers;
+        graph.dependents_of_range(shift.sheet, area.range, cell_readers, Graph::Readers::cells);
+        for (const CellKey& k : cell_readers) cell_reader(k);
       }
     }
     if (!strip.whole) areas_cut_by_strip(graph, strip, std::min(shift.at, last_line), seeds);

@@ -212,6 +212,52 @@ TEST_F(LinesRecalc, OnlyWhatMovingLinesCanChangeIsComputed) {
   }
 }
 
+// What a move changes reaches its readers however far they lie: a closure of a few steps is found
+// by passes over the formulas, leaving the graph's reverse index unmade; a longer chain, or a wide
+// front of seeds, has the index made and walked instead. Either way the same formulas are
+// computed, with the results of a full recalculation, and a later edit of an input finds its
+// readers.
+TEST_F(LinesRecalc, ClosuresNearAndFarEqualAFullRecalculation) {
+  const auto chain = [](int length) {
+    LineScript out = {{"cell.set", R"j({"cell":"D1","input":"=ROW(B60)"})j"}};
+    for (int i = 2; i <= length; ++i)
+      out.push_back({"cell.set", R"j({"cell":"D)j" + std::to_string(i) + R"j(","input":"=D)j" + std::to_string(i - 1) + R"j(+B1"})j"});
+    return out;
+  };
+  const struct {
+    const char* what;
+    LineScript extra;
+    const char* command;
+    const char* params;
+    std::uint64_t computed;
+    bool index;  // the reverse index is made
+  } cases[] = {
+      {"copies reading their own row", {}, "home.deleteRows", R"j({"rows":"50:51"})j", 0, false},
+      {"a chain of three", chain(3), "home.insertRows", R"j({"rows":"50:50"})j", 3, false},
+      {"a chain of five", chain(5), "home.deleteRows", R"j({"rows":"40:40"})j", 5, false},
+      {"a chain of twelve", chain(12), "home.insertRows", R"j({"rows":"50:50"})j", 12, true},
+      {"a chain across sheets",
+       {{"home.insertSheet", R"j({"name":"Two"})j"},
+        {"cell.set", R"j({"sheet":"Two","cell":"A1","input":"=ROW(Sheet1!B70)"})j"},
+        {"cell.set", R"j({"sheet":"Sheet1","cell":"E1","input":"=Two!A1*2"})j"},
+        {"cell.set", R"j({"sheet":"Two","cell":"A2","input":"=SUM(Sheet1!E1:E2)"})j"}},
+       "home.insertRows", R"j({"sheet":"Sheet1","rows":"50:50"})j", 3, false},
+      {"a wide front", {{"range.fill", R"j({"range":"C1:C5000","input":"=ROW()"})j"}, {"range.fill", R"j({"range":"D1:D5000","input":"=C1+1"})j"}},
+       "home.insertRows", R"j({"rows":"50:50"})j", 10000, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh();
+    run("range.fill", engine_testing::json(R"j({"range":"A1:A100","input":"7"})j"));
+    run("range.fill", engine_testing::json(R"j({"range":"B1:B20000","input":"=A1*2"})j"));
+    script(c.extra);
+    expect_by_lines(c.command, c.params, c.computed);
+    EXPECT_EQ(calc->engine_state()->graph.index_made(), c.index);
+    run("cell.set", engine_testing::json(R"j({"cell":"A1","input":"9"})j"));
+    EXPECT_TRUE(calc::testing::same_as_full(*doc().wb));
+  }
+}
+
 // Circles found before are listed at their new places, as a full recalculation lists them (the
 // cell that closes each).
 TEST_F(LinesRecalc, CirclesAreListedWhereTheyMoved) {

@@ -122,7 +122,7 @@ TEST(MapRange, FollowsTheReferenceRules) {
 const std::string_view shape_formulas[] = {"A1+1",         "SUM(A$1:A1)", "$A$12*B1",     "Sheet2!A1+A5",
                                        "SUM(A1:A30)",  "A$3+$B2",     "A1048560+1",   "SUM(A20:A$10)",
                                        "Sheet1!B2*2",  "ROW()*2",      "B1+$A$1",      "$A1+C$1",
-                                       "IF(A1>5,B1,C1)", "SUM(A1:B2)*A$2", "Sheet1!A1+A1"};
+                                       "IF(A1>5,B1,C1)", "SUM(A1:B2)*A$2", "Sheet1!A1+A1", "SUM(A$20:A1)"};
 
 const Edit shape_edits[] = {
       Edit{Edit::InsertLines{10, 5, Axis::Row}},    Edit{Edit::InsertLines{0, 1, Axis::Row}},

@@ -1,6 +1,8 @@
 // Line edits on formula shapes: corner patterns, one moved tree per pattern.
 #include "engine/rewrite/shape_lines.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "core/block_pool.h"
@@ -137,12 +139,14 @@ ShapeLineMover::Pattern& ShapeLineMover::pattern_of(ShapeInfo& info, const Expr&
 
 ShapeLineMover::Outcome ShapeLineMover::move(const FormulaView& f, FormulaHandle& out) {
   // A tree of one formula is as quick to move on its own.
-  if (count_ == 0 || f.array || !f.shape_tree || f.shape_tree.use_count() < 2) return Outcome::Declined;
+  // A copy word is a copy of a shape whatever the tree's count (which counts its records).
+  if (count_ == 0 || f.array || !f.shape_tree || (f.shape_tree.use_count() < 2 && !f.is_copy()))
+    return Outcome::Declined;
   ShapeInfo& info = info_of(f.shape_tree);
   if (!info.usable) return Outcome::Declined;
   const std::int64_t offset = rows_ ? f.row_offset : f.col_offset;
   Answer& last = info.last;
-  if (whole_ && last.known && last.offset == offset) {
+  if (whole_ && last.known && last.first <= offset && offset <= last.last) {
     if (last.outcome == Outcome::Moved) return made_on(info.patterns[last.pattern], f, out);
     // finish, after Along, makes the copy on the pattern moving every corner.
     if (last.outcome == Outcome::Along) moved_.assign(info.corners.size(), 1);
@@ -155,8 +159,42 @@ ShapeLineMover::Outcome ShapeLineMover::move(const FormulaView& f, FormulaHandle
     pattern = static_cast<std::size_t>(&p - info.patterns.data());
     outcome = made_on(p, f, out);
   }
-  if (whole_) last = Answer{true, outcome, offset, pattern};
+  if (whole_) {
+    last = Answer{true, outcome, offset, offset, pattern};
+    alike_offsets(info, offset, last.first, last.last);
+  }
   return outcome;
+}
+
+void ShapeLineMover::alike_offsets(const ShapeInfo& info, std::int64_t offset, std::int64_t& first,
+                                   std::int64_t& last) const {
+  first = INT64_MIN;
+  last = INT64_MAX;
+  // The comparisons may come out otherwise below `from` than from it on.
+  const auto split = [&](std::int64_t from) {
+    if (offset >= from) {
+      first = std::max(first, from);
+    } else {
+      last = std::min(last, from - 1);
+    }
+  };
+  const std::int64_t end = std::int64_t{at_} + count_;
+  // Past this line an inserted corner leaves the grid; from this one on a deleted corner moves.
+  const std::int64_t beyond = insert_ ? std::int64_t{last_} - count_ + 1 : end;
+  for (std::size_t i = 0; i < info.corners.size(); ++i) {
+    const CornerAt& c = info.corners[i];
+    const std::int64_t along = c.along;
+    if (!c.abs) {
+      split(std::int64_t{at_} - along);
+      split(beyond - along);
+    }
+    // A range's corners swap where a relative one passes a fixed one.
+    if (c.pair == 2 && i > 0) {
+      const CornerAt& a = info.corners[i - 1];
+      if (!a.abs && c.abs) split(along - std::int64_t{a.along} + 1);
+      if (a.abs && !c.abs) split(std::int64_t{a.along} - along);
+    }
+  }
 }
 
 ShapeLineMover::Outcome ShapeLineMover::corner_states(const ShapeInfo& info, const FormulaView& f, std::int64_t offset) {
@@ -226,14 +264,33 @@ ShapeLineMover::Outcome ShapeLineMover::made_on(Pattern& p, const FormulaView& f
   if (!p.shape.tree) return Outcome::Declined;
   if (!p.relative) {
     FormulaHandle& alike = p.alike[f.legacy ? 1 : 0];
-    if (!alike) alike = copy_on_shape(f, p.shape, 0, 0, &batch_);
+    if (!alike) alike = copy_on_shape(f, p.shape, 0, 0);
     out = alike;
     return Outcome::Moved;
   }
   const std::int64_t row_offset = rows_ ? f.row_offset - p.base : f.row_offset;
   const std::int64_t col_offset = rows_ ? f.col_offset : f.col_offset - p.base;
-  out = copy_on_shape(f, p.shape, static_cast<std::int32_t>(row_offset), static_cast<std::int32_t>(col_offset), &batch_);
+  out = copy_word(p, f, static_cast<std::int32_t>(row_offset), static_cast<std::int32_t>(col_offset));
   return Outcome::Moved;
+}
+
+FormulaHandle ShapeLineMover::copy_word(Pattern& p, const FormulaView& f, std::int32_t row_offset,
+                                        std::int32_t col_offset) {
+  Records& records = p.records[f.legacy ? 1 : 0];
+  for (const Records::Record& r : records.held) {
+    if (!r.formula) break;
+    const std::int64_t dr = std::int64_t{row_offset} - r.row_offset, dc = std::int64_t{col_offset} - r.col_offset;
+    if (!detail::FormulaWord::fits(dr, dc)) continue;
+    if (FormulaHandle word = FormulaHandle::copy_of(r.formula, static_cast<std::int32_t>(dr), static_cast<std::int32_t>(dc)))
+      return word;
+  }
+  // The copy at its own offset, made alone, is the new record: its cell takes a copy word of it too.
+  FormulaHandle made = copy_on_shape(f, p.shape, row_offset, col_offset);
+  FormulaHandle word = FormulaHandle::copy_of(made, 0, 0);
+  if (!word) return made;
+  records.held[records.next] = Records::Record{std::move(made), row_offset, col_offset};
+  records.next = (records.next + 1) % records.held.size();
+  return word;
 }
 
 }  // namespace quorvane

@@ -12,7 +12,6 @@
 #include "formula/shape.h"
 #include "model/cell.h"
 #include "engine/rewrite/shape_copy.h"
-#include "model/formula_batch.h"
 
 namespace quorvane {
 
@@ -57,6 +56,19 @@ class ShapeLineMover {
     std::uint32_t across = 0;  // the coordinate across the edit's axis in the shape tree
     bool across_abs = false;
   };
+  // The records a pattern's moved copies are copy words of (`FormulaHandle::copy_of`): a few at
+  // once, for copies of a shape over several columns (met by turns along a row) or far apart. A
+  // copy takes the first whose offset lies within a copy word's reach of its own, else a new
+  // record made at its own offset replaces the oldest. Once the mover is gone the copy words alone
+  // hold them, so no record's text is ever written.
+  struct Records {
+    struct Record {
+      FormulaHandle formula;
+      std::int32_t row_offset = 0, col_offset = 0;
+    };
+    std::array<Record, 4> held;
+    std::size_t next = 0;  // the one a new record replaces
+  };
   struct Pattern {
     std::vector<std::uint8_t> moved;  // each corner's state
     RewrittenShape shape;  // no tree: copies of this pattern are declined
@@ -70,14 +82,18 @@ class ShapeLineMover {
     // makes one for a column.
     bool relative = true;
     FormulaHandle alike[2];
+    // The records the pattern's copies are copy words of, plain and legacy.
+    Records records[2];
   };
-  // Where whole lines move, a copy's corners move by its offset along the edit's axis alone:
-  // the copies of a shape at one offset along (a column of copies, for a column edit) come out
-  // alike, and the shape keeps the answer of the last offset asked.
+  // Where whole lines move, a copy's corners move by its offset along the edit's axis alone, and
+  // each corner's state changes only where its line crosses the edit's first line, the line past
+  // it or the grid's end: the copies of a shape at offsets along between two such places (a
+  // column of copies for a column edit, the copies on one side of a row edit) come out alike, and
+  // the shape keeps the answer of the last offset asked with the offsets it holds for.
   struct Answer {
     bool known = false;
     Outcome outcome = Outcome::Declined;  // Moved: the copy is made on `pattern`
-    std::int64_t offset = 0;
+    std::int64_t first = 0, last = 0;  // the offsets along the answer holds for
     std::size_t pattern = 0;
   };
   struct ShapeInfo {
@@ -98,8 +114,13 @@ class ShapeLineMover {
   // Each corner's state for the copy `f` at `offset` along into `moved_`: Unchanged, Along,
   // Declined, or Moved when the copy is to be made on the pattern of `moved_`.
   Outcome corner_states(const ShapeInfo& info, const FormulaView& f, std::int64_t offset);
+  // The offsets along around `offset` at which every comparison corner_states makes for whole
+  // lines comes out as at `offset`.
+  void alike_offsets(const ShapeInfo& info, std::int64_t offset, std::int64_t& first, std::int64_t& last) const;
   // The copy `f` made on pattern `p`: Moved into `out`, or Declined when the pattern has no tree.
   Outcome made_on(Pattern& p, const FormulaView& f, FormulaHandle& out);
+  // The copy `f` at the offset given from pattern `p`'s tree, as a copy word of one of its records.
+  static FormulaHandle copy_word(Pattern& p, const FormulaView& f, std::int32_t row_offset, std::int32_t col_offset);
   // A block of cells shifted along `axis`: only the strip across it moves.
   void from_block(const RangeRef& block, Axis axis);
 
@@ -126,7 +147,6 @@ class ShapeLineMover {
   }
   std::array<Recent, 16> recent_{};
   std::vector<std::uint8_t> moved_;  // the pattern of the formula at hand, a state a corner
-  FormulaBatch batch_;  // where the moved copies live
 };
 
 }  // namespace quorvane
