@@ -187,7 +187,7 @@ TEST(XmlWrite, NumFastPathMatchesGeneral) {
       xs.insert(xs.end(), {x, -x, x * 3.07, x + 0.1});
     }
   // Any double at all, by its bits.
-  std::mt19937_64 bits(186);
+  std::mt19937_64 bits(7);
   for (int i = 0; i < 20000; ++i) {
     const std::uint64_t b = bits();
     double x;
