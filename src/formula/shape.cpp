@@ -34,20 +34,38 @@ void put_coordinate(std::string& key, std::uint32_t v, bool abs, std::uint32_t b
   put_bytes(key, abs ? std::int64_t(v) : std::int64_t(v) - std::int64_t(base));
 }
 
-// "$B$3", "B3", "$B3": an address as the printer writes it.
-// Made in a buffer and appended once: a copied formula's text is made of these, once per cell on
-// a save.
+// "$B$3", "B3", "$B3": an address as the printer writes it, at `p` (room for max_address_bytes);
+// the end of what was written. A copied formula's text is made of these, once per cell on a save.
+char* put_address(char* p, const RefAnchor& a) {
+  if (a.col_abs) *p++ = '$';
+  if (std::uint32_t c = a.col; c < 26) {
+    *p++ = char('A' + c);
+  } else if (c < 26 + 26 * 26) {
+    c -= 26;
+    p[0] = char('A' + c / 26);
+    p[1] = char('A' + c % 26);
+    p += 2;
+  } else if (c < 26 + 26 * 26 + 26 * 26 * 26) {
+    c -= 26 + 26 * 26;
+    p[0] = char('A' + c / (26 * 26));
+    p[1] = char('A' + c / 26 % 26);
+    p[2] = char('A' + c % 26);
+    p += 3;
+  } else {
+    char rev[8];
+    int len = 0;
+    for (std::uint64_t k = std::uint64_t(a.col) + 1; k > 0; k = (k - 1) / 26) rev[len++] = char('A' + (k - 1) % 26);
+    while (len > 0) *p++ = rev[--len];
+  }
+  if (a.row_abs) *p++ = '$';
+  return std::to_chars(p, p + 10, std::uint64_t(a.row) + 1).ptr;
+}
+// "$", 7 letters for any 32-bit column, "$", 10 digits.
+constexpr std::size_t max_address_bytes = 19;
+
 void put_address(std::string& out, const RefAnchor& a) {
-  char text[24];  // "$", 7 letters for any 32-bit column, "$", 10 digits
-  std::size_t n = 0;
-  if (a.col_abs) text[n++] = '$';
-  char rev[8];
-  int len = 0;
-  for (std::uint64_t c = std::uint64_t(a.col) + 1; c > 0; c = (c - 1) / 26) rev[len++] = char('A' + (c - 1) % 26);
-  while (len > 0) text[n++] = rev[--len];
-  if (a.row_abs) text[n++] = '$';
-  n = static_cast<std::size_t>(std::to_chars(text + n, text + sizeof text, std::uint64_t(a.row) + 1).ptr - text);
-  out.append(text, n);
+  char text[max_address_bytes];
+  out.append(text, static_cast<std::size_t>(put_address(text, a) - text));
 }
 
 // Whether the text at `p` (before `end`) is the address as put_address writes it; if so `p`
@@ -239,22 +257,78 @@ std::optional<FormulaCopier> FormulaCopier::make(std::string_view text, const Ex
   return out;
 }
 
-bool FormulaCopier::text_at(std::int64_t row_offset, std::int64_t col_offset, std::string& out) const {
-  out.clear();
-  out.reserve(text_.size() + 8);
+std::size_t FormulaCopier::max_text_bytes() const { return text_.size() + spans_.size() * max_address_bytes; }
+
+std::size_t FormulaCopier::put_text_at(std::int64_t row_offset, std::int64_t col_offset, char* out) const {
+  std::size_t rows = 0;
+  return put_text_at(row_offset, col_offset, out, nullptr, rows);
+}
+
+std::size_t FormulaCopier::put_text_at(std::int64_t row_offset, std::int64_t col_offset, char* out,
+                                       std::uint32_t* row_ends, std::size_t& rows) const {
+  rows = 0;
+  char* p = out;
+  const char* text = text_.data();
   std::uint32_t written = 0;
   for (std::size_t i = 0; i < anchors_.size(); ++i) {
     RefAnchor a = anchors_[i];
     if (a.row_abs && a.col_abs) continue;  // written as it stands, with the text around it
     if (!move_coord(a.row, a.row_abs, row_offset, CellRef::max_row) ||
         !move_coord(a.col, a.col_abs, col_offset, CellRef::max_col))
-      return false;
-    out.append(text_, written, spans_[i].start - written);
-    put_address(out, a);
+      return std::string::npos;
+    std::memcpy(p, text + written, spans_[i].start - written);
+    p = put_address(p + (spans_[i].start - written), a);
+    if (row_ends && !a.row_abs) row_ends[rows++] = static_cast<std::uint32_t>(p - out);
     written = spans_[i].end;
   }
-  out.append(text_, written, std::string::npos);
+  std::memcpy(p, text + written, text_.size() - written);
+  return static_cast<std::size_t>(p - out) + (text_.size() - written);
+}
+
+bool FormulaCopier::next_row_text(std::int64_t row_offset, char* text, const std::uint32_t* row_ends,
+                                  std::size_t rows) const {
+  std::size_t k = 0;
+  for (const RefAnchor& a : anchors_) {
+    if (a.row_abs) continue;
+    if (std::int64_t(a.row) + row_offset + 1 > std::int64_t(CellRef::max_row) || k >= rows) return false;
+    // The digits end where the address does and follow a letter or "$": add one from the last
+    // digit, carrying over nines; a carry past the first digit needs one digit more.
+    char* d = text + row_ends[k++] - 1;
+    while (*d == '9') *d-- = '0';
+    if (*d < '0' || *d > '8') return false;
+    ++*d;
+  }
+  return k == rows;
+}
+
+bool FormulaCopier::text_at(std::int64_t row_offset, std::int64_t col_offset, std::string& out) const {
+  // Grown only, never shrunk first, so that a string reused from copy to copy is not filled
+  // again each time.
+  if (const std::size_t room = max_text_bytes(); out.size() < room) out.resize(room);
+  const std::size_t n = put_text_at(row_offset, col_offset, out.data());
+  if (n == std::string::npos) return false;
+  out.resize(n);
   return true;
+}
+
+std::optional<FormulaCopier> FormulaCopier::mapped(void (*map)(std::string& out, std::string_view piece)) const {
+  FormulaCopier out;
+  out.anchors_ = anchors_;
+  out.apart_ = false;  // not a text to compare file texts with
+  out.spans_.reserve(spans_.size());
+  const std::string_view text(text_);
+  std::uint32_t written = 0;
+  for (const Span& span : spans_) {
+    map(out.text_, text.substr(written, span.start - written));
+    if (out.text_.size() > UINT32_MAX - (span.end - span.start)) return std::nullopt;
+    const auto start = static_cast<std::uint32_t>(out.text_.size());
+    out.text_.append(text.substr(span.start, span.end - span.start));
+    out.spans_.push_back(Span{start, static_cast<std::uint32_t>(out.text_.size())});
+    written = span.end;
+  }
+  map(out.text_, text.substr(written));
+  if (out.text_.size() > UINT32_MAX) return std::nullopt;
+  return out;
 }
 
 bool FormulaCopier::is_text_at(std::string_view text, std::int64_t row_offset, std::int64_t col_offset) const {

@@ -68,6 +68,26 @@ class FormulaCopier {
   // unspecified) when a reference would leave the grid. The tree is not needed: a cell that
   // shares the shape's tree keeps only this text and its offset.
   bool text_at(std::int64_t row_offset, std::int64_t col_offset, std::string& out) const;
+  // The same text written at `out`, which has room for max_text_bytes(); its length, or npos
+  // when a reference would leave the grid.
+  std::size_t put_text_at(std::int64_t row_offset, std::int64_t col_offset, char* out) const;
+  std::size_t max_text_bytes() const;
+  // The same, noting in `row_ends` (room for addresses()) where each moved row number ends, for
+  // next_row_text; their count in `rows`.
+  std::size_t put_text_at(std::int64_t row_offset, std::int64_t col_offset, char* out, std::uint32_t* row_ends,
+                          std::size_t& rows) const;
+  // Turns `text`, written by put_text_at at (row_offset, col_offset) with its row ends, into the
+  // text at (row_offset + 1, col_offset) by adding one to each moved row number: the next copy
+  // down a column without writing it again. False (the text then spoilt) when a row number
+  // gains a digit or would leave the grid.
+  bool next_row_text(std::int64_t row_offset, char* text, const std::uint32_t* row_ends, std::size_t rows) const;
+
+  // This copier with every piece of its text between two addresses passed through `map`, which
+  // appends the piece as it is to be written, the addresses as they are: the copies' texts as a
+  // writer puts them, escaped once for all copies, where the characters of an address never need
+  // escaping. None when the text grows past four gigabytes. Its texts are not compared with
+  // is_text_at.
+  std::optional<FormulaCopier> mapped(void (*map)(std::string& out, std::string_view piece)) const;
 
   // Whether `text` is exactly the text of the copy moved by (row_offset, col_offset), compared in
   // place. When the copier's text is the file text its tree was read from, such a text lexes to

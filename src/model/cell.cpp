@@ -168,6 +168,14 @@ void FormulaView::write_copy_text(std::string& out) const {
   if (const auto t = tree()) out = print(*t);
 }
 
+const FormulaCopier* FormulaView::text_copier(std::int64_t& row_offset, std::int64_t& col_offset) const {
+  const FormulaCopier* copier = f_->text_.copier();
+  if (!copier) return nullptr;
+  row_offset = std::int64_t(f_->copier_row_) + (copy_ ? row_delta_ : 0);
+  col_offset = std::int64_t(f_->copier_col_) + (copy_ ? col_delta_ : 0);
+  return copier;
+}
+
 Formula FormulaView::formula() const {
   if (!copy_) return *f_;
   Formula out;

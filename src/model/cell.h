@@ -230,6 +230,9 @@ class FormulaView {
   explicit operator Formula() const { return formula(); }
   // A copy word's view (no formula object of its own).
   bool is_copy() const { return copy_; }
+  // The copier the text is made from and the offset to make it at (`FormulaCopier::text_at`,
+  // false there only where text() falls back to the tree); null when the text is held whole.
+  const FormulaCopier* text_copier(std::int64_t& row_offset, std::int64_t& col_offset) const;
 
  private:
   [[gnu::always_inline]] FormulaView(const Formula& f, std::int32_t row_delta, std::int32_t col_delta, bool copy)

@@ -64,5 +64,30 @@ TEST(ProgramColumnCopies, EditsAfterAReadKeepEveryCopy) {
   }
 }
 
+// Copies read from a file and saved again are written from their shape's text with their row
+// numbers moved, across rows where the numbers gain a digit, with texts that need escaping:
+// read back, every formula and value is the one typed in its cell.
+TEST(ProgramColumnCopies, CopiesSavedAgainKeepTheirTexts) {
+  const std::string first = temp_path("column_copies_texts.xlsx"), again = temp_path("column_copies_texts_again.xlsx");
+  auto o = run_program({"run", "--quiet",
+                        "--cmd", R"x(range.fill={"range":"A1:A1200","input":"=ROW()/8"})x",
+                        "--cmd", R"x(range.fill={"range":"B1:B1200","input":"=IF(A1>=2,\"a&b<\"&A1,$A$1*A1)"})x",
+                        "--out", first});
+  ASSERT_EQ(o.status, 0) << o.err;
+  o = run_program({"run", "--quiet", "--in", first, "--out", again});
+  ASSERT_EQ(o.status, 0) << o.err;
+  o = run_program({"run", "--quiet", "--in", again, "--print", "B8:B9", "--print", "B99:B100", "--print", "B999:B1000",
+                   "--print", "A15:A16", "--csv", "--formulas"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out,
+            "\"=IF(A8>=2,\"\"a&b<\"\"&A8,$A$1*A8)\"\n\"=IF(A9>=2,\"\"a&b<\"\"&A9,$A$1*A9)\"\n"
+            "\"=IF(A99>=2,\"\"a&b<\"\"&A99,$A$1*A99)\"\n\"=IF(A100>=2,\"\"a&b<\"\"&A100,$A$1*A100)\"\n"
+            "\"=IF(A999>=2,\"\"a&b<\"\"&A999,$A$1*A999)\"\n\"=IF(A1000>=2,\"\"a&b<\"\"&A1000,$A$1*A1000)\"\n"
+            "=ROW()/8\n=ROW()/8\n");
+  o = run_program({"run", "--quiet", "--in", again, "--print", "B15:B16", "--print", "A15:A16", "--csv"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "0.234375\na&b<2\n1.875\n2\n");
+}
+
 }  // namespace
 }  // namespace quorvane::cli

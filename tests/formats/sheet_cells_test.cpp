@@ -353,5 +353,61 @@ TEST(SheetCells, SharedFormulaCopiesEqualTheMovedMaster) {
   EXPECT_TRUE(s.cell(1, 2)->formula->legacy);
 }
 
+// Copies of a shape are written whole, text and value, as each cell's own formula and value
+// would be: texts holding escaped characters, columns past Z, rows near the grid's end, and
+// values of every kind, plain or escaped.
+TEST(SheetCells, CopiesAreWrittenAsTheirOwnTexts) {
+  struct Column {
+    const char* formula;  // "{r}" is the row
+    const char* col;
+  } columns[] = {{"IF(A{r}&gt;=2,\"a&amp;b&lt;\",Z{r})", "AA"}, {"SUM($A$1:AZ{r})&amp;\"\"\"\"", "ZZ"}};
+  struct Row {
+    std::uint32_t r;
+    std::string attr, value, written;  // the value as read, and as it is to be written
+  } rows[] = {
+      {1, "", "<v>2615.16</v>", "<v>2615.16</v>"},
+      {2, "", "<v>2615.1600000000003</v>", "<v>2615.1600000000003</v>"},
+      {3, " t=\"str\"", "<v>name0791</v>", "<v>name0791</v>"},
+      {4, " t=\"str\"", "<v>a&amp;b&lt;</v>", "<v>a&amp;b&lt;</v>"},
+      {5, " t=\"str\"", "<v>x_x005F_x0041_y</v>", "<v>x_x005F_x0041_y</v>"},
+      {6, " t=\"b\"", "<v>1</v>", "<v>1</v>"},
+      {7, " t=\"e\"", "<v>#N/A</v>", "<v>#N/A</v>"},
+      {8, "", "", ""},
+      {9, "", "<v>-0.0001</v>", "<v>-0.0001</v>"},
+      {1048575, "", "<v>1E-5</v>", "<v>1E-5</v>"},
+      {1048576, "", "<v>12</v>", "<v>12</v>"},
+  };
+  auto fill = [](std::string text, std::uint32_t r) {
+    for (std::size_t at; (at = text.find("{r}")) != std::string::npos;) text.replace(at, 3, std::to_string(r));
+    return text;
+  };
+  std::string xml = std::string("<worksheet xmlns=\"") + test::ns_main + "\"><sheetData>";
+  for (const Row& row : rows) {
+    xml += "<row r=\"" + std::to_string(row.r) + "\">";
+    for (const Column& c : columns) {
+      xml += "<c r=\"" + std::string(c.col) + std::to_string(row.r) + "\"" + row.attr + "><f>" + fill(c.formula, row.r) +
+             "</f>" + row.value + "</c>";
+    }
+    xml += "</row>";
+  }
+  xml += "</sheetData></worksheet>";
+  auto book = read_xlsx(test::zip_parts(one_sheet_part(xml)));
+  ASSERT_TRUE(book) << book.error().text();
+  EXPECT_TRUE(book->first.sheet(0).cell(2, 26)->formula.is_copy());
+  auto saved = write_xlsx(book->first, XlsxKind{});
+  ASSERT_TRUE(saved) << saved.error().text();
+  auto pkg = Package::open(*saved);
+  ASSERT_TRUE(pkg);
+  auto part = pkg->read("xl/worksheets/sheet1.xml");
+  ASSERT_TRUE(part && *part);
+  const std::string& sheet_xml = **part;
+  for (const Row& row : rows)
+    for (const Column& c : columns) {
+      const std::string want = "<c r=\"" + std::string(c.col) + std::to_string(row.r) + "\"" + row.attr + "><f>" +
+                               fill(c.formula, row.r) + "</f>" + row.written + "</c>";
+      EXPECT_NE(sheet_xml.find(want), std::string::npos) << want;
+    }
+}
+
 }  // namespace
 }  // namespace quorvane

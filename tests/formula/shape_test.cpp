@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "formula/adjust.h"
 #include "formula/parser.h"
@@ -163,6 +164,119 @@ TEST(FormulaShape, CopyTextComparedExactly) {
     std::string written;
     ASSERT_TRUE(copier->text_at(c.dr, c.dc, written));
     EXPECT_EQ(written == c.text, c.same);
+  }
+}
+
+// A copy's text made in place, in a string reused from copy to copy, or written at a pointer,
+// is the print of the moved tree wherever that tree stays on the grid, and nothing where it
+// leaves it: addresses gaining and losing letters and digits (Z to AA, ZZ to AAA, 9 to 10), the
+// grid's last row and column, absolute corners, ranges, other sheets.
+TEST(FormulaShape, CopyTextsArePrintsOfMovedTrees) {
+  const std::string_view texts[] = {
+      "C2*D2",
+      "M1+F2",
+      "Z9+$AZ$99*B$1",
+      "ZZ99+$A1+A$1+$A$1",
+      "SUM(Y2:AB7)&\"<=\"&B2",
+      "VLOOKUP(B2,Lookup!$A$2:$D$1001,2,FALSE)",
+      "'My Sheet'!XFC2+Other!A1048575",
+      "IF(F2>=2500,\"high\",IF(F2<500,\"A1&<>\",\"low\"))",
+      "$A$1*$B$2",
+      "PI()",
+  };
+  const std::pair<std::int64_t, std::int64_t> offsets[] = {
+      {0, 0},   {1, 0},      {-1, 0},      {8, 0},      {90, 0},        {998, 0},      {1, 1},
+      {0, 1},   {0, 2},      {0, 25},      {0, 26},     {0, 701},       {0, 702},      {0, 16380},
+      {0, -1},  {-2, 0},     {1048573, 0}, {1048574, 0}, {1048575, 0},  {-1048575, 0}, {0, 16382},
+      {0, 16383}, {0, -16383}, {1048574, 16382}, {5, -1},
+  };
+  auto escape = [](std::string& out, std::string_view piece) {
+    for (const char c : piece) {
+      if (c == '&') out += "&amp;";
+      else if (c == '<') out += "&lt;";
+      else if (c == '"') out += "&quot;";
+      else out += c;
+    }
+  };
+  const CellRef at{1, 1};
+  std::string reused;
+  for (std::string_view text : texts) {
+    SCOPED_TRACE(text);
+    auto tree = parse(text);
+    ASSERT_TRUE(tree) << tree.error().message;
+    const std::string canonical = print(*tree);
+    const auto copier = FormulaCopier::make(canonical, *tree);
+    ASSERT_TRUE(copier);
+    const auto escaped = copier->mapped(escape);
+    ASSERT_TRUE(escaped);
+    std::string whole;
+    escape(whole, canonical);
+    std::string at_zero;
+    ASSERT_TRUE(escaped->text_at(0, 0, at_zero));
+    EXPECT_EQ(at_zero, whole);
+    for (const auto& [dr, dc] : offsets) {
+      SCOPED_TRACE(std::to_string(dr) + "," + std::to_string(dc));
+      const std::string moved = print(shift_relative(Expr(*tree), dr, dc));
+      Expr in_place(*tree);
+      const bool on_grid = move_relative_in_place(in_place, dr, dc);
+      EXPECT_EQ(on_grid, moved.find("#REF!") == std::string::npos);
+      std::string fresh;
+      EXPECT_EQ(copier->text_at(dr, dc, fresh), on_grid);
+      EXPECT_EQ(copier->text_at(dr, dc, reused), on_grid);
+      // Written at a pointer with exactly the room promised, the bytes past it untouched.
+      std::string buffer(copier->max_text_bytes() + 8, '\x7F');
+      const std::size_t n = copier->put_text_at(dr, dc, buffer.data());
+      EXPECT_EQ(n != std::string::npos, on_grid);
+      EXPECT_EQ(buffer.substr(copier->max_text_bytes()), std::string(8, '\x7F'));
+      std::string escaped_text;
+      EXPECT_EQ(escaped->text_at(dr, dc, escaped_text), on_grid);
+      if (!on_grid) continue;
+      EXPECT_EQ(fresh, moved);
+      EXPECT_EQ(reused, moved);
+      EXPECT_EQ(buffer.substr(0, n), moved);
+      std::string want;
+      escape(want, moved);
+      EXPECT_EQ(escaped_text, want);
+    }
+  }
+}
+
+// The next copy down made from the text above it, its row numbers one higher, is that copy's
+// text; where a number gains a digit or the copy would leave the grid it is refused, and the
+// text is written afresh.
+TEST(FormulaShape, NextRowTextsEqualTextsWrittenAfresh) {
+  const std::string_view texts[] = {"C2*D2", "M1+F2", "Z9+$AZ$99*B$1", "SUM($A$1:A2)&A9", "$A$1*$B$2", "B$2+$C3"};
+  const std::pair<std::int64_t, std::int64_t> runs[] = {{0, 0}, {5, 3}, {96, 0}, {995, 1}, {1048560, 0}};
+  for (std::string_view text : texts) {
+    auto tree = parse(text);
+    ASSERT_TRUE(tree);
+    const auto copier = FormulaCopier::make(print(*tree), *tree);
+    ASSERT_TRUE(copier);
+    for (const auto& [start, dc] : runs) {
+      SCOPED_TRACE(std::string(text) + " from " + std::to_string(start));
+      std::string text_now(copier->max_text_bytes(), '\0');
+      std::vector<std::uint32_t> ends(copier->addresses());
+      std::size_t rows = 0;
+      std::size_t n = copier->put_text_at(start, dc, text_now.data(), ends.data(), rows);
+      ASSERT_NE(n, std::string::npos);
+      std::size_t taken = 0, afresh = 0;
+      for (std::int64_t dr = start + 1; dr < start + 40; ++dr) {
+        std::string want;
+        const bool on_grid = copier->text_at(dr, dc, want);
+        if (copier->next_row_text(dr - 1, text_now.data(), ends.data(), rows)) {
+          ASSERT_TRUE(on_grid);
+          EXPECT_EQ(text_now.substr(0, n), want);
+          ++taken;
+          continue;
+        }
+        n = copier->put_text_at(dr, dc, text_now.data(), ends.data(), rows);
+        EXPECT_EQ(n != std::string::npos, on_grid);
+        if (!on_grid) break;
+        EXPECT_EQ(text_now.substr(0, n), want);
+        ++afresh;
+      }
+      EXPECT_GT(taken, afresh);
+    }
   }
 }
 

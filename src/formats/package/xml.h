@@ -269,10 +269,19 @@ std::string num(float x);
 void append_esc(std::string& out, std::string_view text);
 // append_esc of encode_xstring, without making the encoded text when nothing needs encoding.
 void append_esc_xstring(std::string& out, std::string_view text);
+// Whether append_esc and append_esc_xstring append `text` as it is, judged by a quick look: true
+// for text of printable ASCII without "&", "<", ">" and "_", under the size a save asks the
+// memory budget about; false for any other, whether or not it would change.
+bool is_plain_text(std::string_view text);
 void append_num(std::string& out, double x);
 // The text append_num appends, written at `out`, which has room for num_room bytes; its length.
 inline constexpr std::size_t num_room = 32;
 std::size_t put_num(char* out, double x);
+namespace detail {
+// put_num without its fast path for short decimals: the shortest round-trip digits laid out.
+// Apart so that the fast path can be held to it.
+std::size_t put_num_general(char* out, double x);
+}  // namespace detail
 
 // The strict number and flag readings behind the El accessors, for callers holding plain text.
 std::optional<std::uint32_t> parse_u32(std::string_view s);

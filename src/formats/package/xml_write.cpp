@@ -1,12 +1,14 @@
 // Escaping for XML writers: element text, attribute values, the _xHHHH_ string escape, numbers.
 #include "formats/package/xml.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "core/work_budget.h"
 
@@ -143,7 +145,34 @@ std::string esc(std::string_view text) { return escape(text, false); }
 void append_esc(std::string& out, std::string_view text) { escape_into(out, text, false); }
 std::string esc_attr(std::string_view text) { return escape(text, true); }
 
+bool is_plain_text(std::string_view text) {
+  if (text.size() >= work::large_piece) return false;
+  constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+  // Exact for a word as a whole, as maybe_special's tests are.
+  const auto plain = [](std::uint64_t w) {
+    const auto zero_in = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    std::uint64_t hit = ((w - 0x20 * ones) & ~w) | w;  // below 0x20, or the top bit set
+    hit |= zero_in(w ^ (0x7F * ones)) | zero_in(w ^ ('_' * ones)) | zero_in(w ^ ('&' * ones)) |
+           zero_in(w ^ ('<' * ones)) | zero_in(w ^ ('>' * ones));
+    return (hit & highs) == 0;
+  };
+  const char* p = text.data();
+  std::size_t n = text.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    if (!plain(w)) return false;
+  }
+  std::uint64_t w = 'a' * ones;  // the rest, padded with a letter
+  std::memcpy(&w, p, n);
+  return plain(w);
+}
+
 void append_esc_xstring(std::string& out, std::string_view text) {
+  if (is_plain_text(text)) {
+    out.append(text);
+    return;
+  }
   if (text.size() >= work::large_piece && !room_to_append(out, text.size())) return;
   // The bytes at which encode_xstring may change anything: control characters but tab, line
   // feed and carriage return, DEL, "_", and the lead bytes of U+0080-U+009F and U+FFFE/U+FFFF.
@@ -255,7 +284,87 @@ void append_num(std::string& out, double x) {
   out.append(made, put_num(made, x));
 }
 
+namespace {
+
+// 10^0 to 10^18, each exact as a double.
+constexpr double powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                                    1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+// 10^-4 to 10^15: the bounds of the decimal magnitudes put_short_decimal takes.
+constexpr double magnitudes[] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// m / 10^d rounded as a reading rounds it is `mag`, m being x * 10^d rounded: exact operands
+// (m under 2^53) and one rounding, so the comparison is exact.
+bool reads_back(double mag, std::size_t d, std::uint64_t& m) {
+  const double scaled = mag * powers_of_ten[d];
+  if (!(scaled < 9007199254740992.0)) return false;  // 2^53
+  m = static_cast<std::uint64_t>(scaled + 0.5);
+  return static_cast<double>(m) / powers_of_ten[d] == mag;
+}
+
+// A number of fifteen significant digits or fewer that is not a whole number, from 1e-4 up to
+// 1e15 (most numbers of a sheet: prices, rates, rounded results), written without the general
+// shortest-digits search; 0 when `x` is not one.
+//
+// Between two distinct decimals of at most fifteen significant digits lies more than one unit of
+// the last place of a double near them, so at most one of them reads back as `x`; when one does,
+// it is the shortest text that reads back as `x`, which is the text the general path writes.
+// Whether there is one is asked once, with all the decimals fifteen digits leave at x's
+// magnitude (x * 10^d rounded is exact to well under one half, being under 2^53); the fewest
+// decimals that read back then give its digits. A misjudged magnitude only makes the digits too
+// many or too few and leaves the number to the general path.
+std::size_t put_short_decimal(char* made, double x) {
+  const double mag = std::fabs(x);
+  // The decimal exponent from the binary one (floor of e2 * log10(2), or one below the
+  // decimal exponent), then set right by one comparison.
+  std::uint64_t bits;
+  std::memcpy(&bits, &mag, sizeof bits);
+  const int e2 = static_cast<int>(bits >> 52) - 1023;
+  int e10 = std::max((e2 * 78913) >> 18, -4);
+  if (e10 < 14 && magnitudes[e10 + 5] <= mag) ++e10;
+  if (e10 >= 14) return 0;  // no decimals left
+  const auto most = static_cast<std::size_t>(14 - e10);
+  std::uint64_t m = 0;
+  if (!reads_back(mag, most, m)) return 0;
+  std::size_t d = 1;
+  std::uint64_t fewer = 0;
+  while (d < most && !reads_back(mag, d, fewer)) ++d;
+  if (d < most) m = fewer;
+  while (d > 0 && m % 10 == 0) {
+    m /= 10;
+    --d;
+  }
+  if (d == 0 || m >= 1'000'000'000'000'000ull) return 0;  // whole, or sixteen digits
+  std::size_t n = 0;
+  if (x < 0) made[n++] = '-';
+  const auto scale = static_cast<std::uint64_t>(powers_of_ten[d]);
+  n = static_cast<std::size_t>(std::to_chars(made + n, made + num_room, m / scale).ptr - made);
+  made[n++] = '.';
+  std::uint64_t fraction = m % scale;
+  for (std::size_t k = d; k > 0; --k) {
+    made[n + k - 1] = static_cast<char>('0' + fraction % 10);
+    fraction /= 10;
+  }
+  return n + d;
+}
+
+}  // namespace
+
 std::size_t put_num(char* made, double x) {
+  if (std::isfinite(x) && x != 0) {
+    const double mag = std::fabs(x);
+    if (mag < 1e15 && x != std::trunc(x) && mag >= 1e-4) {
+      if (const std::size_t n = put_short_decimal(made, x)) return n;
+      // The general path lays the shortest digits out in fixed notation here, with a "."
+      // since no whole number reads back as x: the standard fixed form is that text.
+      if (const auto r = std::to_chars(made, made + num_room, x, std::chars_format::fixed); r.ec == std::errc())
+        return static_cast<std::size_t>(r.ptr - made);
+    }
+  }
+  return detail::put_num_general(made, x);
+}
+
+std::size_t detail::put_num_general(char* made, double x) {
   if (!std::isfinite(x) || x == 0) {
     made[0] = '0';
     return 1;

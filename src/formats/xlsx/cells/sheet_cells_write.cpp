@@ -238,8 +238,8 @@ class SheetWriter {
         return;
       }
     }
-    s.append(head, n);
     if (extra && extra->picture) {
+      s.append(head, n);
       // The picture travels through the rich-data parts; the error is what readers without them show.
       s += " t=\"e\" vm=\"" + std::to_string(out_.pictures.index(extra->picture)) + "\"><v>#VALUE!</v></c>";
       return;
@@ -265,6 +265,7 @@ class SheetWriter {
     }
     const Value& v = *shown;
     if (!f) {
+      s.append(head, n);
       switch (v.kind()) {
         case Value::Kind::Number:
           s += "><v>";
@@ -283,7 +284,6 @@ class SheetWriter {
     }
     // The formula's element start and the value after it are each made in the buffer and
     // appended at once.
-    n = 0;
     if (dynamic && !f->array) {
       put(" cm=\"1\"");
       out_.dynamic_array = true;
@@ -292,6 +292,7 @@ class SheetWriter {
     else if (v.is_bool()) put(" t=\"b\"");
     else if (v.is_error()) put(" t=\"e\"");
     put("><f");
+    if (!f->array && !dynamic && !f->marks.aca && append_copy_cell(s, std::string_view(head, n), *f, v)) return;
     s.append(head, n);
     if (f->array || dynamic) {
       s += " t=\"array\"";
@@ -336,11 +337,13 @@ class SheetWriter {
   // converted once instead of once per cell. Appends the rest of the element's start tag, then
   // the text.
   void append_formula(std::string& s, const FormulaView& f, CellRef at) {
-    if (f.has_tree() && f.shape_tree.use_count() > 1) {
+    // A copy word shares its record's tree without holding it: it counts as a cell of a shape
+    // even where the record is the tree's only holder.
+    if (f.has_tree() && (f.shape_tree.use_count() > 1 || f.is_copy())) {
       const auto it = shapes_.find(f.shape_tree.get());
       if (it != shapes_.end() && it->second.plain) {
         s += calculated(f, it->second.calc) ? " ca=\"1\">" : ">";
-        xml::append_esc(s, f.text_in(text_));
+        if (!append_copy_text(s, f, it->second)) xml::append_esc(s, f.text_in(text_));
         return;
       }
       if (it == shapes_.end() && !f.is_moved()) {
@@ -383,7 +386,118 @@ class SheetWriter {
   struct Shape {
     bool plain = false;  // the file form of a cell is its own text
     bool calc = false;   // the cells are marked to be calculated on every recalculation
+    // The copier of the cell written last and its escaped form (null when it has none).
+    const FormulaCopier* copier = nullptr;
+    const FormulaCopier* escaped = nullptr;
+    // The escaped text written last from `escaped` (null when none is kept) at its offset, and
+    // where its row numbers end: the next cell down the column adds one to them.
+    struct Last {
+      const FormulaCopier* escaped = nullptr;
+      std::int64_t dr = 0, dc = 0;
+      std::string text;
+      std::vector<std::uint32_t> row_ends;
+      std::size_t rows = 0;
+    } last;
   };
+
+  // A copy's escaped text written at `out` (room for escaped.max_text_bytes()); its length, or
+  // npos when the copy would leave the grid. The cell below the one written last of the shape
+  // takes that text with its row numbers one higher.
+  static std::size_t copy_text(Shape& shape, const FormulaCopier& escaped, std::int64_t dr, std::int64_t dc, char* out) {
+    Shape::Last& last = shape.last;
+    if (last.escaped == &escaped && dc == last.dc && dr == last.dr + 1 &&
+        escaped.next_row_text(last.dr, last.text.data(), last.row_ends.data(), last.rows)) {
+      last.dr = dr;
+      std::memcpy(out, last.text.data(), last.text.size());
+      return last.text.size();
+    }
+    last.escaped = nullptr;
+    last.row_ends.resize(escaped.addresses());
+    const std::size_t n = escaped.put_text_at(dr, dc, out, last.row_ends.data(), last.rows);
+    if (n == std::string::npos) return n;
+    last.text.assign(out, n);
+    last.escaped = &escaped;
+    last.dr = dr;
+    last.dc = dc;
+    return n;
+  }
+
+  // A cell holding a copy of a plain shape (see append_formula) and an ordinary value, made
+  // whole in one buffer and appended at once: the start of its element as made (`head`), then
+  // what append_formula and the value's writing would add to it. False (nothing written) for
+  // any other.
+  bool append_copy_cell(std::string& s, std::string_view head, const FormulaView& f, const Value& v) {
+    if (!f.has_tree() || (f.shape_tree.use_count() <= 1 && !f.is_copy())) return false;
+    const auto it = shapes_.find(f.shape_tree.get());
+    if (it == shapes_.end() || !it->second.plain) return false;
+    if (v.is_error() || (v.is_text() && !xml::is_plain_text(v.as_text()))) return false;
+    std::int64_t dr = 0, dc = 0;
+    const FormulaCopier* escaped = escaped_copier(f, it->second, dr, dc);
+    if (!escaped) return false;
+    const std::string_view text = v.is_text() ? std::string_view(v.as_text()) : std::string_view();
+    const std::size_t room = head.size() + escaped->max_text_bytes() + text.size() + xml::num_room + 32;
+    if (made_.size() < room) made_.resize(room);
+    char* out = made_.data();
+    std::size_t n = 0;
+    const auto put = [&](std::string_view part) {
+      std::memcpy(out + n, part.data(), part.size());
+      n += part.size();
+    };
+    put(head);
+    put(calculated(f, it->second.calc) ? " ca=\"1\">" : ">");
+    const std::size_t written = copy_text(it->second, *escaped, dr, dc, out + n);
+    if (written == std::string::npos) return false;
+    n += written;
+    put("</f>");
+    switch (v.kind()) {
+      case Value::Kind::Number:
+        put("<v>");
+        n += xml::put_num(out + n, v.as_number());
+        put("</v>");
+        break;
+      case Value::Kind::Text:
+        put("<v>");
+        put(text);
+        put("</v>");
+        break;
+      case Value::Kind::Bool: put(v.as_bool() ? "<v>1</v>" : "<v>0</v>"); break;
+      default: out_.full_calc = true; break;
+    }
+    put("</c>");
+    s.append(out, n);
+    return true;
+  }
+
+  // The escaped copier of a copy's text and the offset to make it at; null when the text is not
+  // a copier's, or too long to escape in pieces.
+  const FormulaCopier* escaped_copier(const FormulaView& f, Shape& shape, std::int64_t& dr, std::int64_t& dc) {
+    const FormulaCopier* copier = f.text_copier(dr, dc);
+    if (!copier) return nullptr;
+    if (copier != shape.copier) {
+      auto [it, fresh] = escaped_.try_emplace(copier);
+      // Pieces under large_piece are escaped as a whole text of that size would be.
+      if (fresh && copier->max_text_bytes() < work::large_piece) it->second = copier->mapped(xml::append_esc);
+      shape.copier = copier;
+      shape.escaped = it->second ? &*it->second : nullptr;
+    }
+    return shape.escaped;
+  }
+
+  // The text of a copy written escaped from its copier escaped once (`FormulaCopier::mapped`),
+  // neither made nor scanned for escapes cell by cell: escaping leaves an address as it is, so
+  // the copier's pieces escaped once and the moved addresses between them are the escaped text.
+  // False when the text is not a copier's, or the copy's would leave the grid (its text then
+  // comes from its tree).
+  bool append_copy_text(std::string& s, const FormulaView& f, Shape& shape) {
+    std::int64_t dr = 0, dc = 0;
+    const FormulaCopier* escaped = escaped_copier(f, shape, dr, dc);
+    if (!escaped) return false;
+    if (const std::size_t room = escaped->max_text_bytes(); made_.size() < room) made_.resize(room);
+    const std::size_t n = escaped->put_text_at(dr, dc, made_.data());
+    if (n == std::string::npos) return false;
+    s.append(made_.data(), n);
+    return true;
+  }
 
   const Workbook& book_;
   std::size_t index_;
@@ -399,6 +513,9 @@ class SheetWriter {
   std::map<std::uint32_t, std::map<std::uint32_t, Extra>> extras_;
   std::unordered_map<const Expr*, Shape> shapes_;
   std::string text_;  // a copied formula's text, made for the cell being written
+  // Escaped copiers by their copier, for the copiers' cells; none where the text is too long.
+  std::unordered_map<const FormulaCopier*, std::optional<FormulaCopier>> escaped_;
+  std::vector<char> made_;  // a copy's escaped text, made for the cell being written
 };
 
 }  // namespace
