@@ -13,7 +13,9 @@
 # cached values, inline texts), made once and kept like the others; run nothing else big beside it.
 # Its peak is the end of the first calculation: the values go into the cells as they are computed,
 # copies of a shape hold no formula objects (copy words), and the sheet part goes into the file as
-# it is compressed, so the save stays below. docs/performance.md has the table and the breakdown.
+# it is compressed, so the save stays below. On a quiet machine it takes about 10 s of CPU (user +
+# system), two thirds of what it took before the three rounds of this work; compare builds by
+# alternating whole runs (QV_CLI). docs/performance.md has the table and the breakdown.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=bench/measure.sh
