@@ -214,8 +214,7 @@ bool WaveQuick::run_quick_form(const QuickProgram& program, const CellKey& at, Q
     // blocked).
     const Cell* c = sheet ? cursor.get(sheet->cells, row, col) : nullptr;
     if (!c) return false;  // blank, or a value spilled there: the evaluator reads it
-    std::uint32_t slot = WaveSlots::none;
-    if (c->formula && slots_.may_be_due(at.sheet, row, col)) slot = slots_.slot_of(CellKey{at.sheet, CellRef{row, col}}, c);
+    const std::uint32_t slot = c->formula ? due_slot(at.sheet, row, col, c) : WaveSlots::none;
     if (slot == WaveSlots::none) {
       if (!QuickValue::from(c->value, x)) return false;
     } else if (!quick_slot_value(slot, x)) {
@@ -362,16 +361,8 @@ bool WaveQuick::quick_any(std::size_t sheet, std::uint32_t row, std::uint32_t co
   if (!c) return false;
   const Value* v = &c->value;
   if (c->formula) {
-    const std::uint32_t slot = slots_.may_be_due(sheet, row, col) ? slots_.slot_of(CellKey{sheet, CellRef{row, col}}, c) : WaveSlots::none;
-    if (slot != WaveSlots::none) {
-      const WaveSlot& st = slots_[slot];
-      if (st.state() == SlotState::pending) {
-        if (host_.nesting > WaveHost::max_nesting) return false;
-        (void)host_.compute_slot(slot);
-      }
-      if (st.state() != SlotState::done) return false;
-      v = &slots_.value(slot);
-    }
+    const std::uint32_t slot = due_slot(sheet, row, col, c);
+    if (slot != WaveSlots::none && !computed_value(slot, v)) return false;
   }
   if (v->is_empty()) return false;
   out = v;
@@ -402,16 +393,10 @@ bool WaveQuick::quick_sum(std::size_t sheet, std::uint32_t r1, std::uint32_t c1,
       const Cell* cell = &(*row)[i].cell;
       const Value* v = &cell->value;
       if (cell->formula) {
-        const std::uint32_t slot = slots_.may_be_due(sheet, r, c) ? slots_.slot_of(CellKey{sheet, CellRef{r, c}}, cell) : WaveSlots::none;
+        const std::uint32_t slot = due_slot(sheet, r, c, cell);
         if (slot != WaveSlots::none) {
-          const WaveSlot& st = slots_[slot];
-          if (st.state() == SlotState::pending) {
-            if (host_.nesting > WaveHost::max_nesting) return false;
-            (void)host_.compute_slot(slot);
-          }
-          if (st.state() != SlotState::done) return false;
+          if (!computed_value(slot, v)) return false;
           // Read again, the row too: computing may have moved the store's cells.
-          v = &slots_.value(slot);
           row = cursor.row_cells(s->cells, r);
           if (!row || i >= row->size() || (*row)[i].col != c) return false;
         }
@@ -436,13 +421,20 @@ bool WaveQuick::quick_sum(std::size_t sheet, std::uint32_t r1, std::uint32_t c1,
   return true;
 }
 
-bool WaveQuick::quick_slot_value(std::uint32_t slot, QuickValue& out) {
+bool WaveQuick::computed_value(std::uint32_t slot, const Value*& out) {
   const WaveSlot& st = slots_[slot];
   if (st.state() == SlotState::pending) {
     if (host_.nesting > WaveHost::max_nesting) return false;
     (void)host_.compute_slot(slot);
   }
-  return st.state() == SlotState::done && QuickValue::from(slots_.value(slot), out);
+  if (st.state() != SlotState::done) return false;
+  out = &slots_.value(slot);
+  return true;
+}
+
+bool WaveQuick::quick_slot_value(std::uint32_t slot, QuickValue& out) {
+  const Value* v = nullptr;
+  return computed_value(slot, v) && QuickValue::from(*v, out);
 }
 
 bool WaveQuick::quick_cell(std::size_t sheet, std::uint32_t row, std::uint32_t col, QuickValue& out) {
@@ -452,7 +444,7 @@ bool WaveQuick::quick_cell(std::size_t sheet, std::uint32_t row, std::uint32_t c
   const Cell* c = s ? host_.cursor_for(sheet).get(s->cells, row, col) : nullptr;
   if (!c) return false;  // blank, or a value spilled there: the evaluator reads it
   if (!c->formula) return QuickValue::from(c->value, out);
-  const std::uint32_t slot = slots_.may_be_due(sheet, row, col) ? slots_.slot_of(CellKey{sheet, CellRef{row, col}}, c) : WaveSlots::none;
+  const std::uint32_t slot = due_slot(sheet, row, col, c);
   if (slot == WaveSlots::none) {
     // A formula this wave does not compute reads as it stands: no spill of the wave covers a
     // formula cell (it would be blocked).

@@ -88,6 +88,13 @@ class WaveQuick {
   bool quick_cell(std::size_t sheet, std::uint32_t row, std::uint32_t col, QuickValue& out);
   // quick_cell for a cell with a slot: its number or error, computed first when pending.
   bool quick_slot_value(std::uint32_t slot, QuickValue& out);
+  // The slot's value, computed first when pending; false while it cannot be (busy, past the
+  // nesting bound). Good until the next cell is computed.
+  bool computed_value(std::uint32_t slot, const Value*& out);
+  // The slot of a formula cell the wave may compute, or WaveSlots::none.
+  std::uint32_t due_slot(std::size_t sheet, std::uint32_t row, std::uint32_t col, const Cell* c) {
+    return slots_.may_be_due(sheet, row, col) ? slots_.slot_of(CellKey{sheet, CellRef{row, col}}, c) : WaveSlots::none;
+  }
 
   // Cells computed lately from cached forms with their slots, by a hash of the cell: a running
   // figure reads the one computed just before it, found here without a lookup.
