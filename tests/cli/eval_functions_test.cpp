@@ -123,7 +123,7 @@ TEST(EvalFunctions, SavedValuesOfCashFlowsBinarySearchAndSmallRules) {
       {"XLOOKUP(7.1,{9;8;7;7;7;6;5;5;5;4;3;2;1},{\"aa\";\"a\";\"b\";\"c\";\"d\";\"e\";\"f\";\"g\";\"h\";\"i\";\"j\";\"k\";\"l\"},,-1,-2)", "b\n"},
       {"PERCENTOF({#VALUE!,#N/A},{2,2.3,-0.2,-2})", "#NUM!\n"},
       {"PERCENTOF({0,2,2.3},{2,2.3,-0.2,-2})", "2.047619047619048\n"},
-      {"AND(TRUE,\"0\")", "TRUE\n"},
+      {"AND(TRUE,\"0\")", "#VALUE!\n"},
       {"HYPGEOM.DIST(0,2,3,3,TRUE)", "0\n"},
       {"SHEET(1/0)", "#DIV/0!\n"},
       {"DATEDIF(8,1987,\"YD\")", "153\n"},

@@ -43,6 +43,9 @@ TEST(DistT, ArgumentOrderAndTails) {
   check_cases({
       {"T.DIST", {n(1), n(0.9), t("maybe")}, "#DIV/0!"},
       {"T.DIST", {n(0), n(0), n(0)}, "#DIV/0!"},
+      // The cumulative form refuses degrees below 1 before any division.
+      {"T.DIST", {n(0), n(0), n(1)}, "#NUM!"},
+      {"T.DIST", {n(1), n(0.5), b(true)}, "#NUM!"},
       {"T.DIST", {n(1), n(-0.5), t("maybe")}, "#NUM!"},
       {"T.DIST", {n(1), n(2), t("maybe")}, "#VALUE!"},
       {"TDIST", {n(-1), n(5), n(1)}, "#NUM!"},
