@@ -152,7 +152,11 @@ Ev Evaluator::map(ExprList args) {
   std::vector<Value> arrays;
   std::size_t rows = 1, cols = 1;
   for (std::size_t i = 0; i + 1 < args.size(); ++i) {
-    arrays.push_back(as_array_value(value(args[i])));
+    // Only the last argument is a function: another one among the arrays (more functions than
+    // arrays) refuses the call.
+    Ev given = eval(args[i]);
+    if (given.is_lambda()) return Ev::error(CellError::Value);
+    arrays.push_back(as_array_value(deref(std::move(given))));
     rows = std::max(rows, arrays.back().as_array().rows());
     cols = std::max(cols, arrays.back().as_array().cols());
   }

@@ -237,7 +237,8 @@ IndexNo judged(const IndexNo& i, std::int64_t extent) {
 }  // namespace
 
 // The row is read and judged before the column is read: INDEX of a 3×3 range with the row 4
-// is #REF! whatever the column holds ("x", -1). A single row turns that round.
+// is #REF! whatever text the column holds ("x"); only a negative number anywhere comes before
+// (#VALUE!). A single row turns that round.
 Ev Evaluator::index_one(const Ev& src, const IndexNo& row, const IndexNo& col, std::int64_t area_no, bool only_row) {
   if (src.is_lambda()) return Ev::error(CellError::Value);
   std::int64_t rows = 1, cols = 1;
@@ -258,6 +259,9 @@ Ev Evaluator::index_one(const Ev& src, const IndexNo& row, const IndexNo& col, s
       cols = static_cast<std::int64_t>(v.as_array().cols());
     }
   }
+  // A negative position refuses the call before either is measured against the extent:
+  // INDEX of a 5×5 block with the row 6 and the column -1 is #VALUE!, not the row's #REF!.
+  if ((row && *row < 0) || (col && *col < 0)) return Ev::error(CellError::Value);
   // A reference of several rows and columns needs both positions: with a row alone it is #REF!,
   // after a row that is unreadable or negative has answered (#VALUE!).
   if (only_row && src.is_ref() && rows > 1 && cols > 1) {

@@ -127,9 +127,13 @@ double t_beta(double x, double df) { return special::reg_inc_beta(df / (x * x + 
 FnResult t_dist(Args args) {
   auto x = util::num(args, 0);
   if (!x) return Err{x.error()};
-  // Below one degree of freedom, but not below zero, the density's scale divides by zero; the
-  // flag is not read (T.DIST(0,0,0) and T.DIST(1,0.9,"x") are #DIV/0!).
-  if (auto d = util::num(args, 1); d && *d >= 0 && *d < 1) return Err{CellError::Div0};
+  // Below one degree of freedom, but not below zero, the cumulative form refuses the degrees
+  // (T.DIST(0,0,1) is #NUM!), while the density's scale divides by zero before a flag that is
+  // not TRUE is judged (T.DIST(0,0,0) and T.DIST(1,0.9,"x") are #DIV/0!).
+  if (auto d = util::num(args, 1); d && *d >= 0 && *d < 1) {
+    const auto flag = util::boolean(args, 2);
+    return Err{flag && *flag ? CellError::Num : CellError::Div0};
+  }
   auto df = degrees(args, 1);
   if (!df) return Err{df.error()};
   auto cumulative = util::boolean(args, 2);
@@ -223,6 +227,23 @@ FnResult chisq_dist_rt(Args args) {
   return number(special::reg_gamma_q(*df / 2, *x / 2));
 }
 
+// The bisection on reg_gamma_q stops within a few units of the last place; Newton's steps on
+// the extended-precision tail finish the root (CHISQ.INV.RT(2/15,5) = 8.445480112856497, where
+// the bisection ended four units below). A step that leaves the bracket keeps the bisection's.
+double polished_chi_root(double x, double p, double df) {
+  if (!(df <= special::max_tail_df) || !(x > 0) || !std::isfinite(x)) return x;
+  long double r = x;
+  for (int step = 0; step < 3; ++step) {
+    const special::ChiTail t = special::chi_tail(df, r / 2);
+    if (!(t.slope > 0) || !std::isfinite(t.q)) return x;
+    // dQ/dx = −slope/2: a tail above p means the root lies further right.
+    const long double next = r + (t.q - p) / (t.slope / 2);
+    if (!(next > 0) || std::fabs(next - x) > 1e-9L * x) return x;
+    r = next;
+  }
+  return static_cast<double>(r);
+}
+
 FnResult chisq_inv(Args args) {
   auto p = util::num(args, 0);
   if (!p) return Err{p.error()};
@@ -243,8 +264,9 @@ FnResult chisq_inv_rt(Args args) {
   if (!(*p > 0 && *p <= 1) || *df > max_chi_df) return Err{CellError::Num};
   if (*p == 1) return number(0);
   const double k = *df / 2;
-  return number(special::invert([k](double x) { return special::reg_gamma_q(k, x / 2); }, *p, 0,
-                                std::max(*df, 1.0), 1e300));
+  const double x = special::invert([k](double x) { return special::reg_gamma_q(k, x / 2); }, *p, 0,
+                                   std::max(*df, 1.0), 1e300);
+  return number(polished_chi_root(x, *p, *df));
 }
 
 struct FArgs {

@@ -1,6 +1,8 @@
 // Binomial, Poisson, hypergeometric and negative binomial distributions, and PROB.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 
 #include "functions/math_args.h"
 #include "functions/special_functions.h"
@@ -128,7 +130,35 @@ FnResult poisson_dist(Args args) {
   return number(std::exp(x * std::log(mean) - mean - ln_gamma(x + 1)));
 }
 
+// C(n, k) as a whole number while it stays below 2^64, counted up from C(n, 0) (every step's
+// product is exact, and C(n, i) only grows up to i = n/2); nothing when it is larger.
+std::optional<unsigned __int128> exact_comb(double n, double k) {
+  if (n - k < k) k = n - k;
+  if (k < 0 || n >= 0x1p63) return std::nullopt;
+  constexpr unsigned __int128 limit = static_cast<unsigned __int128>(1) << 64;
+  unsigned __int128 c = 1;
+  const auto whole = static_cast<std::uint64_t>(n);
+  for (std::uint64_t i = 0; i < static_cast<std::uint64_t>(k); ++i) {
+    c = c * (whole - i) / (i + 1);
+    if (c >= limit) return std::nullopt;
+  }
+  return c;
+}
+
+// The mass as the ratio of whole numbers it is, C(K, k)·C(N − K, n − k) / C(N, n), when the three
+// counts are small enough to hold exactly: HYPGEOMDIST(1,2,5,100) is 475/4950 to the last digit,
+// where the logarithms of the factorials lose some.
+std::optional<double> exact_hypgeom_mass(double k, double n, double big_k, double big_n) {
+  const auto hits = exact_comb(big_k, k);
+  const auto misses = hits ? exact_comb(big_n - big_k, n - k) : std::nullopt;
+  const auto draws = misses ? exact_comb(big_n, n) : std::nullopt;
+  if (!draws || *draws == 0) return std::nullopt;
+  const unsigned __int128 ways = *hits * *misses;  // both below 2^64
+  return static_cast<double>(static_cast<long double>(ways) / static_cast<long double>(*draws));
+}
+
 double hypgeom_mass(double k, double n, double big_k, double big_n) {
+  if (auto exact = exact_hypgeom_mass(k, n, big_k, big_n)) return *exact;
   return std::exp((ln_gamma(big_n - big_k + 1) - ln_gamma(n - k + 1) - ln_gamma(big_n - big_k - (n - k) + 1)) +
                   (ln_gamma(big_k + 1) - ln_gamma(k + 1) - ln_gamma(big_k - k + 1)) -
                   (ln_gamma(big_n + 1) - ln_gamma(n + 1) - ln_gamma(big_n - n + 1)));

@@ -41,6 +41,8 @@ double in_sample(const Fit& f, double h) {
 FnResult forecast_body(Args args, Ctx& ctx) {
   auto target = util::num(args, 0);
   if (!target) return Err{target.error()};
+  // A target date of zero or below names no date: #NUM!, even where the timeline would place it.
+  if (*target <= 0) return Err{CellError::Num};
   auto opts = options(args, true, 3, 4, 5);
   if (!opts) return Err{opts.error()};
   auto hz = horizon(args, ctx, *target, *opts, true);

@@ -148,7 +148,9 @@ FnResult pmt(Args args) {
   Reader r(args);
   const double rate = r.num(0), nper = r.num(1), pv = r.num(2), fv = r.opt(3, 0), type = r.opt(4, 0);
   if (r.error()) return Err{*r.error()};
-  if (nper == 0 || below_minus_one(rate)) return Err{CellError::Num};
+  // A rate of -100% leaves no growth to pay off against: PMT(-1,1,-100) is #NUM!, as saved
+  // files show, where the formula runs to a payment of 0.
+  if (nper == 0 || below_minus_one(rate) || 1 + rate == 0) return Err{CellError::Num};
   return number(payment(rate, nper, pv, fv, timing(type)));
 }
 

@@ -57,8 +57,9 @@ Result<Prepared, CellError> prepare(std::span<const std::shared_ptr<const Array>
     code = *header_code;
   } else if (values.rows() >= 2 && all_text(values, 0) && !any_text(values, 1)) {
     // Only a text row over a row without text reads as labels: a second row holding any text
-    // is data like the first, which then groups with the rest.
-    code = 3;
+    // is data like the first, which then groups with the rest. Labels found so are left out of
+    // the groups and not shown (a "Revenue" heading over sums shows no header row).
+    code = 1;
   }
   const bool header_row = code == 1 || code == 3;
   Prepared p;

@@ -235,6 +235,9 @@ constexpr FnSpec rows[] = {
 
 Result<std::vector<bool>, CellError> logicals(Args args) {
   std::vector<bool> out;
+  // A text that spells no truth value refuses the call, but only once every argument has been
+  // read: an error after it still wins (AND(TRUE,"ciao",#REF!,"0") is #REF!).
+  bool refused = false;
   for (const Arg& a : args) {
     const Value& v = a.value;
     switch (v.kind()) {
@@ -251,17 +254,18 @@ Result<std::vector<bool>, CellError> logicals(Args args) {
       case Value::Kind::Empty:
       case Value::Kind::Text: {
         if (a.by_ref) break;
-        // A text given directly counts when it spells TRUE or FALSE; any other text, digits and
-        // the empty text included, is passed over like an empty cell (saved files show
-        // AND(TRUE,"0") as TRUE, and OR("") or OR("0") alone, with no truth value left, as
-        // #VALUE!). An omitted argument is FALSE.
+        // A text given directly must spell TRUE or FALSE: AND("1",1) is #VALUE!. Only the empty
+        // text is passed over like an empty cell (saved files show OR("",TRUE) as TRUE and
+        // OR("") alone, with no truth value left, as #VALUE!). An omitted argument is FALSE.
         if (v.is_empty()) out.push_back(false);
+        else if (v.as_text().empty()) break;
         else if (auto b = v.to_bool()) out.push_back(*b);
+        else refused = true;
         break;
       }
     }
   }
-  if (out.empty()) return Err{CellError::Value};
+  if (refused || out.empty()) return Err{CellError::Value};
   return out;
 }
 

@@ -64,6 +64,9 @@ Value regexextract(Args args, Ctx&) {
   auto re = read_regex(args, 3);
   if (!re) return fail(re.error());
   if (mode < 0 || mode > 2) return fail(CellError::Value);
+  // Capturing groups are asked for of a pattern that has none: the pattern is refused before
+  // any match is sought.
+  if (mode == 2 && re->group_count() == 0) return fail(CellError::Value);
   const std::string subject = subject_text(std::move(*s));
 
   if (mode == 1) {
@@ -80,7 +83,7 @@ Value regexextract(Args args, Ctx&) {
   if (!first) return fail(CellError::Value);
   if (!*first) return fail(CellError::NA);
   const RegexMatch& m = **first;
-  if (mode == 0 || re->group_count() == 0) return util::finish(piece(subject, m.start(), m.end()));
+  if (mode == 0) return util::finish(piece(subject, m.start(), m.end()));
   std::vector<Value> row;
   for (std::size_t g = 1; g < m.groups.size(); ++g)
     row.push_back(m.groups[g] ? piece(subject, m.groups[g]->first, m.groups[g]->second) : Value::text(""));

@@ -73,8 +73,77 @@ double erf_series(double x) {
 }
 
 constexpr double sqrt_pi = 1.7724538509055159;
+constexpr long double sqrt_pi_l = 1.772453850905516027298167483341145183L;
+
+// erfc(√y) = Q(1/2, y) in extended precision: the series of erf with positive terms below
+// y = 2, the continued fraction of the upper tail above.
+long double erfc_of_root(long double y) {
+  const long double z = std::sqrt(y);
+  const long double front = std::exp(-y);
+  if (y < 2) {
+    // erf(z) = 2/√π · e^(−z²) · Σ 2ⁿ z^(2n+1) / (1·3·…·(2n+1))
+    long double term = z;
+    long double sum = z;
+    for (int n = 1; n < 200; ++n) {
+      term = term * (2 * y) / (2 * n + 1);
+      sum = sum + term;
+      if (term < sum * 1e-21L) break;
+    }
+    return 1 - 2 / sqrt_pi_l * front * sum;
+  }
+  // Lentz's method on the continued fraction of Γ(a, y) / (e^(−y) y^a), a = 1/2.
+  constexpr long double a = 0.5L;
+  constexpr long double small = 1e-300L;
+  long double b = y + 1 - a;
+  long double c = 1 / small;
+  long double d = 1 / b;
+  long double h = d;
+  for (int i = 1; i < 1000; ++i) {
+    const long double an = -i * (i - a);
+    b = b + 2;
+    d = an * d + b;
+    if (std::fabs(d) < small) d = small;
+    c = b + an / c;
+    if (std::fabs(c) < small) c = small;
+    d = 1 / d;
+    const long double del = d * c;
+    h = h * del;
+    if (std::fabs(del - 1) < 1e-21L) break;
+  }
+  return front * z / sqrt_pi_l * h;
+}
 
 }  // namespace
+
+ChiTail chi_tail(double df, long double y) {
+  constexpr long double nan_l = std::numeric_limits<long double>::quiet_NaN();
+  if (!(df >= 1 && df <= max_tail_df) || !is_whole(df) || !(y >= 0) || !std::isfinite(y)) return {nan_l, nan_l};
+  const auto whole = static_cast<int>(df);
+  const long double front = std::exp(-y);
+  if (whole % 2 == 0) {
+    // Q(k, y) = e^(−y) Σ_{i<k} yⁱ/i!; the slope is the last term.
+    long double term = 1;
+    long double sum = 1;
+    for (int i = 1; i < whole / 2; ++i) {
+      term = term * y / i;
+      sum = sum + term;
+    }
+    return {front * sum, front * term};
+  }
+  // Q(m + 1/2, y) = erfc(√y) + e^(−y) Σ_{i<m} y^(i+1/2)/Γ(i + 3/2); the slope is
+  // e^(−y) y^(m−1/2)/Γ(m + 1/2).
+  if (y == 0) return {1, whole == 1 ? std::numeric_limits<long double>::infinity() : 0};
+  const long double root = std::sqrt(y);
+  long double last = 1 / (root * sqrt_pi_l);  // y^(−1/2)/Γ(1/2), the slope for df = 1
+  long double term = 2 * root / sqrt_pi_l;    // y^(1/2)/Γ(3/2)
+  long double sum = 0;
+  for (int i = 0; i < whole / 2; ++i) {
+    if (i > 0) term = term * y / (i + 0.5L);
+    sum = sum + term;
+    last = term;
+  }
+  return {erfc_of_root(y) + front * sum, front * last};
+}
 
 double ln_gamma(double x) {
   if (!std::isfinite(x)) return nan;

@@ -31,6 +31,17 @@ double norm_cdf(double z);
 // Φ⁻¹(p) for 0 < p < 1, else NaN.
 double norm_inv(double p);
 
+// The chi-squared upper tail Q(df/2, y) for a whole number of degrees of freedom from 1 to
+// `max_tail_df`, with its slope −dQ/dy, summed in extended precision from the finite closed
+// form (a sum of Poisson terms, and erfc(√y) for an odd df). Its last digits are sound where
+// reg_gamma_q's are off by a few units, so an inverse can be polished on it. NaN outside.
+struct ChiTail {
+  long double q;
+  long double slope;
+};
+constexpr double max_tail_df = 1000;
+ChiTail chi_tail(double df, long double y);
+
 // A root of f(x) = target for a monotone f, by widening the bracket up to `max` (at most 200
 // times, 16-fold each) and then bisecting (at most 300 times; geometrically while the bracket
 // spans more than a factor of 2 above 0, so that far tails resolve). NaN when no sign change

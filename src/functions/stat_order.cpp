@@ -127,10 +127,20 @@ FnResult percentrank(Args args) {
   return number(std::floor(r * scale + 1e-9) / scale);
 }
 
+// A bins argument that is one empty cell by reference: it reads as the bin 0, where a range
+// of empty cells holds no bin.
+bool one_empty_cell(const Arg& a) {
+  if (!a.by_ref) return false;
+  if (a.value.is_empty()) return true;
+  if (!a.value.is_array()) return false;
+  const Array& arr = a.value.as_array();
+  return arr.data().size() == 1 && arr.data()[0].is_empty();
+}
+
 FnResult frequency(Args args) {
   auto data = data_numbers(args[0]);
   if (!data) return Err{data.error()};
-  auto bins = data_numbers(args[1]);
+  auto bins = one_empty_cell(args[1]) ? Result<std::vector<double>, CellError>(std::vector<double>{0.0}) : data_numbers(args[1]);
   if (!bins) return Err{bins.error()};
   if (bins->empty()) return util::array_val(1, 1, {Value::number(static_cast<double>(data->size()))});
   const std::size_t m = bins->size();

@@ -213,11 +213,17 @@ Result<Xy, CellError> parse_xy(const Value& known_ys, const Value* known_xs) {
   d.rows = ya->rows();
   d.cols = ya->cols();
   d.row_flag = d.rows == 1 && d.cols > 1;
-  auto ys = strict_cells(*ya);
-  if (!ys) return Err{ys.error()};
-  d.ys = std::move(*ys);
-  const std::size_t n = d.ys.size();
+  const std::size_t n = ya->data().size();
+  // The sizes of the two sets are compared before a cell of either is read: known y values over
+  // thirteen cells, one of them empty, beside twelve rows of x values are #REF!, not #VALUE!.
+  auto read_ys = [&]() -> Result<bool, CellError> {
+    auto ys = strict_cells(*ya);
+    if (!ys) return Err{ys.error()};
+    d.ys = std::move(*ys);
+    return true;
+  };
   if (!known_xs) {
+    if (auto ok = read_ys(); !ok) return Err{ok.error()};
     d.cells.resize(n);
     for (std::size_t i = 0; i < n; ++i) d.cells[i] = static_cast<double>(i + 1);
     return d;
@@ -227,6 +233,7 @@ Result<Xy, CellError> parse_xy(const Value& known_ys, const Value* known_xs) {
   // A single known y is one observation: a row or a column of x values holds its variables
   // (TREND(F2,G2:G10) fits one point in nine variables and gives back F2).
   if (n == 1 && !same_shape && (xa->rows() == 1 || xa->cols() == 1)) {
+    if (auto ok = read_ys(); !ok) return Err{ok.error()};
     auto cells = strict_cells(*xa);
     if (!cells) return Err{cells.error()};
     d.cells = std::move(*cells);
@@ -235,6 +242,7 @@ Result<Xy, CellError> parse_xy(const Value& known_ys, const Value* known_xs) {
   }
   // The shape is checked before any cell is read.
   if (!same_shape && (d.row_flag ? xa->cols() : xa->rows()) != n) return Err{CellError::Ref};
+  if (auto ok = read_ys(); !ok) return Err{ok.error()};
   auto cells = strict_cells(*xa);
   if (!cells) return Err{cells.error()};
   d.cells = std::move(*cells);

@@ -65,11 +65,12 @@ TEST(FileRules, IndexOverANamePastItsEndIsARefError) {
 }
 
 // INDEX reads and judges the row before the column: a row past a named 3×3 range is #REF!
-// whatever the column holds, while an error held by either position comes first.
+// whatever text the column holds, while an error held by either position comes first and a
+// negative number in either next.
 TEST(FileRules, IndexJudgesTheRowBeforeTheColumn) {
   check(list_book(), {
                          {"=INDEX(Grid,4,\"x\")", err(CellError::Ref)},
-                         {"=INDEX(Grid,4,-1)", err(CellError::Ref)},
+                         {"=INDEX(Grid,4,-1)", err(CellError::Value)},
                          {"=INDEX(Grid,4,A1)", err(CellError::Ref)},
                          {"=INDEX(Grid,2,\"x\")", err(CellError::Value)},
                          {"=INDEX(Grid,-1,4)", err(CellError::Value)},
@@ -156,8 +157,9 @@ TEST(FileRules, TotalRowAndFilteredRowsOfATable) {
                 {"=SUBTOTAL(9,Sales[Val])", num(8)},
                 {"=SUBTOTAL(109,Sales[Val])", num(8)},
                 {"=SUBTOTAL(2,B2:B5)", num(3)},
-                // a row the filter hides is hidden across the sheet; one hidden by hand counts for 1-11
-                {"=SUBTOTAL(9,D2:D7)", num(20)},
+                // on a sheet whose table filters on a criterion, codes 1-11 leave out every hidden
+                // row, the one the filter hid and the one hidden by hand outside the table alike
+                {"=SUBTOTAL(9,D2:D7)", num(12)},
                 {"=SUBTOTAL(109,D2:D7)", num(12)},
             });
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/bus/command.h"
 #include "program.h"
@@ -123,7 +124,7 @@ TEST(EvalFunctions, SavedValuesOfCashFlowsBinarySearchAndSmallRules) {
       {"XLOOKUP(7.1,{9;8;7;7;7;6;5;5;5;4;3;2;1},{\"aa\";\"a\";\"b\";\"c\";\"d\";\"e\";\"f\";\"g\";\"h\";\"i\";\"j\";\"k\";\"l\"},,-1,-2)", "b\n"},
       {"PERCENTOF({#VALUE!,#N/A},{2,2.3,-0.2,-2})", "#NUM!\n"},
       {"PERCENTOF({0,2,2.3},{2,2.3,-0.2,-2})", "2.047619047619048\n"},
-      {"AND(TRUE,\"0\")", "TRUE\n"},
+      {"AND(TRUE,\"0\")", "#VALUE!\n"},
       {"HYPGEOM.DIST(0,2,3,3,TRUE)", "0\n"},
       {"SHEET(1/0)", "#DIV/0!\n"},
       {"DATEDIF(8,1987,\"YD\")", "153\n"},
@@ -155,6 +156,92 @@ TEST(EvalFunctions, SavedCellRulesThroughRun) {
   EXPECT_EQ(o.out, "#REF!,,#VALUE!,0.599164241552353\n");
   EXPECT_EQ(o.err, "");
   EXPECT_EQ(o.status, 0);
+}
+
+// Cells the ninth round's saved workbooks hold, typed at the shell: logical functions over a
+// direct text, INDEX's negative position, small rules and the digits of two ratios.
+TEST(EvalFunctions, SavedValuesOfTheNinthRound) {
+  if (!find_command("formulas.evaluate")) GTEST_SKIP() << "the engine has no formula evaluation";
+  struct Case {
+    const char* formula;
+    const char* out;
+  } cases[] = {
+      {"AND(\"1\",1)", "#VALUE!\n"},
+      {"AND(TRUE,\"ciao\",#REF!,\"0\")", "#REF!\n"},
+      {"OR(\"TRUE\")", "TRUE\n"},
+      {"INDEX({1,2,3,4,5;6,\"X\",8,9,10;11,12,13,14,15;16,17,18,19,20;21,22,23,24,\"25\"},6,-1)", "#VALUE!\n"},
+      {"PMT(-1,1,-100)", "#NUM!\n"},
+      {"T.DIST(0,0,1)", "#NUM!\n"},
+      {"FORECAST.ETS(0,{1,2,3,4},{1,2,3,4})", "#NUM!\n"},
+      {"REGEXEXTRACT(\"abc\",\"b\",2)", "#VALUE!\n"},
+      {"MAP({1,2;3,3},LAMBDA(a,a+1),LAMBDA(b,b+3))", "#VALUE!\n"},
+      {"HYPGEOMDIST(1,2,5,100)", "0.09595959595959595\n"},
+      {"CHISQ.INV.RT(2/15,5)", "8.445480112856497\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formula);
+    auto o = run_program({"eval", c.formula});
+    EXPECT_EQ(o.out, c.out);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.status, 0);
+  }
+}
+
+// The ninth round's rules that need cells, each in a workbook built by commands: INDEX over a
+// range, LINEST over sets of different sizes, GROUPBY under a heading, FREQUENCY with an empty
+// bins cell, and SUBTOTAL with a row hidden by hand outside a filter, counted until the filter
+// takes a criterion.
+TEST(EvalFunctions, NinthRoundCellRulesThroughRun) {
+  if (!find_command("range.setValues") || !find_command("data.filterBy")) GTEST_SKIP() << "the engine has no range or filter commands";
+  struct Case {
+    const char* what;
+    std::vector<std::string> commands;
+    const char* print;
+    const char* out;
+  } cases[] = {
+      {"INDEX over a range",
+       {R"j(range.setValues={"range":"B2:F3","values":[[1,2,3,4,5],[6,7,8,9,10]]})j",
+        R"j(range.setValues={"range":"H1:I1","values":[["=INDEX($B$2:$F$6,6,-1)","=INDEX($B$2:$F$6,6,1)"]]})j"},
+       "H1:I1", "#VALUE!,#REF!\n"},
+      {"LINEST over thirteen y cells and twelve x rows",
+       {R"j(range.setValues={"range":"A1:B12","values":[[1,2],[2,4],[3,7],[4,8],[5,11],[6,12],[7,15],[8,16],[9,19],[10,20],[11,23],[12,24]]})j",
+        R"j(range.setValues={"range":"D1","values":[["=LINEST(B1:B13,A1:A12^{1,2})"]]})j"},
+       "D1", "#REF!\n"},
+      {"GROUPBY under a heading",
+       {R"j(range.setValues={"range":"B1:C4","values":[["Project type","Revenue"],["Design",10],["Build",20],["Design",5]]})j",
+        R"j(range.setValues={"range":"E1","values":[["=GROUPBY(B1:B4,C1:C4,SUM)"]]})j"},
+       "E1:F3", "Build,20\nDesign,15\nTotal,35\n"},
+      {"FREQUENCY with an empty bins cell",
+       {R"j(range.setValues={"range":"A1:A5","values":[[1],[2],[3],[0],[-1]]})j",
+        R"j(range.setValues={"range":"C1","values":[["=FREQUENCY(A1:A5,B1)"]]})j"},
+       "C1:C2", "2\n3\n"},
+      {"SUBTOTAL beside a filter without a criterion",
+       {R"j(range.setValues={"range":"A1:A5","values":[["Item"],[1],[2],[3],[4]]})j",
+        R"j(range.setValues={"range":"A7:A8","values":[[10],[100]]})j",
+        R"j(range.setValues={"range":"C1:D1","values":[["=SUBTOTAL(9,A2:A9)","=SUBTOTAL(109,A2:A9)"]]})j",
+        R"j(home.hideRows={"rows":"8:8"})j", R"j(data.filter={"range":"A1:A5"})j"},
+       "C1:D1", "120,20\n"},
+      {"SUBTOTAL beside a filter with a criterion",
+       {R"j(range.setValues={"range":"A1:A5","values":[["Item"],[1],[2],[3],[4]]})j",
+        R"j(range.setValues={"range":"A7:A8","values":[[10],[100]]})j",
+        R"j(range.setValues={"range":"C1:D1","values":[["=SUBTOTAL(9,A2:A9)","=SUBTOTAL(109,A2:A9)"]]})j",
+        R"j(home.hideRows={"rows":"8:8"})j", R"j(data.filter={"range":"A1:A5"})j",
+        R"j(data.filterBy={"column":"A","custom":{"op":">","value":"1"}})j"},
+       "C1:D1", "19,19\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {"run", "--quiet"};
+    for (const std::string& cmd : c.commands) {
+      args.push_back("--cmd");
+      args.push_back(cmd);
+    }
+    for (const char* tail : {"--print", c.print, "--csv"}) args.push_back(tail);
+    auto o = run_program(args);
+    EXPECT_EQ(o.out, c.out);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.status, 0);
+  }
 }
 
 }  // namespace

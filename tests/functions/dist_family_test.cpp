@@ -43,6 +43,9 @@ TEST(DistT, ArgumentOrderAndTails) {
   check_cases({
       {"T.DIST", {n(1), n(0.9), t("maybe")}, "#DIV/0!"},
       {"T.DIST", {n(0), n(0), n(0)}, "#DIV/0!"},
+      // The cumulative form refuses degrees below 1 before any division.
+      {"T.DIST", {n(0), n(0), n(1)}, "#NUM!"},
+      {"T.DIST", {n(1), n(0.5), b(true)}, "#NUM!"},
       {"T.DIST", {n(1), n(-0.5), t("maybe")}, "#NUM!"},
       {"T.DIST", {n(1), n(2), t("maybe")}, "#VALUE!"},
       {"TDIST", {n(-1), n(5), n(1)}, "#NUM!"},
@@ -84,6 +87,21 @@ TEST(DistChiSquaredAndF, EndsAndLimits) {
   EXPECT_TRUE(eval("CHISQ.DIST.RT", {n(1), n(1e10)}).is_number());
   EXPECT_NEAR(value_of("CHIDIST", {n(3.84145882069412), n(1)}), 0.05, 1e-13);
   EXPECT_NEAR(value_of("CHISQ.INV.RT", {n(0.05), n(1)}), 3.84145882069412, 1e-11);
+  // The chi-squared inverse to the last digit, as saved workbooks hold it (the roots of the
+  // double probabilities, found to 40 digits).
+  struct Root {
+    const char* name;
+    double p, df, x;
+  } roots[] = {
+      {"CHISQ.INV.RT", 2.0 / 15, 5, 8.445480112856497},
+      {"CHIINV", 2.0 / 15, 5, 8.445480112856497},
+      {"CHISQ.INV.RT", 0.05, 1, 3.841458820694126},
+      {"CHISQ.INV.RT", 0.01, 10, 23.20925115895436},
+      {"CHISQ.INV.RT", 1e-10, 7, 60.89519536467025},
+      {"CHISQ.INV.RT", 0.3, 100, 106.9057606538451},
+      {"CHISQ.INV.RT", 1e-300, 3, 1388.3367738546858},
+  };
+  for (const Root& r : roots) EXPECT_EQ(value_of(r.name, {n(r.p), n(r.df)}), r.x) << r.name << " " << r.p << " " << r.df;
   EXPECT_NEAR(value_of("F.INV.RT", {n(0.05), n(3), n(10)}), 3.70826481904, 1e-10);
   EXPECT_NEAR(value_of("F.DIST", {n(2), n(3), n(10), b(true)}) + value_of("F.DIST.RT", {n(2), n(3), n(10)}), 1, 1e-15);
 }
@@ -127,6 +145,20 @@ TEST(DistDiscrete, TruncationAndDegenerateCases) {
   EXPECT_EQ(eval("BINOM.DIST.RANGE", {n(10), n(0.5), n(3)}), eval("BINOM.DIST", {n(3), n(10), n(0.5), b(false)}));
   EXPECT_EQ(eval("HYPGEOM.DIST", {n(1), n(4), n(8), n(20), b(false)}), eval("HYPGEOMDIST", {n(1), n(4), n(8), n(20)}));
   EXPECT_NEAR(value_of("HYPGEOMDIST", {n(1), n(4), n(8), n(20)}), 0.363261093911249, 1e-14);
+  // Masses that are ratios of whole numbers small enough to hold come out to the last digit.
+  struct Mass {
+    std::vector<Arg> args;
+    double want;
+  } masses[] = {
+      {{n(1), n(2), n(5), n(100)}, 19.0 / 198},
+      {{n(1), n(4), n(8), n(20)}, 1760.0 / 4845},
+      {{n(1), n(4), n(8), n(20), b(true)}, 0.46542827657378744},
+      {{n(1), n(2), n(5), n(100), b(false)}, 19.0 / 198},
+  };
+  for (const Mass& m : masses) {
+    const char* name = m.args.size() == 4 ? "HYPGEOMDIST" : "HYPGEOM.DIST";
+    EXPECT_EQ(value_of(name, m.args), m.want) << name << " " << m.want;
+  }
   EXPECT_NEAR(value_of("POISSON.DIST", {n(2), n(5), b(true)}), 0.124652019483081, 1e-14);
   EXPECT_NEAR(value_of("BINOM.DIST", {n(6), n(10), n(0.5), b(true)}), 0.828125, 1e-15);
   EXPECT_NEAR(value_of("NEGBINOM.DIST", {n(10), n(5), n(0.25), b(false)}), 0.05504866037517786, 1e-15);

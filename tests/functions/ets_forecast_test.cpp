@@ -52,8 +52,12 @@ TEST(EtsForecast, StraightLine) {
   EXPECT_EQ(run("FORECAST.ETS.STAT", {ys, xs, n(8)}), "1");
   // A target inside the series, or before it, reads the model's one-step forecasts: on an
   // exact line they are the line itself. The interval is only given ahead of the last value.
+  // A target date of zero or below is refused, before the series is read.
   EXPECT_NEAR(number_of("FORECAST.ETS", {n(9.5), ys, xs}), 9.5, 1e-12);
-  EXPECT_NEAR(number_of("FORECAST.ETS", {n(-2), ys, xs}), -2, 1e-12);
+  EXPECT_NEAR(number_of("FORECAST.ETS", {n(0.5), ys, xs}), 0.5, 1e-12);
+  for (double target : {0.0, -2.0, -1e-300})
+    EXPECT_EQ(run("FORECAST.ETS", {n(target), ys, xs}), "#NUM!") << target;
+  EXPECT_EQ(run("FORECAST.ETS", {n(0), nums({1, 2, 3}), t("x")}), "#NUM!");
   EXPECT_EQ(run("FORECAST.ETS.CONFINT", {n(9.5), ys, xs}), "#NUM!");
   EXPECT_EQ(run("FORECAST.ETS", {t("x"), ys, xs}), "#VALUE!");
 }

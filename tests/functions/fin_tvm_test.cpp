@@ -14,6 +14,10 @@ TEST(FinAnnuity, PaymentsAndValues) {
   check_cases({
       {"PMT", {n(0), n(10), n(1000)}, "-100"},
       {"PMT", {n(0.1), n(0), n(1000)}, "#NUM!"},
+      // A rate of -100% leaves nothing to pay off against (saved files).
+      {"PMT", {n(-1), n(1), n(-100)}, "#NUM!"},
+      {"PMT", {n(-1), n(3), n(-100), n(0), n(1)}, "#NUM!"},
+      {"PMT", {n(-0.5), n(1), n(-100)}, "50"},
       {"PMT", {n(0.1), t("ten"), n(1000)}, "#VALUE!"},
       {"IPMT", {n(0.1), n(1), n(10), n(1000), n(0), n(1)}, "0"},
       {"IPMT", {n(0), n(3), n(10), n(1000)}, "0"},

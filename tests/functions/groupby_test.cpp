@@ -139,10 +139,12 @@ TEST(Groupby, GroupsTotalsAndHeaders) {
   EXPECT_EQ(groupby({regions, amounts, t("SUM"), none(), none()}), "{\"East\",4;\"West\",2;\"Total\",6}");
   EXPECT_EQ(groupby({regions, amounts, t("SUM"), none(), row({-1, 5})}), "{\"Total\",6;\"East\",4;\"West\",2}");
 
-  // Detected headers with the total first.
+  // Detected headers with the total first: the header row is left out and not shown; declared
+  // shown (3), it labels the result.
   const Arg names = texts_col({"Region", "b", "a", "b"});
   const Arg vals = range(4, 1, {txt("Sales"), num(1), num(2), num(3)});
-  EXPECT_EQ(groupby({names, vals, t("SUM"), none(), n(-1)}),
+  EXPECT_EQ(groupby({names, vals, t("SUM"), none(), n(-1)}), "{\"Total\",6;\"a\",2;\"b\",4}");
+  EXPECT_EQ(groupby({names, vals, t("SUM"), n(3), n(-1)}),
             "{\"Region\",\"Sales\";\"Total\",6;\"a\",2;\"b\",4}");
   // The same data with headers declared absent: the text row is a group of its own.
   EXPECT_EQ(groupby({names, vals, t("COUNTA"), n(0), n(0)}), "{\"a\",1;\"b\",2;\"Region\",1}");
@@ -189,7 +191,9 @@ TEST(Groupby, FiltersAndFailures) {
   const Arg hk = texts_col({"K", "a", "b"});
   const Arg hv = range(3, 1, {txt("V"), num(1), num(2)});
   EXPECT_EQ(groupby({hk, hv, t("SUM"), none(), n(0), none(), range(3, 1, {boo(false), boo(true), boo(false)})}),
-            "{\"K\",\"V\";\"a\",1}");
+            "{\"a\",1}");
+  EXPECT_EQ(groupby({hk, hv, t("SUM"), n(1), n(0), none(), range(3, 1, {boo(false), boo(true), boo(false)})}),
+            "{\"a\",1}");
 
 
   struct Bad {
@@ -231,9 +235,14 @@ TEST(Groupby, HeaderDetection) {
   // application's saves show: a header row over such data groups with it.
   const Arg vals = range(2, 2, {txt("V1"), txt("V2"), txt("t"), num(3)});
   EXPECT_EQ(groupby({k, vals, t("COUNTA"), none(), n(0)}), "{\"a\",1,1;\"b\",1,1}");
-  // A text row over a row without text is a header row.
+  // A text row over a row without text is a header row, left out of the groups and not shown,
+  // as the application's saves show; labels show only when asked for (2, 3).
   const Arg nums = range(2, 2, {txt("V1"), txt("V2"), num(2), num(3)});
-  EXPECT_EQ(groupby({k, nums, t("SUM"), none(), n(0)}), "{\"a\",\"V1\",\"V2\";\"b\",2,3}");
+  EXPECT_EQ(groupby({k, nums, t("SUM"), none(), n(0)}), "{\"b\",2,3}");
+  EXPECT_EQ(groupby({k, nums, t("SUM"), n(3), n(0)}), "{\"a\",\"V1\",\"V2\";\"b\",2,3}");
+  const Arg revenue_type = texts_col({"Project type", "Design", "Build", "Design"});
+  const Arg revenue = range(4, 1, {txt("Revenue"), num(10), num(20), num(5)});
+  EXPECT_EQ(groupby({revenue_type, revenue, t("SUM")}), "{\"Build\",20;\"Design\",15;\"Total\",35}");
   const Arg type = texts_col({"Project type", "Design", "Build", "Design"});
   const Arg names = range(4, 2, {txt("Project"), txt("Hours"), txt("Site"), num(5), txt("Shop"), num(7), txt("App"), num(2)});
   EXPECT_EQ(groupby({type, names, t("COUNTA"), none(), n(0)}),
@@ -269,11 +278,13 @@ TEST(Pivotby, SeveralValueColumnsAndColumnFields) {
   const Arg cols = range(2, 2, {txt("p"), txt("x"), txt("q"), txt("y")});
   EXPECT_EQ(pivotby({region, cols, range(2, 1, {num(1), num(2)}), t("SUM"), none(), n(0)}),
             "{\"\",\"p\",\"q\",\"Total\";\"\",\"x\",\"y\",<empty>;\"E\",1,<empty>,1;\"W\",<empty>,2,2}");
-  // Header row in the data: the row-field label and the value labels come from it.
+  // Header row in the data: detected, it is left out and not shown; declared shown (3), the
+  // row-field label and the value labels come from it.
   const Arg hr = texts_col({"Region", "E", "W"});
   const Arg hp = texts_col({"Product", "p", "p"});
   const Arg hv = range(3, 1, {txt("Sales"), num(5), num(6)});
-  EXPECT_EQ(pivotby({hr, hp, hv, t("MAX"), none(), n(0), none(), n(0)}),
+  EXPECT_EQ(pivotby({hr, hp, hv, t("MAX"), none(), n(0), none(), n(0)}), "{\"\",\"p\";\"E\",5;\"W\",6}");
+  EXPECT_EQ(pivotby({hr, hp, hv, t("MAX"), n(3), n(0), none(), n(0)}),
             "{\"\",\"p\";\"Region\",\"Sales\";\"E\",5;\"W\",6}");
 }
 

@@ -12,16 +12,17 @@ using namespace testing_fn;
 TEST(Logical, AndOrXorCollectTruthValues) {
   check_cases({
       {"AND", {range(2, 1, {blank(), txt("x")})}, "#VALUE!"},
-      // A text that is no truth value is passed over; an error anywhere, before or after it, is
-      // the answer.
-      {"AND", {b(true), t("x")}, "TRUE"},
-      {"AND", {b(true), t("0")}, "TRUE"},
+      // A text that is no truth value refuses the call only after every argument is read: an
+      // error anywhere, before or after it, wins.
+      {"AND", {b(true), t("x")}, "#VALUE!"},
+      {"AND", {b(true), t("0")}, "#VALUE!"},
       {"AND", {b(true), t("0"), e(CellError::Ref)}, "#REF!"},
       {"AND", {b(true), t("ciao"), e(CellError::Ref), t("0")}, "#REF!"},
       {"OR", {t("x"), arr(1, 2, {boo(true), err(CellError::NA)})}, "#N/A"},
       {"XOR", {e(CellError::Div0), t("x")}, "#DIV/0!"},
-      {"AND", {t("1"), n(1)}, "TRUE"},
-      {"AND", {t("1"), n(0)}, "FALSE"},
+      {"AND", {t("1"), n(1)}, "#VALUE!"},
+      {"AND", {t("1"), n(0)}, "#VALUE!"},
+      {"OR", {t("TRUE")}, "TRUE"},
       {"AND", {b(true), cell(txt("x"))}, "TRUE"},
       {"AND", {t("true")}, "TRUE"},
       {"AND", {none()}, "FALSE"},
@@ -34,8 +35,9 @@ TEST(Logical, AndOrXorCollectTruthValues) {
       {"OR", {n(0), n(-2)}, "TRUE"},
       {"XOR", {b(true), b(true), b(true)}, "TRUE"},
       {"XOR", {b(true), b(true)}, "FALSE"},
-      // Direct texts, as saved files show them: "TRUE"/"FALSE" count, any other text (digits and
-      // the empty text too) is passed over like an empty cell, and nothing left is #VALUE!.
+      // Direct texts, as saved files show them: "TRUE"/"FALSE" count, the empty text is passed
+      // over like an empty cell, any other text (digits too) is #VALUE!, and nothing left is
+      // #VALUE!.
       {"OR", {t("")}, "#VALUE!"},
       {"XOR", {t(""), t("")}, "#VALUE!"},
       {"OR", {t(""), b(true)}, "TRUE"},
@@ -44,8 +46,8 @@ TEST(Logical, AndOrXorCollectTruthValues) {
       {"OR", {t("FALSE")}, "FALSE"},
       {"OR", {t("0")}, "#VALUE!"},
       {"XOR", {t("1")}, "#VALUE!"},
-      {"XOR", {b(true), t("1")}, "TRUE"},
-      {"OR", {b(false), t("yes")}, "FALSE"},
+      {"XOR", {b(true), t("1")}, "#VALUE!"},
+      {"OR", {b(false), t("yes")}, "#VALUE!"},
       {"OR", {t("true"), t("")}, "TRUE"},
       {"NOT", {n(0)}, "TRUE"},
       {"NOT", {t("x")}, "#VALUE!"},

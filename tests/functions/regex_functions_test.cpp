@@ -32,7 +32,10 @@ TEST(Regex, Extract) {
       {"REGEXEXTRACT", {t("abc"), t("x")}, "#N/A"},
       {"REGEXEXTRACT", {t("abc"), t("x"), n(1)}, "#N/A"},
       {"REGEXEXTRACT", {t("2024-05"), t("([0-9]+)-([0-9]+)"), n(2)}, "{\"2024\",\"05\"}"},
-      {"REGEXEXTRACT", {t("2024-05"), t("[0-9]+"), n(2)}, "\"2024\""},
+      // Groups asked of a pattern without one: refused, as saved files show, match or not.
+      {"REGEXEXTRACT", {t("2024-05"), t("[0-9]+"), n(2)}, "#VALUE!"},
+      {"REGEXEXTRACT", {t("abc"), t("x"), n(2)}, "#VALUE!"},
+      {"REGEXEXTRACT", {t("abc"), t("(?:b)"), n(2)}, "#VALUE!"},
       {"REGEXEXTRACT", {t("ab"), t("(x)?b"), n(2)}, "{\"\"}"},
       {"REGEXEXTRACT", {t("ab"), t("(?<first>a)(?<second>b)"), n(2)}, "{\"a\",\"b\"}"},
       {"REGEXEXTRACT", {t("ab"), t("("), n(3)}, "#VALUE!"},

@@ -20,6 +20,34 @@ TEST(LnGamma, ExactAndPoles) {
   EXPECT_NEAR(ln_gamma(0.1), std::lgamma(0.1), 1e-13);
 }
 
+// The chi-squared upper tail in extended precision against the tail computed to 40 digits: both
+// parities of the degrees of freedom, each side of the erfc switch at y = 2, and far tails.
+TEST(ChiTail, ExtendedPrecisionAgainstReferenceDigits) {
+  struct Case {
+    double df;
+    double y;
+    long double q;
+    long double slope;
+  } cases[] = {
+      {1, 0.5, 0.3173105078629141028295349L, 0.4839414490382866995956604L},
+      {2, 1.9, 0.1495686192226350659253741L, 0.1495686192226350659253741L},
+      {5, 1.9, 0.5785552914362737373263189L, 0.2946691606764464752580426L},
+      {5, 4.222740056428249, 0.1333333333333333441703754L, 0.09568472590488047543657127L},
+      {7, 20, 0.000001258790387371308778973055L, 0.000001109453597366269260584895L},
+      {10, 300, 1.760917694683184199791263e-122L, 1.737517575064054651139766e-122L},
+      {999, 480, 0.8076196823475276960823835L, 0.01256394571764538606839541L},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.df);
+    const ChiTail t = chi_tail(c.df, c.y);
+    EXPECT_LT(std::fabs(t.q - c.q), 1e-17L * c.q) << static_cast<double>(t.q);
+    EXPECT_LT(std::fabs(t.slope - c.slope), 1e-17L * c.slope) << static_cast<double>(t.slope);
+  }
+  for (double df : {0.0, 2.5, max_tail_df + 1}) EXPECT_TRUE(std::isnan(chi_tail(df, 1).q)) << df;
+  EXPECT_TRUE(std::isnan(chi_tail(3, -1).q));
+  EXPECT_EQ(chi_tail(3, 0).q, 1.0L);
+}
+
 TEST(Gamma, ExactProductsAndOverflow) {
   EXPECT_EQ(gamma(5), 24.0);
   double product = 1;

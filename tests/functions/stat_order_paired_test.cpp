@@ -77,7 +77,13 @@ TEST(StatOrder, Frequency) {
   check_cases({
       {"FREQUENCY", {row({1, 2, 3, 4, 5}), row({2, 4})}, "{2;2;1}"},
       {"FREQUENCY", {row({1, 2, 3}), row({4, 2})}, "{1;2;0}"},
-      {"FREQUENCY", {row({1, 2, 3}), cells({Value()})}, "{3}"},
+      // One empty bins cell is the bin 0, as saved files show; a range of empty cells holds no
+      // bin and counts everything in one place.
+      {"FREQUENCY", {row({1, 2, 3}), cells({Value()})}, "{0;3}"},
+      {"FREQUENCY", {row({1, 2, 3, 0, -1}), cells({Value()})}, "{2;3}"},
+      {"FREQUENCY", {row({1, 2, 3, 0, -1}), cell(Value())}, "{2;3}"},
+      {"FREQUENCY", {row({1, 2, 3}), cells({Value(), Value()})}, "{3}"},
+      {"FREQUENCY", {row({1, 2, 3}), cell(Value::text("x"))}, "{3}"},
       {"FREQUENCY", {row({1, 2, 3}), row({2, 2})}, "{2;0;1}"},
   });
 }

@@ -58,6 +58,12 @@ TEST(StatRegression, LinestAndLogest) {
       {"LINEST", {row({2, 4, 6}), none(), b(true), b(true)}, "{2,0;0,0;1,0;#NUM!,1;8,0}"},
       {"LOGEST", {row({1, -2})}, "#NUM!"},
       {"LINEST", {row({2, 4, 6}), row({1, 2, 3}), t("x")}, "#VALUE!"},
+      // The sizes are compared before a cell is read: an empty known y beside one x row fewer
+      // is #REF!; of equal sizes, the empty cell is #VALUE!.
+      {"LINEST", {cells({num(2), num(4), num(6), Value()}), cells({num(1), num(2), num(3)})}, "#REF!"},
+      {"TREND", {cells({num(2), num(4), num(6), Value()}), cells({num(1), num(2), num(3)})}, "#REF!"},
+      {"LINEST", {cells({num(2), num(4), Value()}), cells({num(1), num(2), num(3)})}, "#VALUE!"},
+      {"LOGEST", {cells({num(2), num(4), Value()})}, "#VALUE!"},
   });
   struct Exp { std::initializer_list<double> ys; double m, b; };
   for (const Exp& c : {Exp{{2, 4, 8, 16}, 2, 1}, Exp{{1, 2, 4, 8}, 2, 0.5}}) {
