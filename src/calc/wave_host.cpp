@@ -14,6 +14,7 @@
 #include "calc/spilled_walk.h"
 #include "calc/tree_prefetch.h"
 #include "core/deep_stack.h"
+#include "core/work_budget.h"
 
 namespace quorvane::calc {
 namespace {
@@ -165,13 +166,19 @@ void WaveHost::compute_due() {
                         stack_has_room();
     const DueOrder order = slots_.order();
     for (std::size_t i = 0; i < order.size(); ++i) {
+      // Each cell is a step of the work, the quick ones too: a run stopped at a budget leaves
+      // the rest pending (nothing keeps a stopped run's values) instead of computing on past it.
+      if (work::step()) return;
       fetch_ahead(order, i);
       if (cached && quick_.compute_cached(order[i])) continue;
       due(order[i]);
     }
     return;
   }
-  for (std::size_t i = 0; i < slots_.size(); ++i) due(static_cast<std::uint32_t>(i));
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    if (work::step()) return;
+    due(static_cast<std::uint32_t>(i));
+  }
 }
 
 // Each formula lives in objects of its own (the formula, then its tree's nodes), each a cache
