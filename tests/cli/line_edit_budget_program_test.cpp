@@ -1,5 +1,6 @@
 // `run` under a memory budget a little past what the open of 720,000 formulas takes: each line
-// edit (rows deleted, a column inserted, a row inserted) rewrites every formula below it, builds
+// edit (rows deleted, a column inserted, a row inserted; a column and cells deleted under the
+// smaller budget) rewrites every formula below it, builds
 // the graph again and recomputes half of them, some 100 MB past the open. Each phase is weighed
 // before it takes its room and looked at as it goes, so the edit stops within a tenth of the
 // budget, names the budget, and leaves the target of `--out` as it was.
@@ -45,12 +46,16 @@ class EditFolder {
 struct LineEditCase {
   const char* what;
   const char* command;
+  // Only 150M: the other roads, which recalculate otherwise, each stopped once.
+  bool one_budget = false;
 };
 
 constexpr LineEditCase line_edits[] = {
     {"rows deleted at the top", R"(home.deleteRows={"rows":"2:3"})"},
     {"a column inserted before the keys", R"(home.insertColumns={"cols":"B:B"})"},
     {"a row inserted at the top", R"(home.insertRows={"rows":"2:2"})"},
+    {"the column of keys deleted", R"(home.deleteColumns={"cols":"B:B"})", true},
+    {"cells of two rows deleted, the rest moving up", R"(home.deleteCells={"range":"A2:N3","shift":"up"})", true},
 };
 
 TEST(LineEditBudget, EachLineEditStopsWithinATenthOfTheMemoryBudgetAndLeavesTheTarget) {
@@ -65,10 +70,13 @@ TEST(LineEditBudget, EachLineEditStopsWithinATenthOfTheMemoryBudgetAndLeavesTheT
   ASSERT_LT(open.peak_mb, 150u);
   for (const LineEditCase& e : line_edits) {
     SCOPED_TRACE(e.what);
-    const auto whole = run_measured(QV_CLI_PATH, {"run", "--in", book, "--quiet", "--max-seconds", "0", "--cmd", e.command});
-    ASSERT_EQ(whole.status, 0) << whole.err;
-    EXPECT_GT(whole.peak_mb, 170u * 11 / 10) << "the edit fits the budgets: the test shows nothing";
+    if (!e.one_budget) {
+      const auto whole = run_measured(QV_CLI_PATH, {"run", "--in", book, "--quiet", "--max-seconds", "0", "--cmd", e.command});
+      ASSERT_EQ(whole.status, 0) << whole.err;
+      EXPECT_GT(whole.peak_mb, 170u * 11 / 10) << "the edit fits the budgets: the test shows nothing";
+    }
     for (const std::uint64_t budget_mb : {150u, 170u}) {
+      if (e.one_budget && budget_mb != 150u) continue;
       SCOPED_TRACE(std::to_string(budget_mb) + " MB");
       const std::string target = dir.write("target.xlsx", std::string(target_before));
       const auto r = run_measured(QV_CLI_PATH, {"run", "--in", book, "--out", target, "--quiet", "--max-seconds", "0",
