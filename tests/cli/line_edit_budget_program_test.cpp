@@ -1,9 +1,9 @@
 // `run` under a memory budget a little past what the open of 720,000 formulas takes: each line
 // edit (rows deleted, a column inserted, a row inserted; a column and cells deleted under the
-// smaller budget) rewrites every formula below it, builds
-// the graph again and recomputes half of them, some 100 MB past the open. Each phase is weighed
-// before it takes its room and looked at as it goes, so the edit stops within a tenth of the
-// budget, names the budget, and leaves the target of `--out` as it was.
+// smaller budget) rewrites every formula below it, builds the graph again and recomputes half of
+// them, some 100 MB past the open. Each phase is weighed before it takes its room and looked at
+// as it goes, so the edit stops within a tenth of the budget, names the budget, and leaves the
+// target of `--out` as it was.
 #include <filesystem>
 #include <fstream>
 #include <string>
