@@ -65,7 +65,7 @@ make_book two.xlsx --cmd 'range.fill={"range":"A1:A1000000","input":"=ROW()*2"}'
 # Again once the recalculation after lines looked at the memory budget as it goes (five pairs as
 # for two.xlsx above, load 15 to 25, unpinned): the open 0.45 s and 140 MiB; insertRows 2:3 1.25x,
 # 1.12x; deleteRows 2:3 1.33x, 1.12x; deleteRows 500:501 1.28x, 1.12x; deleteColumns A 1.58x, 1.30x
-# (aims met).
+# (aims met); in instructions the open 5.44 G, insertRows 2:3 1.28x, deleteColumns A 1.50x.
 make_book shapes.xlsx --cmd 'sheet.rename={"sheet":"Sheet1","name":"S"}' --cmd 'home.insertSheet={"name":"T"}' \
   --cmd 'cell.set={"sheet":"S","cell":"A1","input":"1"}' \
   --cmd 'edit.fillSeries={"sheet":"S","range":"A1:A200000","step":1}' \
