@@ -170,12 +170,13 @@ done
 #   part it makes and per part it compresses;
 # - calc-60k: 60,000 such tables with a calculated column each, the same;
 # - stop-1m: a workbook of a million formulas (--kind formulas --rows 111112) over
-#   `mcp --max-memory 300M`: opened, rows 2:3 deleted (the budget stops it in its recalculation),
-#   then rows inserted and deleted near the bottom, then rows 2:3 deleted again. The row prints
-#   the first stop and the peak, then each later answer: a stopped edit keeps nothing, so the
-#   edits near the bottom go through and the deletion stops again as in a fresh session. Its
-#   peak passes the budget by about a fifth (docs/limits.md: a structural edit is measured
-#   before and after its recalculation, not within), so its memory is printed, not checked.
+#   `mcp --max-memory 250M`: opened, rows 2:3 deleted (the budget stops it in its recalculation;
+#   unbudgeted it peaks at 292 MB), then rows inserted and deleted near the bottom, then rows 2:3
+#   deleted again. The row prints the first stop and the peak, then each later answer: a stopped
+#   edit keeps nothing, so the edits near the bottom go through and the deletion stops again as
+#   in a fresh session. The recalculation looks at the heap as it goes, so the peak stays within a
+#   few megabytes of the budget (250.4 MB; under 300M, before it fitted, the deletion passed the
+#   budget by a fifth); it is printed, not checked.
 [[ -f $work/tables-75k.xlsx ]] || /usr/bin/python3 "$root/bench/many_tables.py" --tables 75000 --out "$work/tables-75k.xlsx"
 [[ -f $work/calc-60k.xlsx ]] || /usr/bin/python3 "$root/bench/many_tables.py" --tables 60000 --calc --out "$work/calc-60k.xlsx"
 for name in tables-75k calc-60k; do
@@ -203,10 +204,10 @@ if [[ -f $work/stop-1m.xlsx ]]; then
   out=$(mktemp)
   log=$(mktemp)
   code=0
-  /usr/bin/time -v "$cli" mcp --root "$work" --max-memory 300M <"$work/stop-1m.jsonl" >"$out" 2>"$log" || code=$?
+  /usr/bin/time -v "$cli" mcp --root "$work" --max-memory 250M <"$work/stop-1m.jsonl" >"$out" 2>"$log" || code=$?
   wall=$(awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; printf "%.2f", s }' "$log")
   peak=$(awk -F': ' '/Maximum resident set size/ { printf "%d", $2 / 1024 }' "$log")
-  printf "%-${label_width:-16}s %-18s %9s %8s %5s %-7s %s\n" stop-1m-mcp "--max-memory 300M" "$wall s" "$peak MB" "$code" kept \
+  printf "%-${label_width:-16}s %-18s %9s %8s %5s %-7s %s\n" stop-1m-mcp "--max-memory 250M" "$wall s" "$peak MB" "$code" kept \
     "(answers below)"
   for id in 2 3 4 5 6; do
     line=$(grep "\"id\":$id," "$out" || true)

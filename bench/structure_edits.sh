@@ -42,6 +42,16 @@ make_book sheetref.xlsx --cmd 'home.insertSheet={"name":"Data"}' \
 # Two columns of a million formulas: positions down A (one formula object for the column), and
 # beside them copies reading them, so that every value changes when rows move (none when columns
 # do: a row number read stays what it was) and the walk meets the two kinds of formula by turns.
+# Last measured (a machine shared by eight engineers, load 15 to 25: five pairs, the open and each
+# edit run in turn, unpinned; the median of the pairs' user-time ratios, the ratio of the median
+# peaks, and whole-run instructions under valgrind --tool=callgrind, which the load does not
+# move; perf's counters are not offered on that machine): the open 0.77 s and 236 MiB, 9.34 G
+# instructions; insertRows 1 1.56x user time, 1.33x peak, 1.51x instructions; deleteRows 2 1.50x,
+# 1.33x, 1.51x; insertColumns A 1.25x, 1.26x. The row edits miss the 1.3x aim for memory: the
+# shift of the rows builds a band of its own for every row it moves (about 100 bytes a row, 101
+# MB here) beside the bands the document and then its undo step keep, and the recalculation
+# touches its slots again (16 MB). Their user times swing by a third from pair to pair at that
+# load; the instruction counts are the steadier figure.
 make_book two.xlsx --cmd 'range.fill={"range":"A1:A1000000","input":"=ROW()*2"}' \
   --cmd 'range.fill={"range":"B1:B1000000","input":"=A1+1"}'
 # A million formulas of five shapes over 200,000 rows of sheet S beside numbers 1 to 200,000 in
@@ -52,6 +62,10 @@ make_book two.xlsx --cmd 'range.fill={"range":"A1:A1000000","input":"=ROW()*2"}'
 # nine pairs under a load of 5 to 7, the open 0.42 s and 140 MiB: insertRows 2:3 1.25x, 1.12x;
 # deleteRows 2:3 1.27x, 1.12x; deleteRows 500:501 1.24x, 1.12x; deleteColumns A 1.45x, 1.30x (the
 # program before, in the same set: 1.42x, 1.52x; 1.47x, 1.63x; 1.46x, 1.53x; 1.51x, 1.50x).
+# Again once the recalculation after lines looked at the memory budget as it goes (five pairs as
+# for two.xlsx above, load 15 to 25, unpinned): the open 0.45 s and 140 MiB; insertRows 2:3 1.25x,
+# 1.12x; deleteRows 2:3 1.33x, 1.12x; deleteRows 500:501 1.28x, 1.12x; deleteColumns A 1.58x, 1.30x
+# (aims met); in instructions the open 5.44 G, insertRows 2:3 1.28x, deleteColumns A 1.50x.
 make_book shapes.xlsx --cmd 'sheet.rename={"sheet":"Sheet1","name":"S"}' --cmd 'home.insertSheet={"name":"T"}' \
   --cmd 'cell.set={"sheet":"S","cell":"A1","input":"1"}' \
   --cmd 'edit.fillSeries={"sheet":"S","range":"A1:A200000","step":1}' \

@@ -9,11 +9,25 @@
 #include "calc/sizes.h"
 #include "calc/spilled_walk.h"
 #include "calc/tree_answers.h"
+#include "calc/wave_slot.h"
+#include "core/work_budget.h"
 
 namespace quorvane::calc {
 namespace {
 
 using detail::is_spill_error;
+
+// What a run takes for each cell it computes beyond what stays: its slot's page touched again,
+// the value held for the write-back, its place in the order, and its key and id in the closure.
+constexpr std::uint64_t run_cell_bytes = sizeof(WaveSlot) + sizeof(Value) + 2 * sizeof(std::uint32_t) + sizeof(CellKey);
+
+// Before a run of about `cells` cells: asks the memory budget for its room. False (the work
+// stopped, as the calculation's) when it would not fit.
+bool room_for_run(std::size_t cells) { return memory_budget::allow(std::uint64_t(cells) * run_cell_bytes); }
+
+// What the graph's reverse index takes a node when it is made (its links, column entries and
+// their staging; about 50 bytes measured on a sheet of nine formulas a row).
+constexpr std::uint64_t index_node_bytes = 56;
 
 // What moving lines may change in a formula's result although every cell it reads moved with
 // its contents: it reads positions, or it reads cells the move did not carry along with it.
@@ -147,14 +161,19 @@ void Calc::run_closure(Workbook& wb, std::span<const CellKey> seeds) {
   // A graph rebuilt without its reverse index answers the closure of a few seeds by passes over
   // its nodes; the index is made when a later edit asks, as after opening a file.
   if (!graph.index_made() && scanned_closure(seeds, closure, closure_ids)) {
+    if (work::stopped() || !room_for_run(closure.size())) return;
     const bool forms = closure.size() < large_wave_cells;
     run_waves(wb, std::move(closure), {}, {}, closure_ids, forms);
     return;
   }
+  // The closure of many seeds goes through the reverse index, which a rebuilt graph makes now:
+  // weighed before it is made.
+  if (!graph.index_made() && !memory_budget::allow(std::uint64_t(graph.nodes.size()) * index_node_bytes)) return;
   const std::shared_ptr<const ClosureMemo> cached = cached_sorted_closure(seeds, closure, closure_ids);
   // A small closure keeps the quick forms of what it computes, as an edit does; a large one would
   // hold as much room in forms as it computes cells, for cells seldom computed again.
   const bool forms = (cached ? cached->keys.size() : closure.size()) < large_wave_cells;
+  if (!room_for_run(cached ? cached->keys.size() : closure.size())) return;
   if (cached) {
     run_waves(wb, {}, cached->keys, {}, cached->ids, forms);
   } else {
@@ -180,6 +199,10 @@ void Calc::lines_changed(Workbook& wb, const LineShift& shift) {
   // never asks, as a full recalculation does not.
   rebuild(wb, 0, true);
   const double t1 = wall_ms();
+  // Each phase below looks at the budgets as it goes and the next one starts only when they
+  // allow it: a stop leaves the graph as rebuilt, which the stopped edit's caller builds again
+  // for the document as it was.
+  if (work::check_all()) return;
 
   TreeAnswers<LineReading> readings;
   // Formulas reading positions, formulas of other sheets naming areas of the edited sheet, array
@@ -207,6 +230,7 @@ void Calc::lines_changed(Workbook& wb, const LineShift& shift) {
       const bool own_sheet = si == shift.sheet;
       wb.sheet(si).cells.for_each([&](CellRef at, const Cell& c) {
         if (!c.formula) return true;
+        if (work::step()) return false;
         const FormulaView f = *c.formula;
         // A formula object met before (one held by a whole column) needs no tree again.
         const LineReading* known = readings.known(c.formula, at.col);
@@ -232,11 +256,12 @@ void Calc::lines_changed(Workbook& wb, const LineShift& shift) {
     }
   };
   walk(false);
-  if (!every && count > seeds.size()) {
+  if (!every && count > seeds.size() && !work::stopped()) {
     seeds.clear();
     count = 0;
     walk(true);
   }
+  if (work::stopped()) return;
 
   // The readers of the lines where the move shows: the new empty lines of an insertion (every
   // area reaching into them grew), or the two lines meeting where a deletion closed the gap
@@ -297,8 +322,10 @@ void Calc::lines_changed(Workbook& wb, const LineShift& shift) {
     every = count >= most;
   }
   const double t2 = wall_ms();
+  if (work::stopped()) return;
   if (every) {
     std::vector<CellKey>().swap(seeds);
+    if (!room_for_run(graph.nodes.size())) return;
     run_every_node(wb, graph.filled_formulas());
   } else {
     run_closure(wb, seeds);

@@ -88,6 +88,8 @@ bool Calc::scanned_closure(std::span<const CellKey> seeds, std::vector<CellKey>&
                            std::vector<std::uint32_t>& ids) const {
   keys.clear();
   ids.clear();
+  // A front wider than a pass takes from the start: nothing to list before giving up.
+  if (seeds.size() > max_front_cells) return false;
   const NodeTable& nodes = graph.nodes;
   // As closure_ids visits them: each seed's readers, the seeds and the volatile cells that are
   // nodes, then the readers of every cell visited, each once.

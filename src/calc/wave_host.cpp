@@ -14,6 +14,7 @@
 #include "calc/spilled_walk.h"
 #include "calc/tree_prefetch.h"
 #include "core/deep_stack.h"
+#include "core/work_budget.h"
 
 namespace quorvane::calc {
 namespace {
@@ -158,20 +159,34 @@ void WaveHost::compute_due() {
       (void)compute_slot(slot);
     }
   };
+  // Each cell is a step of the work, the quick ones too. Once the work is stopped (its time, a
+  // cancel, the memory budget) every cell left takes #CALC!, as the evaluator gives then, without
+  // being computed: a run stopped at a budget makes nothing more past it.
+  auto stopped = [&](std::uint32_t slot) {
+    if (slots_[slot].unresolved()) slots_.resolve(slot, nullptr);
+    if (!slots_[slot].tree() || slots_[slot].state() == State::done) return;
+    slots_.set_value(slot, Value::error(CellError::Calc));
+    slots_[slot].set_state(State::done);
+    slots_.note_done();
+  };
   if (slots_.ids()) {
     // Out of a circle's iteration, nothing in progress here and the stack as deep as it gets
     // between cells: a cell with a cached form is computed from it straight away.
     const bool cached = caches_quick_forms() && quick_arithmetic && !iterating && nesting == 0 && order_floor_ == 0 &&
                         stack_has_room();
     const DueOrder order = slots_.order();
-    for (std::size_t i = 0; i < order.size(); ++i) {
+    std::size_t i = 0;
+    for (; i < order.size() && !work::step(); ++i) {
       fetch_ahead(order, i);
       if (cached && quick_.compute_cached(order[i])) continue;
       due(order[i]);
     }
+    for (; i < order.size(); ++i) stopped(order[i]);
     return;
   }
-  for (std::size_t i = 0; i < slots_.size(); ++i) due(static_cast<std::uint32_t>(i));
+  std::size_t i = 0;
+  for (; i < slots_.size() && !work::step(); ++i) due(static_cast<std::uint32_t>(i));
+  for (; i < slots_.size(); ++i) stopped(static_cast<std::uint32_t>(i));
 }
 
 // Each formula lives in objects of its own (the formula, then its tree's nodes), each a cache

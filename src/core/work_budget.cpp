@@ -108,6 +108,13 @@ constinit thread_local WorkBudget* current = nullptr;
 constinit thread_local std::uint32_t countdown = check_every;
 constinit thread_local const char* doing = calculation;
 
+namespace {
+
+// When the calling thread's steps last looked at the heap.
+constinit thread_local std::int64_t heap_looked_ns = 0;
+
+}  // namespace
+
 bool check_now() {
   if (!current) {
     countdown = check_every;
@@ -117,12 +124,26 @@ bool check_now() {
     countdown = 1;  // every later step answers at once
     return true;
   }
+  // The heap too, once a millisecond at most: a run that computes hundreds of thousands of
+  // formulas, or a phase that fills tables as large as the graph, grows by a few megabytes in
+  // that time, so it stops close to the memory budget rather than at its end; a look costs a
+  // few microseconds.
+  const std::int64_t now = monotonic_ns();
+  if (now - heap_looked_ns >= heap_look_ns) {
+    heap_looked_ns = now;
+    if (memory_budget::over(0)) {
+      current->stop(StopReason::Memory);
+      countdown = 1;
+      return true;
+    }
+  }
   countdown = check_every;
   return false;
 }
 
 bool check_all() {
   if (!current) return false;
+  heap_looked_ns = monotonic_ns();
   if (current->stopped() == StopReason::None && memory_budget::over(0)) current->stop(StopReason::Memory);
   return check_now();
 }

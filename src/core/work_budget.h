@@ -58,11 +58,15 @@ namespace work {
 
 // Steps between two looks at the clock: a few microseconds of evaluation.
 inline constexpr std::uint32_t check_every = 4096;
+// The least time between two looks at the heap from those checks (a millisecond).
+inline constexpr std::int64_t heap_look_ns = 1'000'000;
 
 // The calling thread's budget, or null; and the steps left before its next check.
 extern constinit thread_local WorkBudget* current;
 extern constinit thread_local std::uint32_t countdown;
 
+// Looks at the clock and the stop request, and at the heap against the memory budget when a
+// millisecond has passed since the last such look.
 bool check_now();
 
 // One step of evaluation: true when the work must stop. Once stopped, every step says so.

@@ -214,6 +214,93 @@ inline std::string dense_pages() {
                  "<cols><col min=\"1\" max=\"702\" width=\"0.3\" customWidth=\"1\"/></cols>");
 }
 
+// The shape of the benchmarks' formula workbook: `rows` rows under a header on "Data", each of
+// five values (an id, a key into "Lookup", a quantity, a price, a category) and nine formulas (a
+// product, a SUM of the row, VLOOKUP, INDEX/MATCH, a nested IF, a two-criteria SUMIFS, texts
+// joined, a running total down the column and an average hanging off it); "Lookup" holds 1,000
+// keys, "Summary" a line of conditional sums per category over the whole of Data. The values
+// come from a fixed sequence, so every call makes the same bytes.
+inline std::string formula_rows(int rows) {
+  const std::string ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+  const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;
+  const auto next = [&](std::uint64_t below) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return (state >> 33) % below;
+  };
+  const auto text = [](const std::string& at, const std::string& t) {
+    return "<c r=\"" + at + "\" t=\"inlineStr\"><is><t>" + t + "</t></is></c>";
+  };
+  const auto number = [](const std::string& at, const std::string& v) { return "<c r=\"" + at + "\"><v>" + v + "</v></c>"; };
+  const auto formula = [](const std::string& at, const std::string& f) { return "<c r=\"" + at + "\"><f>" + f + "</f></c>"; };
+  const auto cat = [](std::uint64_t c) { return std::string(c < 10 ? "cat0" : "cat") + std::to_string(c); };
+  const std::string lk = "Lookup!$";
+  const auto lookup = [&](char col) { return lk + col + "$2:$" + col + "$1001"; };
+  std::string data;
+  data.reserve(static_cast<std::size_t>(rows) * 760);
+  data += "<row r=\"1\">";
+  const char* heads[] = {"id", "key", "qty", "price", "cat", "amount", "rowsum", "name",
+                         "rate", "band", "cat_rate_sum", "label", "running", "avg_so_far"};
+  for (int c = 0; c < 14; ++c) data += text(std::string(1, static_cast<char>('A' + c)) + "1", heads[c]);
+  data += "</row>";
+  for (int i = 1; i <= rows; ++i) {
+    const std::string r = std::to_string(i + 1), up = std::to_string(i);
+    const auto at = [&](char col) { return std::string(1, col) + r; };
+    const std::uint64_t cents = 50 + next(9950);
+    data += "<row r=\"" + r + "\">" + number(at('A'), std::to_string(i)) + number(at('B'), std::to_string(1 + next(1000))) +
+            number(at('C'), std::to_string(1 + next(100))) +
+            number(at('D'), std::to_string(cents / 100) + "." + std::to_string(cents % 100)) + text(at('E'), cat(next(20))) +
+            formula(at('F'), "C" + r + "*D" + r) + formula(at('G'), "SUM(A" + r + ":F" + r + ")") +
+            formula(at('H'), "VLOOKUP(B" + r + "," + lk + "A$2:$D$1001,2,FALSE)") +
+            formula(at('I'), "INDEX(" + lookup('C') + ",MATCH(B" + r + "," + lookup('A') + ",0))") +
+            formula(at('J'), "IF(F" + r + "&gt;=2500,\"high\",IF(F" + r + "&gt;=500,\"mid\",\"low\"))") +
+            formula(at('K'), "SUMIFS(" + lookup('C') + "," + lookup('D') + ",E" + r + "," + lookup('A') + ",\"&lt;=\"&amp;B" + r + ")") +
+            formula(at('L'), "E" + r + "&amp;\"-\"&amp;H" + r + "&amp;\"-\"&amp;J" + r) +
+            formula(at('M'), i == 1 ? "F" + r : "M" + up + "+F" + r) + formula(at('N'), "ROUND(M" + r + "/A" + r + ",4)") +
+            "</row>";
+  }
+  std::string keys = "<row r=\"1\">" + text("A1", "key") + text("B1", "name") + text("C1", "rate") + text("D1", "cat") + "</row>";
+  for (int k = 1; k <= 1000; ++k) {
+    // The keys in an order of their own (a step prime to 1,000), as a shuffled list would be.
+    const int key = 1 + (k * 379) % 1000;
+    const std::string r = std::to_string(k + 1);
+    keys += "<row r=\"" + r + "\">" + number("A" + r, std::to_string(key)) + text("B" + r, "name" + std::to_string(key)) +
+            number("C" + r, "0." + std::to_string(next(5000))) + text("D" + r, cat(next(20))) + "</row>";
+  }
+  const std::string last = std::to_string(rows + 1);
+  std::string summary = "<row r=\"1\">" + text("A1", "cat") + text("B1", "amount_sum") + text("C1", "rows") + "</row>";
+  for (int c = 0; c < 20; ++c) {
+    const std::string r = std::to_string(c + 2);
+    summary += "<row r=\"" + r + "\">" + text("A" + r, cat(c)) +
+               formula("B" + r, "SUMIFS(Data!$F$2:$F$" + last + ",Data!$E$2:$E$" + last + ",A" + r + ")") +
+               formula("C" + r, "COUNTIFS(Data!$E$2:$E$" + last + ",A" + r + ")") + "</row>";
+  }
+  summary += "<row r=\"22\">" + text("A22", "chain_end") + formula("B22", "Data!M" + last) + "</row>";
+  const auto sheet = [&](const std::string& rows_xml) {
+    return "<worksheet " + ns + "><sheetData>" + rows_xml + "</sheetData></worksheet>";
+  };
+  ZipOut zip;
+  bool ok = static_cast<bool>(zip.add(
+      "_rels/.rels", "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+                     "Id=\"rId1\" Type=\"" + rel + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"));
+  std::string book = "<workbook " + ns + " xmlns:r=\"" + rel + "\"><sheets>";
+  std::string book_rels = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+  const char* names[] = {"Data", "Lookup", "Summary"};
+  for (int i = 1; i <= 3; ++i) {
+    const std::string n = std::to_string(i);
+    book += "<sheet name=\"" + std::string(names[i - 1]) + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+    book_rels += "<Relationship Id=\"rId" + n + "\" Type=\"" + rel + "/worksheet\" Target=\"worksheets/sheet" + n + ".xml\"/>";
+  }
+  ok = ok && static_cast<bool>(zip.add("xl/workbook.xml", book + "</sheets></workbook>"));
+  ok = ok && static_cast<bool>(zip.add("xl/_rels/workbook.xml.rels", book_rels + "</Relationships>"));
+  ok = ok && static_cast<bool>(zip.add("xl/worksheets/sheet1.xml", sheet(data)));
+  std::string().swap(data);
+  ok = ok && static_cast<bool>(zip.add("xl/worksheets/sheet2.xml", sheet(keys)));
+  ok = ok && static_cast<bool>(zip.add("xl/worksheets/sheet3.xml", sheet(summary)));
+  auto done = zip.finish();
+  return ok && done ? *done : std::string();
+}
+
 // A run of the program: what it printed, its exit status and its peak resident set in MB.
 struct Run {
   std::string out, err;

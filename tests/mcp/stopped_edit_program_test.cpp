@@ -171,5 +171,48 @@ TEST(McpStoppedEdit, AnEditTheMemoryBudgetStoppedGivesItsMemoryBackAndTheSession
   EXPECT_NE(values.find("[[2.0,4.0,4.0]]"), std::string::npos) << values;
 }
 
+// Over the server, each line edit of a workbook of 720,000 formulas (some 100 MB past its open)
+// stops within a tenth of a budget a little past the open, and leaves the workbook as it was: the
+// cells read as before and a small edit then goes through.
+TEST(McpStoppedEdit, EachLineEditStopsWithinATenthOfTheMemoryBudget) {
+  if constexpr (sanitized_build) GTEST_SKIP() << "the budget is measured otherwise under a sanitizer";
+  Folder dir("qv-mcp-line-budget");
+  dir.write("formulas.xlsx", budget_books::formula_rows(80'000));
+  const char* edits[][2] = {
+      {"home.deleteRows", R"({"rows":"2:3"})"},
+      {"home.insertColumns", R"({"cols":"B:B"})"},
+      {"home.insertRows", R"({"rows":"2:2"})"},
+  };
+  for (const std::uint64_t budget_mb : {150u, 170u}) {
+    SCOPED_TRACE(std::to_string(budget_mb) + " MB");
+    Server server({"mcp", "--root", dir / "", "--max-seconds", "0", "--max-memory", std::to_string(budget_mb) + "M"});
+    server.send(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18"}})");
+    server.send(R"({"jsonrpc":"2.0","method":"notifications/initialized"})", false);
+    ASSERT_FALSE(reply(server.send(tool_call(2, "open_workbook", R"({"path":"formulas.xlsx"})")), 2).second);
+    int id = 3;
+    const std::string read = R"({"range":"A2:N3"})";
+    const auto [before, unread] = reply(server.send(tool_call(id, "read_range", read)), id);
+    ++id;
+    ASSERT_FALSE(unread) << before;
+    for (const auto& [name, params] : edits) {
+      SCOPED_TRACE(name);
+      const auto [stopped, failed] = reply(server.send(command(id, name, params)), id);
+      ++id;
+      EXPECT_TRUE(failed) << stopped;
+      EXPECT_NE(stopped.find(" stopped after "), std::string::npos) << stopped;
+      EXPECT_TRUE(stopped.ends_with("the memory budget of " + std::to_string(budget_mb) + " MB was reached (--max-memory)"))
+          << stopped;
+      EXPECT_LE(server.memory_mb("VmHWM:"), budget_mb * 11 / 10);
+      const auto [after, unread_after] = reply(server.send(tool_call(id, "read_range", read)), id);
+      ++id;
+      EXPECT_FALSE(unread_after) << after;
+      EXPECT_EQ(after, before);
+    }
+    // A small edit still fits: the session goes on.
+    const auto [written, refused] = reply(server.send(command(id, "range.setValues", R"({"range":"P1","values":[[5]]})")), id);
+    EXPECT_FALSE(refused) << written;
+  }
+}
+
 }  // namespace QV_UNITY_ID
 }  // namespace quorvane

@@ -179,6 +179,12 @@ bool note_cells(std::uint64_t cells, const char* what) {
   return !(work::current && work::current->stopped() == StopReason::Memory);
 }
 
+// Lets go of a stopped edit's copy of the workbook, giving what it alone held back to the system.
+void drop(Workbook&& copy) {
+  { const Workbook gone = std::move(copy); }
+  memory_budget::release_unused();
+}
+
 // A look at every budget (the clock, a stop request, the heap) for the phase `what` of an edit;
 // true when the edit must stop.
 bool look(const char* what) {
@@ -259,6 +265,9 @@ Result<void, EngineError> commit_inner(DocState& d, const EditFn& f) {
   // or read later shows a value the program did not compute. The graph, changed in step with the
   // copy, is built again for the document as it was.
   if (!note_cells(changed_count, "calculation") || (rebuilt && look("calculation")) || work::stopped()) {
+    // The edit's copy goes before the graph is built again, and the heap gives its pages back,
+    // so that the rebuild does not stand beside it past the budget.
+    drop(std::move(ctx.wb));
     rebuild_after_stop(d);
     return Err{budget_stopped()};
   }
@@ -282,6 +291,7 @@ Result<void, EngineError> commit_inner(DocState& d, const EditFn& f) {
   }
   if (profile) err_line("commit: + rows " + elapsed());
   if (work::stopped()) {
+    drop(std::move(ctx.wb));
     rebuild_after_stop(d);
     return Err{budget_stopped()};
   }
