@@ -1,4 +1,5 @@
-// Splitting an accepted JSON text into the texts of its members and elements, without recursion.
+// Splitting a JSON text into the texts of its members and elements, without recursion; the id of
+// a refused one.
 #include "mcp/raw_json.h"
 
 #include <cstddef>

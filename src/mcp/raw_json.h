@@ -1,6 +1,7 @@
 // Pieces of a JSON text as written: the text of one member of an object, the texts of the elements
-// of an array, the id of a refused request. The server echoes a request's id exactly as the client wrote it (a number such
-// as 18446744073709551616 or 1e2 would otherwise come back in another spelling).
+// of an array, the id of a refused request. The server echoes a request's id exactly as the
+// client wrote it (a number such as 18446744073709551616 or 1e2 would otherwise come back in
+// another spelling).
 #pragma once
 
 #include <optional>

@@ -1,4 +1,6 @@
-// Tables named like a cell, found before the sheets are read so that the reading renames them.
+// Tables whose names formulas cannot use as theirs (named like a cell, unwritable before a bracket,
+// borne by a defined name, borne twice), found before the sheets are read so that the reading
+// renames them.
 #include <algorithm>
 #include <set>
 
