@@ -60,6 +60,7 @@ TableRenaming unusable_tables(Package& pkg, const El& workbook, std::span<const 
       if (r.kind == "table" && !r.external && seen_parts.insert(r.target).second)
         if (auto name = part_table_name(pkg, r.target)) tables.push_back({r.target, std::move(*name)});
   }
+  if (tables.empty()) return {};
   // The workbook's defined names, of every scope, hidden ones too: a table bearing one of them
   // leaves other readers unable to choose between the two.
   std::set<std::string> defined_names;
