@@ -133,7 +133,8 @@ bool JsonReader::parse_escape() {
   };
   std::uint32_t cp = 0;
   if (!hex4(cp)) return false;
-  if (cp >= 0xDC00 && cp <= 0xDFFF) return fail_here("lone leading surrogate in hex escape");
+  // A trailing surrogate with no leading one before it is named as what it is.
+  if (cp >= 0xDC00 && cp <= 0xDFFF) return fail_here("lone trailing surrogate in hex escape");
   if (cp >= 0xD800 && cp <= 0xDBFF) {
     if (p_ == end_) return fail_here("EOF while parsing a string");
     if (*p_ != '\\') {

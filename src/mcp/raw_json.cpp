@@ -1,4 +1,5 @@
-// Splitting an accepted JSON text into the texts of its members and elements, without recursion.
+// Splitting a JSON text into the texts of its members and elements, without recursion; the id of
+// a refused one.
 #include "mcp/raw_json.h"
 
 #include <cstddef>
@@ -75,6 +76,39 @@ std::optional<std::string_view> member_text(std::string_view t, std::string_view
     if (same) found = t.substr(i, end - i);
     i = skip_blanks(t, end);
     if (i < t.size() && t[i] == ',') i = skip_blanks(t, i + 1);
+  }
+  return found;
+}
+
+std::optional<std::pair<Json, std::string_view>> readable_id(std::string_view t) {
+  std::size_t i = skip_blanks(t, 0);
+  if (i >= t.size() || t[i] != '{') return std::nullopt;
+  std::optional<std::pair<Json, std::string_view>> found;
+  i = skip_blanks(t, i + 1);
+  while (i < t.size() && t[i] == '"') {
+    const std::size_t key_end = string_end(t, i);
+    const std::string_view key_text = t.substr(i, key_end - i);
+    i = skip_blanks(t, key_end);
+    if (i >= t.size() || t[i] != ':') break;
+    i = skip_blanks(t, i + 1);
+    const std::size_t end = value_end(t, i);
+    if (end == i) break;  // no value where one is due
+    bool is_id = key_text == "\"id\"";
+    if (!is_id && key_text.find('\\') != std::string_view::npos) {
+      auto decoded = parse_json(key_text);
+      is_id = decoded && decoded->as_string() && *decoded->as_string() == "id";
+    }
+    if (is_id) {
+      const std::string_view raw = t.substr(i, end - i);
+      auto id = parse_json(raw);
+      // A later "id" replaces an earlier one, as the reader keeps the last; one that does not read
+      // leaves none.
+      found.reset();
+      if (id && (id->is_number() || id->as_string())) found.emplace(std::move(*id), raw);
+    }
+    i = skip_blanks(t, end);
+    if (i >= t.size() || t[i] != ',') break;
+    i = skip_blanks(t, i + 1);
   }
   return found;
 }

@@ -164,7 +164,7 @@ class Loop {
         if (text.size() > mcp_max_message) {
           item->ready = mcp::error(nullptr, -32600, "message too large (16 MB max)").dump();
         } else if (auto parsed = parse_json(text); !parsed) {
-          item->ready = mcp::error(nullptr, -32700, "parse error: " + parsed.error().text()).dump();
+          item->ready = mcp::parse_error(text, parsed.error().text());
         } else if (is_cancel(*parsed)) {
           cancel(*parsed);
           continue;

@@ -122,6 +122,13 @@ Json error(Json id, int code, std::string message) {
                     {"jsonrpc", "2.0"}};
 }
 
+std::string parse_error(std::string_view text, const std::string& reason) {
+  std::string message = "parse error: " + reason;
+  auto id = readable_id(text);
+  if (!id) return error(nullptr, -32700, std::move(message)).dump();
+  return with_raw_id(error(id->first, -32700, std::move(message)).dump(), id->first, id->second);
+}
+
 }  // namespace mcp
 
 std::optional<std::string> Server::handle_line(std::string_view line) {
@@ -129,7 +136,7 @@ std::optional<std::string> Server::handle_line(std::string_view line) {
   if (text.empty()) return std::nullopt;
   if (text.size() > mcp_max_message) return mcp::error(nullptr, -32600, "message too large (16 MB max)").dump();
   auto parsed = parse_json(text);
-  if (!parsed) return mcp::error(nullptr, -32700, "parse error: " + parsed.error().text()).dump();
+  if (!parsed) return mcp::parse_error(text, parsed.error().text());
   return reply_to(*parsed, text);
 }
 

@@ -28,6 +28,9 @@ namespace mcp {
 Json response(Json id, Json result);
 // {"error": {"code": code, "message": message}, "id": id, "jsonrpc": "2.0"}
 Json error(Json id, int code, std::string message);
+// The compact reply to a line the JSON reader refused: error -32700 "parse error: {reason}", with
+// the request's id, as written, whenever that id reads (mcp::readable_id), else null.
+std::string parse_error(std::string_view text, const std::string& reason);
 
 }  // namespace mcp
 

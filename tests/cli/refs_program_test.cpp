@@ -263,7 +263,9 @@ TEST_F(ProgramRefs, ACopiedSheetsChartsReadTheCopy) {
   const auto dir = std::filesystem::path(temp_path("lo"));
   std::filesystem::create_directories(dir);
   std::filesystem::copy_file(out, dir / "copy.xlsx", std::filesystem::copy_options::overwrite_existing);
-  const std::string cmd = "cd " + dir.string() + " && soffice --headless --convert-to fods copy.xlsx >/dev/null 2>&1";
+  // A profile of its own: another LibreOffice run of the suite beside it would take the shared one.
+  const std::string cmd = "cd " + dir.string() + " && timeout 180 soffice -env:UserInstallation=file://" +
+                          dir.string() + "/profile --headless --convert-to fods copy.xlsx >/dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   const std::string fods = slurp((dir / "copy.fods").string());
   EXPECT_NE(fods.find("chart:values-cell-range-address=\"&apos;Data (2)&apos;.E2:&apos;Data (2)&apos;.E6\""),

@@ -233,7 +233,9 @@ TEST(PlainSave, AutoFiltersWriteTheirHiddenNameAndKeepTheirState) {
   const auto dir = std::filesystem::temp_directory_path() / "qv_plain_save_filter";
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "f.xlsx", std::ios::binary) << bytes;
-  const std::string cmd = "cd " + dir.string() + " && soffice --headless --convert-to fods f.xlsx >/dev/null 2>&1";
+  // A profile of its own: another LibreOffice run of the suite beside it would take the shared one.
+  const std::string cmd = "cd " + dir.string() + " && timeout 180 soffice -env:UserInstallation=file://" +
+                          dir.string() + "/profile --headless --convert-to fods f.xlsx >/dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   std::ifstream in(dir / "f.fods");
   const std::string fods((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -150,6 +150,28 @@ TEST(McpProgram, ServesStandardInputOnABlankWorkbook) {
   EXPECT_EQ(lines[6], R"({"id":8,"jsonrpc":"2.0","result":{}})");
 }
 
+// Over the program's own entry: a request whose argument holds a lone surrogate escape is refused
+// with its id, and the server goes on answering.
+TEST(McpProgram, ALoneSurrogateIsRefusedWithTheRequestsId) {
+  const std::string input =
+      R"({"jsonrpc":"2.0","id":11,"method":"tools/call","params":{"name":"set_cell","arguments":{"cell":"B2","input":"a\ud800"}}})" "\n"
+      R"({"jsonrpc":"2.0","method":"tools/call","params":{"name":"set_cell","arguments":{"cell":"B2","input":"\udc00"}},"id":"t"})" "\n"
+      R"({"jsonrpc":"2.0","id":13,"method":"tools/call","params":{"name":"get_cell","arguments":{"cell":"B2"}}})" "\n";
+  const ProgramRun r = run_cli({"mcp"}, input);
+  EXPECT_EQ(r.status, 0);
+  const std::vector<std::string> lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 3u) << r.out;
+  EXPECT_EQ(lines[0], R"({"error":{"code":-32700,"message":"parse error: unexpected end of hex escape at line 1 )"
+                      R"(column 117"},"id":11,"jsonrpc":"2.0"})");
+  EXPECT_EQ(lines[1], R"({"error":{"code":-32700,"message":"parse error: lone trailing surrogate in hex escape at )"
+                      R"(line 1 column 107"},"id":"t","jsonrpc":"2.0"})");
+  // Neither reached the workbook.
+  const auto [text, failed] = tool_text(lines[2]);
+  ASSERT_FALSE(failed) << text;
+  EXPECT_EQ(*parse(text).get("type"), Json("empty")) << text;
+  EXPECT_EQ(parse(lines[2]).get("id")->dump(), "13");
+}
+
 // The server wraps its backend in the folder guard: a command's warning still reaches the client,
 // as a second text item beside the answer, whether one command or a tool made of several told it,
 // and only with the call that told it.

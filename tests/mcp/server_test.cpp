@@ -88,11 +88,51 @@ TEST(McpServer, AnswersSimpleRequestsLineForLine) {
 TEST(McpServer, ParseErrorCarriesTheReadersDescription) {
   FakeBackend backend;
   const Json reply = parse(transcript(backend, "{\"id\":1,\n"));
-  EXPECT_EQ(reply.get("id")->dump(), "null");
+  // The id was read before the text stopped: the client waiting on it hears of the fault.
+  EXPECT_EQ(reply.get("id")->dump(), "1");
   EXPECT_EQ(reply.get("error")->get("code")->dump(), "-32700");
   const std::string& message = *reply.get("error")->get("message")->as_string();
   EXPECT_EQ(message.rfind("parse error: ", 0), 0u) << message;
   EXPECT_NE(message.find(" at line 1 column "), std::string::npos) << message;
+}
+
+// A line the reader refuses is answered with the request's id whenever the id itself reads, spelled
+// as the client wrote it, so that a client waiting on it is not left waiting; else with null.
+TEST(McpServer, ParseErrorsAnswerTheIdThatReads) {
+  struct Case {
+    const char* input;
+    const char* id;
+    const char* fault;
+  };
+  const Case cases[] = {
+      // A lone surrogate escape in an argument, the id before it or after it.
+      {R"({"id":7,"method":"tools/call","params":{"arguments":{"input":"\ud800"}}})", "7",
+       "unexpected end of hex escape at line 1 column 69"},
+      {R"({"method":"x","params":{"t":"a\udc00"},"id":"abc"})", R"("abc")",
+       "lone trailing surrogate in hex escape at line 1 column 36"},
+      {R"({"id": 1e2 ,"p":"\ud800\u0041"})", "1e2", "lone leading surrogate in hex escape at line 1 column 29"},
+      {R"({"id":1,"id":2,"p":"\ud800"})", "2", "unexpected end of hex escape at line 1 column 27"},
+      {R"({"\u0069d":3,"p":"\udc00"})", "3", "lone trailing surrogate in hex escape at line 1 column 24"},
+      {R"({"id":4 "method":"ping"})", "4", "expected `,` or `}` at line 1 column 9"},
+      // No id that reads: the id itself refused, null, a boolean, inside another member, in a
+      // batch, missing, or not a number.
+      {R"({"id":"\ud800","method":"x"})", "null", "unexpected end of hex escape at line 1 column 14"},
+      {R"({"id":null,"p":"\ud800"})", "null", "unexpected end of hex escape at line 1 column 23"},
+      {R"({"id":true,"p":"\ud800"})", "null", "unexpected end of hex escape at line 1 column 23"},
+      {R"({"params":{"id":5},"x":"\ud800"})", "null", "unexpected end of hex escape at line 1 column 31"},
+      {R"([{"id":1,"p":"\ud800"}])", "null", "unexpected end of hex escape at line 1 column 21"},
+      {R"({"method":"x","p":"\udc00"})", "null", "lone trailing surrogate in hex escape at line 1 column 25"},
+      {R"({"id":12x,"a":1})", "null", "expected `,` or `}` at line 1 column 9"},
+      {R"({"id":1,"id":"\ud800"})", "null", "unexpected end of hex escape at line 1 column 21"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    FakeBackend backend;
+    EXPECT_EQ(transcript(backend, std::string(c.input) + "\n"),
+              std::string(R"({"error":{"code":-32700,"message":"parse error: )") + c.fault + R"("},"id":)" + c.id +
+                  R"(,"jsonrpc":"2.0"})" "\n");
+    EXPECT_TRUE(backend.calls.empty());
+  }
 }
 
 TEST(McpServer, BatchesAnswerInOrderAndSkipNotifications) {

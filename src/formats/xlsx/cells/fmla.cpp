@@ -298,6 +298,15 @@ Result<std::string, ParseError> from_file_checked(std::string_view text) {
   return print(*tree);
 }
 
+std::optional<std::string> from_file_renamed(std::string_view text) {
+  // Renamed tables are named only right before a bracket.
+  if (!ReadTableRenames::active() || text.find('[') == std::string_view::npos) return std::nullopt;
+  const std::uint64_t before = ReadTableRenames::uses();
+  auto converted = from_file_checked(text);
+  if (!converted || ReadTableRenames::uses() == before) return std::nullopt;
+  return std::move(*converted);
+}
+
 Result<Expr, ParseError> tree_from_file(std::string_view text) {
   text = drop_equals(text);
   auto tree = parse_syntax(text, false);

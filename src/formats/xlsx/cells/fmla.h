@@ -34,6 +34,10 @@ std::string from_file(std::string_view text);
 // The same, or the parser's refusal of the text (whose model text is then the text, one leading
 // "=" dropped): a reader that must say why a formula was not read asks once.
 Result<std::string, ParseError> from_file_checked(std::string_view text);
+// File text naming a table that this reading renamed (ReadTableRenames), as model text naming
+// the new name; none when it names no such table or does not parse. For readers that keep a
+// formula as the file wrote it unless reading it changed something.
+std::optional<std::string> from_file_renamed(std::string_view text);
 // The model's tree of a file text: the tree whose print from_file_checked gives. A reader that
 // keeps the tree beside the text takes it from here, so the formula is parsed once.
 Result<Expr, ParseError> tree_from_file(std::string_view text);

@@ -29,6 +29,22 @@ const ContentTypes& content_types(read::Import& imp) {
   return *imp.content_types;
 }
 
+// A chart part's text with every formula that names a table renamed as the file was read naming
+// its new name; none when no formula does.
+std::optional<std::string> renamed_tables(std::string_view text) {
+  if (!ReadTableRenames::active()) return std::nullopt;
+  const auto t = xml::Spans::parse(text);
+  if (!t) return std::nullopt;
+  xml::Splice splice(*t);
+  for (xml::Spans::Id id = 0; id < t->size(); ++id) {
+    if (t->at(id).local() != "f" || !t->at(id).kids.empty()) continue;
+    if (auto renamed = fmla::from_file_renamed(trim(t->text_of(id))))
+      splice.replace_inner(id, xml::esc(fmla::text_to_file(*renamed)));
+  }
+  if (!splice.changed()) return std::nullopt;
+  return splice.result();
+}
+
 }  // namespace
 
 std::optional<std::vector<KeptPart>> keep_reached(read::Import& imp, std::string_view from,
@@ -102,6 +118,8 @@ std::optional<std::pair<KeptPart, std::vector<KeptPart>>> keep_part(
   }
   auto rels = kept::raw_rels(pkg, name);
   if (!rels) return std::nullopt;
+  // The copy names a table renamed as the file was read by its new name, as the model does.
+  if (auto renamed = renamed_tables(**bytes)) **bytes = std::move(*renamed);
   KeptPart part{std::string(name), "", std::move(*rels),
                      std::make_shared<const std::string>(std::move(**bytes))};
   auto reached = keep_reached(imp, name, part.rels, regenerated);

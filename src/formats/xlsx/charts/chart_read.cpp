@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/text.h"
+#include "formats/xlsx/cells/fmla.h"
 #include "formats/xlsx/charts/chart_detail.h"
 #include "formats/xlsx/charts/chart_part.h"
 #include "formats/xlsx/styles/dml_color.h"
@@ -30,6 +31,8 @@ std::optional<std::string_view> val_of(const El* el) { return el ? el->attr("val
 std::string ref_text(std::string_view f) {
   f = trim(f);
   if (!f.empty() && f.front() == '=') f.remove_prefix(1);
+  // A table renamed as the file was read is named by its new name here too.
+  if (auto renamed = fmla::from_file_renamed(f)) return std::move(*renamed);
   return std::string(f);
 }
 

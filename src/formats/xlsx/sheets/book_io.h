@@ -30,7 +30,9 @@ namespace quorvane {
 
 // The tables an import renames because no formula can use their names.
 struct TableRenaming {
-  enum class Why : std::uint8_t { Cell, Invalid, Taken };
+  // Its name reads as a cell, no formula can write it, another table bore it first, a defined
+  // name bears it.
+  enum class Why : std::uint8_t { Cell, Invalid, Taken, Defined };
   struct Part {
     std::string name;  // the new name
     Why why;

@@ -1,4 +1,6 @@
-// Tables named like a cell, found before the sheets are read so that the reading renames them.
+// Tables whose names formulas cannot use as theirs (named like a cell, unwritable before a bracket,
+// borne by a defined name, borne twice), found before the sheets are read so that the reading
+// renames them.
 #include <algorithm>
 #include <set>
 
@@ -58,20 +60,28 @@ TableRenaming unusable_tables(Package& pkg, const El& workbook, std::span<const 
       if (r.kind == "table" && !r.external && seen_parts.insert(r.target).second)
         if (auto name = part_table_name(pkg, r.target)) tables.push_back({r.target, std::move(*name)});
   }
-  // Which tables give up their names: those no formula can write, and a name's second bearer.
+  if (tables.empty()) return {};
+  // The workbook's defined names, of every scope, hidden ones too: a table bearing one of them
+  // leaves other readers unable to choose between the two.
+  std::set<std::string> defined_names;
+  if (const El* defined = workbook.child("definedNames"))
+    for (const El& d : defined->kids("definedName"))
+      if (const auto n = d.attr("name")) defined_names.insert(ascii_lower(*n));
+  // Which tables give up their names: those no formula can write, those a defined name bears,
+  // and a name's second bearer.
   std::vector<std::pair<std::size_t, TableRenaming::Why>> going;
   std::set<std::string> taken;
   for (std::size_t i = 0; i < tables.size(); ++i) {
     const TableNameFault fault = table_name_fault(tables[i].name);
-    const bool first = taken.insert(ascii_lower(tables[i].name)).second;
+    const std::string key = ascii_lower(tables[i].name);
+    const bool first = taken.insert(key).second;
     if (fault == TableNameFault::Cell) going.emplace_back(i, TableRenaming::Why::Cell);
     else if (fault == TableNameFault::Invalid) going.emplace_back(i, TableRenaming::Why::Invalid);
     else if (!first) going.emplace_back(i, TableRenaming::Why::Taken);
+    else if (defined_names.count(key)) going.emplace_back(i, TableRenaming::Why::Defined);
   }
   if (going.empty()) return {};
-  if (const El* defined = workbook.child("definedNames"))
-    for (const El& d : defined->kids("definedName"))
-      if (const auto n = d.attr("name")) taken.insert(ascii_lower(*n));
+  taken.insert(defined_names.begin(), defined_names.end());
   TableRenaming out;
   std::uint64_t n = 0;
   for (const auto& [i, why] : going) {
@@ -79,7 +89,9 @@ TableRenaming unusable_tables(Package& pkg, const El& workbook, std::span<const 
     do fresh = "Table" + std::to_string(++n);
     while (!taken.insert(ascii_lower(fresh)).second);
     // Formulas name the first table of a name; a second bearer of a name no formula can write
-    // is a second bearer all the same.
+    // is a second bearer all the same. A table that a defined name's bearing renames is followed
+    // where a formula names a table, before a bracket; the bare name stays the defined name's,
+    // as this program has always read it.
     if (why != TableRenaming::Why::Taken) out.formulas.try_emplace(ascii_lower(tables[i].name), fresh);
     out.parts.try_emplace(tables[i].part, TableRenaming::Part{std::move(fresh), why});
   }
@@ -92,6 +104,7 @@ void tell_renamed_table(read::Import& imp, std::string_view old_name, const Tabl
   if (k <= told_by_name) {
     const char* why = to.why == TableRenaming::Why::Cell      ? "its name reads as a cell reference"
                       : to.why == TableRenaming::Why::Invalid ? "no formula can name it by its name"
+                      : to.why == TableRenaming::Why::Defined ? "a defined name bears its name"
                                                               : "another table bears its name";
     imp.ctx.warn("table \"" + std::string(old_name) + "\" was renamed \"" + to.name + "\": " + why);
   } else if (k == told_by_name + 1 && imp.table_renames.parts.size() > told_by_name) {

@@ -59,9 +59,10 @@ std::vector<std::pair<std::size_t, std::uint32_t>> dxf_ids(std::string_view text
 // A table part without its sort states, the table's own and its filter's.
 std::string without_sort_states(const std::string& xml);
 
-// The tables of a package whose names no formula can use: one that reads as a cell or a range
+// The tables of a package whose names formulas cannot use as theirs: one that reads as a cell or a range
 // ("T1", "A1:B2", "R1C1"), one that no formula can write before a bracket ("Has Space", "1abc",
-// "TRUE"), and the second bearer of a name (ASCII letter case ignored). Each is renamed
+// "TRUE"), one that a defined name of any scope bears (the bare name stays the defined name's),
+// and the second bearer of a name (ASCII letter case ignored). Each is renamed
 // "Table{n}", with the smallest n that no table or defined name of the workbook bears. Found before
 // any sheet is read, in the table parts the worksheets relate (`workbook` is the workbook part's
 // root, `rels` its relationships), so that every formula of the file is read naming the new name;
