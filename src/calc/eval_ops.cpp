@@ -85,7 +85,8 @@ Value map_unary(const Value& v, UnaryOp op) {
 Value binary_values(BinaryOp op, const Value& a, const Value& b) {
   if (is_reference_op(op)) return kernel::binary_scalar(op, a, b);
   if (!a.is_array() && !b.is_array()) return kernel::binary_scalar(op, a, b);
-  return broadcast({&a, &b}, [&](std::size_t r, std::size_t c) { return kernel::binary_scalar(op, elem(a, r, c), elem(b, r, c)); });
+  return broadcast({&a, &b},
+                   [&](std::size_t r, std::size_t c) { return kernel::binary_scalar(op, elem(a, r, c), elem(b, r, c)); });
 }
 
 Value zip2(const Value& a, const Value& b, const Elem2& f) {

@@ -1,10 +1,10 @@
-// The wave's quick path: the formulas it can take worked out without the evaluator, by the
-// calculation kernel's rules (functions/calc_kernel.h), so that the path decides only whether it
-// takes a formula. It takes numbers and errors, cells of the formula's own sheet, the four
-// arithmetic operators, ROUND of two numbers, ROW() and COLUMN() of the formula's own cell, SUM of
-// one range of the formula's own sheet, IF over a comparison of two such operands with up to
-// three branches, and a run of "&" over texts written in the formula and single cells; anything
-// else gives up, and the evaluator takes the formula as it would have.
+// The wave's quick path: the formulas it can take, worked out without the evaluator by the
+// calculation kernel's rules (functions/calc_kernel.h), so that the path itself decides only
+// whether it takes a formula. It takes numbers and errors, cells of the formula's own sheet, the
+// four arithmetic operators, ROUND of two numbers, ROW() and COLUMN() of the formula's own cell,
+// SUM of one small range of the formula's own sheet, IF of two or three arguments choosing by a
+// comparison of two such operands, and a run of "&" over texts written in the formula and single
+// cells; anything else gives up, and the evaluator takes the formula as it would have.
 #include "calc/wave_quick.h"
 
 #include <algorithm>

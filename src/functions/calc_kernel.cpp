@@ -34,7 +34,10 @@ CellError number_op_error(BinaryOp op, double x, double y) {
 
 std::optional<CellError> append_text(std::string& text, const Value& v) {
   // A text is appended as it stands, without the copy `to_text` makes.
-  if (v.is_text()) return join_append(text, std::string_view(v.as_text())) ? std::nullopt : std::optional(CellError::Value);
+  if (v.is_text()) {
+    if (!join_append(text, std::string_view(v.as_text()))) return CellError::Value;
+    return std::nullopt;
+  }
   auto t = v.to_text();
   if (!t) return t.error();
   if (!join_append(text, std::string_view(*t))) return CellError::Value;
