@@ -2,7 +2,6 @@
 #include "functions/calc_kernel.h"
 
 #include "core/typed_input.h"
-#include "functions/util.h"
 
 namespace quorvane::kernel {
 
@@ -73,10 +72,6 @@ Value binary_scalar(BinaryOp op, const Value& a, const Value& b) {
   }
   if (is_comparison(op)) return Value::boolean(comparison_holds(op, compare(a, b)));
   return Value::error(CellError::Value);
-}
-
-bool round_number(double x, double digits, double& out) {
-  return finite_result(util::round_half_away(x, round_digits(digits)), out);
 }
 
 }  // namespace quorvane::kernel

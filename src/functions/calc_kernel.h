@@ -17,6 +17,7 @@
 #include "core/result.h"
 #include "core/value.h"
 #include "formula/ast.h"
+#include "functions/util.h"
 
 namespace quorvane::kernel {
 
@@ -116,6 +117,7 @@ std::optional<CellError> append_text(std::string& text, const Value& v);
 // The same for a running join that hands anything unusual to the general rule: false (text
 // untouched) for an error or an array, and where the text would be too long.
 inline bool join_append(std::string& text, const Value& v) {
+  if (v.is_text()) return join_append(text, std::string_view(v.as_text()));  // the commonest, inline
   return !v.is_error() && !v.is_array() && !append_text(text, v);
 }
 
@@ -133,7 +135,10 @@ inline std::int32_t round_digits(double digits) {
 }
 // ROUND of two numbers, half away from zero on the number's 15 significant digits: true with the
 // finite result (zero unsigned) in `out`; false when it is not finite (the function's #NUM!).
-bool round_number(double x, double digits, double& out);
+// Inline: the quick path rounds a running figure at every step.
+inline bool round_number(double x, double digits, double& out) {
+  return finite_result(util::round_half_away(x, round_digits(digits)), out);
+}
 
 // ---- SUM over a range ----
 
