@@ -16,7 +16,7 @@ using testing::run_program;
 TEST(KernelProgram, EnteredFormulasFollowTheKernelsRules) {
   // Row 1 holds the operands: a number, a zero, a text, a logical, a blank, a number, an error
   // computed and another one.
-  const std::string operands = R"([5,0,"abc",true,null,1,"=NA()","=1/0"])";
+  const std::string operands = R"j([5,0,"abc",true,null,1,"=NA()","=1/0"])j";
   struct Case {
     const char* formula;
     const char* shown;
