@@ -251,55 +251,44 @@ Value Evaluator::call_built(const FnSpec& spec, std::span<Ev> evs) {
 
 Ev Evaluator::aggregate(AggKind kind, ExprList args) {
   AggAcc acc;
-  std::optional<CellError> first;
   for (const Expr& e : args) {
     Ev ev = eval(e);
     if (ev.is_ref()) {
-      for (const Area& a : ev.areas()) {
-        auto err = aggregate_area(kind, a, acc);
-        if (err && !first) first = err;
-      }
+      for (const Area& a : ev.areas()) aggregate_area(kind, a, acc);
     } else {
-      auto err = aggregate_value(kind, deref(ev), false, acc);
-      if (err && !first) first = err;
+      aggregate_value(kind, deref(ev), false, acc);
     }
   }
-  if (first) return Ev::error(*first);
+  if (auto first = acc.sum.error()) return Ev::error(*first);
   switch (kind) {
-    case AggKind::Sum: return finish_number(acc.sum);
+    case AggKind::Sum: return acc.sum.result();
     case AggKind::Count: return Value::number(static_cast<double>(acc.count));
     case AggKind::Average:
       if (acc.count == 0) return Ev::error(CellError::Div0);
-      return finish_number(acc.sum / static_cast<double>(acc.count));
+      return kernel::finish_number(acc.sum.total() / static_cast<double>(acc.count));
   }
   return Ev::error(CellError::Value);
 }
 
-std::optional<CellError> Evaluator::aggregate_area(AggKind kind, const Area& a, AggAcc& acc) {
+void Evaluator::aggregate_area(AggKind kind, const Area& a, AggAcc& acc) {
   if (!a.is_cell()) {
     // Walked in place when the host can: nothing is copied and nothing allocated.
     if (const AreaView view = host.area(a.sheet, a.range(), AreaNeed::Walk); view.in_place()) {
-      std::optional<CellError> err;
       view.walk([&](const Value& v) {
-        if (v.is_number()) {
-          acc.sum += v.as_number();
-          add_saturating(acc.count, 1);
-        } else if (v.is_error() && kind != AggKind::Count) {
-          err = v.as_error();
-          return false;
-        }
-        return true;
+        if (v.is_number()) add_saturating(acc.count, 1);
+        // COUNT passes over errors; SUM and AVERAGE stop at the area's first, as the sum does.
+        return kind == AggKind::Count || acc.sum.add(v);
       });
-      return err;
+      return;
     }
   }
-  return aggregate_value(kind, area_value(a), true, acc);
+  aggregate_value(kind, area_value(a), true, acc);
 }
 
-std::optional<CellError> Evaluator::aggregate_value(AggKind kind, const Value& v, bool by_ref, AggAcc& acc) {
+void Evaluator::aggregate_value(AggKind kind, const Value& v, bool by_ref, AggAcc& acc) {
   static const FnSpec* const sum = registry::lookup("SUM");
   static const FnSpec* const count = registry::lookup("COUNT");
-  if (!sum || !count) return CellError::Name;
+  if (!sum || !count) return acc.sum.fail(CellError::Name);
   FnCtx ctx(*this);
   const Arg one[] = {Arg{v, by_ref}};
   auto run = [&](const FnSpec& spec) -> Value {
@@ -308,15 +297,14 @@ std::optional<CellError> Evaluator::aggregate_value(AggKind kind, const Value& v
   };
   if (kind != AggKind::Count) {
     Value r = run(*sum);
-    if (!r.is_number()) return r.is_error() ? r.as_error() : CellError::Value;
-    acc.sum += r.as_number();
+    if (!r.is_number()) return acc.sum.fail(r.is_error() ? r.as_error() : CellError::Value);
+    acc.sum.add_number(r.as_number());
   }
   if (kind != AggKind::Sum) {
     Value r = run(*count);
-    if (!r.is_number()) return r.is_error() ? r.as_error() : CellError::Value;
+    if (!r.is_number()) return acc.sum.fail(r.is_error() ? r.as_error() : CellError::Value);
     add_saturating(acc.count, saturating_cast<std::uint64_t>(r.as_number()));
   }
-  return std::nullopt;
 }
 
 std::vector<std::string> unknown_functions(const Expr& tree, const Workbook& wb) {

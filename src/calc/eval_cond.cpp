@@ -40,14 +40,8 @@ Ev Evaluator::if_(ExprList args) {
   }
   auto b = cond.to_bool();
   if (!b) return Ev::error(b.error());
-  if (*b) {
-    if (args.size() < 2) return Value::boolean(true);
-    if (is_missing(args, 1)) return Value::number(0);
-    return eval(args[1]);
-  }
-  if (args.size() < 3) return Value::boolean(false);
-  if (is_missing(args, 2)) return Value::number(0);
-  return eval(args[2]);
+  if (auto unwritten = kernel::unwritten_branch(*b, args)) return std::move(*unwritten);
+  return eval(args[kernel::if_branch(*b)]);
 }
 
 Ev Evaluator::ifs(ExprList args) {

@@ -82,7 +82,7 @@ Ev Evaluator::eval(const Expr& e) {
 
 Ev Evaluator::eval_inner(const Expr& e) {
   switch (e.kind()) {
-    case Expr::Kind::Number: return finish_number(e.as<Expr::Number>()->value);
+    case Expr::Kind::Number: return kernel::finish_number(e.as<Expr::Number>()->value);
     case Expr::Kind::Text: return Value::text(e.as<Expr::Text>()->value);
     case Expr::Kind::Bool: return Value::boolean(e.as<Expr::Bool>()->value);
     case Expr::Kind::Error: return Value::error(e.as<Expr::Error>()->value);
@@ -153,11 +153,11 @@ Ev Evaluator::operator_chain(const Expr::Binary& top) {
     depth = base + i;  // spine[i]'s level; its right operand is one below
     const Expr& rhs_expr = *spine[i]->rhs;
     if (joining && spine[i]->op == BinaryOp::Concat && rhs_expr.kind() == Expr::Kind::Text &&
-        depth + 1 <= max_depth && concat_append(text, std::string_view(*rhs_expr.as<Expr::Text>()->value)))
+        depth + 1 <= max_depth && kernel::join_append(text, std::string_view(*rhs_expr.as<Expr::Text>()->value)))
       continue;
     Value rhs = operand(rhs_expr);
     if (numeric) {
-      if (rhs.is_number() && number_op(spine[i]->op, num, rhs.as_number(), num)) continue;
+      if (rhs.is_number() && kernel::number_op(spine[i]->op, num, rhs.as_number(), num)) continue;
       acc = Value::number(num);
       numeric = false;
     }
@@ -166,7 +166,7 @@ Ev Evaluator::operator_chain(const Expr::Binary& top) {
         text = std::move(*acc.to_text());  // a scalar that is not an error always has a text
         joining = true;
       }
-      if (concat_append(text, rhs)) continue;
+      if (kernel::join_append(text, rhs)) continue;
     }
     if (joining) {
       acc = Value::text(std::move(text));
@@ -264,7 +264,7 @@ Value Evaluator::value(const Expr& e) {
       if (const auto* c = std::get_if<RefKind::Cell>(&r.kind.v); c && r.sheet.is_none())
         return read_cell(sheet, c->anchor.row_at(row_offset), c->anchor.col_at(col_offset));
     } else if (e.kind() == Expr::Kind::Number) {
-      return finish_number(e.as<Expr::Number>()->value);
+      return kernel::finish_number(e.as<Expr::Number>()->value);
     }
   }
   return deref(eval(e));
@@ -505,7 +505,7 @@ Ev Evaluator::binary(BinaryOp op, const Expr& lhs, const Expr& rhs) {
 Result<double, CellError> Evaluator::arg_num(ExprList args, std::size_t index, double def) {
   if (index >= args.size() || args[index].kind() == Expr::Kind::Missing) return def;
   Value v = one_value(args[index]).scalar();
-  return arith_number(v);
+  return kernel::arith_number(v);
 }
 
 }  // namespace quorvane::calc

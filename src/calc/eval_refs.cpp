@@ -64,16 +64,16 @@ RangeRef Evaluator::trim_lines(const Area& a) {
 }
 
 Ev Evaluator::row_or_col(ExprList args, bool is_col) {
-  if (args.empty() || is_missing(args, 0)) return Value::number(double((is_col ? col : row) + 1));
+  if (args.empty() || is_missing(args, 0)) return Value::number(kernel::position_number(is_col ? col : row));
   Ev v = eval(args[0]);
   if (v.is_ref()) {
     if (v.areas().empty()) return Ev::error(CellError::Ref);
     RangeRef r = trim_lines(v.areas().front());
     const std::uint32_t first = is_col ? r.start.col : r.start.row, last = is_col ? r.end.col : r.end.row;
-    if (first == last) return Value::number(double(first) + 1);
+    if (first == last) return Value::number(kernel::position_number(first));
     std::vector<Value> out;
     out.reserve(last - first + 1);
-    for (std::uint32_t k = first; k <= last; ++k) out.push_back(Value::number(double(k) + 1));
+    for (std::uint32_t k = first; k <= last; ++k) out.push_back(Value::number(kernel::position_number(k)));
     return Value::array(is_col ? Array::row(std::move(out)) : Array::column(std::move(out)));
   }
   if (v.is_value() && v.value().is_error()) return v;

@@ -35,7 +35,7 @@ Result<std::pair<bool, bool>, CellError> Evaluator::trim_mode(ExprList args, std
   // One whole number is wanted: an array, or a fraction (2.7, the text "3.3"), is refused.
   const Value v = value(args[pos]);
   if (v.is_array()) return Err{CellError::Value};
-  auto n = arith_number(v);
+  auto n = kernel::arith_number(v);
   if (!n) return Err{n.error()};
   const double m = *n;
   if (m == 0) return std::pair{false, false};

@@ -16,6 +16,7 @@
 #include "core/result.h"
 #include "core/value.h"
 #include "formula/ast.h"
+#include "functions/calc_kernel.h"
 #include "functions/fn_spec.h"
 
 namespace quorvane::calc {
@@ -40,9 +41,10 @@ enum class Form : std::uint8_t;
 
 enum class AggKind : std::uint8_t { Sum, Count, Average };
 
-// The running totals of SUM, COUNT and AVERAGE over references.
+// The running totals of SUM, COUNT and AVERAGE over references: the kernel's sum (with the first
+// error met) and the count of numbers.
 struct AggAcc {
-  double sum = 0;
+  kernel::RangeSum sum;
   std::uint64_t count = 0;
 };
 
@@ -126,8 +128,8 @@ class Evaluator {
   // The arguments are moved from.
   Value call_built(const FnSpec& spec, std::span<Ev> evs);
   Ev aggregate(AggKind kind, ExprList args);
-  std::optional<CellError> aggregate_area(AggKind kind, const Area& a, AggAcc& acc);
-  std::optional<CellError> aggregate_value(AggKind kind, const Value& v, bool by_ref, AggAcc& acc);
+  void aggregate_area(AggKind kind, const Area& a, AggAcc& acc);
+  void aggregate_value(AggKind kind, const Value& v, bool by_ref, AggAcc& acc);
   // An evaluated argument as the registry receives it; `searched` when the row searches its
   // ranges through an index kept with their arrays.
   Arg to_arg(const Ev& ev, bool searched = false);

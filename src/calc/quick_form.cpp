@@ -33,7 +33,7 @@ class QuickWriter {
     if (depth > max_quick_depth) return fail();
     switch (e.kind()) {
       case Expr::Kind::Number: {
-        const Value v = finish_number(e.as<Expr::Number>()->value);
+        const Value v = kernel::finish_number(e.as<Expr::Number>()->value);
         if (!v.is_number()) return fail();
         QuickStep s = blank(QuickStep::Op::number);
         s.number = v.as_number();

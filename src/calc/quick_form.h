@@ -16,7 +16,7 @@
 #include "core/platform/memory.h"
 #include "core/num.h"
 #include "formula/ast.h"
-#include "functions/util.h"
+#include "functions/calc_kernel.h"
 #include "model/cell.h"
 
 namespace quorvane::calc {
@@ -27,7 +27,7 @@ namespace quorvane::calc {
 // before it is read.
 struct QuickValue {
   double number;
-  bool is_error;
+  bool failed;  // an error value, `error`, rather than a number
   CellError error;
 
   static QuickValue of(double x) { return QuickValue{x, false, CellError::Null}; }
@@ -43,23 +43,20 @@ struct QuickValue {
     out = of_error(v.as_error());
     return true;
   }
-  Value value() const { return is_error ? Value::error(error) : Value::number(number); }
+  bool is_error() const { return failed; }
+  Value value() const { return failed ? Value::error(error) : Value::number(number); }
 };
 
-// An arithmetic operator over two quick values, as the evaluator's scalar rule gives it: the
-// left error first, else the right one, else the operation on the numbers; false where that
-// gives no finite number (a division by zero, an overflow), whose error the evaluator makes.
+// An arithmetic operator over two quick values by the kernel's rules: the left error first, else
+// the right one, else the operation on the numbers; false where that gives no finite number (a
+// division by zero, an overflow), whose error the evaluator makes.
 inline bool quick_op(BinaryOp op, const QuickValue& x, const QuickValue& y, QuickValue& out) {
-  if (x.is_error) {
-    out = x;
-    return true;
-  }
-  if (y.is_error) {
-    out = y;
+  if (const QuickValue* e = kernel::first_error(x, y)) {
+    out = *e;
     return true;
   }
   double r;
-  if (!number_op(op, x.number, y.number, r)) return false;
+  if (!kernel::number_op(op, x.number, y.number, r)) return false;
   out = QuickValue::of(r);
   return true;
 }
@@ -97,15 +94,6 @@ inline std::uint32_t quick_coordinate(std::int32_t v, bool absolute, std::uint32
   if (absolute) return static_cast<std::uint32_t>(v);
   const std::int64_t m = std::int64_t(from) + v;
   return m < 0 ? 0u : m > std::int64_t(limit) ? limit : static_cast<std::uint32_t>(m);
-}
-
-// ROUND's step: `x` to `digits` places (cut toward zero and clamped) halving away from zero, as
-// the function computes it, -0 dropped; false when the result is not finite.
-inline bool quick_round(double x, double digits, double& out) {
-  const double r = util::round_half_away(x, std::clamp(saturating_cast<std::int32_t>(digits), -400, 400));
-  if (!std::isfinite(r)) return false;
-  out = r == 0 ? 0.0 : r;  // drops the sign of -0, as the function's result does
-  return true;
 }
 
 // A list of steps shared by the formulas that read the same cells from their own.

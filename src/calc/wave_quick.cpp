@@ -1,7 +1,10 @@
-// The wave's quick path for plain arithmetic: numbers and errors, cells of the formula's own
-// sheet, the four operators, ROUND, and ROW() and COLUMN() of the formula's own cell, worked out
-// without the evaluator; anything else gives up and the evaluator takes the formula as it would
-// have.
+// The wave's quick path: the formulas it can take, worked out without the evaluator by the
+// calculation kernel's rules (functions/calc_kernel.h), so that the path itself decides only
+// whether it takes a formula. It takes numbers and errors, cells of the formula's own sheet, the
+// four arithmetic operators, ROUND of two numbers, ROW() and COLUMN() of the formula's own cell,
+// SUM of one small range of the formula's own sheet, IF of two or three arguments choosing by a
+// comparison of two such operands, and a run of "&" over texts written in the formula and single
+// cells; anything else gives up, and the evaluator takes the formula as it would have.
 #include "calc/wave_quick.h"
 
 #include <algorithm>
@@ -53,44 +56,24 @@ bool WaveQuick::quick_if(const Expr::Func& f, std::int32_t row_offset, std::int3
   constexpr int max_quick_depth = 8;
   if (depth > max_quick_depth || f.args.size() < 2 || f.args.size() > 3) return false;
   const auto* test = f.args[0].as<Expr::Binary>();
-  if (!test) return false;
-  switch (test->op) {
-    case BinaryOp::Eq:
-    case BinaryOp::Ne:
-    case BinaryOp::Lt:
-    case BinaryOp::Gt:
-    case BinaryOp::Le:
-    case BinaryOp::Ge: break;
-    default: return false;
-  }
+  if (!test || !kernel::is_comparison(test->op)) return false;
   // Both operands read, left first, as the operator reads them; an error among them is the
-  // condition's, the left one first, and so IF's result.
+  // condition's, and so IF's result.
   QuickValue x, y;
   if (!quick_value(*test->lhs, row_offset, col_offset, at, depth + 2, x)) return false;
   if (!quick_value(*test->rhs, row_offset, col_offset, at, depth + 2, y)) return false;
-  if (x.is_error || y.is_error) {
-    out = Value::error(x.is_error ? x.error : y.error);
+  if (const QuickValue* e = kernel::first_error(x, y)) {
+    out = e->value();
     return true;
   }
   // The comparison the operator makes of two numbers.
-  const std::weak_ordering o = compare(Value::number(x.number), Value::number(y.number));
-  bool taken = false;
-  switch (test->op) {
-    case BinaryOp::Eq: taken = o == 0; break;
-    case BinaryOp::Ne: taken = o != 0; break;
-    case BinaryOp::Lt: taken = o < 0; break;
-    case BinaryOp::Gt: taken = o > 0; break;
-    case BinaryOp::Le: taken = o <= 0; break;
-    default: taken = o >= 0; break;
-  }
-  const std::size_t branch = taken ? 1 : 2;
-  if (branch >= f.args.size()) {
-    out = Value::boolean(false);  // IF(test, x) when the test fails
+  const bool holds = kernel::comparison_holds(test->op, compare(Value::number(x.number), Value::number(y.number)));
+  if (auto unwritten = kernel::unwritten_branch(holds, f.args)) {
+    out = std::move(*unwritten);
     return true;
   }
-  const Expr& e = f.args[branch];
+  const Expr& e = f.args[kernel::if_branch(holds)];
   switch (e.kind()) {
-    case Expr::Kind::Missing: out = Value::number(0); return true;
     case Expr::Kind::Text: out = Value::text(e.as<Expr::Text>()->value); return true;
     case Expr::Kind::Bool: out = Value::boolean(e.as<Expr::Bool>()->value); return true;
     default: return quick_result(e, row_offset, col_offset, at, depth + 1, out);
@@ -139,7 +122,7 @@ bool WaveQuick::quick_value(const Expr& e, std::int32_t row_offset, std::int32_t
   if (depth > max_quick_depth) return false;
   switch (e.kind()) {
     case Expr::Kind::Number: {
-      const Value v = finish_number(e.as<Expr::Number>()->value);
+      const Value v = kernel::finish_number(e.as<Expr::Number>()->value);
       if (!v.is_number()) return false;
       out = QuickValue::of(v.as_number());
       return true;
@@ -232,7 +215,8 @@ bool WaveQuick::run_quick_form(const QuickProgram& program, const CellKey& at, Q
     // Each step read afresh: computing a precedent may have moved the steps.
     if (!cell(first + 1, forms.step(first + 1), y)) return false;
     if (!quick_op(forms.step(first + 2).binary, x, y, r)) return false;
-    if (count == 5 && (r.is_error || !quick_round(r.number, forms.step(first + 3).number, r.number))) return false;
+    if (count == 5 && (r.is_error() || !kernel::round_number(r.number, forms.step(first + 3).number, r.number)))
+      return false;
     out = r;
     return true;
   }
@@ -267,16 +251,16 @@ bool WaveQuick::run_quick_form(const QuickProgram& program, const CellKey& at, Q
       case Op::round: {
         if (top < 2) return false;
         const QuickValue digits = stack[--top], x = stack[--top];
-        if (x.is_error || digits.is_error) return false;
+        if (x.is_error() || digits.is_error()) return false;
         QuickValue& r = stack[top++];
         r = QuickValue::of(0);
-        if (!quick_round(x.number, digits.number, r.number)) return false;
+        if (!kernel::round_number(x.number, digits.number, r.number)) return false;
         break;
       }
       case Op::row:
       case Op::column:
         if (top == max_stack) return false;
-        stack[top++] = QuickValue::of(double((s.op == Op::row ? at.cell.row : at.cell.col) + 1));
+        stack[top++] = QuickValue::of(kernel::position_number(s.op == Op::row ? at.cell.row : at.cell.col));
         break;
       case Op::fail: return false;
     }
@@ -294,7 +278,7 @@ bool WaveQuick::quick_call(const Expr::Func& f, std::int32_t row_offset, std::in
   // ROW() and COLUMN() without an argument: the formula's own cell, as the evaluator answers
   // them (numbering rows, a position's usual reader).
   if ((binding.form == Form::Row || binding.form == Form::Column) && f.args.empty()) {
-    out = QuickValue::of(double((binding.form == Form::Row ? at.cell.row : at.cell.col) + 1));
+    out = QuickValue::of(kernel::position_number(binding.form == Form::Row ? at.cell.row : at.cell.col));
     return true;
   }
   // SUM of a few cells of the formula's own sheet, a row's total.
@@ -314,9 +298,9 @@ bool WaveQuick::quick_call(const Expr::Func& f, std::int32_t row_offset, std::in
   QuickValue x, digits;
   if (!quick_value(f.args[0], row_offset, col_offset, at, depth + 1, x)) return false;
   if (!quick_value(f.args[1], row_offset, col_offset, at, depth + 1, digits)) return false;
-  if (x.is_error || digits.is_error) return false;
+  if (x.is_error() || digits.is_error()) return false;
   out = QuickValue::of(0);
-  return quick_round(x.number, digits.number, out.number);
+  return kernel::round_number(x.number, digits.number, out.number);
 }
 
 bool WaveQuick::quick_join(const Expr::Binary& top, std::int32_t row_offset, std::int32_t col_offset,
@@ -336,14 +320,14 @@ bool WaveQuick::quick_join(const Expr::Binary& top, std::int32_t row_offset, std
   // as it stands, a cell's value as "&" turns it into text.
   std::string text;
   auto append = [&](const Expr& e) {
-    if (const auto* t = e.as<Expr::Text>()) return concat_append(text, std::string_view(*t->value));
+    if (const auto* t = e.as<Expr::Text>()) return kernel::join_append(text, std::string_view(*t->value));
     const auto* ref = e.as<Expr::Ref>();
     if (!ref || !ref->ref.sheet.is_none()) return false;
     const auto* c = std::get_if<RefKind::Cell>(&ref->ref.kind.v);
     const Value* v = nullptr;
     if (!c || !quick_any(at.sheet, c->anchor.row_at(row_offset), c->anchor.col_at(col_offset), v)) return false;
     if (v->is_error() || v->is_array()) return false;
-    return concat_append(text, *v);
+    return kernel::join_append(text, *v);
   };
   if (!append(*spine[n - 1]->lhs)) return false;
   for (std::size_t i = n; i-- > 0;)
@@ -379,9 +363,7 @@ bool WaveQuick::quick_sum(std::size_t sheet, std::uint32_t r1, std::uint32_t c1,
   const Sheet* s = host_.sheet_at(sheet);
   if (!s || !s->spilled_values.empty()) return false;
   StoreCursor& cursor = host_.cursor_for(sheet);
-  double sum = 0;
-  bool failed = false;
-  CellError first = CellError::Null;
+  kernel::RangeSum sum;
   for (std::uint32_t r = r1; r <= r2; ++r) {
     // The row's cells from the first column on, found once: a blank is no entry.
     const CellRow* row = cursor.row_cells(s->cells, r);
@@ -401,24 +383,20 @@ bool WaveQuick::quick_sum(std::size_t sheet, std::uint32_t r1, std::uint32_t c1,
           if (!row || i >= row->size() || (*row)[i].col != c) return false;
         }
       }
-      // Every formula of the range is computed, as the walk computes them before it adds.
-      if (v->is_number()) {
-        sum += v->as_number();
-      } else if (v->is_error() && !failed) {
-        failed = true;
-        first = v->as_error();
-      }
+      // Every formula of the range is computed, as the walk computes them before it adds: the
+      // walk goes on past an error.
+      (void)sum.add(*v);
     }
   }
   // A formula computed may have spilled onto the sheet: the evaluator then reads an array.
   if (!host_.spills.empty()) return false;
-  if (failed) {
-    out = QuickValue::of_error(first);
+  if (const auto first = sum.error()) {
+    out = QuickValue::of_error(*first);
     return true;
   }
-  if (!std::isfinite(sum)) return false;
-  out = QuickValue::of(sum == 0 ? 0.0 : sum);
-  return true;
+  // A sum that is not finite is left to the evaluator, which makes its error.
+  out = QuickValue::of(0);
+  return finite_result(sum.total(), out.number);
 }
 
 bool WaveQuick::computed_value(std::uint32_t slot, const Value*& out) {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "cli/check_package.h"
+#include "core/num.h"
 #include "formats/package/package.h"
 #include "formats/package/read_budget.h"
 #include "formats/package/xml.h"
@@ -147,7 +148,7 @@ class SheetScan {
     }
     if (text.empty()) return Value();
     const auto x = xml::parse_f64(text);
-    return x ? Value::number(*x == 0 ? 0.0 : *x) : Value::text(std::string(text));
+    return x ? Value::number(unsigned_zero(*x)) : Value::text(std::string(text));
   }
 
   work::Steps steps_{work::steps_per_look, work::steps_per_look};  // rows

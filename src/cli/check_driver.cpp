@@ -11,6 +11,7 @@
 #include "cli/args.h"
 #include "cli/check.h"
 #include "cli/steps.h"
+#include "core/num.h"
 #include "core/text.h"
 #include "engine/file/file_io.h"
 #include "engine/file/fs.h"
@@ -179,7 +180,7 @@ int main(std::span<const std::string> words) {
   if (auto t = args.opt("tolerance")) {
     auto x = parse_decimal(*t);
     if (!x || !std::isfinite(*x) || *x < 0) return usage_error("--tolerance needs a number ≥ 0, not `" + *t + "`");
-    o.tolerance = *x + 0.0;  // negative zero becomes zero
+    o.tolerance = unsigned_zero(*x);
   }
   if (auto m = args.opt("max-report")) {
     auto x = parse_count(*m);

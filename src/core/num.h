@@ -28,6 +28,18 @@ constexpr Int saturating_cast(double x) {
   return static_cast<Int>(x);
 }
 
+// Zero without its sign: -0 becomes 0, anything else (NaN included) stays. Cells, keys and
+// saved files never tell the two zeros apart, so a computed or read number sheds the sign here.
+constexpr double unsigned_zero(double x) { return x == 0 ? 0.0 : x; }
+// A computed number as a cell may hold it: true with `out` set to x, its zero unsigned, when x
+// is finite; false (out untouched) for NaN and the infinities, which a caller turns into #NUM!
+// or gives up on.
+inline bool finite_result(double x, double& out) {
+  if (!std::isfinite(x)) return false;
+  out = unsigned_zero(x);
+  return true;
+}
+
 // Shortest text that reads back as the same double ("0.1", "1e+22", "-0", "inf", "nan").
 std::string shortest_text(double x);
 // Exact decimal digits, correctly rounded with exact ties going to even:

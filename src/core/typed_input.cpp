@@ -378,7 +378,7 @@ std::optional<Parsed> parse_input_rules(std::string_view text, DateSystem sys) {
   if (auto n = parse_numeric(t, sys)) {
     double x = n->value;
     if (!std::isfinite(x)) return Parsed{Value::error(CellError::Num), n->format};
-    return Parsed{Value::number(x == 0 ? 0.0 : x), n->format};
+    return Parsed{Value::number(unsigned_zero(x)), n->format};
   }
   return std::nullopt;
 }
@@ -420,11 +420,11 @@ QuickInput quick_input(std::string_view text) {
                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
       double x = static_cast<double>(whole) / tens[after_point];
       if (first == '-') x = -x;
-      return {Kind::Number, x == 0 ? 0.0 : x};
+      return {Kind::Number, unsigned_zero(x)};
     }
     if (auto v = parse_float(text.substr(sign)); v && std::isfinite(*v)) {
       const double x = first == '-' ? -*v : *v;
-      return {Kind::Number, x == 0 ? 0.0 : x};
+      return {Kind::Number, unsigned_zero(x)};
     }
     return {};
   }

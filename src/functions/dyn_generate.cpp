@@ -1,4 +1,5 @@
 // SEQUENCE and RANDARRAY: arrays of stepped and of random numbers.
+#include "functions/calc_kernel.h"
 #include "functions/dyn_shared.h"
 
 #include <cmath>
@@ -10,11 +11,6 @@ namespace {
 Result<double, CellError> opt_plain(Args args, std::size_t pos, double def) {
   if (omitted(args, pos)) return def;
   return util::num(args, pos);
-}
-
-Value number_or_num_error(double x) {
-  if (!std::isfinite(x)) return Value::error(CellError::Num);
-  return Value::number(x == 0.0 ? 0.0 : x);
 }
 
 FnResult sequence(Args args) {
@@ -51,7 +47,7 @@ FnResult randarray(Args args, Ctx& ctx) {
     } else {
       x = r * (*hi - *lo) + *lo;
     }
-    cells.push_back(number_or_num_error(x));
+    cells.push_back(kernel::finish_number(x));
   }
   return util::array_val(d->rows, d->cols, std::move(cells));
 }

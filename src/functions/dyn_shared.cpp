@@ -7,6 +7,7 @@
 
 #include "core/num.h"
 #include "core/text.h"
+#include "functions/calc_kernel.h"
 
 namespace quorvane::dynamic {
 namespace {
@@ -33,7 +34,7 @@ void append_piece(std::string& key, const Value& given) {
   const Value& v = *p;
   switch (v.kind()) {
     case Value::Kind::Number: {
-      const double x = v.as_number() == 0.0 ? 0.0 : v.as_number();
+      const double x = unsigned_zero(v.as_number());
       key += 'n';
       key += std::to_string(std::bit_cast<std::uint64_t>(x));
       break;
@@ -165,12 +166,7 @@ Line sequence_elements(double start, double step, std::size_t from, std::size_t 
   if (to <= from) return out;
   out.reserve(to - from);
   for (std::size_t k = from; k < to; ++k) {
-    const double x = static_cast<double>(k) * step + start;
-    if (!std::isfinite(x)) {
-      out.push_back(Value::error(CellError::Num));
-    } else {
-      out.push_back(Value::number(x == 0.0 ? 0.0 : x));
-    }
+    out.push_back(kernel::finish_number(static_cast<double>(k) * step + start));
   }
   return out;
 }

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/num.h"
 #include "functions/num_no_bool.h"
 #include "functions/eng_shared.h"
 
@@ -245,8 +246,8 @@ FnResult convert(Args args) {
   } else {
     out = from->multiplier * (*x * from->unit->factor) / (to->multiplier * to->unit->factor);
   }
-  if (!std::isfinite(out)) return Err{CellError::Num};
-  return Value::number(out == 0 ? 0.0 : out);
+  if (!finite_result(out, out)) return Err{CellError::Num};
+  return Value::number(out);
 }
 
 }  // namespace quorvane::engineering

@@ -5,6 +5,7 @@
 
 #include "core/num.h"
 #include "core/text.h"
+#include "functions/calc_kernel.h"
 #include "functions/groupby_shared.h"
 
 namespace quorvane::groupby {
@@ -29,10 +30,7 @@ constexpr AggKind numbered[] = {AggKind::Average, AggKind::Count, AggKind::Count
                                 AggKind::Min,     AggKind::Product, AggKind::Stdev, AggKind::StdevP,
                                 AggKind::Sum,     AggKind::Var,   AggKind::VarP};
 
-Value number_result(double x) {
-  if (!std::isfinite(x)) return Value::error(CellError::Num);
-  return Value::number(x == 0 ? 0.0 : x);
-}
+Value number_result(double x) { return kernel::finish_number(x); }
 
 // Sum of squared deviations from the mean, in two passes.
 double squared_deviations(const std::vector<double>& xs) {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/num.h"
+#include "functions/calc_kernel.h"
 #include "functions/math_args.h"
 #include "functions/util.h"
 
@@ -15,9 +16,6 @@ namespace {
 using detail::number;
 using detail::sig15;
 using Nums2 = std::array<double, 2>;
-
-// A digit count truncated toward zero and clamped, so that huge counts stay harmless.
-std::int32_t digit_count(double d) { return std::clamp(saturating_cast<std::int32_t>(d), -400, 400); }
 
 enum class Dir { Up, Down };
 
@@ -46,7 +44,7 @@ FnResult round(Args args) {
   if (!x) return Err{x.error()};
   auto d = util::opt_num(args, 1, 0);
   if (!d) return Err{d.error()};
-  return number(util::round_half_away(*x, digit_count(*d)));
+  return number(util::round_half_away(*x, kernel::round_digits(*d)));
 }
 
 template <Dir D>
@@ -55,7 +53,7 @@ FnResult round_toward(Args args) {
   if (!x) return Err{x.error()};
   auto d = util::opt_num(args, 1, 0);
   if (!d) return Err{d.error()};
-  return number(round_dir(*x, digit_count(*d), D));
+  return number(round_dir(*x, kernel::round_digits(*d), D));
 }
 
 FnResult mround(const Nums2& v) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "functions/calc_kernel.h"
 #include "functions/math_args.h"
 #include "functions/stat_specs.h"
 #include "functions/util.h"
@@ -259,10 +260,7 @@ Result<Xy, CellError> parse_xy(const Value& known_ys, const Value* known_xs) {
 
 enum class Model { Linear, Exponential };
 
-Value cell_number(double x) {
-  if (!std::isfinite(x)) return Value::error(CellError::Num);
-  return Value::number(x == 0 ? 0.0 : x);
-}
+Value cell_number(double x) { return kernel::finish_number(x); }
 
 // The known data of a call, with ln y for the exponential model.
 Result<Xy, CellError> known_data(Args args, Model model) {

@@ -14,6 +14,7 @@
 
 #include "core/num.h"
 #include "core/text.h"
+#include "functions/calc_kernel.h"
 
 namespace quorvane::util {
 namespace {
@@ -212,12 +213,7 @@ Result<std::vector<double>, CellError> array_numbers(const Value& v) {
 }
 
 Value finish(Value v) {
-  if (v.is_number()) {
-    double x = v.as_number();
-    if (!std::isfinite(x)) return Value::error(CellError::Num);
-    if (x == 0.0 && std::signbit(x)) return Value::number(0.0);
-    return v;
-  }
+  if (v.is_number()) return kernel::finish_number(v.as_number());
   if (v.is_text()) {
     const std::string& s = v.as_text();
     // A text of at most 32,767 bytes cannot hold more characters than that.

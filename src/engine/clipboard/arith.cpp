@@ -7,6 +7,7 @@
 
 #include "core/text.h"
 #include "core/typed_input.h"
+#include "functions/calc_kernel.h"
 
 namespace quorvane::clipboard {
 
@@ -77,8 +78,7 @@ void apply_operation(Cell& cell, const Cell* target, bool picture, Operation op)
           break;
       }
       if (div0) out = Value::error(CellError::Div0);
-      else if (!std::isfinite(r)) out = Value::error(CellError::Num);
-      else out = Value::number(r == 0 ? 0.0 : r);
+      else out = kernel::finish_number(r);
     }
   } else if ((t.is_text() || t.is_error()) && empty_or_number(pasted)) {
     out = t;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/num.h"
 #include "engine/edit/edit.h"
 #include "engine/edit/entry.h"
 
@@ -68,7 +69,7 @@ void numeric_from_html(Cell& cell, std::string_view field, const HtmlCell* html,
   const NumFmt code = wb.styles.get(cell.style).num_fmt;
   if (code.text() == "@") return;
   if (normalized(html->text) != normalized(field)) return;
-  const double x = *html->num == 0 ? 0.0 : *html->num;
+  const double x = unsigned_zero(*html->num);
   cell.value = Value::number(x);
   if (code.text() != "General") return;
   if (auto format = format_for(field, x))

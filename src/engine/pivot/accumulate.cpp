@@ -1,6 +1,8 @@
 // Accumulating values, the eleven summary functions, and the prefix trie.
 #include "engine/pivot/accumulate.h"
 
+#include "functions/calc_kernel.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -39,10 +41,7 @@ void Acc::add(const Value& x) {
   }
 }
 
-Value finite_number(double x) {
-  if (!std::isfinite(x)) return Value::error(CellError::Num);
-  return Value::number(x == 0 ? 0.0 : x);
-}
+Value finite_number(double x) { return kernel::finish_number(x); }
 
 Value summarize(const Acc& acc, PivotFunc func) {
   const double n = acc.count_num;

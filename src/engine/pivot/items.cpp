@@ -6,6 +6,7 @@
 #include <bit>
 #include <numeric>
 
+#include "core/num.h"
 #include "core/text.h"
 #include "engine/display/display.h"
 #include "numfmt/format.h"
@@ -68,7 +69,7 @@ std::pair<std::string, Item> make_item_with(DateSystem sys, const Value& v, Pivo
       return {"b", finish("(blank)", Value::text("(blank)"), 0, record, false, ItemKind::Blank)};
     case Value::Kind::Number: {
       // -0 and 0 are equal numbers, so they make one item, shown and sorted as 0.
-      const double x = v.as_number() == 0 ? 0.0 : v.as_number();
+      const double x = unsigned_zero(v.as_number());
       if (group != PivotDateGroup::None)
         if (auto g = grouped(sys, x, group, record)) return std::move(*g);
       const Value number = Value::number(x);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/work_budget.h"
+#include "functions/calc_kernel.h"
 
 namespace quorvane::solver {
 
@@ -46,9 +47,7 @@ std::optional<Answer> Trials::eval(std::span<const double> x) {
   const std::size_t n = std::min(x.size(), variables_.size());
   inputs_.clear();
   for (std::size_t i = 0; i < n; ++i) {
-    const double v = x[i];
-    if (!std::isfinite(v)) inputs_.push_back(Value::error(CellError::Num));
-    else inputs_.push_back(Value::number(v == 0.0 ? 0.0 : v));
+    inputs_.push_back(kernel::finish_number(x[i]));
   }
   trial_->run(sheet_, std::span<const CellRef>(variables_.data(), n), inputs_, outputs_, answer_);
   for (std::size_t i = 0; i < outputs_.size() && i < answer_.size(); ++i) {

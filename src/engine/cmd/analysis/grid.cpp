@@ -4,16 +4,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/num.h"
+#include "functions/calc_kernel.h"
+
 namespace quorvane::cmd::analysis {
 
-Value number_value(double x) {
-  if (!std::isfinite(x)) return Value::error(CellError::Num);
-  return Value::number(x == 0 ? 0.0 : x);
-}
+Value number_value(double x) { return kernel::finish_number(x); }
 
 Value number_or(double x, CellError error) {
-  if (!std::isfinite(x)) return Value::error(error);
-  return Value::number(x == 0 ? 0.0 : x);
+  double r;
+  return finite_result(x, r) ? Value::number(r) : Value::error(error);
 }
 
 void Grid::store(std::uint32_t row, std::uint32_t col, Value v) {

@@ -17,6 +17,7 @@
 #include "engine/bus/services.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"
+#include "functions/calc_kernel.h"
 
 namespace quorvane::cmd::data {
 namespace {
@@ -52,9 +53,7 @@ Value result_of(const Agg& a, Fn fn) {
     case Fn::Min: x = a.numbers ? a.min : 0; break;
     case Fn::Product: x = a.numbers ? a.product : 0; break;
   }
-  if (!std::isfinite(x)) return Value::error(CellError::Num);
-  if (x == 0) x = 0;  // no negative zero
-  return Value::number(x);
+  return kernel::finish_number(x);
 }
 
 // The keys of one axis: label keys (trimmed, lower-cased) or positions, each mapped to its line.

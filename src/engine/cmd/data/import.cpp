@@ -24,6 +24,7 @@
 #include "engine/tables/table_make.h"
 #include "engine/typed/params.h"
 #include "formats/csv/csv.h"
+#include "functions/calc_kernel.h"
 
 namespace quorvane::cmd::data {
 namespace {
@@ -115,7 +116,7 @@ Result<void, EngineError> put(Ctx& c, std::size_t sheet, std::uint32_t row, std:
     cell = Cell(Value::boolean(*v.as_bool()), 0);
   } else if (v.is_number()) {
     const double x = v.as_f64().value_or(0);
-    cell = Cell(std::isfinite(x) ? Value::number(x == 0 ? 0.0 : x) : Value::error(CellError::Num), 0);
+    cell = Cell(kernel::finish_number(x), 0);
   } else {
     const std::string* text = v.as_string();
     auto typed = edit::input_to_cell(c.wb, sheet, row, col,

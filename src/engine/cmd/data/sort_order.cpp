@@ -11,6 +11,7 @@
 
 #include <unicode/uchar.h>
 
+#include "core/num.h"
 #include "core/text.h"
 #include "core/work_budget.h"
 #include "engine/cmd/data/block.h"
@@ -101,8 +102,7 @@ double rounded15(double x) {
 
 // A number's place in the value order: numbers compare as their 15-digit roundings do.
 std::uint64_t number_code(double x) {
-  double r = rounded15(x);
-  if (r == 0) r = 0;  // no negative zero
+  const double r = unsigned_zero(rounded15(x));
   const auto bits = std::bit_cast<std::uint64_t>(r);
   return (bits >> 63) ? ~bits : bits | (std::uint64_t{1} << 63);
 }

@@ -16,6 +16,7 @@
 #include "engine/typed/params.h"
 #include "formula/adjust.h"
 #include "formula/ast.h"
+#include "functions/calc_kernel.h"
 
 namespace quorvane::cmd::edit_cmds {
 namespace {
@@ -145,7 +146,7 @@ Reply range_set_values(Session& s, const Params& p) {
           cell = Cell(Value::boolean(*v.as_bool()), (*target)->style_id(rr, cc));
         } else if (v.is_number()) {
           double x = v.as_f64().value_or(0);
-          Value value = std::isfinite(x) ? Value::number(x == 0 ? 0.0 : x) : Value::error(CellError::Num);
+          Value value = kernel::finish_number(x);
           cell = Cell(std::move(value), (*target)->style_id(rr, cc));
         } else {
           auto typed = edit::input_to_cell(c.wb, sheet, rr, cc, edit::json_to_input(v));

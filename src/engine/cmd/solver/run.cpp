@@ -18,6 +18,7 @@
 #include "engine/solver/nlp.h"
 #include "engine/solver/simplex.h"
 #include "engine/whatif/trial.h"
+#include "functions/calc_kernel.h"
 
 namespace quorvane::cmd::solver {
 
@@ -187,8 +188,7 @@ Result<Json, EngineError> run(Session& s, const Stated& given, bool use_saved, c
         for (std::size_t i = 0; i < n; ++i) {
           const double x = solution->x[i];
           const CellRef cell = model.variables[i];
-          (*target)->set_value(cell.row, cell.col,
-                               std::isfinite(x) ? Value::number(x == 0.0 ? 0.0 : x) : Value::error(CellError::Num));
+          (*target)->set_value(cell.row, cell.col, kernel::finish_number(x));
         }
         for (std::size_t i = 0; i < n; ++i) c.touch(model.sheet, model.variables[i].row, model.variables[i].col);
       }

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "core/num.h"
 #include "core/text.h"
 #include "core/typed_input.h"
 #include "engine/cmd/whatif/cell_args.h"
@@ -46,7 +47,7 @@ std::optional<double> target(const Json* to) {
 }
 
 // Negative zero is written as zero.
-double plain(double x) { return x == 0 ? 0.0 : x; }
+double plain(double x) { return unsigned_zero(x); }
 
 }  // namespace
 

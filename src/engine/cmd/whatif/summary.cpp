@@ -17,6 +17,7 @@
 #include "engine/typed/params.h"
 #include "engine/whatif/scenario_store.h"
 #include "engine/whatif/trial.h"
+#include "functions/calc_kernel.h"
 
 namespace quorvane::cmd::whatif {
 
@@ -40,9 +41,7 @@ Value stored_value(const Json& v, DateSystem sys) {
     case Json::Kind::Int:
     case Json::Kind::UInt:
     case Json::Kind::Float: {
-      const double x = *v.as_f64();
-      if (!std::isfinite(x)) return Value::error(CellError::Num);
-      return Value::number(x == 0 ? 0.0 : x);
+      return kernel::finish_number(*v.as_f64());
     }
     case Json::Kind::String:
       if (v.as_string()->empty()) return Value();

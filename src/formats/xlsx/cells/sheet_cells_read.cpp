@@ -8,6 +8,7 @@
 
 #include "core/block_pool.h"
 #include "core/cell_ref.h"
+#include "core/num.h"
 #include "core/work_budget.h"
 #include "formats/package/xml_entities.h"
 #include "formats/xlsx/cells/fmla.h"
@@ -416,7 +417,7 @@ class SheetReader {
       imp_.ctx.warn("some numeric cells could not be read");
       return Value();
     }
-    return Value::number(*x == 0 ? 0.0 : *x);
+    return Value::number(unsigned_zero(*x));
   }
 
   FormulaHandle formula_of(const CellIn::Fn& f, std::uint32_t r, std::uint32_t col, bool has_cm) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "core/num.h"
 #include "core/sheet_name.h"
 #include "core/text.h"
 #include "formats/package/xml.h"
@@ -97,7 +98,7 @@ Key key(const Value& value) {
     case Value::Kind::Number: {
       k.kind = Key::Kind::Number;
       const double x = v.as_number();
-      k.bits = std::bit_cast<std::uint64_t>(x == 0 ? 0.0 : x);
+      k.bits = std::bit_cast<std::uint64_t>(unsigned_zero(x));
       break;
     }
     case Value::Kind::Text:
