@@ -48,7 +48,7 @@ TEST(FormulaCopyWord, ReadsAsTheCopyItNames) {
     SCOPED_TRACE(std::to_string(c.dr) + "," + std::to_string(c.dc));
     const FormulaHandle copy = FormulaHandle::copy_of(record, c.dr, c.dc);
     ASSERT_TRUE(copy);
-    EXPECT_TRUE(copy.is_copy());
+    EXPECT_TRUE(detail::is_copy_word(copy));
     const Formula expected = parsed_copy(text, 3000 + c.dr, 4 + c.dc);
     EXPECT_EQ(copy->text(), expected.text());
     EXPECT_TRUE(*copy == expected);
