@@ -1,5 +1,5 @@
-// The one stacking order of a sheet's floating objects: pictures, charts, shapes and the drawing
-// objects kept as read, bottom to top.
+// Stacking order: floating objects of several lists, bottom to top, by the places they hold (a
+// sheet's pictures, charts, shapes and kept drawing objects: model/sheet_stacking.h).
 #pragma once
 
 #include <cstddef>
