@@ -98,9 +98,7 @@ void Graph::fill_from(const Workbook& wb, std::size_t formulas, std::vector<Form
   const auto add = [&](std::size_t si, CellRef at, const FormulaHandle& formula) {
     // Only the tree and its offset are read here: the line or two holding them (a copy word's
     // record's, shared by its copies).
-    const Formula* f = formula.ptr().word().formula();
-    __builtin_prefetch(&f->shape_tree);
-    __builtin_prefetch(&f->col_offset);
+    formula.ptr().prefetch_shape();
     ring[added++ & (ring_size - 1)] = Pending{si, at, &formula};
     if (added > root_lag) prefetch_node(tree_at(added - 1 - root_lag));
     if (added > children_lag)

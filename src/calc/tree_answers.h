@@ -47,8 +47,8 @@ class TreeAnswers {
       last_tree_ = &tree;  // `last_` is to hold this tree's answer next
       return remember(f, col, by_col_[col].answer, &tree);
     }
-    // A tree held once is one formula's, unless by a record of copy words (shared by its copies).
-    if (f->shape_tree.use_count() <= 1 && !f.is_copy()) {
+    // A tree no other formula reads is answered once.
+    if (!f->shares_shape()) {
       last_tree_ = nullptr;
       return remember(f, col, work(tree), nullptr);
     }

@@ -237,7 +237,7 @@ void WaveHost::fetch_ahead(DueOrder due, std::size_t i) {
     const std::uint32_t id = due[i + formula_ahead];
     // A formula with a cached form of quick arithmetic is not read: the form stands for it.
     auto ask = [&](FormulaPtr f) {
-      if (!keeps || !forms->cached_quick(id, f)) prefetch_object(f.word().formula(), sizeof(Formula));
+      if (!keeps || !forms->cached_quick(id, f)) f.prefetch();
     };
     if (FormulaPtr known = slots_[id].unresolved() ? slots_.node_formula(id) : nullptr) {
       ask(known);

@@ -1,6 +1,9 @@
 // Formulas keep their canonical text and tree together; cells give their edit texts.
 #include "model/cell.h"
 
+#include <memory>
+#include <new>
+
 #include "core/assert.h"
 #include "formula/adjust.h"
 #include "formula/parser.h"
@@ -9,8 +12,42 @@
 
 namespace quorvane {
 
-// A pooled formula and its count fill a 64-byte block; a member more would make it 80.
-static_assert(sizeof(Formula) <= 48);
+// A pooled formula and its count fill a 64-byte block; a member more would make it 80. A handle
+// finds its block's head from the formula's address and slot by this size.
+static_assert(sizeof(Formula) == detail::FormulaBlock::formula_bytes);
+static_assert(alignof(Formula) <= alignof(detail::FormulaBlock) * 2);
+
+// The handle's members that make or destroy a Formula in its block.
+
+void detail::FormulaBlock::free() noexcept {
+  Formula* f = formulas();
+  std::destroy(f, f + used);
+  release_room();
+}
+
+FormulaHandle FormulaHandle::make(Formula&& f) {
+  detail::FormulaBlock* b = detail::FormulaBlock::make(1);
+  try {
+    new (b->formulas()) Formula(std::move(f));
+  } catch (...) {
+    b->free();
+    throw;
+  }
+  b->used = 1;
+  return in_block(b, 0);
+}
+
+FormulaHandle FormulaHandle::make(const Formula& f) { return make(Formula(f)); }
+
+FormulaHandle FormulaHandle::copy_of(const FormulaHandle& record, std::int64_t row_delta, std::int64_t col_delta) {
+  if (!record || record.word_.is_copy() || !detail::FormulaWord::fits(row_delta, col_delta)) return nullptr;
+  detail::FormulaBlock* b = record.word_.block();
+  const Formula* f = record.word_.formula();
+  if (b->slots != 1 || !f->can_record()) return nullptr;
+  ++b->count;
+  return FormulaHandle(
+      detail::FormulaWord::copy(f, static_cast<std::int32_t>(row_delta), static_cast<std::int32_t>(col_delta)));
+}
 
 Formula::Formula(std::string_view source) {
   std::string_view rest = source;

@@ -195,8 +195,6 @@ class FormulaView {
   // Always inlined: a view is made wherever a handle is read, and inlined only the members read
   // are loaded.
   [[gnu::always_inline]] FormulaView(const Formula& f) : FormulaView(f, 0, 0, false) {}
-  [[gnu::always_inline]] explicit FormulaView(detail::FormulaWord w)
-      : FormulaView(*w.formula(), w.row_delta(), w.col_delta(), w.is_copy()) {}
 
   const ArrayBlock& array;
   const std::shared_ptr<const Expr>& shape_tree;
@@ -208,6 +206,10 @@ class FormulaView {
   const FormulaView* operator->() const { return this; }
   bool has_tree() const { return shape_tree != nullptr; }
   bool is_moved() const { return row_offset != 0 || col_offset != 0; }
+  // Whether other formulas read this one's shape tree, so that work done once on the tree serves
+  // them all: a tree held more than once, or a copy word's (its record holds the tree once for
+  // all of its copies).
+  bool shares_shape() const { return shape_tree && (copy_ || shape_tree.use_count() > 1); }
   // As Formula's.
   std::shared_ptr<const Expr> tree() const;
   std::optional<Expr> expr() const;
@@ -228,13 +230,15 @@ class FormulaView {
   // The formula as an object of its own: a copy word's is made now (its text still the copier's).
   Formula formula() const;
   explicit operator Formula() const { return formula(); }
-  // A copy word's view (no formula object of its own).
-  bool is_copy() const { return copy_; }
   // The copier the text is made from and the offset to make it at (`FormulaCopier::text_at`,
   // false there only where text() falls back to the tree); null when the text is held whole.
   const FormulaCopier* text_copier(std::int64_t& row_offset, std::int64_t& col_offset) const;
 
  private:
+  friend class FormulaPtr;
+  friend class FormulaHandle;
+  [[gnu::always_inline]] explicit FormulaView(detail::FormulaWord w)
+      : FormulaView(*w.formula(), w.row_delta(), w.col_delta(), w.is_copy()) {}
   [[gnu::always_inline]] FormulaView(const Formula& f, std::int32_t row_delta, std::int32_t col_delta, bool copy)
       : array(f.array),
         shape_tree(f.shape_tree),
@@ -260,9 +264,18 @@ class FormulaView {
 // Same text, trees both absent or equal (as moved to their cells), same array range and mode.
 bool operator==(const FormulaView& a, const FormulaView& b);
 
-inline FormulaView detail::FormulaWord::view() const { return FormulaView(*this); }
 [[gnu::always_inline]] inline FormulaView FormulaPtr::operator*() const { return FormulaView(word_); }
 [[gnu::always_inline]] inline FormulaView FormulaPtr::operator->() const { return FormulaView(word_); }
+inline void FormulaPtr::prefetch() const {
+  const char* at = reinterpret_cast<const char*>(word_.formula());
+  __builtin_prefetch(at);
+  __builtin_prefetch(at + sizeof(Formula) - 1);
+}
+inline void FormulaPtr::prefetch_shape() const {
+  const Formula* f = word_.formula();
+  __builtin_prefetch(&f->shape_tree);
+  __builtin_prefetch(&f->col_offset);
+}
 [[gnu::always_inline]] inline FormulaView FormulaHandle::operator*() const { return FormulaView(word_); }
 [[gnu::always_inline]] inline FormulaView FormulaHandle::operator->() const { return FormulaView(word_); }
 

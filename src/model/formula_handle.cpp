@@ -1,22 +1,16 @@
-// FormulaHandle: pooled blocks of formulas and their counts.
+// FormulaHandle: pooled blocks of formulas. What makes or destroys a Formula in them is defined
+// with Formula (model/cell.cpp), above this layer.
 #include "model/formula_handle.h"
 
-#include <memory>
 #include <new>
 
 #include "core/assert.h"
 #include "core/block_pool.h"
-#include "model/cell.h"
 
-namespace quorvane {
-
-// A handle finds its block's head from the formula's address and slot by this size.
-static_assert(sizeof(Formula) == 48 && alignof(Formula) <= alignof(detail::FormulaBlock) * 2);
-
-namespace detail {
+namespace quorvane::detail {
 namespace {
 
-std::size_t block_bytes(std::size_t slots) { return sizeof(FormulaBlock) + slots * sizeof(Formula); }
+std::size_t block_bytes(std::size_t slots) { return sizeof(FormulaBlock) + slots * FormulaBlock::formula_bytes; }
 
 }  // namespace
 
@@ -29,37 +23,10 @@ FormulaBlock* FormulaBlock::make(std::size_t slots) {
   return b;
 }
 
-void FormulaBlock::free() noexcept {
-  Formula* f = formulas();
-  std::destroy(f, f + used);
+void FormulaBlock::release_room() noexcept {
   const std::size_t slots_held = slots;
   this->~FormulaBlock();
   block_pool::release(this, block_bytes(slots_held));
 }
 
-}  // namespace detail
-
-FormulaHandle FormulaHandle::make(Formula&& f) {
-  detail::FormulaBlock* b = detail::FormulaBlock::make(1);
-  try {
-    new (b->formulas()) Formula(std::move(f));
-  } catch (...) {
-    b->free();
-    throw;
-  }
-  b->used = 1;
-  return in_block(b, 0);
-}
-
-FormulaHandle FormulaHandle::make(const Formula& f) { return make(Formula(f)); }
-
-FormulaHandle FormulaHandle::copy_of(const FormulaHandle& record, std::int32_t row_delta, std::int32_t col_delta) {
-  if (!record || record.is_copy() || !detail::FormulaWord::fits(row_delta, col_delta)) return nullptr;
-  detail::FormulaBlock* b = record.word_.block();
-  const Formula* f = record.word_.formula();
-  if (b->slots != 1 || !f->can_record()) return nullptr;
-  ++b->count;
-  return FormulaHandle(detail::FormulaWord::copy(f, row_delta, col_delta));
-}
-
-}  // namespace quorvane
+}  // namespace quorvane::detail

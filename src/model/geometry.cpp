@@ -1,4 +1,4 @@
-// Row and column geometry: line sizes, offsets, the line under a position, filters' rows.
+// Row and column geometry: line sizes, offsets, the line under a position.
 #include "model/geometry.h"
 
 #include <algorithm>
@@ -7,7 +7,6 @@
 
 #include "core/assert.h"
 #include "core/num.h"
-#include "model/sheet.h"
 
 namespace quorvane {
 namespace {
@@ -30,9 +29,6 @@ int fraction_bits(double v) {
   const auto mantissa = static_cast<std::uint64_t>(std::ldexp(m, 53));
   return std::max(0, 53 - e - std::countr_zero(mantissa));
 }
-
-// A position holds within [first, last] of the range's rows.
-bool in_rows(std::uint32_t r, std::uint32_t first, std::uint32_t last) { return first <= r && r <= last; }
 
 }  // namespace
 
@@ -140,66 +136,6 @@ std::uint32_t LineLayout::line_at(double pos) const {
   const std::size_t k = j / 2;
   if (j % 2 == 0) return gap_line(gap_first_[k], gap_offset_[k], pos, d_, limit_);
   return held(index_[k], limit_);
-}
-
-float Sheet::row_height(std::uint32_t row) const {
-  auto it = rows.find(row);
-  if (it == rows.end()) return default_row_height;
-  if (it->second.hidden) return 0;
-  return it->second.size.value_or(default_row_height);
-}
-
-float Sheet::col_width(std::uint32_t col) const {
-  auto it = cols.find(col);
-  if (it == cols.end()) return default_col_width;
-  if (it->second.hidden) return 0;
-  return it->second.size.value_or(default_col_width);
-}
-
-double Sheet::row_top(std::uint32_t row) const { return line_offset(row, default_row_height, rows); }
-double Sheet::col_left(std::uint32_t col) const { return line_offset(col, default_col_width, cols); }
-std::uint32_t Sheet::row_at(double y) const { return quorvane::line_at(y, default_row_height, rows, row_limit); }
-std::uint32_t Sheet::col_at(double x) const { return quorvane::line_at(x, default_col_width, cols, col_limit); }
-
-bool Sheet::is_row_hidden(std::uint32_t row) const {
-  auto it = rows.find(row);
-  return it != rows.end() && it->second.hidden;
-}
-
-bool Sheet::is_col_hidden(std::uint32_t col) const {
-  auto it = cols.find(col);
-  return it != cols.end() && it->second.hidden;
-}
-
-bool Sheet::is_row_filtered(std::uint32_t row) const {
-  if (!is_row_hidden(row)) return false;
-  if (autofilter && !autofilter->criteria.empty() && autofilter->range.start.row < row &&
-      row <= autofilter->range.end.row) {
-    return true;
-  }
-  for (const Table& t : tables) {
-    if (t.filter.empty()) continue;
-    if (t.totals_row && t.range.end.row == 0) continue;
-    const std::uint32_t first = t.header_row ? t.range.start.row + 1 : t.range.start.row;
-    const std::uint32_t last = t.totals_row ? t.range.end.row - 1 : t.range.end.row;
-    if (first <= last && in_rows(row, first, last)) return true;
-  }
-  return false;
-}
-
-float Sheet::filter_button_space(std::uint32_t row, std::uint32_t col) const {
-  auto header_cell = [&](const RangeRef& r) {
-    return r.start.row == row && r.start.col <= col && col <= r.end.col && row <= r.end.row;
-  };
-  bool button = autofilter && header_cell(autofilter->range);
-  for (std::size_t i = 0; !button && i < tables.size(); ++i) {
-    const Table& t = tables[i];
-    button = t.filter_button && t.header_row && header_cell(t.range);
-  }
-  if (!button) return 0;
-  constexpr float full = 50.0f / 3.0f;
-  const float z = std::clamp(static_cast<float>(view.zoom) / 100.0f, 0.1f, 1.0f);
-  return full / z;
 }
 
 }  // namespace quorvane

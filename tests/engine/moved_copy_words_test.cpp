@@ -38,7 +38,7 @@ class WordCopies {
     if (!record) record = copy_on_shape(*origin_, shape_, record_row, record_col);
     FormulaHandle word = FormulaHandle::copy_of(record, static_cast<std::int32_t>(row) - static_cast<std::int32_t>(record_row),
                                                 static_cast<std::int32_t>(col) - static_cast<std::int32_t>(record_col));
-    EXPECT_TRUE(word.is_copy());
+    EXPECT_TRUE(detail::is_copy_word(word));
     return word;
   }
   // The copy at (row, col) typed on its own.
@@ -188,7 +188,7 @@ TEST(MovedCopyWords, MovedCopiesAreCopyWordsOfAFewRecords) {
     bool one = true;
     wb.sheet(0).cells.for_each([&](CellRef, const Cell& cell) {
       ASSERT_TRUE(cell.formula);
-      (cell.formula.is_copy() ? words : objects) += 1;
+      (detail::is_copy_word(cell.formula) ? words : objects) += 1;
       if (!first) first = cell.formula.ptr();
       one = one && cell.formula.ptr() == first;
       last = cell.formula->text();

@@ -16,7 +16,7 @@
 #include "formats/group_book.h"
 #include "formats/picture_book.h"
 #include "formats/read_workbook.h"
-#include "model/features/stacking.h"
+#include "model/sheet_stacking.h"
 #include "pdf/fonts.h"
 #include "picture_fixture.h"
 #include "print_cells_fixture.h"

@@ -1,7 +1,7 @@
 // Every formula of a workbook rewritten for a structural edit, and stored ranges mapped by the
 // same rules.
-#include <set>
 #include <string>
+#include <unordered_set>
 
 #include <gtest/gtest.h>
 
@@ -73,12 +73,12 @@ TEST_F(Rewrite, OneObjectDownAColumnIsRewrittenOnceBesideOtherColumns) {
     wb.sheet_mut(0)->set_cell(r, 2, Cell::with_formula(whole));
   }
   rewrite_all_formulas(wb, "Sheet1", Edit{Edit::InsertLines{0, 1, Axis::Row}});
-  std::set<std::uintptr_t> made;
+  std::unordered_set<FormulaPtr> made;
   for (std::uint32_t r = 0; r < rows; ++r) {
     for (const std::uint32_t col : {0u, 2u}) {
       const FormulaPtr f = wb.sheet(0).cell(r, col)->formula.ptr();
       EXPECT_EQ(f->text(), "$D$2*2+ROW()") << r;
-      made.insert(f.word().raw());
+      made.insert(f);
     }
     EXPECT_EQ(wb.sheet(0).cell(r, 1)->formula->text(), "A" + std::to_string(r + 2) + "+1") << r;
   }

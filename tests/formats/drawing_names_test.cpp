@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "model/features/stacking.h"
+#include "model/sheet_stacking.h"
 #include "model/workbook_json.h"
 #include "picture_book.h"
 #include "rules_fixture.h"

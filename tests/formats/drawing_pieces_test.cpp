@@ -6,7 +6,7 @@
 
 #include "formats/group_book.h"
 #include "formats/read_workbook.h"
-#include "model/features/stacking.h"
+#include "model/sheet_stacking.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {

@@ -304,8 +304,8 @@ TEST(SheetCells, LongColumnsOfCopiesReadAsTheirOwnParse) {
     const Cell* cb = s.cell(r, 1);
     const Cell* cc = s.cell(r, 2);
     ASSERT_TRUE(cb && cb->formula && cc && cc->formula);
-    EXPECT_EQ(cb->formula.is_copy(), r > 0);
-    EXPECT_EQ(cc->formula.is_copy(), r > 0);
+    EXPECT_EQ(detail::is_copy_word(cb->formula), r > 0);
+    EXPECT_EQ(detail::is_copy_word(cc->formula), r > 0);
     Formula own_b(b), own_c(c);
     own_b.legacy = own_c.legacy = true;
     EXPECT_EQ(cb->formula->text(), b);
@@ -393,7 +393,7 @@ TEST(SheetCells, CopiesAreWrittenAsTheirOwnTexts) {
   xml += "</sheetData></worksheet>";
   auto book = read_xlsx(test::zip_parts(one_sheet_part(xml)));
   ASSERT_TRUE(book) << book.error().text();
-  EXPECT_TRUE(book->first.sheet(0).cell(2, 26)->formula.is_copy());
+  EXPECT_TRUE(detail::is_copy_word(book->first.sheet(0).cell(2, 26)->formula));
   auto saved = write_xlsx(book->first, XlsxKind{});
   ASSERT_TRUE(saved) << saved.error().text();
   auto pkg = Package::open(*saved);

@@ -93,11 +93,11 @@ std::optional<std::string> locked_cell_error(const Sheet& old_sheet, std::uint32
 std::optional<std::string> check_protection(const Workbook& old_wb, const Workbook& new_wb,
                                             const std::vector<std::pair<std::string, std::string>>& unlocked,
                                             std::span<const FormulaHandle> respelled) {
-  std::unordered_set<std::uintptr_t> followed;
-  for (const FormulaHandle& f : respelled) followed.insert(f.ptr().word().raw());
+  std::unordered_set<FormulaPtr> followed;
+  for (const FormulaHandle& f : respelled) followed.insert(f.ptr());
   // A formula respelled to follow a rename or a deletion elsewhere says what it said.
   const auto only_respelled = [&](const Cell* was, const Cell* now) {
-    return was && now && was->formula && now->formula && followed.contains(now->formula.ptr().word().raw()) &&
+    return was && now && was->formula && now->formula && followed.contains(now->formula.ptr()) &&
            was->formula->array == now->formula->array;
   };
   for (const auto& old_ptr : old_wb.sheets) {

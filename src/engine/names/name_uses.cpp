@@ -75,7 +75,7 @@ SheetNameUses::SheetNameUses(const Sheet& sheet) {
     if (!cell.formula) return;
     const FormulaView f = *cell.formula;
     const std::vector<std::string>* found = nullptr;
-    if (f.shape_tree && (f.shape_tree.use_count() > 1 || f.is_copy())) {
+    if (f.shares_shape()) {
       auto [it, fresh] = shapes.try_emplace(f.shape_tree.get());
       if (fresh) {
         mentioned_keys(*f.shape_tree, it->second);

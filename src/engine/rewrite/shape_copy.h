@@ -28,5 +28,8 @@ FormulaHandle copy_on_shape(const FormulaView& old, const RewrittenShape& shape,
 // one's, and the copy's offset from it is this.
 FormulaHandle copy_on_shape(const FormulaView& old, const RewrittenShape& shape, std::int32_t row_offset,
                             std::int32_t col_offset, FormulaBatch* batch = nullptr);
+// That copy as a formula not yet held (a record for copy words, see CopyWords).
+Formula formula_on_shape(const FormulaView& old, const RewrittenShape& shape, std::int32_t row_offset,
+                         std::int32_t col_offset);
 
 }  // namespace quorvane

@@ -139,8 +139,7 @@ ShapeLineMover::Pattern& ShapeLineMover::pattern_of(ShapeInfo& info, const Expr&
 
 ShapeLineMover::Outcome ShapeLineMover::move(const FormulaView& f, FormulaHandle& out) {
   // A tree of one formula is as quick to move on its own.
-  // A copy word is a copy of a shape whatever the tree's count (which counts its records).
-  if (count_ == 0 || f.array || !f.shape_tree || (f.shape_tree.use_count() < 2 && !f.is_copy()))
+  if (count_ == 0 || f.array || !f.shares_shape())
     return Outcome::Declined;
   ShapeInfo& info = info_of(f.shape_tree);
   if (!info.usable) return Outcome::Declined;
@@ -276,21 +275,9 @@ ShapeLineMover::Outcome ShapeLineMover::made_on(Pattern& p, const FormulaView& f
 
 FormulaHandle ShapeLineMover::copy_word(Pattern& p, const FormulaView& f, std::int32_t row_offset,
                                         std::int32_t col_offset) {
-  Records& records = p.records[f.legacy ? 1 : 0];
-  for (const Records::Record& r : records.held) {
-    if (!r.formula) break;
-    const std::int64_t dr = std::int64_t{row_offset} - r.row_offset, dc = std::int64_t{col_offset} - r.col_offset;
-    if (!detail::FormulaWord::fits(dr, dc)) continue;
-    if (FormulaHandle word = FormulaHandle::copy_of(r.formula, static_cast<std::int32_t>(dr), static_cast<std::int32_t>(dc)))
-      return word;
-  }
-  // The copy at its own offset, made alone, is the new record: its cell takes a copy word of it too.
-  FormulaHandle made = copy_on_shape(f, p.shape, row_offset, col_offset);
-  FormulaHandle word = FormulaHandle::copy_of(made, 0, 0);
-  if (!word) return made;
-  records.held[records.next] = Records::Record{std::move(made), row_offset, col_offset};
-  records.next = (records.next + 1) % records.held.size();
-  return word;
+  // The copy at its own offset, made alone, is a new record: its cell takes a copy word of it too.
+  return p.records[f.legacy ? 1 : 0].at(row_offset, col_offset,
+                                        [&] { return formula_on_shape(f, p.shape, row_offset, col_offset); });
 }
 
 }  // namespace quorvane

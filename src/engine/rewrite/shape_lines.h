@@ -56,19 +56,11 @@ class ShapeLineMover {
     std::uint32_t across = 0;  // the coordinate across the edit's axis in the shape tree
     bool across_abs = false;
   };
-  // The records a pattern's moved copies are copy words of (`FormulaHandle::copy_of`): a few at
-  // once, for copies of a shape over several columns (met by turns along a row) or far apart. A
-  // copy takes the first whose offset lies within a copy word's reach of its own, else a new
-  // record made at its own offset replaces the oldest. Once the mover is gone the copy words alone
-  // hold them, so no record's text is ever written.
-  struct Records {
-    struct Record {
-      FormulaHandle formula;
-      std::int32_t row_offset = 0, col_offset = 0;
-    };
-    std::array<Record, 4> held;
-    std::size_t next = 0;  // the one a new record replaces
-  };
+  // The records a pattern's moved copies are copy words of: a few at once, for copies of a shape
+  // over several columns (met by turns along a row) or far apart, each at its offset from the
+  // pattern's tree. Once the mover is gone the copy words alone hold them, so no record's text is
+  // ever written.
+  using Records = CopyWords<4>;
   struct Pattern {
     std::vector<std::uint8_t> moved;  // each corner's state
     RewrittenShape shape;  // no tree: copies of this pattern are declined

@@ -128,7 +128,7 @@ void remap_cell_formulas(edit::Ctx& c, const HostedMap& hosted, const ExprTest& 
     c.wb.sheet(i).cells.for_each([&](CellRef at, const Cell& cell) {
       if (!cell.formula || work::piece()) return;
       const FormulaView old = *cell.formula;
-      if (touches && old.shape_tree && (old.shape_tree.use_count() > 1 || old.is_copy()) && !old.array) {
+      if (touches && old.shares_shape() && !old.array) {
         auto [it, fresh] = shapes.try_emplace(old.shape_tree.get());
         MappedShape& shape = it->second;
         if (fresh) {

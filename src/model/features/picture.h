@@ -64,7 +64,7 @@ struct Image {
   std::string title;
   bool hidden = false;  // neither shown nor printed
   std::optional<Crop> crop;
-  std::uint32_t stack = 0;  // its place in the sheet's stacking order (model/features/stacking.h)
+  std::uint32_t stack = 0;  // its place in the sheet's stacking order (model/sheet_stacking.h)
   // The picture as read with its element (model/kept/kept.h). A save writes the element as read with
   // what the model holds of the picture (the bytes, the alternative text, name, title, hidden flag,
   // crop, the size) set into it where it no longer equals the snapshot; its effects, locks and the

@@ -1,5 +1,5 @@
-// The one stacking order of a sheet's floating objects: pictures, charts, shapes and the drawing
-// objects kept as read, bottom to top.
+// Stacking order: floating objects of several lists, bottom to top, by the places they hold (a
+// sheet's pictures, charts, shapes and kept drawing objects: model/sheet_stacking.h).
 #pragma once
 
 #include <cstddef>
@@ -8,8 +8,6 @@
 #include <vector>
 
 namespace quorvane {
-
-struct Sheet;
 
 // The sheet's object lists, in the order their objects go when no place decides.
 enum class StackList : std::uint8_t { Images, Charts, Shapes, Kept };
@@ -26,11 +24,7 @@ struct Stacked {
 // 0 for none). Each list keeps its own order and its objects take the places its objects hold, so
 // a list reordered swaps places among its own objects; objects without a place go on top, unless
 // a placed object of their list follows them. Ties go by list, then index.
+// A sheet's order (its lists as StackList says) is model/sheet_stacking.h's.
 std::vector<Stacked> stacking_order(std::span<const std::vector<std::uint32_t>> places);
-// The sheet's objects bottom to top.
-std::vector<Stacked> stacking_order(const Sheet& sheet);
-// Gives the sheet's objects the places 1, 2, ... of `order` (bottom to top, each object once) and
-// orders each list by them.
-void restack(Sheet& sheet, std::span<const Stacked> order);
 
 }  // namespace quorvane

@@ -13,8 +13,8 @@
 #include "engine/bus/services.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"
-#include "model/features/stacking.h"
 #include "model/geometry.h"
+#include "model/sheet_stacking.h"
 
 namespace quorvane::cmd::arrange {
 namespace {

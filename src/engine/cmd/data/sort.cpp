@@ -173,7 +173,7 @@ struct Move {
       }
       if (k + formulas_ahead < n) {
         for (const CellEntry& e : sources[k + formulas_ahead])
-          if (e.cell.formula) __builtin_prefetch(e.cell.formula.ptr().word().formula());
+          if (e.cell.formula) e.cell.formula.ptr().prefetch();
       }
       if (order[k] == k) {
         for (const CellEntry& e : sources[k]) formulas = formulas || e.cell.formula;

@@ -115,7 +115,7 @@ void rewrite_cells(Workbook& wb, std::size_t index, std::span<const CellRef> men
     if (!found || !found->formula) continue;
     const Cell& cell = *found;
     const FormulaView was = *cell.formula;
-    if (was.shape_tree && (was.shape_tree.use_count() > 1 || was.is_copy()) && !was.array) {
+    if (was.shares_shape() && !was.array) {
       auto [it, fresh] = shapes.try_emplace(was.shape_tree.get());
       RenamedShape& shape = it->second;
       if (fresh) {

@@ -21,12 +21,12 @@ FormulaHandle FormulaCopies::moved(const FormulaHandle& master,
   if (relative) {
     // Copies of a master down its column are copy words of one record at a time there.
     if (to.col >= moved_by_col_.size()) moved_by_col_.resize(std::size_t(to.col) + 1);
-    Record& record = moved_by_col_[to.col];
-    if (record.master != master.ptr().word() || (record.formula && !mode.of(*record.formula))) {
-      record = Record();
-      record.master = master.ptr().word();
+    MasterCopies& copies = moved_by_col_[to.col];
+    if (copies.master != master.ptr() || (copies.records.newest() && !mode.of(*copies.records.newest()))) {
+      copies.records.clear();
+      copies.master = master.ptr();
     }
-    return copy_word(record, dr, dc, [&] {
+    return copies.records.at(dr, dc, [&] {
       Formula f;
       f.set_copied_text(copier, static_cast<std::int32_t>(dr), static_cast<std::int32_t>(dc));
       f.shape_tree = master->shape_tree;
@@ -61,8 +61,8 @@ FormulaHandle FormulaCopies::copy_of(Last& last, CellRef at, FormulaMode mode) {
     mode.give(f);
     return f;
   };
-  if (last.record.formula && !mode.of(*last.record.formula)) last.record = Record();
-  return copy_word(last.record, dr, dc, make);
+  if (last.records.newest() && !mode.of(*last.records.newest())) last.records.clear();
+  return last.records.at(dr, dc, make);
 }
 
 FormulaHandle FormulaCopies::read(std::string_view text, CellRef at, FormulaMode mode) {
@@ -131,7 +131,7 @@ FormulaHandle FormulaCopies::read(std::string_view text, CellRef at, FormulaMode
     last.refused = false;
     last.relative = false;
     last.as_written = out->text() == text;
-    last.record = Record();
+    last.records.clear();
   }
   return out;
 }

@@ -53,30 +53,15 @@ class FormulaCopies {
                                        CellRef to, FormulaMode mode);
 
  private:
-  // The record a column's copies of one shape are copy words of (FormulaHandle::copy_of), made
-  // at the first copy of the shape and again wherever a copy lies too far from it; `dr` and `dc`
-  // are the record's offsets from the shape's formula.
-  struct Record {
-    FormulaHandle formula;
-    detail::FormulaWord master;  // for a shared formula's copies: the master they copy
-    std::int64_t dr = 0, dc = 0;
+  // A column's copies of one shape are copy words of one record at a time, made at the first copy
+  // of the shape and again wherever a copy lies too far from it; offsets are from the shape's
+  // formula.
+  using Records = CopyWords<1>;
+  // A shared formula's copies down one column.
+  struct MasterCopies {
+    FormulaPtr master;  // the master they copy
+    Records records;
   };
-  // A copy word of `record` at (dr, dc) from the shape's formula when the record serves there,
-  // else a new record made by `make` at that offset, and a copy word of it.
-  template <class Make>
-  static FormulaHandle copy_word(Record& record, std::int64_t dr, std::int64_t dc, Make make) {
-    if (record.formula && detail::FormulaWord::fits(dr - record.dr, dc - record.dc))
-      if (auto copy = FormulaHandle::copy_of(record.formula, static_cast<std::int32_t>(dr - record.dr),
-                                             static_cast<std::int32_t>(dc - record.dc)))
-        return copy;
-    FormulaHandle made = FormulaHandle::make(make());
-    FormulaHandle copy = FormulaHandle::copy_of(made, 0, 0);
-    if (!copy) return made;
-    record.formula = std::move(made);
-    record.dr = dr;
-    record.dc = dc;
-    return copy;
-  }
 
   struct Last {
     std::string key;
@@ -87,7 +72,7 @@ class FormulaCopies {
     bool refused = false;   // the formula cannot be copied without parsing
     bool relative = false;  // any reference without "$" on some coordinate
     bool as_written = false;  // the file text is the formula's own text
-    Record record;            // the column's copies of the formula
+    Records records;          // the column's copies of the formula
   };
   // A formula of the shape of `last` at `at`, whose references the caller has checked stay on the
   // grid; its text is the copier's, moved, and written only when asked for.
@@ -101,7 +86,7 @@ class FormulaCopies {
   FormulaCopier::Scratch scratch_;
   std::string moved_;  // a copy's text, made to check that its references stay on the grid
   FormulaBatch batch_;  // where copies that no record serves live
-  std::vector<Record> moved_by_col_;  // the records of shared formulas' copies, by column
+  std::vector<MasterCopies> moved_by_col_;  // shared formulas' copies, by column
   std::optional<ParseError> refusal_;
 };
 

@@ -337,9 +337,7 @@ class SheetWriter {
   // converted once instead of once per cell. Appends the rest of the element's start tag, then
   // the text.
   void append_formula(std::string& s, const FormulaView& f, CellRef at) {
-    // A copy word shares its record's tree without holding it: it counts as a cell of a shape
-    // even where the record is the tree's only holder.
-    if (f.has_tree() && (f.shape_tree.use_count() > 1 || f.is_copy())) {
+    if (f.shares_shape()) {
       const auto it = shapes_.find(f.shape_tree.get());
       if (it != shapes_.end() && it->second.plain) {
         s += calculated(f, it->second.calc) ? " ca=\"1\">" : ">";
@@ -427,7 +425,7 @@ class SheetWriter {
   // what append_formula and the value's writing would add to it. False (nothing written) for
   // any other.
   bool append_copy_cell(std::string& s, std::string_view head, const FormulaView& f, const Value& v) {
-    if (!f.has_tree() || (f.shape_tree.use_count() <= 1 && !f.is_copy())) return false;
+    if (!f.shares_shape()) return false;
     const auto it = shapes_.find(f.shape_tree.get());
     if (it == shapes_.end() || !it->second.plain) return false;
     if (v.is_error() || (v.is_text() && !xml::is_plain_text(v.as_text()))) return false;
