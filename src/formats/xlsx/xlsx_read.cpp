@@ -552,10 +552,11 @@ Result<SheetPlaces, IoError> read_sheets(read::Import& imp, const El& wb, std::s
       auto sheet = read_worksheet(imp, pivot_caches, keeper, rel->target, name);
       if (!sheet) return Err{std::move(sheet).error()};
       sheet->visibility = visibility_of(s);
-      // The workbook's custom views name the sheet they show first by the file's id of it.
-      if (sheet->kept && !sheet->kept->cells.custom_views.empty())
+      // The workbook's custom views name the sheet they show first by the file's id of it, whether
+      // or not the sheet keeps views of its own.
+      if ((sheet->kept && !sheet->kept->cells.custom_views.empty()) || wb.child("customWorkbookViews"))
         if (const auto id = s.attr("sheetId")) {
-          auto kept = std::make_shared<KeptContent>(*sheet->kept);
+          auto kept = sheet->kept ? std::make_shared<KeptContent>(*sheet->kept) : std::make_shared<KeptContent>();
           kept->sheet_id = std::string(*id);
           sheet->kept = std::move(kept);
         }
