@@ -73,7 +73,7 @@ std::vector<Case> cases() {
       {"rich_types.xlsx",
        ".xlsx",
        {{"xl/workbook.xml", "rdRichValueTypes"}},
-       {{"xl/worksheets/sheet1.xml", {"<c r=\"C1\" vm=\"1\" t=\"e\"><v>#VALUE!</v></c>"}}}},
+       {{"xl/worksheets/sheet1.xml", {"<c r=\"C1\" t=\"e\" vm=\"1\"><v>#VALUE!</v></c>"}}}},
       {"vba_signed.xlsm",
        ".xlsm",
        {{"xl/workbook.xml", "vbaProject"},

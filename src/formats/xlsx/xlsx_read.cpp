@@ -431,6 +431,8 @@ Result<void, IoError> read_book_parts(read::Import& imp, std::span<const Rel> re
   imp.rich_errors = richdata::read_errors(imp.ctx, rels);
   for (const Rel& r : rels)
     if (richdata::is_rich_kind(r.kind)) imp.rich_kinds.push_back("rel:" + r.kind);
+  std::sort(imp.rich_kinds.begin(), imp.rich_kinds.end());
+  imp.rich_kinds.erase(std::unique(imp.rich_kinds.begin(), imp.rich_kinds.end()), imp.rich_kinds.end());
   if (auto r = read_styles_part(imp, rels, book, settings, extensions); !r) return r;
   if (auto r = read_theme_part(imp.ctx, rels, book, settings); !r) return r;
   if (auto r = read_strings_part(imp, rels, book); !r) return r;

@@ -505,21 +505,26 @@ std::shared_ptr<const KeptContent> KeptReader::sheet(read::Ctx& ctx, std::string
 
 void KeptReader::tell_dropped_vml(read::Ctx& ctx, const Sheet& read, const std::vector<KeptRel>& rels,
                                   const SheetText& text, const KeptContent* kept) {
-  // The sheet's VML drawings a save writes again: the one its legacy drawing names, while it keeps
-  // shapes of its own or draws the notes, and the header and footer pictures' drawing while kept.
-  const auto named = [&](std::string_view element) -> std::optional<std::string> {
-    const auto all = text.all(element);
-    return all.empty() ? std::nullopt : kept::rel_id_attr(raw::start_tag(all.front()));
-  };
-  const std::optional<std::string> legacy = named("legacyDrawing");
-  const std::optional<std::string> header_footer = named("legacyDrawingHF");
+  // The header and footer pictures' drawing is told of by its own reader.
+  const auto hf = text.all("legacyDrawingHF");
+  const std::optional<std::string> header_footer =
+      hf.empty() ? std::nullopt : kept::rel_id_attr(raw::start_tag(hf.front()));
+  // The drawing of the notes a save writes stands for one drawing read (merged with a kept one).
+  bool notes_drawing = !read.comments.empty();
+  std::vector<const KeptRel*> left;
   for (const KeptRel& r : rels) {
     if (!kept::is_kind(r, {"vmlDrawing"}) || kept::no_part(r) || !ctx.pkg.has(r.target)) continue;
-    if (legacy && r.id == *legacy && ((kept && kept->vml) || !read.comments.empty())) continue;
-    if (header_footer && r.id == *header_footer && kept && kept->header_footer_drawing) continue;
-    ctx.report.drop("rel:vmlDrawing", "sheet " + kept::quoted(read.name) + ": the shapes of the VML drawing " +
-                                          r.target + " (other than notes and controls) were dropped");
+    if (header_footer && r.id == *header_footer) continue;
+    if (kept && kept->vml && package::normalize(kept->vml->name) == package::normalize(r.target)) {
+      notes_drawing = false;
+      continue;
+    }
+    left.push_back(&r);
   }
+  if (notes_drawing && !left.empty()) left.erase(left.begin());
+  for (const KeptRel* r : left)
+    ctx.report.drop("rel:vmlDrawing", "sheet " + kept::quoted(read.name) + ": the shapes of the VML drawing " +
+                                          r->target + " (other than notes and controls) were dropped");
 }
 
 }  // namespace quorvane
