@@ -195,6 +195,24 @@ TEST(KeptKindsProgram, AnEditKeepsThemToo) {
   }
 }
 
+// A copied sheet's thread cannot take the ids the original keeps: two threads of one id would
+// leave a document task naming either.
+TEST(KeptKindsProgram, ACopiedThreadTakesIdsOfItsOwn) {
+  test::TempDir dir;
+  const std::string out = dir.file("copied.xlsx");
+  const Outcome o = run_program(
+      {"run", "--in", fixture("doc_tasks.xlsx"), "--out", out, "--quiet", "--cmd", R"(sheet.move={"to":1,"copy":true})"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  auto back = Package::open(test::read_file(out));
+  ASSERT_TRUE(back);
+  const std::string read_id = "id=\"{BBBBBBBB-0000-4000-8000-000000000001}\"";
+  const std::string first = bytes_of(*back, "xl/threadedComments/threadedComment1.xml");
+  const std::string second = bytes_of(*back, "xl/threadedComments/threadedComment2.xml");
+  EXPECT_NE(first.find(read_id), std::string::npos) << first;
+  EXPECT_EQ(second.find(read_id), std::string::npos) << second;
+  EXPECT_NE(second.find("<threadedComment ref=\"A1\""), std::string::npos) << second;
+}
+
 TEST(KeptKindsProgram, CheckListsNoUntoldDrop) {
   std::vector<std::string> files;
   for (const Case& c : cases()) files.push_back(path_of(c));
