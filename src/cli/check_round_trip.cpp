@@ -377,7 +377,10 @@ RoundTrip round_trip(const Workbook& wb, u64 max_report, std::string_view source
   // A save as a type that holds no macros leaves the macro project out, and the save says so
   // itself (its warning, which convert, run and the MCP server pass on).
   std::set<std::string> told_here = told;
-  if (wb.vba_project && !XlsxKind::from_path(save_name).macro_enabled()) told_here.insert("rel:vbaProject");
+  if (wb.vba_project && !XlsxKind::from_path(save_name).macro_enabled())
+    for (const char* kind : {"rel:vbaProject", "rel:vbaProjectSignature", "rel:vbaProjectSignatureAgile",
+                             "rel:vbaProjectSignatureV3"})
+      told_here.insert(kind);
   rt.dropped = dropped_kinds(source, *bytes, told_here);
   // Column entries saying only what the sheet's defaults say (the default width to the pixel, a
   // format equal to the default one) are read into nothing, and a save writes none for them: the

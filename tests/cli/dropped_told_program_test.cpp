@@ -33,6 +33,18 @@ std::vector<dropped_books::Case> cases_on_disk() {
                  testing::slurp(std::string(QV_CORPUS_DIR) + "/poi/test-data/spreadsheet/sample.strict.xlsx"),
                  "unmodelled content of a Strict Open XML workbook (custom XML, links, controls…) is not kept on save",
                  "rel:printerSettings"});
+  // A linked data type (a rich value of a kind nothing here holds) goes with its parts.
+  out.push_back({"rich_entity.xlsx",
+                 testing::slurp(std::string(QV_SOURCE_DIR) + "/tests/cli/fixtures/kept_kinds/rich_entity.xlsx"),
+                 "some cells have unsupported or missing value metadata; kept their scalar fallback (cell pictures may "
+                 "be missing)",
+                 "rel:rdRichValue"});
+  // A VML drawing that no legacy drawing element names.
+  out.push_back({"vml_unnamed.xlsx",
+                 testing::slurp(std::string(QV_SOURCE_DIR) + "/tests/cli/fixtures/kept_kinds/vml_unnamed.xlsx"),
+                 "sheet \"S\": the shapes of the VML drawing xl/drawings/vmlDrawing1.vml (other than notes and "
+                 "controls) were dropped",
+                 "rel:vmlDrawing"});
   for (dropped_books::Case& c : out) {
     const std::string path = temp_path(c.name);
     write_bytes(path, c.bytes);

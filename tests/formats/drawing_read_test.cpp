@@ -216,13 +216,28 @@ TEST(DrawingRead, FramesGroupsAndAlternatives) {
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(r.sheet.shapes.size(), 1u);
   EXPECT_TRUE(r.sheet.charts.empty());
+  // The diagram is kept whole as written, so nothing says it was skipped.
+  EXPECT_TRUE(std::any_of(r.sheet.kept_drawing.begin(), r.sheet.kept_drawing.end(), [](const KeptDrawingObject& k) {
+    return k.element.xml && k.element.xml->find("<dgm:relIds") != std::string::npos;
+  }));
   EXPECT_EQ(r.warnings, (std::vector<std::string>{
-                            "an embedded object (SmartArt, OLE…) was skipped",
                             "a histogram, waterfall, treemap… chart without its chart part was skipped",
                             "a chart was skipped: its frame names the relationship \"rId7\", which "
                             "xl/drawings/drawing1.xml does not have",
                             "grouped shapes cannot be edited: 1 kept as written for saving and printing",
                         }));
+}
+
+// A diagram whose frame names a relationship the drawing lacks cannot go back whole: the import
+// says it was skipped.
+TEST(DrawingRead, ADiagramThatCannotBeKeptIsNamed) {
+  const std::string diagram =
+      "<xdr:graphicFrame><a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/diagram\">"
+      "<dgm:relIds xmlns:dgm=\"d\" r:dm=\"rId9\" r:lo=\"rId10\"/></a:graphicData></a:graphic></xdr:graphicFrame>";
+  const Read r = read_one(anchored(diagram));
+  ASSERT_TRUE(r.ok);
+  EXPECT_TRUE(r.sheet.kept_drawing.empty());
+  EXPECT_EQ(r.warnings, (std::vector<std::string>{"an embedded object (SmartArt, OLE…) was skipped"}));
 }
 
 TEST(DrawingRead, ChartFramesWithoutAChart) {

@@ -101,8 +101,11 @@ TEST(KeptRead, ControlsWithAMissingRelationshipLoseTheirDrawingToo) {
   p.add("xl/ctrlProps/c.xml", "<formControlPr/>");
   auto r = read_xlsx(p.zip());
   ASSERT_TRUE(r);
+  // The drawing goes with the controls, and is named with its kind.
   EXPECT_EQ(r->second.warnings(), (std::vector<std::string>{
-                                      "sheet \"S\": controls were dropped: it refers to a missing relationship"}));
+                                      "sheet \"S\": controls were dropped: it refers to a missing relationship",
+                                      "sheet \"S\": the shapes of the VML drawing xl/drawings/vmlDrawing1.vml (other "
+                                      "than notes and controls) were dropped"}));
   EXPECT_FALSE(r->first.sheet(0).kept);
 }
 

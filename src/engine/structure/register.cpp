@@ -195,6 +195,9 @@ constexpr Unconcerned quiet[] = {
      "theme_fonts",
      "kept as read and written back as read; what they name goes back as the file said it"},
     {"KeptCells", "settings", "phonetic settings, calculation settings and custom properties name no cells"},
+    {"KeptContent", "vba_rels vba_parts rich_value_types",
+     "kept as read and written back as read beside the parts the model writes (the VBA project, the rich "
+     "values); they name no cells"},
     {"KeptContent", "custom_views sheet_id",
      "the workbook's custom views name no cells, and a sheet by the id it was read under, which goes with it; "
      "they go back while a sheet keeps views of its own"},
@@ -226,7 +229,7 @@ constexpr Unconcerned quiet[] = {
      "error_style show_error",
      "what the rule allows and says"},
     {"EditRange", "title password security_descriptor", "who may edit the ranges"},
-    {"Comment", "author text replies threaded resolved visible dates kept_text", "what a note or a thread says"},
+    {"Comment", "author text replies threaded resolved visible dates kept_text kept_ids", "what a note or a thread says"},
     {"Hyperlink", "target tooltip display",
      "a link's place is the text it was given: the desktop application does not rewrite it either; the text the "
      "file gave the link names no cells"},

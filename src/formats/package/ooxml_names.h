@@ -80,6 +80,8 @@ inline constexpr std::string_view rel_timeline = "http://schemas.microsoft.com/o
 inline constexpr std::string_view rel_timeline_cache =
     "http://schemas.microsoft.com/office/2011/relationships/timelineCache";
 inline constexpr std::string_view rel_rich_value = "http://schemas.microsoft.com/office/2017/06/relationships/rdRichValue";
+inline constexpr std::string_view rel_rich_value_types =
+    "http://schemas.microsoft.com/office/2017/06/relationships/rdRichValueTypes";
 inline constexpr std::string_view rel_rich_value_structure =
     "http://schemas.microsoft.com/office/2017/06/relationships/rdRichValueStructure";
 inline constexpr std::string_view rel_rich_value_rel =

@@ -429,6 +429,10 @@ Result<void, IoError> read_book_parts(read::Import& imp, std::span<const Rel> re
     imp.ctx.warn("cell-picture data could not be read (" + pictures.error().text() +
                  "); scalar fallbacks were retained");
   imp.rich_errors = richdata::read_errors(imp.ctx, rels);
+  for (const Rel& r : rels)
+    if (richdata::is_rich_kind(r.kind)) imp.rich_kinds.push_back("rel:" + r.kind);
+  std::sort(imp.rich_kinds.begin(), imp.rich_kinds.end());
+  imp.rich_kinds.erase(std::unique(imp.rich_kinds.begin(), imp.rich_kinds.end()), imp.rich_kinds.end());
   if (auto r = read_styles_part(imp, rels, book, settings, extensions); !r) return r;
   if (auto r = read_theme_part(imp.ctx, rels, book, settings); !r) return r;
   if (auto r = read_strings_part(imp, rels, book); !r) return r;
@@ -552,10 +556,11 @@ Result<SheetPlaces, IoError> read_sheets(read::Import& imp, const El& wb, std::s
       auto sheet = read_worksheet(imp, pivot_caches, keeper, rel->target, name);
       if (!sheet) return Err{std::move(sheet).error()};
       sheet->visibility = visibility_of(s);
-      // The workbook's custom views name the sheet they show first by the file's id of it.
-      if (sheet->kept && !sheet->kept->cells.custom_views.empty())
+      // The workbook's custom views name the sheet they show first by the file's id of it, whether
+      // or not the sheet keeps views of its own.
+      if ((sheet->kept && !sheet->kept->cells.custom_views.empty()) || wb.child("customWorkbookViews"))
         if (const auto id = s.attr("sheetId")) {
-          auto kept = std::make_shared<KeptContent>(*sheet->kept);
+          auto kept = sheet->kept ? std::make_shared<KeptContent>(*sheet->kept) : std::make_shared<KeptContent>();
           kept->sheet_id = std::string(*id);
           sheet->kept = std::move(kept);
         }
@@ -615,6 +620,54 @@ Result<void, IoError> read_vba(read::Ctx& ctx, std::span<const Rel> rels, Workbo
     ctx.warn("macros (VBA project) were kept but not executed");
   }
   return {};
+}
+
+// The VBA project's signatures, kept with the project, which a save writes unchanged: a signature
+// that still matches the project it signs goes back with it.
+void keep_vba_signatures(read::Ctx& ctx, KeptReader& keeper, std::span<const Rel> rels, Workbook& book) {
+  if (!book.vba_project) return;
+  const Rel* vba = find_rel(rels, "vbaProject");
+  if (!vba) return;
+  auto own = kept::raw_rels(ctx.pkg, vba->target);
+  if (!own) return;
+  std::vector<KeptRel> signatures;
+  for (const KeptRel& r : *own)
+    if (kept::is_kind(r, {"vbaProjectSignature", "vbaProjectSignatureAgile", "vbaProjectSignatureV3"}))
+      signatures.push_back(r);
+  if (signatures.empty()) return;
+  KeptContent reached;
+  KeptReader::Known known;
+  if (auto ok = keeper.keep(ctx, reached, signatures, known); !ok) {
+    for (const KeptRel& r : signatures)
+      ctx.report.drop("rel:" + std::string(kept::kind_of(r)),
+                      "the VBA project's signature was dropped: " + ok.error());
+    return;
+  }
+  auto kept = book.kept ? std::make_shared<KeptContent>(*book.kept) : std::make_shared<KeptContent>();
+  kept->vba_rels = std::move(reached.rels);
+  kept->vba_parts = std::move(reached.parts);
+  book.kept = std::move(kept);
+}
+
+// The rich-value types part, beside the pictures in cells a save writes as rich values: it says
+// which keys of the values stay out of the file and of comparisons, and names nothing else.
+void keep_rich_value_types(read::Import& imp, std::span<const Rel> rels, Workbook& book) {
+  const Rel* types = find_rel(rels, "rdRichValueTypes");
+  if (!types || std::none_of(imp.pictures.begin(), imp.pictures.end(), [](const auto& p) { return p != nullptr; }))
+    return;
+  auto bytes = imp.ctx.pkg.read_limited(types->target, richdata::max_part_bytes);
+  std::optional<std::string> why;
+  if (!bytes) why = bytes.error().text();
+  else if (!*bytes) why = types->target + " is missing";
+  else why = kept::entity_fault(types->target, **bytes);
+  if (why) {
+    imp.ctx.report.drop("rel:rdRichValueTypes", "the rich-value types part was dropped: " + *why);
+    return;
+  }
+  auto kept = book.kept ? std::make_shared<KeptContent>(*book.kept) : std::make_shared<KeptContent>();
+  kept->rich_value_types = KeptPart{types->target, std::string(richdata::ct_rich_value_types), {},
+                                    std::make_shared<const std::string>(std::move(**bytes))};
+  book.kept = std::move(kept);
 }
 
 // Workbook settings the model does not hold, written back as read: those gathered from the parts
@@ -743,6 +796,8 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
     book_ext = kept::part_extensions(**wb_bytes, {"workbookPr", "calcFeatures", "version", "extCalcPr", "ArchID"});
   extensions.workbook = std::move(book_ext.kept);
   book.kept = keeper.workbook(ctx, part->name, wb, std::move(extensions));
+  keep_vba_signatures(ctx, keeper, rels, book);
+  keep_rich_value_types(imp, rels, book);
   if (keeper.enabled()) slicer_kept::read_workbook(ctx, part->name, wb, places->positions, places->sheet_parts, book);
   // A part whose read was stopped may have become a warning; the workbook is not whole then.
   if (work::stopped()) return Err{budget_stop()};

@@ -173,7 +173,8 @@ Result<void, IoError> write_entries(const Workbook& book, XlsxKind kind, ZipOut&
   out.part("xl/sharedStrings.xml", ct_sst, std::string());
   out.deflated.emplace("xl/sharedStrings.xml", std::move(*sst));
   wb_rels.add("sharedStrings", "sharedStrings.xml");
-  if (auto r = richdata::write_metadata(out, wb_rels); !r) return Err{std::move(r).error()};
+  const KeptPart* rich_types = book.kept && book.kept->rich_value_types ? &*book.kept->rich_value_types : nullptr;
+  if (auto r = richdata::write_metadata(out, wb_rels, rich_types); !r) return Err{std::move(r).error()};
   if (!out.persons.empty()) {
     std::string s(decl);
     s += "<personList xmlns=\"" + std::string(names::ns_threaded_comments) + "\" xmlns:x=\"" + std::string(names::ns_main) + "\">";
@@ -189,8 +190,17 @@ Result<void, IoError> write_entries(const Workbook& book, XlsxKind kind, ZipOut&
   if (kind.macro_enabled() && book.vba_project) {
     wb_rels.add("vbaProject", "vbaProject.bin");
     out.part("xl/vbaProject.bin", ct_vba, std::string(book.vba_project->begin(), book.vba_project->end()));
+    // The project goes back unchanged, so its signatures still sign it.
+    if (book.kept && !book.kept->vba_rels.empty()) {
+      const write::Renames renames = write::write_parts(out, book.kept->vba_parts);
+      out.part("xl/_rels/vbaProject.bin.rels", std::nullopt, write::part_rels_xml(book.kept->vba_rels, renames));
+    }
   } else if (book.vba_project && warnings) {
-    warnings->emplace_back("macros (VBA project) were left out: this file type cannot hold them; save as .xlsm to keep them");
+    warnings->emplace_back(book.kept && !book.kept->vba_rels.empty()
+                               ? "macros (VBA project) and their signatures were left out: this file type cannot hold "
+                                 "them; save as .xlsm to keep them"
+                               : "macros (VBA project) were left out: this file type cannot hold them; save as .xlsm "
+                                 "to keep them");
   }
   out.part("xl/_rels/workbook.xml.rels", std::nullopt, wb_rels.xml());
   out.part("docProps/core.xml", ct_core, core_xml(book.props));

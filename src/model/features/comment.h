@@ -52,6 +52,10 @@ struct Comment {
   // shape in the note drawing.
   Kept<NoteText> kept_text;
   Kept<NotePlace, NoteShape> kept_shape;
+  // A thread's ids as read (its first entry's, then each reply's), beside the number of entries
+  // then: other parts name the thread by them (a document task assigned from it), so they go back
+  // while the thread still has as many entries.
+  Kept<std::size_t, std::vector<std::string>> kept_ids;
 
   bool operator==(const Comment&) const = default;
 };

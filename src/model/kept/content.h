@@ -150,6 +150,13 @@ struct KeptContent {
   // scheme as read (it names the faces of other scripts) while its Latin faces are the theme's.
   Kept<Theme, std::string> theme;
   Kept<ThemeFonts, std::string> theme_fonts;
+  // The VBA project's own relationships as read (its signatures), and the parts they reach: written
+  // with the project, which goes back unchanged.
+  std::vector<KeptRel> vba_rels;
+  std::vector<KeptPart> vba_parts;
+  // The rich-value types part (which keys of rich values stay out of the file and of comparisons),
+  // written beside the rich values a save writes.
+  std::optional<KeptPart> rich_value_types;
 
   bool empty() const {
     return package_rels.empty() && rels.empty() && parts.empty() && !slicers && cells.empty() &&

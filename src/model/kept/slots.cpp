@@ -169,6 +169,9 @@ constexpr KeptSlotDecl decls[] = {
     {.field = "KeptCells::web_publish_items", .rules = web_publish_slots},
     {.field = "KeptCells::settings",
      .without = "phonetic settings, calculation settings and custom properties name no cells"},
+    {.field = "KeptContent::vba_rels", .without = parts_as_read},
+    {.field = "KeptContent::vba_parts", .without = "the VBA project's signatures: bytes that name no cells"},
+    {.field = "KeptContent::rich_value_types", .without = "which keys of rich values are left out: names no cells"},
 };
 
 }  // namespace

@@ -560,13 +560,17 @@ class SheetReader {
         // An error the engine does not have keeps its stand-in, and the rich value naming it,
         // with the metadata that leads to it, is not written again.
         if (!named)
-          for (const char* kind : {"rel:rdRichValue", "rel:rdRichValueStructure", "rel:sheetMetadata"})
+          for (const std::string& kind : imp_.rich_kinds)
             imp_.ctx.report.drop(kind, "some cells hold errors this program does not have (#FIELD!, say): they "
                                        "stand as #VALUE!, and the rich values naming them are not kept");
       } else {
-        imp_.ctx.warn(
+        // Rich values of other kinds (linked data types, web pictures) go with their parts: every
+        // rich-value part the workbook holds is named, so what the save leaves out is told.
+        constexpr std::string_view text =
             "some cells have unsupported or missing value metadata; kept their scalar fallback (cell pictures may be "
-            "missing)");
+            "missing)";
+        if (imp_.rich_kinds.empty()) imp_.ctx.warn(std::string(text));
+        for (const std::string& kind : imp_.rich_kinds) imp_.ctx.report.drop(kind, std::string(text));
       }
     }
     Cell cell(std::move(value), style);

@@ -38,6 +38,7 @@ std::string hex(std::uint64_t v, int digits) {
 }
 
 struct Reply {
+  std::string id;
   std::string parent;
   std::string author;
   std::string text;
@@ -107,13 +108,20 @@ std::string thread_id(std::uint64_t sheet_index, std::uint64_t serial) {
   return "{" + hex(sheet_index & 0xFFFFFFFFull, 8) + "-0000-4000-8001-" + hex(serial & 0xFFFFFFFFFFFFull, 12) + "}";
 }
 
-ThreadIds thread_ids(std::uint64_t sheet_index, const Sheet& sheet) {
+ThreadIds thread_ids(std::uint64_t sheet_index, const Sheet& sheet, std::set<std::string>* taken) {
   ThreadIds ids;
   std::uint64_t serial = 0;
   for (const auto& [cell, c] : sheet.comments) {
     if (!c.threaded) continue;
     std::vector<std::string>& list = ids[cell];
-    for (std::size_t k = 0; k <= c.replies.size(); ++k) list.push_back(thread_id(sheet_index, ++serial));
+    const std::vector<std::string>* read = c.kept_ids.against(c.replies.size() + 1).holding();
+    if (read && taken && std::none_of(read->begin(), read->end(), [&](const std::string& id) { return taken->contains(id); })) {
+      list = *read;
+      serial += list.size();
+    } else {
+      for (std::size_t k = 0; k <= c.replies.size(); ++k) list.push_back(thread_id(sheet_index, ++serial));
+    }
+    if (taken) taken->insert(list.begin(), list.end());
   }
   return ids;
 }
@@ -170,6 +178,7 @@ void read_notes(const El& root, Sheet& sheet, std::string_view text) {
 void read_threads(const El& root, const std::map<std::string, std::string>& persons, Sheet& sheet) {
   std::vector<Reply> replies;
   std::map<std::string, CellRef> threads;
+  std::map<CellRef, std::vector<std::string>> ids_read;  // each thread's ids, while every entry has one
   for (const El& e : root.kids("threadedComment")) {
     if (work::piece()) return;
     const auto ref = e.attr("ref");
@@ -184,10 +193,14 @@ void read_threads(const El& root, const std::map<std::string, std::string>& pers
     std::string text = t ? t->text : std::string();
     std::string date(e.attr("dT").value_or(""));
     if (const auto parent = e.attr("parentId")) {
-      replies.push_back(Reply{std::string(*parent), std::move(author), std::move(text), std::move(date)});
+      replies.push_back(Reply{std::string(e.attr("id").value_or("")), std::string(*parent), std::move(author),
+                              std::move(text), std::move(date)});
       continue;
     }
-    if (const auto id = e.attr("id")) threads[std::string(*id)] = *cell;
+    if (const auto id = e.attr("id")) {
+      threads[std::string(*id)] = *cell;
+      ids_read[*cell] = {std::string(*id)};
+    }
     Comment c;
     c.author = std::move(author);
     c.text = std::move(text);
@@ -207,6 +220,16 @@ void read_threads(const El& root, const std::map<std::string, std::string>& pers
       c.dates.push_back(std::move(r.date));
     }
     c.replies.emplace_back(std::move(r.author), std::move(r.text));
+    if (const auto ids = ids_read.find(t->second); ids != ids_read.end()) {
+      if (r.id.empty()) ids_read.erase(ids);
+      else ids->second.push_back(std::move(r.id));
+    }
+  }
+  for (auto& [cell, ids] : ids_read) {
+    auto it = sheet.comments.find(cell);
+    if (it == sheet.comments.end() || ids.size() != it->second.replies.size() + 1) continue;
+    const std::size_t entries = ids.size();
+    it->second.kept_ids = Kept<std::size_t, std::vector<std::string>>(entries, std::move(ids));
   }
 }
 
@@ -463,7 +486,7 @@ namespace write {
 bool write_comment_parts(SheetOut& so, std::uint32_t k) {
   const Sheet& sheet = so.sheet;
   if (sheet.comments.empty()) return false;
-  const comments_part::ThreadIds ids = comments_part::thread_ids(so.index, sheet);
+  const comments_part::ThreadIds ids = comments_part::thread_ids(so.index, sheet, &so.out.thread_ids);
   so.out.part("xl/comments" + std::to_string(k) + ".xml", comments_part::ct_comments,
               comments_part::comments_xml(sheet, ids));
   if (ids.empty()) return false;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <set>
 #include <vector>
 
 #include "formats/package/xml.h"
@@ -18,8 +19,10 @@ using ThreadIds = std::map<CellRef, std::vector<std::string>>;
 
 // "{SSSSSSSS-0000-4000-8001-NNNNNNNNNNNN}" from the sheet's position and a per-sheet serial.
 std::string thread_id(std::uint64_t sheet_index, std::uint64_t serial);
-// The identifiers of every thread of the sheet in cell order: the comment's, then its replies'.
-ThreadIds thread_ids(std::uint64_t sheet_index, const Sheet& sheet);
+// The identifiers of every thread of the sheet in cell order: the comment's, then its replies'. A
+// thread keeps its ids as read while it has as many entries and no thread written before took them
+// (`taken`, the ids of the whole save, which this adds to): other parts name it by them.
+ThreadIds thread_ids(std::uint64_t sheet_index, const Sheet& sheet, std::set<std::string>* taken = nullptr);
 
 // One comments part into the sheet's comments; `text` is the part as written (empty when it is
 // not at hand), whose notes keep their runs while they stay as read.

@@ -7,6 +7,7 @@
 
 #include "core/text.h"
 #include "formats/package/ooxml_names.h"
+#include "formats/package/xml_reader.h"
 #include "formats/xlsx/charts/chart_detail.h"
 #include "formats/xlsx/drawings/drawing_part.h"
 #include "formats/xlsx/sheets/book_io.h"
@@ -86,6 +87,25 @@ std::optional<std::string> without_relationships(std::string_view text, const st
   return splice.result();
 }
 
+// A diagram's data part names the drawing a reader shows of the diagram (`dataModelExt`'s
+// `relId`) by an id of the relationships of the drawing part that holds the diagram, not its own.
+// Each place of such an id in the data part's text: where its value stands, and its length.
+std::vector<std::pair<std::size_t, std::size_t>> diagram_drawing_ids(std::string_view text) {
+  std::vector<std::pair<std::size_t, std::size_t>> out;
+  xml::Reader reader(text);
+  for (;;) {
+    const xml::Event e = reader.next();
+    if (e.kind == xml::Tok::Eof || e.kind == xml::Tok::Error) return out;
+    if ((e.kind != xml::Tok::Start && e.kind != xml::Tok::Empty) || xml::local_name(e.name) != "dataModelExt") continue;
+    xml::AttrScan scan(e.body);
+    for (xml::RawAttr a; scan.next(a) != xml::AttrScan::Step::Done;)
+      if (a.qname == "relId")
+        out.emplace_back(static_cast<std::size_t>(a.value.data() - text.data()), a.value.size());
+  }
+}
+
+bool is_diagram_data(const KeptPart& p) { return p.content_type.ends_with("diagramData+xml"); }
+
 }  // namespace
 
 std::optional<Source> source_of(read::Import& imp, std::string_view part, const El& root) {
@@ -128,6 +148,18 @@ std::optional<DrawnAsRead> drawn(read::Import& imp, const Source& src, const El&
         return std::string(rid);
       }))
     return std::nullopt;
+  // A diagram goes with the drawing of it its data part names by one of this part's relationships.
+  for (const KeptRel& r : src.rels) {
+    if (!named.contains(r.id) || !kept::is_kind(r, {"diagramData"}) || kept::no_part(r)) continue;
+    auto data = imp.ctx.pkg.read_limited(r.target, Package::max_part);
+    if (!data || !*data) continue;
+    std::string storage;
+    const std::string_view text = xml::to_utf8(**data, storage);
+    for (const auto& [at, size] : diagram_drawing_ids(text)) {
+      const std::string id(text.substr(at, size));
+      if (kept::rel_by_id(src.rels, id)) named.insert(id);
+    }
+  }
   // A relationship to a part the package lacks (a picture's "NULL") leads nowhere a save could
   // lead: the element is kept without naming it, and the import says which part is missing.
   std::set<std::string> lost;
@@ -160,6 +192,27 @@ std::optional<std::string> place_drawn(BookOut& out, write::Rels& rels, const Dr
   const write::Renames renames = write::write_parts(out, d.parts);
   write::IdMap ids = write::attach(rels, d.rels, renames);
   for (const auto& [from, to] : given) ids.insert_or_assign(from, to);
+  // A diagram's data part names the drawing of it by this drawing's id, which the save gave anew.
+  for (const KeptPart& p : d.parts) {
+    if (!is_diagram_data(p)) continue;
+    const auto name = renames.find(package::normalize(p.name));
+    if (name == renames.end()) continue;
+    for (auto& [written, bytes] : out.parts) {
+      if (written != name->second) continue;
+      std::string storage;
+      if (xml::to_utf8(bytes, storage).data() != bytes.data()) continue;  // another encoding: left as read
+      const std::string text = bytes;
+      std::string patched;
+      std::size_t from = 0;
+      for (const auto& [at, size] : diagram_drawing_ids(text)) {
+        const auto to = ids.find(text.substr(at, size));
+        if (to == ids.end()) continue;
+        patched.append(text, from, at - from).append(to->second);
+        from = at + size;
+      }
+      if (from > 0) bytes = patched.append(text, from, std::string::npos);
+    }
+  }
   return map_ids(text, d, [&](std::string_view rid) -> std::optional<std::string> {
     const auto it = ids.find(std::string(rid));
     if (it == ids.end()) return std::nullopt;

@@ -247,8 +247,9 @@ Result<void, IoError> read_frame(DrawingIn& in, const El& frame, const Anchor& a
   const El* chart_el = data->child("chart");
   const auto rid = chart_el ? chart_el->attr("id") : std::nullopt;
   if (!rid) {
-    in.imp.ctx.warn(ex ? "a histogram, waterfall, treemap… chart without its chart part was skipped"
-                       : "an embedded object (SmartArt, OLE…) was skipped");
+    // Another kind of object (a diagram, an embedded object) is kept whole as written where it can
+    // be, and told by the caller where it cannot.
+    if (ex) in.imp.ctx.warn("a histogram, waterfall, treemap… chart without its chart part was skipped");
     return {};
   }
   const auto rel = std::find_if(in.rels.begin(), in.rels.end(), [&](const Rel& r) { return r.id == *rid; });
@@ -336,6 +337,7 @@ Result<void, IoError> read_drawing(read::Import& imp, std::string_view part, She
       if (sheet.kept_drawing.size() > kept) continue;
     }
     std::uint64_t groups = 0;
+    bool embedded = false;  // a frame showing neither a chart nor a slicer (a diagram, an embedded object)
     for (const El* obj : anchor_objects(a)) {
       const std::string_view name = obj->name;
       if (name == "pic") {
@@ -343,6 +345,11 @@ Result<void, IoError> read_drawing(read::Import& imp, std::string_view part, She
       } else if (name == "sp" || name == "cxnSp") {
         read_shape(in, *obj, *anchor);
       } else if (name == "graphicFrame") {
+        const El* data = obj->path({"graphic", "graphicData"});
+        const std::string_view uri = data ? data->attr("uri").value_or("") : std::string_view{};
+        embedded = embedded || (data && !data->child("chart") && uri.find("chartex") == std::string_view::npos &&
+                                uri.find("chartEx") == std::string_view::npos && !uri.ends_with("/slicer") &&
+                                !uri.ends_with("/timeslicer"));
         if (auto r = read_frame(in, *obj, *anchor); !r) return r;
       } else if (name == "grpSp") {
         ++groups;
@@ -352,6 +359,7 @@ Result<void, IoError> read_drawing(read::Import& imp, std::string_view part, She
       const std::size_t kept = sheet.kept_drawing.size();
       keep_object(in, a);
       (sheet.kept_drawing.size() > kept ? groups_kept : groups_dropped) += groups;
+      if (embedded && sheet.kept_drawing.size() == kept) imp.ctx.warn("an embedded object (SmartArt, OLE…) was skipped");
     } else {
       groups_dropped += groups;
     }

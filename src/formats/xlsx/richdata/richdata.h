@@ -14,6 +14,7 @@
 #include "formats/package/package.h"
 #include "formats/package/write_out.h"
 #include "model/cell.h"
+#include "model/kept/content.h"
 
 namespace quorvane {
 
@@ -74,16 +75,21 @@ struct RichError {
 // to no error (a picture, say) or the parts are unusable. Empty when the package names none.
 std::vector<std::optional<RichError>> read_errors(read::Ctx& ctx, std::span<const Rel> workbook_rels);
 
+// Whether a workbook relationship's kind is one of the rich-value or cell-metadata parts.
+bool is_rich_kind(std::string_view kind);
+inline constexpr std::string_view ct_rich_value_types = "application/vnd.ms-excel.rdrichvaluetypes+xml";
+
 // The rich value a future-metadata record names ("rvb"), by its index.
 std::optional<std::uint32_t> rich_value_index(const El& bk);
 
 // The rich-value parts, the images and the metadata part for the pictures in `out`, related from
-// the workbook part. A picture that cannot be written fails the save.
-Result<void, IoError> write(BookOut& out, write::Rels& workbook_rels);
+// the workbook part, with the types part as read (`types`, none to write none). A picture that
+// cannot be written fails the save.
+Result<void, IoError> write(BookOut& out, write::Rels& workbook_rels, const KeptPart* types = nullptr);
 
 // The metadata part the save needs: written with the pictures when there are any, else the fixed
 // dynamic-array text when a dynamic-array formula was written, else nothing.
-Result<void, IoError> write_metadata(BookOut& out, write::Rels& workbook_rels);
+Result<void, IoError> write_metadata(BookOut& out, write::Rels& workbook_rels, const KeptPart* types = nullptr);
 
 // The fixed metadata text for dynamic-array formulas in a workbook without cell pictures.
 std::string dynamic_array_metadata_xml();

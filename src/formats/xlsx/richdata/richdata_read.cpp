@@ -1,6 +1,8 @@
 // Reading cell pictures: value metadata to rich values to image relationships to image parts.
 #include "formats/xlsx/richdata/richdata.h"
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -298,6 +300,14 @@ class Reader {
 };
 
 }  // namespace
+
+bool is_rich_kind(std::string_view kind) {
+  static constexpr std::string_view kinds[] = {
+      "sheetMetadata",         "rdRichValue",      "rdRichValueStructure",    "rdRichValueTypes",
+      "richValueRel",          "rdRichValueWebImage", "rdArray",              "rdSupportingPropertyBag",
+      "rdSupportingPropertyBagStructure"};
+  return std::any_of(std::begin(kinds), std::end(kinds), [&](std::string_view k) { return iequals_ascii(k, kind); });
+}
 
 std::optional<std::uint32_t> rich_value_index(const El& bk) {
   constexpr std::string_view rich_value_ext = "{3e2802c4-a4d2-4d8b-9148-e3be6c30e623}";

@@ -81,7 +81,7 @@ std::string dynamic_array_metadata_xml() {
   return s;
 }
 
-Result<void, IoError> write(BookOut& out, write::Rels& workbook_rels) {
+Result<void, IoError> write(BookOut& out, write::Rels& workbook_rels, const KeptPart* types) {
   const std::vector<std::shared_ptr<const CellPicture>> pictures = out.pictures.take();
   if (pictures.size() > max_pictures) return Err{IoError::too_large("too many cell pictures")};
   write::Rels image_rels;
@@ -125,14 +125,18 @@ Result<void, IoError> write(BookOut& out, write::Rels& workbook_rels) {
   out.part("xl/richData/richValueRel.xml", ct_rich_value_rel, std::move(rel_part));
   workbook_rels.add_uri(names::rel_rich_value_rel, "richData/richValueRel.xml");
   out.part("xl/richData/_rels/richValueRel.xml.rels", std::nullopt, image_rels.xml());
+  if (types && types->bytes) {
+    out.part("xl/richData/rdRichValueTypes.xml", ct_rich_value_types, *types->bytes);
+    workbook_rels.add_uri(names::rel_rich_value_types, "richData/rdRichValueTypes.xml");
+  }
 
   out.part("xl/metadata.xml", ct_metadata, metadata_xml(pictures.size(), out.dynamic_array));
   workbook_rels.add("sheetMetadata", "metadata.xml");
   return {};
 }
 
-Result<void, IoError> write_metadata(BookOut& out, write::Rels& workbook_rels) {
-  if (!out.pictures.empty()) return write(out, workbook_rels);
+Result<void, IoError> write_metadata(BookOut& out, write::Rels& workbook_rels, const KeptPart* types) {
+  if (!out.pictures.empty()) return write(out, workbook_rels, types);
   if (out.dynamic_array) {
     out.part("xl/metadata.xml", ct_metadata, dynamic_array_metadata_xml());
     workbook_rels.add("sheetMetadata", "metadata.xml");

@@ -60,6 +60,9 @@ struct Import {
   std::uint64_t string_limit = max_shared_strings;
   std::vector<std::shared_ptr<const CellPicture>> pictures;  // by value-metadata index - 1
   std::vector<std::optional<richdata::RichError>> rich_errors;  // by value-metadata index - 1
+  // The kinds of the workbook's rich-value and cell-metadata parts ("rel:rdRichValue", ...): what a
+  // cell's value metadata leads to that a save does not write goes with them, and is told by them.
+  std::vector<std::string> rich_kinds;
   std::vector<StyleId> xf_styles;
   std::vector<Style> dxfs;
   std::vector<std::uint32_t> palette;
@@ -99,6 +102,7 @@ struct BookOut : write::Out {
   std::vector<Style> dxfs;
   std::vector<std::string> chartex_names;
   std::vector<std::string> persons;
+  std::set<std::string> thread_ids;  // the threaded comments' ids written so far, each once
   PicturesOut pictures;
   bool dynamic_array = false;  // some cell refers to the dynamic-array metadata record
   bool full_calc = false;      // some formula has no cached value

@@ -380,6 +380,9 @@ std::shared_ptr<const KeptContent> KeptReader::workbook(read::Ctx& ctx, std::str
       if (auto book_rels = kept::raw_rels(ctx.pkg, wb_part)) note(*book_rels, {"customXml", "connections", "externalLink"});
       ctx.warn(text);
       for (std::string& k : kinds) ctx.report.drop(std::move(k), std::string(text));
+      // The workbook's elements kept as text name no part, and read the same under the
+      // transitional names.
+      kept::book_settings(ctx, wb_part, rec);
     }
     keep_all_extensions();
     if (rec.empty()) return nullptr;
@@ -452,12 +455,24 @@ std::shared_ptr<const KeptContent> KeptReader::sheet(read::Ctx& ctx, std::string
     return std::make_shared<const KeptContent>(std::move(rec));
   };
   if (!enabled_) {
-    if (strict_)
+    KeptContent rec;
+    if (strict_) {
       if (auto rels = kept::raw_rels(ctx.pkg, part))
         for (const KeptRel& r : *rels)
           if (kept::is_kind(r, {"queryTable", "oleObject", "ctrlProp", "control", "image", "package", "printerSettings"}))
             strict_kinds_.push_back("rel:" + std::string(kept::kind_of(r)));
-    return set_aside({});
+      // The sheet's elements kept as text need no part: written under the transitional names,
+      // they say what they said (the Strict form of these elements differs only by namespace).
+      // Custom properties name parts, which a Strict package's are not kept with.
+      SheetText settings;
+      settings.root_tag = text.root_tag;
+      for (const auto& [name, element] : text.elements)
+        if (name == "customProperties") strict_kinds_.push_back("sheet:customProperties");
+        else settings.elements.emplace_back(name, element);
+      Known known;
+      sheet_settings(ctx, read, {}, settings, rec, known);
+    }
+    return set_aside(std::move(rec));
   }
   auto rels = kept::raw_rels(ctx.pkg, part);
   if (!rels) {
@@ -483,7 +498,33 @@ std::shared_ptr<const KeptContent> KeptReader::sheet(read::Ctx& ctx, std::string
   if (background) read.kept_background = Kept<std::size_t, std::string>(read.background_pictures(), std::move(*background));
   sheet_extensions(ctx, read, *rels, text, rec, known);
   sheet_settings(ctx, read, *rels, text, rec, known);
-  return set_aside(std::move(rec));
+  auto out = set_aside(std::move(rec));
+  tell_dropped_vml(ctx, read, *rels, text, out.get());
+  return out;
+}
+
+void KeptReader::tell_dropped_vml(read::Ctx& ctx, const Sheet& read, const std::vector<KeptRel>& rels,
+                                  const SheetText& text, const KeptContent* kept) {
+  // The header and footer pictures' drawing is told of by its own reader.
+  const auto hf = text.all("legacyDrawingHF");
+  const std::optional<std::string> header_footer =
+      hf.empty() ? std::nullopt : kept::rel_id_attr(raw::start_tag(hf.front()));
+  // The drawing of the notes a save writes stands for one drawing read (merged with a kept one).
+  bool notes_drawing = !read.comments.empty();
+  std::vector<const KeptRel*> left;
+  for (const KeptRel& r : rels) {
+    if (!kept::is_kind(r, {"vmlDrawing"}) || kept::no_part(r) || !ctx.pkg.has(r.target)) continue;
+    if (header_footer && r.id == *header_footer) continue;
+    if (kept && kept->vml && package::normalize(kept->vml->name) == package::normalize(r.target)) {
+      notes_drawing = false;
+      continue;
+    }
+    left.push_back(&r);
+  }
+  if (notes_drawing && !left.empty()) left.erase(left.begin());
+  for (const KeptRel* r : left)
+    ctx.report.drop("rel:vmlDrawing", "sheet " + kept::quoted(read.name) + ": the shapes of the VML drawing " +
+                                          r->target + " (other than notes and controls) were dropped");
 }
 
 }  // namespace quorvane

@@ -152,6 +152,11 @@ class KeptReader {
   void sheet_extensions(read::Ctx& ctx, const Sheet& read, const std::vector<KeptRel>& rels,
                         const SheetText& text, KeptContent& dest, Known& known);
 
+  // Tells of each VML drawing of the sheet that a save does not write again: one beside the drawing
+  // of the notes, or whose shapes are neither notes nor kept (`kept`: the sheet's kept content).
+  void tell_dropped_vml(read::Ctx& ctx, const Sheet& read, const std::vector<KeptRel>& rels, const SheetText& text,
+                        const KeptContent* kept);
+
   bool enabled() const { return enabled_; }
   bool strict() const { return strict_; }
   std::uint64_t byte_budget() const { return byte_budget_; }

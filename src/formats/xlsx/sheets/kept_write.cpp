@@ -18,6 +18,8 @@ constexpr std::string_view own_name_prefixes[] = {
     "customxml/",        "docprops/custom.xml", "customui/",      "xl/externallinks/",
     "xl/connections.xml", "xl/querytables/",    "xl/ctrlprops/",  "xl/embeddings/",
     "xl/activex/",       "xl/webextensions/",   "xl/printersettings/", "xl/xmlmaps.xml",
+    // The VBA project's signatures, beside the project the writer names itself.
+    "xl/vbaprojectsignature",
     // Another producer's cell pictures: readers may look for the part by this name.
     "xl/cellimages.xml",
 };

@@ -98,10 +98,9 @@ std::string book_views_xml(const Workbook& book, std::size_t position, std::size
 
 std::string custom_views_xml(const Workbook& book,
                              const std::function<std::optional<std::size_t>(std::string_view name)>& sheet_id) {
+  // A view that shows no sheet settings of its own (no sheet keeps views) still names a window,
+  // the sheet it opens on and how it prints: it goes back whether sheets keep views or not.
   if (!book.kept || !book.kept->custom_views) return {};
-  if (std::none_of(book.sheets.begin(), book.sheets.end(),
-                   [](const auto& s) { return s->kept && !s->kept->cells.custom_views.empty(); }))
-    return {};
   const KeptBookViews& views = *book.kept->custom_views;
   std::string s(raw::start_tag(views.element));
   for (const raw::Child& v : raw::children(views.element)) {
