@@ -151,7 +151,8 @@ TEST_F(KeptRefs, ScenariosConsolidationAndWatchesFollowEveryRoad) {
              {"the sheet copied",
               {{"sheet.move", R"({"sheet":"Sheet1","to":2,"copy":true})"}},
               {{"worksheets/sheet3.xml", "<inputCells r=\"B5\" val=\"100\"/>"},
-               {"worksheets/sheet3.xml", "<dataRef ref=\"A5:B8\" sheet=\"Sheet1\"/>"},
+               // A source on the copied sheet is one on the copy, as the copy's formulas name it.
+               {"worksheets/sheet3.xml", "<dataRef ref=\"A5:B8\" sheet=\"Sheet1 (2)\"/>"},
                {sheet1, "<cellWatch r=\"B7\"/>"}},
               {{"worksheets/sheet3.xml", "cellWatch"}}},
              {"rows inserted, then undone", {rows_in, {"edit.undo", "{}"}}, as_read},

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -276,36 +277,6 @@ TEST(RegisterGuard, EveryFieldOfTheModelIsInTheRegister) {
   }
 }
 
-// Every field of the kept types declares its slots, or why it has none (model/kept/slots.cpp):
-// content a reader starts keeping says how edits carry the cells it names before anything builds
-// on it, and no declaration outlives its field.
-TEST(RegisterGuard, EveryKeptFieldDeclaresItsSlots) {
-  std::map<std::string, const KeptSlotDecl*> decls;
-  for (const KeptSlotDecl& d : kept_slot_decls()) {
-    EXPECT_TRUE(decls.emplace(std::string(d.field), &d).second) << d.field << " is declared twice";
-    EXPECT_NE(d.rules.empty(), d.without.empty()) << d.field << ": declare its slots, or why it has none (not both)";
-  }
-  const std::string header = read_text(std::string(QV_SOURCE_DIR) + "/src/model/kept/content.h");
-  std::set<std::string> seen;
-  for (const std::string_view type : {"KeptContent", "KeptCells"}) {
-    const auto members = members_of(header, type);
-    ASSERT_TRUE(members) << type;
-    for (const std::string& m : *members) {
-      const std::string field = std::string(type) + "::" + m;
-      seen.insert(field);
-      EXPECT_TRUE(decls.contains(field)) << field << " is kept content without a declaration of its slots: list it in "
-                                         << "src/model/kept/slots.cpp with the slots its markup holds, or why it has none";
-    }
-  }
-  for (const auto& [field, d] : decls) EXPECT_TRUE(seen.contains(field)) << field << " is declared but no longer kept";
-  // A field with slots is walked by the register's row for them.
-  std::string slot_fields;
-  for (const auto& e : entries())
-    if (e.feature == "slots of kept markup") slot_fields = std::string(e.fields);
-  for (const auto& [field, d] : decls)
-    if (!d->rules.empty()) EXPECT_NE(slot_fields.find(field), std::string::npos) << field << " has slots no row carries";
-}
-
 // The types the sources define: records (structs and classes) with the header defining them,
 // class templates, enumerations and aliases. Those of src/model and src/core come first; a type
 // only declared there (kept content the file formats define) is found in src/formats.
@@ -389,6 +360,109 @@ std::vector<std::string> types_in(const std::string& type, const Defined& d) {
     at = end;
   }
   return out;
+}
+
+// Whether the register lists the type whole as kept content or a kept item's parts: such a type is
+// still opened field by field (below), so that none escapes the declarations because it holds markup.
+bool kept_type(const structure::Whole& w) {
+  const std::string_view t = w.type;
+  return t != "KeptText" && (t.starts_with("Kept") || w.why.find("kept as read") != std::string_view::npos);
+}
+
+// What the guard of kept fields finds wrong: each field of the kept types (by the header text
+// defining each) without a declaration, and each declaration of a field no type holds.
+std::vector<std::string> kept_field_faults(const std::map<std::string, std::string>& headers,
+                                           std::span<const KeptSlotDecl> declared) {
+  std::vector<std::string> out;
+  std::map<std::string, const KeptSlotDecl*> decls;
+  for (const KeptSlotDecl& d : declared) {
+    if (!decls.emplace(std::string(d.field), &d).second) out.push_back(std::string(d.field) + " is declared twice");
+    if (d.rules.empty() == d.without.empty())
+      out.push_back(std::string(d.field) + ": declare its slots, or why it has none (not both)");
+  }
+  std::set<std::string> seen;
+  for (const auto& [type, header] : headers) {
+    const auto members = members_of(header, type);
+    if (!members) {
+      out.push_back(type + " is no longer defined where the guard looks");
+      continue;
+    }
+    for (const std::string& m : *members) {
+      const std::string field = type + "::" + m;
+      seen.insert(field);
+      if (!decls.contains(field))
+        out.push_back(field + " is kept content without a declaration of its slots: list it in "
+                              "src/model/kept/slots.cpp with the slots its markup holds, or why it has none");
+    }
+  }
+  for (const auto& [field, d] : decls)
+    if (!seen.contains(field)) out.push_back(field + " is declared but no longer kept");
+  return out;
+}
+
+// Every kept type: the kept content's own two, and every type a kept item or kept content is made
+// of, each with the header text defining it.
+std::map<std::string, std::string> kept_type_headers() {
+  std::map<std::string, std::string> out;
+  const std::string content = read_text(std::string(QV_SOURCE_DIR) + "/src/model/kept/content.h");
+  out["KeptContent"] = out["KeptCells"] = content;
+  const Defined d = defined_types();
+  for (const auto& w : structure::whole_types())
+    if (kept_type(w))
+      if (const auto r = d.records.find(std::string(w.type)); r != d.records.end()) out[std::string(w.type)] = r->second;
+  return out;
+}
+
+// Every field of the kept types declares its slots, or why it has none (model/kept/slots.cpp):
+// content a reader starts keeping says how edits carry the cells it names before anything builds
+// on it, and no declaration outlives its field. Every kept type is opened field by field, the
+// parts of kept items too: none escapes because the register lists it whole.
+TEST(RegisterGuard, EveryKeptFieldDeclaresItsSlots) {
+  const auto headers = kept_type_headers();
+  // The kept items' parts are found: the guard opens more than the kept content's two types.
+  for (const char* type :
+       {"KeptWindow", "KeptPart", "KeptRel", "CfMarkup", "TableMarkup", "DrawnAsRead", "NoteShape", "PivotParts"})
+    EXPECT_TRUE(headers.contains(type)) << type;
+  for (const std::string& fault : kept_field_faults(headers, kept_slot_decls())) ADD_FAILURE() << fault;
+  // A field with slots is walked by the register's row for them.
+  std::string slot_fields;
+  for (const auto& e : entries())
+    if (e.feature == "slots of kept markup") slot_fields = std::string(e.fields);
+  for (const KeptSlotDecl& d : kept_slot_decls())
+    if (!d.rules.empty()) EXPECT_NE(slot_fields.find(d.field), std::string::npos) << d.field << " has slots no row carries";
+}
+
+// The guard fails on a field that names cells added to any kept type: the window's settings, a
+// kept part, a table's markup.
+TEST(RegisterGuard, KeptFieldGuardFailsOnANewReferenceField) {
+  auto headers = kept_type_headers();
+  ASSERT_TRUE(kept_field_faults(headers, kept_slot_decls()).empty());
+  struct Added {
+    const char* type;
+    const char* after;  // the member the new one follows
+    const char* field;
+  };
+  for (const Added& a : {Added{"KeptWindow", "std::string attrs;", "std::string sqref;"},
+                         Added{"KeptPart", "std::string content_type;", "std::string ref;"},
+                         Added{"TableMarkup", "std::string xml;", "std::vector<std::string> refs;"},
+                         Added{"KeptContent", "std::vector<KeptRel> rels;", "std::optional<std::string> watched;"}}) {
+    SCOPED_TRACE(a.type);
+    auto changed = headers;
+    std::string& header = changed[a.type];
+    // The member of that type: the first after the type's own definition.
+    const std::size_t def = header.find(std::string("struct ") + a.type + " {");
+    ASSERT_NE(def, std::string::npos);
+    const std::size_t at = header.find(a.after, def);
+    ASSERT_NE(at, std::string::npos);
+    header.insert(at + std::string(a.after).size(), std::string(" ") + a.field);
+    const auto faults = kept_field_faults(changed, kept_slot_decls());
+    ASSERT_EQ(faults.size(), 1u);
+    std::string name(a.field);
+    name = name.substr(name.rfind(' ') + 1);
+    name.pop_back();
+    EXPECT_TRUE(faults[0].starts_with(std::string(a.type) + "::" + name + " is kept content without a declaration"))
+        << faults[0];
+  }
 }
 
 TEST(RegisterGuard, TypedMembersAreRead) {

@@ -237,8 +237,12 @@ TEST_F(StructureCarry, KeptMarkupFollowsOrGoes) {
       {"home.insertRows", R"({"rows":"1:1"})", {"sqref=\"C6 E3:E10\"", "B3&gt;$D$2", "<xm:sqref>B3:B10</xm:sqref>"}, {}},
       {"home.insertColumns", R"({"cols":"A:A"})", {"sqref=\"D5 F2:F9\"", "C2&gt;$E$1", "<xm:sqref>C2:C9</xm:sqref>"}, {}},
       {"home.deleteRows", R"({"rows":"5:5"})", {"sqref=\"E2:E8\"", "B2&gt;$D$1", "<xm:sqref>B2:B8</xm:sqref>"}, {"C5"}},
-      // The rule's formulas were written for B2: without it they cannot follow.
-      {"home.deleteRows", R"({"rows":"2:2"})", {"sqref=\"C4 E2:E8\""}, {"xm:sqref"},
+      // The rule's first cell deleted: its formulas are written for the cell that took its place,
+      // so each cell left tests what it tested before (B3 became B2).
+      {"home.deleteRows", R"({"rows":"2:2"})", {"sqref=\"C4 E2:E8\"", "B2&gt;$D$1", "<xm:sqref>B2:B8</xm:sqref>"}, {}},
+      {"home.deleteRows", R"({"rows":"2:3"})", {"sqref=\"C3 E2:E7\"", "B2&gt;$D$1", "<xm:sqref>B2:B7</xm:sqref>"}, {}},
+      // Every cell of the rule deleted: it goes, and the edit says so.
+      {"home.deleteRows", R"({"rows":"2:9"})", {}, {"xm:sqref"},
        "the file's x14:conditionalFormatting markup named cells the edit deleted and was dropped"},
   };
   for (const Case& c : cases) {

@@ -329,7 +329,9 @@ TEST(CondFormatFile, ExtensionFormIsSkippedWithOneWarning) {
   ASSERT_EQ(wb.sheet(0).cond_formats.size(), 1u);
   EXPECT_EQ(wb.sheet(0).cond_formats[0].rule,
             CfRule(CfRule::DataBar{CfValueKind::Min{}, CfValueKind::Max{}, Color::rgb(0x638EC6), true, true}));
-  EXPECT_EQ(warnings, (std::vector<std::string>{"some Rediz 2010 conditional format extensions were skipped"}));
+  // The rules only the extension holds are kept for saving, and the warning says so.
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "sheet \"S\": some Rediz 2010 conditional format extensions are not shown; they are kept for saving"}));
 }
 
 TEST(CondFormatFile, CopiedRangesCountAgainstTheCellBound) {

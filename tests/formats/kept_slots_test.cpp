@@ -143,11 +143,13 @@ std::string read_file(const std::filesystem::path& p) {
 // which row carries it.
 TEST(KeptSlots, KeptMarkupHoldsNoUndeclaredReference) {
   const std::filesystem::path corpus(QV_CORPUS_DIR);
-  const std::filesystem::path fixtures = corpus.parent_path() / "fixtures" / "keep-6";
   std::vector<std::filesystem::path> files;
-  if (std::filesystem::is_directory(fixtures))
-    for (const auto& e : std::filesystem::directory_iterator(fixtures))
-      if (e.path().extension() == ".xlsx") files.push_back(e.path());
+  for (const char* dir : {"keep-6", "keep-7", "saves-7"}) {
+    const std::filesystem::path fixtures = corpus.parent_path() / "fixtures" / dir;
+    if (std::filesystem::is_directory(fixtures))
+      for (const auto& e : std::filesystem::directory_iterator(fixtures))
+        if (e.path().extension() == ".xlsx") files.push_back(e.path());
+  }
   for (const char* rel : {"poi/test-data/integration/stress002.xlsx", "poi/test-data/spreadsheet/55850.xlsx",
                           "poi/test-data/spreadsheet/57828.xlsx",
                           "libreoffice_test-files/ooxml-strict/calc/templates/scenario.xlsx",

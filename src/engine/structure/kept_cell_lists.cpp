@@ -147,7 +147,8 @@ class Through {
       if (sheet && moved.host != *sheet) splice_.set_attr(d, "sheet", xml::esc_attr(moved.host));
     }
     if (left == all.size()) return;
-    if (left == 0) splice_.remove(*list);
+    // A consolidation left without a source consolidates nothing: it goes whole.
+    if (left == 0) empty_ = true;
     else splice_.set_attr(*list, "count", std::to_string(left));
   }
 
@@ -266,6 +267,13 @@ void copy_kept_cell_lists(Copying& c) {
   KeptContent next = (*copy)->kept ? *(*copy)->kept : KeptContent{};
   next.scenarios = source.kept->scenarios;
   next.data_consolidate = source.kept->data_consolidate;
+  // A source on the copied sheet is one on the copy, as the copy's formulas name it.
+  if (next.data_consolidate) {
+    std::vector<std::string> dropped;
+    const HeldMap map = [&](const HeldRef& r) { return copied(r, c); };
+    if (auto moved = kept_cells_through(*next.data_consolidate, c.copy_name, map, dropped); moved && !moved->empty())
+      next.data_consolidate = std::move(*moved);
+  }
   (*copy)->kept = std::make_shared<const KeptContent>(std::move(next));
 }
 

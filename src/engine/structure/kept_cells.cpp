@@ -16,6 +16,7 @@
 #include "engine/structure/sheet_copy.h"
 #include "engine/structure/entries.h"
 #include "engine/structure/held_refs.h"
+#include "engine/structure/rule_formulas.h"
 #include "formula/parser.h"
 #include "formula/printer.h"
 #include "formats/package/ooxml_names.h"
@@ -75,7 +76,7 @@ std::string unescaped(std::string_view s) {
 
 // A list of ranges ("A1 B2:C3") mapped; none when every range is gone.
 std::optional<std::string> mapped_sqref(std::string_view text, const Edit& edit, std::optional<CellRef>& first,
-                                        bool& first_moved_away) {
+                                        std::optional<CellRef>& new_first) {
   std::string out;
   bool any = false;
   for (std::string_view word : parts_of(text, ' ', true)) {
@@ -87,13 +88,11 @@ std::optional<std::string> mapped_sqref(std::string_view text, const Edit& edit,
       continue;
     }
     auto m = map_range(*r, edit);
-    if (!first) {
-      first = r->start;
-      // The formulas were written for this cell: they follow only while it moves as a cell.
-      auto cell = map_range(RangeRef::cell(r->start), edit);
-      first_moved_away = !cell || !m || cell->start != m->start;
-    }
+    // The formulas were written for the first cell of the first range; after the edit, for the
+    // first cell of what is left of the ranges.
+    if (!first) first = r->start;
     if (!m) continue;
+    if (!new_first) new_first = m->start;
     if (!out.empty()) out += ' ';
     out += m->a1();
     any = true;
@@ -210,7 +209,11 @@ struct Rewrite {
   bool lost = false;          // a list of cells emptied, or formulas without their first cell
   bool has_formulas = false;
   std::optional<CellRef> first;
-  bool first_moved_away = false;
+  std::optional<CellRef> new_first;
+  // The sheet the markup stands on, for formulas written for its first cell, rebased when the edit
+  // moves or deletes that cell (`rebased_map`).
+  std::string_view sheet = {};
+  std::optional<ExprMap> rebased;
 
   // Every value of the attribute in the text mapped as a list of ranges.
   void attrs(std::string& xml, std::string_view attr) {
@@ -221,7 +224,7 @@ struct Rewrite {
         continue;
       }
       auto m = mapped_sqref(std::string_view(xml).substr(f.value.first, f.value.second - f.value.first), *edit, first,
-                            first_moved_away);
+                            new_first);
       if (!m) {
         lost = true;
         return;
@@ -334,7 +337,7 @@ struct Rewrite {
     auto parsed = parse(text);
     if (!parsed) return std::string(escaped);
     const std::string before = print(*parsed);
-    const std::string after = print(map(std::move(*parsed)));
+    const std::string after = print(rebased ? (*rebased)(std::move(*parsed)) : map(std::move(*parsed)));
     if (after == before) return std::string(escaped);
     return xml::esc(after);
   }
@@ -364,12 +367,12 @@ struct Rewrite {
       cell_attrs(xml, "topLeftCell");
       if (view) drop_deleted_breaks(xml);
       breaks(xml);
-      elements(xml, names::ns_xm, {"sqref"}, [&](std::string_view t) { return mapped_sqref(t, *edit, first, first_moved_away); });
+      elements(xml, names::ns_xm, {"sqref"}, [&](std::string_view t) { return mapped_sqref(t, *edit, first, new_first); });
+      if (!view && first && new_first && !sheet.empty()) rebased = rebased_map(sheet, *first, *new_first, *edit);
     }
     const auto formula_text = [&](std::string_view t) { return formula(t); };
     elements(xml, names::ns_xm, {"f"}, formula_text);
     elements(xml, names::ns_main, {"formula", "formula1", "formula2"}, formula_text);
-    if (has_formulas && first_moved_away) lost = true;
     return xml;
   }
 };
@@ -415,6 +418,7 @@ void follow_kept_markup(Sheet& sheet, const Edit& edit, std::vector<std::string>
       if (work::piece(x.size())) return false;
       Rewrite r{&edit, map};
       r.view = named.list == &next.cells.custom_views;
+      r.sheet = sheet.name;
       std::string moved = r.run(x);
       if (r.lost) {
         dropped.emplace_back(named.name);

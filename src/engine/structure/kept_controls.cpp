@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,23 +51,70 @@ std::int64_t line_through(std::int64_t v, const LineEdit& e) {
   return v >= at ? at : v;
 }
 
+// How an anchor follows lines inserted and deleted, as its `moveWithCells` and `sizeWithCells`
+// say: both corners with their lines (moved and sized), the top-left corner with its line and the
+// size kept (moved only: most controls), or not at all (neither: the object stays where it is).
+enum class AnchorFollows : std::uint8_t { MoveAndSize, Move, Stay };
+
+AnchorFollows anchor_follows(const xml::Spans& s, xml::Spans::Id anchor) {
+  const auto on = [&](std::string_view attr) {
+    const auto v = s.attr(anchor, attr);
+    return v && (*v == "1" || *v == "true");
+  };
+  if (on("sizeWithCells")) return AnchorFollows::MoveAndSize;
+  return on("moveWithCells") ? AnchorFollows::Move : AnchorFollows::Stay;
+}
+
+// The two corners' lines (zero-based) through the line edit as the anchor follows.
+std::pair<std::int64_t, std::int64_t> corners_through(std::int64_t from, std::int64_t to, const LineEdit& e,
+                                                      AnchorFollows how) {
+  switch (how) {
+    case AnchorFollows::MoveAndSize:
+      return {line_through(from, e), line_through(to, e)};
+    case AnchorFollows::Move: {
+      const std::int64_t limit = (e.cols() ? Sheet::col_limit : Sheet::row_limit) - 1;
+      const std::int64_t moved = line_through(from, e);
+      return {moved, std::min(limit, moved + std::max<std::int64_t>(0, to - from))};
+    }
+    case AnchorFollows::Stay:
+      break;
+  }
+  return {from, to};
+}
+
 // The anchors of a `controls` or `oleObjects` element (`anchor` > `from`, `to` > `col`, `row`)
-// through the line edit; none when nothing changed or the element cannot be taken apart.
-std::optional<std::string> element_anchors_through(std::string_view element, const LineEdit& e) {
+// through the line edit, each as it follows; none when nothing changed or the element cannot be
+// taken apart. `follows` gets how each shape (by its `shapeId`) follows, for its VML twin.
+std::optional<std::string> element_anchors_through(std::string_view element, const LineEdit& e,
+                                                   std::map<std::uint64_t, AnchorFollows>& follows) {
   const auto spans = xml::Spans::parse(element);
   if (!spans) return std::nullopt;
   xml::Splice splice(*spans);
   const std::string_view line = e.cols() ? "col" : "row";
+  // The shape each anchor stands for: the nearest element above it naming one.
+  std::vector<std::optional<std::uint64_t>> shape_of(spans->size());
+  for (xml::Spans::Id id = 0; id < spans->size(); ++id) {
+    if (const auto n = spans->number(id, "shapeId")) shape_of[id] = n;
+    for (const xml::Spans::Id k : spans->at(id).kids)
+      if (!shape_of[k]) shape_of[k] = shape_of[id];
+  }
   for (xml::Spans::Id id = 0; id < spans->size(); ++id) {
     if (spans->at(id).local() != "anchor") continue;
-    for (const std::string_view corner : {"from", "to"})
-      for (const xml::Spans::Id c : spans->kids(id, corner))
-        for (const xml::Spans::Id l : spans->kids(c, line)) {
-          const auto v = control_number(spans->text_of(l));
-          if (!v) continue;
-          const std::int64_t moved = line_through(*v, e);
-          if (moved != *v) splice.replace_inner(l, std::to_string(moved));
-        }
+    const AnchorFollows how = anchor_follows(*spans, id);
+    if (shape_of[id]) follows[*shape_of[id]] = how;
+    const auto corner_line = [&](std::string_view corner) -> std::optional<xml::Spans::Id> {
+      const auto c = spans->child(id, corner);
+      if (!c) return std::nullopt;
+      return spans->child(*c, line);
+    };
+    const auto from = corner_line("from");
+    const auto to = corner_line("to");
+    const auto from_v = from ? control_number(spans->text_of(*from)) : std::nullopt;
+    const auto to_v = to ? control_number(spans->text_of(*to)) : std::nullopt;
+    if (!from_v) continue;
+    const auto [f, t] = corners_through(*from_v, to_v.value_or(*from_v), e, how);
+    if (f != *from_v) splice.replace_inner(*from, std::to_string(f));
+    if (to_v && t != *to_v) splice.replace_inner(*to, std::to_string(t));
   }
   if (!splice.changed()) return std::nullopt;
   return splice.result();
@@ -89,32 +137,57 @@ bool each_element_text(std::string& text, std::string_view qname, const std::fun
   return changed;
 }
 
+// The shape number of the VML shape whose start tag comes last before `at` ("_x0000_s1025").
+std::optional<std::uint64_t> vml_shape_before(std::string_view vml, std::size_t at) {
+  const std::size_t open = vml.rfind(":shape ", at);
+  if (open == std::string_view::npos) return std::nullopt;
+  const std::size_t close = vml.find('>', open);
+  constexpr std::string_view key = "id=\"_x0000_s";
+  const std::size_t id = vml.find(key, open);
+  if (id == std::string_view::npos || id > close) return std::nullopt;
+  const std::size_t from = id + key.size();
+  const std::size_t to = vml.find('"', from);
+  if (to == std::string_view::npos) return std::nullopt;
+  const auto n = control_number(vml.substr(from, to - from));
+  if (!n || *n < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(*n);
+}
+
 // The VML drawing's anchors ("left column, its offset, top row, its offset, right column, its
-// offset, bottom row, its offset") through the line edit.
-bool vml_anchors_through(std::string& vml, const LineEdit& e) {
-  return each_element_text(vml, "x:Anchor", [&](std::string_view text) -> std::optional<std::string> {
+// offset, bottom row, its offset") through the line edit: a control's or object's as its anchor in
+// the sheet follows (`follows`, by shape number), any other moved and sized.
+bool vml_anchors_through(std::string& vml, const LineEdit& e, const std::map<std::uint64_t, AnchorFollows>& follows) {
+  static constexpr std::string_view open = "<x:Anchor>";
+  bool any = false;
+  for (std::size_t at = vml.find(open); at != std::string::npos; at = vml.find(open, at + 1)) {
+    const std::size_t from = at + open.size();
+    const std::size_t end = vml.find("</x:Anchor>", from);
+    if (end == std::string::npos) break;
+    const std::string_view text = std::string_view(vml).substr(from, end - from);
     std::vector<std::int64_t> n;
-    std::size_t start = 0;
-    while (start <= text.size()) {
+    bool readable = true;
+    for (std::size_t start = 0; start <= text.size() && readable;) {
       const std::size_t comma = std::min(text.find(',', start), text.size());
       const auto v = control_number(text.substr(start, comma - start));
-      if (!v) return std::nullopt;
-      n.push_back(*v);
+      if (!v) readable = false;
+      else n.push_back(*v);
       start = comma + 1;
     }
-    if (n.size() != 8) return std::nullopt;
-    bool changed = false;
+    if (!readable || n.size() != 8) continue;
+    AnchorFollows how = AnchorFollows::MoveAndSize;
+    if (const auto shape = vml_shape_before(vml, at))
+      if (const auto f = follows.find(*shape); f != follows.end()) how = f->second;
     const std::size_t first = e.cols() ? 0 : 2;
-    for (const std::size_t i : {first, first + 4}) {
-      const std::int64_t moved = line_through(n[i], e);
-      changed |= moved != n[i];
-      n[i] = moved;
-    }
-    if (!changed) return std::nullopt;
+    const auto [f, t] = corners_through(n[first], n[first + 4], e, how);
+    if (f == n[first] && t == n[first + 4]) continue;
+    n[first] = f;
+    n[first + 4] = t;
     std::string out;
     for (std::size_t i = 0; i < n.size(); ++i) out += (i ? ", " : "") + std::to_string(n[i]);
-    return out;
-  });
+    vml.replace(from, end - from, out);
+    any = true;
+  }
+  return any;
 }
 
 // The VML drawing's links to cells (`x:FmlaLink`, `x:FmlaRange`, `x:FmlaTxbx`) through `f`.
@@ -250,15 +323,16 @@ void move_kept_controls(Moving& m) {
   if (!m.lines || !m.sheet.kept || !holds_controls(*m.sheet.kept)) return;
   KeptContent next = *m.sheet.kept;
   bool changed = false;
+  std::map<std::uint64_t, AnchorFollows> follows;
   for (std::optional<std::string>* element : {&next.controls, &next.ole_objects})
     if (*element && !work::piece((*element)->size()))
-      if (auto moved = element_anchors_through(**element, *m.lines)) {
+      if (auto moved = element_anchors_through(**element, *m.lines, follows)) {
         **element = std::move(*moved);
         changed = true;
       }
   if (next.vml && next.vml->bytes && !work::piece(next.vml->bytes->size())) {
     std::string vml = *next.vml->bytes;
-    if (vml_anchors_through(vml, *m.lines)) {
+    if (vml_anchors_through(vml, *m.lines, follows)) {
       next.vml->bytes = std::make_shared<const std::string>(std::move(vml));
       changed = true;
     }

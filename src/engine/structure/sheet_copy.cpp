@@ -90,8 +90,16 @@ std::shared_ptr<const KeptContent> kept_for_copy(const Sheet& source, std::strin
   for (const auto* list : {&out.cells.extensions, &out.cells.extension_rules,
                            &out.cells.validations, &out.cells.extension_validations})
     for (const std::string& x : *list) rel_ids_in(x, ids);
-  for (const KeptRel& r : from.rels)
+  // The consolidation the copy takes along (the register's row for lists of cells) names the
+  // link to another workbook's sources here.
+  if (from.data_consolidate) rel_ids_in(*from.data_consolidate, ids);
+  bool query_left = false;
+  for (const KeptRel& r : from.rels) {
     if (ids.contains(r.id)) out.rels.push_back(r);
+    // A query table of the sheet's own fills its cells from a connection: the copy's cells are
+    // the query's no more.
+    else if (r.rel_type.ends_with("/queryTable")) query_left = true;
+  }
   out.parts = parts_reached(out.rels, from.parts);
 
   const auto tell = [&](bool present, std::string_view what) {
@@ -100,6 +108,7 @@ std::shared_ptr<const KeptContent> kept_for_copy(const Sheet& source, std::strin
                      "' were not copied");
   };
   tell(from.slicers != nullptr, "slicers and timelines");
+  tell(query_left, "query tables");
   // Form controls and embedded objects go along with their drawing (the register's row for them,
   // kept_controls.cpp).
   const bool controls_copied = copies_controls(from);

@@ -58,9 +58,9 @@ Result<std::pair<std::string, write::Rels>, IoError> sheet_text(const Workbook& 
   write::protected_ranges_xml(so, s);
   kept_list(&KeptContent::scenarios);
   write::auto_filter_xml(so, s);
-  // A sort state outside a filter stands here, before the consolidation sources; known below.
+  // A sort state outside a filter stands here, before the consolidation sources, which may name
+  // another workbook through a kept relationship; both known below.
   const std::size_t sort_state_at = s.size();
-  kept_list(&KeptContent::data_consolidate);
   // The custom views stand here; their page setups name the kept relationships, known below.
   const std::size_t custom_views_at = s.size();
   write::merge_cells_xml(so, s);
@@ -77,7 +77,7 @@ Result<std::pair<std::string, write::Rels>, IoError> sheet_text(const Workbook& 
   // Inserted from the last place to the first, so each earlier place still stands where it was.
   s.insert(phonetic_at, kept.as_read("phoneticPr"));
   s.insert(custom_views_at, kept.custom_views());
-  s.insert(sort_state_at, kept.as_read("sortState"));
+  s.insert(sort_state_at, kept.as_read("sortState") + kept.consolidation());
   s.insert(sheet_calc_at, kept.as_read("sheetCalcPr"));
   write::page_margins_xml(so, s);
   write::page_setup_xml(so, kept.page_setup_id(), s);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <vector>
 #include <utility>
 
 namespace quorvane {
@@ -174,12 +176,133 @@ constexpr KeptSlotDecl decls[] = {
     {.field = "KeptContent::rich_value_types", .without = "which keys of rich values are left out: names no cells"},
 };
 
+// The types a kept item or kept content is made of, opened field by field as the fields above
+// are: a field added to one says what it names, or why it names nothing, before anything builds
+// on it.
+constexpr std::string_view snapshot =
+    "the model's value when the file was read, compared with the model's now; the row covering the field that "
+    "holds the item carries the model's value and rewrites the snapshot with it";
+constexpr std::string_view relationship = "a relationship or part as read: names parts, not cells";
+constexpr std::string_view by_owner_row = "rewritten with its owner by the register's row covering the field holding it";
+
+constexpr KeptSlotDecl type_decls[] = {
+    {.field = "AutoFilterSnapshot::range", .without = snapshot},
+    {.field = "AutoFilterSnapshot::criteria", .without = snapshot},
+    {.field = "AutoFilterMarkup::sort_state",
+     .without = "the filter's sort as read: its ranges move with the filter, by the AutoFilter's row (refs_moved)",
+     .carried_elsewhere = "ref"},
+    {.field = "AutoFilterMarkup::sort_dxfs", .without = no_cells},
+    {.field = "AutoFilterMarkup::criterion_attrs", .without = no_cells},
+    {.field = "CfSnapshot::rule", .without = snapshot},
+    {.field = "CfSnapshot::anchor", .without = snapshot},
+    {.field = "CfMarkup::xml",
+     .without = "the rule as read: its formulas follow its first cell with the rule, by the row for conditional "
+                "formats (carry_kept_rule)",
+     .carried_elsewhere = "val <formula>"},
+    {.field = "CfMarkup::extension",
+     .without = "the rule's extension as read, carried with the rule as its markup is",
+     .carried_elsewhere = "<f> <sqref>"},
+    {.field = "ChartInPart::chart", .without = snapshot},
+    {.field = "ChartAsRead::chart", .without = snapshot},
+    {.field = "ChartAsRead::part",
+     .without = "the chart's part as read: its series' formulas are rewritten by the row for charts",
+     .carried_elsewhere = "<f>"},
+    {.field = "ChartAsRead::reached", .without = relationship},
+    {.field = "ChartAsRead::frame", .without = no_cells},
+    {.field = "ChartAsRead::names", .without = no_cells},
+    {.field = "ChartAsRead::look", .without = no_cells},
+    {.field = "NotePlace::cell", .without = snapshot},
+    {.field = "NotePlace::visible", .without = snapshot},
+    {.field = "NoteShape::shape",
+     .without = "the note's box as read: its cell and anchor move with the note, by the row for notes (note_moved)",
+     .carried_elsewhere = "<Row> <Column> <Anchor>"},
+    {.field = "NoteShape::rels", .without = relationship},
+    {.field = "NoteShape::parts", .without = relationship},
+    {.field = "NoteText::author", .without = snapshot},
+    {.field = "NoteText::text", .without = snapshot},
+    {.field = "PageFields::orientation", .without = snapshot},
+    {.field = "PageFields::paper", .without = snapshot},
+    {.field = "PageFields::scale", .without = snapshot},
+    {.field = "PageFields::fit_to", .without = snapshot},
+    {.field = "PageSetupMarkup::paper_code", .without = no_cells},
+    {.field = "PageSetupMarkup::attrs", .without = no_cells},
+    {.field = "PictureMarkup::element", .without = by_owner_row},
+    {.field = "PictureMarkup::embed", .without = relationship},
+    {.field = "PivotMarkup::parts",
+     .without = "the PivotTable's parts as read: its place and source follow by the row for PivotTables",
+     .carried_elsewhere = "ref"},
+    {.field = "PivotMarkup::source_digest", .without = no_cells},
+    {.field = "PivotMarkup::refreshed", .without = no_cells},
+    {.field = "ShapeInElement::shape", .without = snapshot},
+    {.field = "SheetViewMarkup::view",
+     .without = "the sheet's first view as read, while the model's view is the one read; the row for views "
+                "carries the model's",
+     .carried_elsewhere = "sqref activeCell topLeftCell"},
+    {.field = "SheetViewMarkup::split_pane", .without = no_cells},
+    {.field = "SparklineGroupAsRead::xml",
+     .without = "the group as read: its formulas and cells are rewritten by the row for sparklines",
+     .carried_elsewhere = "<f> <sqref>"},
+    {.field = "SparklineGroupAsRead::members", .without = snapshot},
+    {.field = "SparklineLook::kind", .without = snapshot},
+    {.field = "SparklineLook::color", .without = snapshot},
+    {.field = "SparklineLook::markers", .without = snapshot},
+    {.field = "TableMarkup::xml",
+     .without = "the table's part as read: its range and formulas are rewritten by the row for tables",
+     .carried_elsewhere = "ref <calculatedColumnFormula> <totalsRowFormula>"},
+    {.field = "TableMarkup::dxfs", .without = no_cells},
+    {.field = "TableMarkup::sorted", .without = no_cells},
+    {.field = "DrawnAsRead::xml",
+     .without = "a drawing element as read: its anchor moves with the object, and a linked text follows by the "
+                "row for references in drawing markup",
+     .carried_elsewhere = "textlink <row> <col>"},
+    {.field = "DrawnAsRead::rels", .without = relationship},
+    {.field = "DrawnAsRead::parts", .without = relationship},
+    {.field = "DrawnAsRead::namespaces", .without = no_cells},
+    {.field = "PivotParts::definition",
+     .without = "a PivotTable the model cannot hold, as read: the row for PivotTables kept as read moves it",
+     .carried_elsewhere = "ref"},
+    {.field = "PivotParts::cache", .without = "its cache's source is carried by the row for PivotTables kept as read",
+     .carried_elsewhere = "ref sheet"},
+    {.field = "PivotParts::num_fmts", .without = no_cells},
+    {.field = "TableQueryRef::query",
+     .without = "the query a table is filled from: names a connection and the table's columns, which the row for "
+                "tables keeps in step"},
+    {.field = "PivotParts::dxfs", .without = no_cells},
+    {.field = "KeptRel::id", .without = relationship},
+    {.field = "KeptRel::rel_type", .without = relationship},
+    {.field = "KeptRel::target", .without = relationship},
+    {.field = "KeptRel::external", .without = relationship},
+    {.field = "KeptPart::name", .without = relationship},
+    {.field = "KeptPart::content_type", .without = relationship},
+    {.field = "KeptPart::rels", .without = relationship},
+    {.field = "KeptPart::bytes", .without = parts_as_read, .carried_elsewhere = "ref sqref r f fmlaLink fmlaRange"},
+    {.field = "KeptSlicers::caches",
+     .without = "slicer caches name tables and PivotTables by name and id, which their rows keep"},
+    {.field = "KeptSlicers::parts", .without = "slicer and timeline parts name their caches, not cells"},
+    {.field = "KeptSlicers::shapes", .without = "slicer shapes follow as floating objects"},
+    {.field = "KeptBookViews::element",
+     .without = "the workbook's custom views name sheets by id, which a save gives anew (sheet_id)"},
+    {.field = "KeptBookViews::sheets", .without = no_cells},
+    {.field = "KeptTableStyles::element", .without = no_cells},
+    {.field = "KeptTableStyles::dxfs", .without = no_cells},
+    {.field = "KeptWindow::attrs", .without = no_cells},
+    {.field = "KeptWindow::first_sheet", .without = no_cells},
+    {.field = "KeptWindow::active_tab", .without = no_cells},
+};
+
 }  // namespace
 
-std::span<const KeptSlotDecl> kept_slot_decls() { return decls; }
+std::span<const KeptSlotDecl> kept_slot_decls() {
+  static const std::vector<KeptSlotDecl> all = [] {
+    std::vector<KeptSlotDecl> out(std::begin(decls), std::end(decls));
+    out.insert(out.end(), std::begin(type_decls), std::end(type_decls));
+    return out;
+  }();
+  return all;
+}
 
 std::span<const SlotRule> slot_rules(std::string_view field) {
-  for (const KeptSlotDecl& d : decls)
+  for (const KeptSlotDecl& d : kept_slot_decls())
     if (d.field == field) return d.rules;
   return {};
 }

@@ -103,17 +103,17 @@ std::optional<std::string> dropped_alternates_warning(std::string_view where, co
 
 void take_sheet_text(const SheetText& text, KeptContent& dest) {
   const KeptContent& aside = text.set_aside;
-  dest.cells.extension_rules = aside.cells.extension_rules;
-  dest.cells.validations = aside.cells.validations;
-  dest.cells.extension_validations = aside.cells.extension_validations;
+  // Their formulas name the tables as the import named them.
+  for (const auto list : {&KeptCells::extension_rules, &KeptCells::validations, &KeptCells::extension_validations})
+    for (const std::string& x : aside.cells.*list) (dest.cells.*list).push_back(kept::with_read_table_names(x));
   dest.outline_pr = aside.outline_pr;
   dest.sheet_pr_attrs = aside.sheet_pr_attrs;
   dest.zero_height = aside.zero_height;
   const std::vector<raw::NsDecl> root = raw::ns_decls(text.root_tag);
   for (const std::string_view e : text.all("ignoredErrors"))
     dest.cells.ignored_errors.push_back(kept::with_slots_of(raw::self_contained(e, root), "KeptCells::ignored_errors"));
-  // A list that names another workbook's cells through a relationship is not kept: the part it
-  // names is not.
+  // A list that names another workbook's cells through a relationship is kept with that
+  // relationship (KeptReader::sheet_extensions).
   const std::pair<const char*, std::optional<std::string>*> lists[] = {
       {"scenarios", &dest.scenarios}, {"dataConsolidate", &dest.data_consolidate}, {"cellWatches", &dest.cell_watches}};
   for (const auto& [name, slot] : lists)
@@ -171,6 +171,25 @@ void KeptReader::sheet_extensions(read::Ctx& ctx, const Sheet& read, const std::
     if (auto ok = keep_drawing(); !ok) ctx.warn(sheet_q + "header and footer pictures were dropped: " + ok.error());
     break;  // one drawing serves every header and footer
   }
+
+  // A consolidation with a source in another workbook names that workbook through a relationship
+  // (its link path), which is kept with it; its sources here follow edits as any consolidation's.
+  if (!dest.data_consolidate)
+    if (const auto found = text.all("dataConsolidate"); !found.empty()) {
+      std::string entry = raw::self_contained(found.front(), root);
+      auto keep_sources = [&]() -> Result<void, std::string> {
+        std::vector<KeptRel> used;
+        const auto walked = kept::map_rel_ids(entry, [&](std::string_view id) -> std::optional<std::string> {
+          if (const KeptRel* r = kept::rel_by_id(rels, id)) used.push_back(*r);
+          else return std::nullopt;
+          return std::string(id);
+        });
+        if (!walked) return Err{std::string("it refers to a missing relationship")};
+        return keep(ctx, dest, used, known);
+      };
+      if (auto ok = keep_sources()) dest.data_consolidate = std::move(entry);
+      else ctx.warn(sheet_q + "the consolidation sources were dropped: " + ok.error());
+    }
 
   // The sheet's custom views, with the printer settings their page setups name.
   for (const std::string_view views : text.all("customSheetViews")) {

@@ -31,21 +31,47 @@ std::string join_blocks(const std::vector<std::uint32_t>& blocks, std::string_vi
   return s;
 }
 
-// The blocks a sheet's notes need: `first`, then blocks that no sheet of this save takes as its
-// own, so a sheet with many notes never reaches into the next sheet's numbers.
+constexpr std::uint32_t last_block = UINT32_MAX / 2;
+
+// The blocks of shape ids taken so far in this save: at first those of every kept drawing of the
+// workbook, whose shapes keep their numbers.
+std::set<std::uint32_t>& taken_blocks(const SheetOut& so) {
+  KeptOut& k = so.out.kept;
+  if (k.vml_blocks_found) return k.vml_blocks;
+  k.vml_blocks_found = true;
+  for (const auto& s : so.book.sheets)
+    if (s->kept && s->kept->vml && s->kept->vml->bytes)
+      for (const std::uint64_t n : kept::shape_numbers(*s->kept->vml->bytes))
+        k.vml_blocks.insert(static_cast<std::uint32_t>(std::min<std::uint64_t>(n / 1024, last_block)));
+  return k.vml_blocks;
+}
+
+// The blocks a sheet's notes need: `first` when no drawing of the workbook holds it, else the next
+// free one; then blocks that no sheet of this save takes as its own, so a sheet with many notes
+// never reaches into the next sheet's numbers. Each is taken for this save, and none is a block a
+// kept drawing's shapes use.
 std::vector<std::uint32_t> note_blocks(const SheetOut& so, std::uint32_t first) {
   const std::size_t n = so.sheet.comments.size();
-  std::vector<std::uint32_t> blocks{first};
   const std::size_t needed = n == 0 ? 1 : (n + notes_per_block - 1) / notes_per_block;
+  std::set<std::uint32_t>& taken = taken_blocks(so);
+  const auto free_from = [&](std::uint32_t b) {
+    while (taken.contains(b) && b < last_block) ++b;
+    taken.insert(b);
+    return b;
+  };
+  std::vector<std::uint32_t> blocks{free_from(std::max<std::uint32_t>(first, 1))};
   if (needed > 1) {
     std::uint32_t with_notes = 0;
     for (const auto& s : so.book.sheets)
       if (!s->comments.empty()) ++with_notes;
     std::uint32_t& last = so.out.kept.note_blocks;
-    last = std::max({last, with_notes, first});
-    while (blocks.size() < needed) blocks.push_back(++last);
+    last = std::max({last, with_notes, blocks.front()});
+    while (blocks.size() < needed) {
+      last = free_from(std::min(last + 1, last_block));
+      blocks.push_back(last);
+    }
   }
-  so.out.kept.note_blocks = std::max(so.out.kept.note_blocks, first);
+  so.out.kept.note_blocks = std::max(so.out.kept.note_blocks, blocks.front());
   return blocks;
 }
 
@@ -284,6 +310,11 @@ std::string SheetKept::ignored_errors() const {
   return s;
 }
 
+std::string SheetKept::consolidation() const {
+  if (!kept_ || !kept_->data_consolidate) return {};
+  return remap(*kept_->data_consolidate, ids_).value_or(std::string());
+}
+
 std::string SheetKept::custom_views() const {
   if (!kept_) return {};
   std::string s;
@@ -374,10 +405,16 @@ std::string SheetKept::notes_vml(std::string_view notes, const std::vector<std::
   std::size_t idmap = std::string::npos;
   for (const std::string& p : names.o)
     idmap = std::min(idmap, head.find("<" + (p.empty() ? std::string() : p + ":") + "idmap"));
+  // It lists the blocks the kept shapes use and the notes' blocks, each once: a block the file
+  // listed for the notes it held may be another drawing's now.
   if (idmap != std::string::npos)
     if (const std::size_t data = head.find("data=\"", idmap); data != std::string::npos)
-      if (const std::size_t quote = head.find('"', data + 6); quote != std::string::npos)
-        head.insert(quote, join_blocks(blocks, ","));
+      if (const std::size_t quote = head.find('"', data + 6); quote != std::string::npos) {
+        std::set<std::uint32_t> used(blocks.begin(), blocks.end());
+        for (const std::uint64_t n : kept::shape_numbers(k))
+          used.insert(static_cast<std::uint32_t>(std::min<std::uint64_t>(n / 1024, last_block)));
+        head.replace(data + 6, quote - data - 6, join_blocks(std::vector<std::uint32_t>(used.begin(), used.end()), {}));
+      }
   return head + insert + k.substr(*end + added);
 }
 

@@ -31,6 +31,8 @@ class SheetKept {
   std::string as_read(std::string_view element) const;
   // The kept ignored-error marks.
   std::string ignored_errors() const;
+  // The kept consolidation sources (dataConsolidate), ids renumbered.
+  std::string consolidation() const;
   // The kept custom views (customSheetViews), ids renumbered.
   std::string custom_views() const;
   // The kept entries of the worksheet's extension list, ids renumbered.

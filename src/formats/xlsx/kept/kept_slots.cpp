@@ -7,10 +7,30 @@
 #include <vector>
 
 #include "formats/package/ooxml_names.h"
+#include "formats/package/xml.h"
 #include "formats/package/xml_reader.h"
+#include "formula/parser.h"
+#include "formula/printer.h"
 
 namespace quorvane::kept {
 namespace {
+
+// A slot's value as plain text: the references it was written with resolved.
+std::string plain(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    std::string one;
+    if (s[i] == '&')
+      if (const std::size_t end = s.find(';', i); end != std::string_view::npos && xml::resolve_ref(s.substr(i + 1, end - i - 1), one)) {
+        out += one;
+        i = end + 1;
+        continue;
+      }
+    out += s[i++];
+  }
+  return out;
+}
 
 KeptSlot slot_at(std::size_t from, std::size_t to, const SlotRule& rule) {
   return KeptSlot{static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to - from), rule.kind, rule.loss};
@@ -107,6 +127,29 @@ KeptText with_slots(std::string markup, std::span<const SlotRule> rules) {
 
 KeptText with_slots_of(std::string markup, std::string_view field) {
   return with_slots(std::move(markup), slot_rules(field));
+}
+
+std::string with_read_table_names(std::string markup) {
+  if (!ReadTableRenames::active()) return markup;
+  static constexpr SlotRule formulas[] = {
+      {.name = "f", .ns = names::ns_xm, .kind = SlotKind::Formula},
+      {.name = "formula", .ns = names::ns_main, .kind = SlotKind::Formula},
+      {.name = "formula1", .ns = names::ns_main, .kind = SlotKind::Formula},
+      {.name = "formula2", .ns = names::ns_main, .kind = SlotKind::Formula},
+  };
+  const KeptText item = with_slots(std::move(markup), formulas);
+  const auto slots = item.slots();
+  std::vector<std::optional<std::string>> values(slots.size());
+  bool changed = false;
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    const std::string text = plain(item.value(slots[i]));
+    const std::uint64_t before = ReadTableRenames::uses();
+    auto tree = parse(text);
+    if (!tree || ReadTableRenames::uses() == before) continue;
+    values[i] = xml::esc(print(*tree));
+    changed = true;
+  }
+  return std::string(changed ? item.with_values(values).markup() : item.markup());
 }
 
 }  // namespace quorvane::kept

@@ -16,4 +16,9 @@ KeptText with_slots(std::string markup, std::span<const SlotRule> rules);
 // The same, with the rules a kept field declares ("KeptCells::ignored_errors").
 KeptText with_slots_of(std::string markup, std::string_view field);
 
+// Kept markup whose formulas (`xm:f`, `formula`, `formula1`, `formula2`) name a table the import
+// renamed, with each such formula written anew under the new name; the markup as it was when none
+// does. Read while the import's renames are in force (`ReadTableRenames`).
+std::string with_read_table_names(std::string markup);
+
 }  // namespace quorvane::kept

@@ -376,8 +376,12 @@ void keep_extension_rules(SheetIn& in, cf_kept::ExtensionRules& ext) {
   if (lone.empty()) return;
   // Rules only the extension holds (other icon sets, references to other sheets) are not shown,
   // but kept for saving.
-  in.imp.ctx.warn("some Rediz 2010 conditional format extensions were skipped");
-  if (!in.text) return;
+  if (!in.text) {
+    in.imp.ctx.warn("some Rediz 2010 conditional format extensions were skipped");
+    return;
+  }
+  in.imp.ctx.warn("sheet \"" + in.sheet.name +
+                  "\": some Rediz 2010 conditional format extensions are not shown; they are kept for saving");
   for (std::string& x : lone) in.text->set_aside.cells.extension_rules.push_back(std::move(x));
 }
 

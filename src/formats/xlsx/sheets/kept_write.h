@@ -30,7 +30,12 @@ struct KeptOut {
   std::vector<PendingRel> package_rels;  // added to "_rels/.rels" at the end of the save
   std::set<std::string> used;            // lower-cased part names claimed so far
   std::uint32_t counter = 0;             // the number of the last new name
-  std::uint32_t note_blocks = 0;         // the last extra shape-id block given to a note drawing
+  // The shape-id blocks taken in this save: every kept drawing's (its shapes' numbers), found
+  // once at the first note drawing, then each block given to a note drawing, so that no two
+  // drawings of the workbook share one.
+  std::set<std::uint32_t> vml_blocks;
+  bool vml_blocks_found = false;
+  std::uint32_t note_blocks = 0;  // the last extra shape-id block given to a note drawing
 
   // The name to write a kept part under; recorded as used.
   std::string claim(std::string_view wanted);
