@@ -40,6 +40,9 @@ std::string row_height_text(double px);
 // place in it (a reference, a defined name or table, "#..."). Relative file paths such as
 // "Budget.xlsx" or "../a.pdf" are external too.
 bool is_external_target(std::string_view target, const Workbook& book);
+// Whether a target's form alone says it leaves the workbook: "://", "mailto:", "file:" (any letter
+// case) or two leading backslashes.
+bool names_address_scheme(std::string_view target);
 
 namespace read {
 

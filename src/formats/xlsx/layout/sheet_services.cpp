@@ -148,11 +148,15 @@ std::string row_height_text(double px) {
   return xml::num(std::round(pt * 100.0) / 100.0);
 }
 
+bool names_address_scheme(std::string_view target) {
+  const std::string_view t = trim(target);
+  return t.find("://") != std::string_view::npos || starts_with_ascii_ci(t, "mailto:") ||
+         starts_with_ascii_ci(t, "file:") || t.starts_with("\\\\");
+}
+
 bool is_external_target(std::string_view target, const Workbook& book) {
   const std::string_view t = trim(target);
-  if (t.find("://") != std::string_view::npos || starts_with_ascii_ci(t, "mailto:") ||
-      starts_with_ascii_ci(t, "file:") || t.starts_with("\\\\"))
-    return true;
+  if (names_address_scheme(t)) return true;
   if (t.empty() || t.front() == '#') return false;
   // A place in the workbook: a reference, a sheet-qualified reference, a name, a table, a sheet.
   // A quoted sheet name followed by "!" ('My Sheet'!A1, 'Bob''s'!A1) may hold any character.
