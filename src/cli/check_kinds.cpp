@@ -210,20 +210,22 @@ bool places_anything(const ZipReader& zip, std::span<const std::string> names, s
 // Whether a small XML part holds nothing: a root element without children, text or attributes
 // that say anything (an empty person list, a string table of no strings). Such a part tells a
 // reader nothing, and a save that leaves it out loses nothing. Larger parts, and parts that are
-// not XML (pictures, binary projects), carry content.
+// not XML by name or by content (pictures, printer settings, binary projects), carry content.
 bool says_nothing(const ZipReader& zip, std::span<const std::string> names, std::string_view part,
                   const std::unordered_map<std::string, std::size_t>& entries) {
   constexpr std::uint64_t small_part = 4096;
   const auto at = entries.find(part_key(part));
-  if (at == entries.end() || zip.entry(at->second).usize > small_part) return false;
+  if (at == entries.end() || zip.entry(at->second).usize > small_part || !at->first.ends_with(".xml")) return false;
   auto text = read_listed(zip, names, part);
   if (!text) return false;
   xml::Reader reader(*text);
   std::size_t depth = 0;
   for (;;) {
     const xml::Event e = reader.next();
-    if (e.kind == xml::Tok::Error) return false;
-    if (e.kind == xml::Tok::Eof) return depth == 0;
+    // No root element at all (an empty part, a printer's settings): not XML, and what it holds
+    // is its own.
+    if (e.kind == xml::Tok::Error || e.kind == xml::Tok::Eof) return false;
+    if (depth == 0 && e.kind == xml::Tok::Text && !blank(e.body)) return false;
     if (e.kind == xml::Tok::Start || e.kind == xml::Tok::Empty) {
       if (depth > 0 || has_attributes(e.body)) return false;
       if (e.kind == xml::Tok::Empty) return true;
@@ -283,7 +285,10 @@ PackageCounts counts_of(std::string_view bytes, bool content_only) {
         const auto entry = entries.find(part_key(target));
         if (entry == entries.end()) continue;
         if (kind == "drawing" && !places_anything(*zip, names, target)) continue;
-        if (content_only && says_nothing(*zip, names, target, entries)) continue;
+        // A sheet is content however little it holds: the workbook shows its tab.
+        if (content_only && !kind.ends_with("sheet") && !kind.ends_with("Sheet") &&
+            says_nothing(*zip, names, target, entries))
+          continue;
         const ZipEntry& z = zip->entry(entry->second);
         if (kind == "image" && !images.emplace(z.usize, z.crc).second) continue;
       }

@@ -65,9 +65,9 @@ struct Hyperlink {
   // The target is an address outside the workbook whatever it looks like: its file stored it as an
   // external relationship ("hyperlink1", "Ссылка1", a file beside the workbook named without an
   // extension), which a save writes as one again rather than as a place that does not exist. Set
-  // only where the target's form does not say so already (no "://", "mailto:", "file:" nor two leading backslashes),
-  // so that a web address reads and writes as before; a link made here leaves it false, and its
-  // target's form decides.
+  // only where the target's form does not say so already (a scheme such as "://" or "mailto:", a
+  // path with a folder or an extension), so that such links read and write as before; a link made
+  // here leaves it false, and its target's form decides.
   bool external = false;
 
   bool operator==(const Hyperlink&) const = default;

@@ -227,15 +227,20 @@ void read_hyperlinks(SheetIn& in, const El& el) {
     const auto range = ref ? RangeRef::parse(*ref) : std::nullopt;
     if (!range) continue;
     std::string target;
-    // An address its file stored as an external relationship stays one, whatever its form ("#..."
-    // excepted: that is a place in the workbook, however it was stored).
+    // An address its file stored as an external relationship stays one, whatever its form; "#..."
+    // is a place in the workbook however it was stored, and is held as one.
     bool external = false;
     if (const auto id = h.attr("id")) {
       const auto rel = std::find_if(in.rels.begin(), in.rels.end(), [&](const Rel& r) { return r.id == *id; });
       if (rel != in.rels.end()) {
-        target = rel->target;
-        external = rel->external && !trim(target).empty() && trim(target).front() != '#' &&
-                   !names_address_scheme(target);
+        std::string_view t = trim(rel->target);
+        if (!t.empty() && t.front() == '#') {
+          while (!t.empty() && t.front() == '#') t.remove_prefix(1);
+          target = std::string(t);
+        } else {
+          target = rel->target;
+          external = rel->external && !t.empty() && !shaped_as_address(t);
+        }
       } else if (unlinked++ == 0) {
         first_unlinked = range->start;
       }
