@@ -39,6 +39,15 @@ std::string rel_kind(std::string_view type) {
 
 // Flags whose absence means true, so that true says nothing.
 bool true_by_default(std::string_view local) {
+  return local == "gridLinesSet" || local == "scaleWithDoc" || local == "alignWithMargins" ||
+         local == "summaryBelow" || local == "summaryRight" || local == "showOutlineSymbols" ||
+         local == "showHorizontalScroll" || local == "showVerticalScroll" || local == "showSheetTabs" ||
+         local == "autoFilterDateGrouping";
+}
+
+// Flags of the page setup that a save writes from the model whichever way they are set (or, for
+// gridLinesSet, a mark of the saving application): neither value is content of its own.
+bool page_flag(std::string_view local) {
   return local == "gridLinesSet" || local == "scaleWithDoc" || local == "alignWithMargins";
 }
 
@@ -53,8 +62,13 @@ bool has_attributes(std::string_view body) {
     if (step != xml::AttrScan::Step::Attr || xml::NsScope::declared_prefix(a.qname)) continue;
     const std::string_view local = xml::local_name(a.qname);
     const std::string_view v = a.value;
+    if (true_by_default(local)) {
+      // false is the one value that says something
+      if ((v == "0" || v == "false") && !page_flag(local)) return true;
+      continue;
+    }
     if (v.empty() || v == "0" || v == "false") continue;
-    if ((v == "1" || v == "true") && true_by_default(local)) continue;
+    if (v == "visible" && (local == "visibility" || local == "state")) continue;  // the default state
     return true;
   }
 }

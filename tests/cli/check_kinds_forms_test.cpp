@@ -75,6 +75,26 @@ TEST(CheckKindsForms, AnEmptyPartIsNoContent) {
   }
 }
 
+// Elements whose attributes say only what a reader assumes without them are no content; one
+// attribute that says otherwise makes them content.
+TEST(CheckKindsForms, DefaultsAloneAreNoContent) {
+  struct Case {
+    std::string tail;
+    std::vector<std::string> dropped;
+  };
+  const std::vector<Case> cases = {
+      {"<sheetPr><outlinePr summaryBelow=\"1\" summaryRight=\"true\" showOutlineSymbols=\"1\"/><pageSetUpPr/></sheetPr>", {}},
+      {"<sheetPr><outlinePr summaryBelow=\"0\"/></sheetPr>", {"sheet:sheetPr 1→0"}},
+      {"<printOptions gridLinesSet=\"1\" headings=\"0\"/>", {}},
+      {"<printOptions headings=\"1\"/>", {"sheet:printOptions 1→0"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(kinds(dropped_kinds(book({.sheet_tail = c.tail}), book({}), {})), c.dropped) << c.tail;
+  const std::string view = "<bookViews><workbookView visibility=\"visible\" showSheetTabs=\"1\" "
+                           "showHorizontalScroll=\"1\" showVerticalScroll=\"1\" autoFilterDateGrouping=\"1\"/></bookViews>";
+  EXPECT_EQ(kinds(dropped_kinds(book({.names = view}), book({}), {})), std::vector<std::string>{});
+}
+
 // A drawing whose two pictures show the same bytes through two relationships: a save stores the
 // image once, with one relationship, and loses nothing. Two different images are two.
 TEST(CheckKindsForms, PicturesOfOneImageCountOnce) {
