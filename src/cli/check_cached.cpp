@@ -234,11 +234,10 @@ Result<std::vector<RawSheet>, std::string> raw_sheets(std::string_view bytes) {
       const std::string_view c = attr(e.attrs, "dateCompatibility").value_or("");
       if (c == "0" || c == "false") days = IsoDays::Calendar;
     }
-    if (e.name != "sheet") continue;
-    const auto rel = rels.find(std::string(attr(e.attrs, "id").value_or("")));
-    if (rel == rels.end() || rel->second.first != "worksheet") continue;
-    RawSheet sheet{std::string(attr(e.attrs, "name").value_or("")), rel->second.second, {}, {}};
-    auto scanned = SheetScan(strings, dates, days).run(*zip, names, rel->second.second, sheet);
+  }
+  for (const ListedSheet& listed : listed_worksheets(*zip, names, *book_els, rels)) {
+    RawSheet sheet{listed.name, listed.part, {}, {}};
+    auto scanned = SheetScan(strings, dates, days).run(*zip, names, listed.part, sheet);
     if (!scanned) return Err{scanned.error()};
     out.push_back(std::move(sheet));
   }

@@ -79,12 +79,9 @@ std::map<std::string, SheetShows> shown_by_sheet(std::string_view bytes) {
   auto book_els = xml_elements(*book);
   if (!book_els) return out;
   const Relations book_rels = relations(*zip, names, main_part);
-  for (const XmlElement& e : *book_els) {
-    if (e.name != "sheet") continue;
-    const auto rel = book_rels.find(std::string(attr(e.attrs, "id").value_or("")));
-    if (rel == book_rels.end() || rel->second.first != "worksheet") continue;
-    const std::string& part = rel->second.second;
-    SheetShows& s = out[std::string(attr(e.attrs, "name").value_or(""))];
+  for (const ListedSheet& sheet : listed_worksheets(*zip, names, *book_els, book_rels)) {
+    const std::string& part = sheet.part;
+    SheetShows& s = out[sheet.name];
     // Every relationship element counts, so that two of one id are two.
     auto rels_bytes = read_listed(*zip, names, package::rels_part_name(part));
     if (!rels_bytes) continue;

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "cli/check_diffs.h"
 #include "cli/check_package.h"
@@ -39,6 +39,15 @@ std::string rel_kind(std::string_view type) {
 
 // Flags whose absence means true, so that true says nothing.
 bool true_by_default(std::string_view local) {
+  return local == "gridLinesSet" || local == "scaleWithDoc" || local == "alignWithMargins" ||
+         local == "summaryBelow" || local == "summaryRight" || local == "showOutlineSymbols" ||
+         local == "showHorizontalScroll" || local == "showVerticalScroll" || local == "showSheetTabs" ||
+         local == "autoFilterDateGrouping";
+}
+
+// Flags of the page setup that a save writes from the model whichever way they are set (or, for
+// gridLinesSet, a mark of the saving application): neither value is content of its own.
+bool page_flag(std::string_view local) {
   return local == "gridLinesSet" || local == "scaleWithDoc" || local == "alignWithMargins";
 }
 
@@ -53,8 +62,13 @@ bool has_attributes(std::string_view body) {
     if (step != xml::AttrScan::Step::Attr || xml::NsScope::declared_prefix(a.qname)) continue;
     const std::string_view local = xml::local_name(a.qname);
     const std::string_view v = a.value;
+    if (true_by_default(local)) {
+      // false is the one value that says something
+      if ((v == "0" || v == "false") && !page_flag(local)) return true;
+      continue;
+    }
     if (v.empty() || v == "0" || v == "false") continue;
-    if ((v == "1" || v == "true") && true_by_default(local)) continue;
+    if (v == "visible" && (local == "visibility" || local == "state")) continue;  // the default state
     return true;
   }
 }
@@ -207,6 +221,38 @@ bool places_anything(const ZipReader& zip, std::span<const std::string> names, s
   }
 }
 
+// Whether a small XML part holds nothing: a root element without children, text or attributes
+// that say anything (an empty person list, a string table of no strings). Such a part tells a
+// reader nothing, and a save that leaves it out loses nothing. Larger parts, and parts that are
+// not XML by name or by content (pictures, printer settings, binary projects), carry content.
+bool says_nothing(const ZipReader& zip, std::span<const std::string> names, std::string_view part,
+                  const std::unordered_map<std::string, std::size_t>& entries) {
+  constexpr std::uint64_t small_part = 4096;
+  const auto at = entries.find(part_key(part));
+  if (at == entries.end() || zip.entry(at->second).usize > small_part || !at->first.ends_with(".xml")) return false;
+  auto text = read_listed(zip, names, part);
+  if (!text) return false;
+  xml::Reader reader(*text);
+  std::size_t depth = 0;
+  for (;;) {
+    const xml::Event e = reader.next();
+    // No root element at all (an empty part, a printer's settings): not XML, and what it holds
+    // is its own.
+    if (e.kind == xml::Tok::Error || e.kind == xml::Tok::Eof) return false;
+    if (depth == 0 && e.kind == xml::Tok::Text && !blank(e.body)) return false;
+    if (e.kind == xml::Tok::Start || e.kind == xml::Tok::Empty) {
+      if (depth > 0 || has_attributes(e.body)) return false;
+      if (e.kind == xml::Tok::Empty) return true;
+      ++depth;
+    } else if (e.kind == xml::Tok::End) {
+      return true;
+    } else if (depth > 0 && (e.kind == xml::Tok::CData || e.kind == xml::Tok::Ref ||
+                             (e.kind == xml::Tok::Text && !blank(e.body)))) {
+      return false;
+    }
+  }
+}
+
 struct PackageCounts {
   bool package = false;  // the bytes opened as a package with a workbook part
   Counts book;           // relationships, the workbook part and every sheet compared
@@ -226,8 +272,8 @@ PackageCounts counts_of(std::string_view bytes, bool content_only) {
   if (!book_els || book_els->empty() || book_els->front().name != "workbook") return out;
   out.package = true;
   // A relationship to a part the package lacks leads to nothing: only those reaching content count.
-  std::unordered_set<std::string> parts;
-  for (const std::string& name : names) parts.insert(part_key(name));
+  std::unordered_map<std::string, std::size_t> entries;  // part key -> entry index
+  for (std::size_t i = 0; i < zip->size(); ++i) entries.emplace(part_key(zip->entry(i).name), i);
   for (const std::string& name : names) {
     if (!ascii_lower(name).ends_with(".rels")) continue;
     auto rels = read_listed(*zip, names, name);
@@ -235,8 +281,13 @@ PackageCounts counts_of(std::string_view bytes, bool content_only) {
     auto els = xml_elements(*rels);
     if (!els) continue;
     // "a/_rels/b.xml.rels" relates the part "a/b.xml", whose folder its targets start from.
-    std::string base = name.substr(0, name.rfind('/') + 1);
+    std::string base = name;
+    std::replace(base.begin(), base.end(), '\\', '/');
+    base.resize(base.rfind('/') + 1);
     if (base.ends_with("_rels/")) base.resize(base.size() - 6);
+    // The pictures of one part by their bytes (size and checksum): pictures of one image share one
+    // relationship in a save, which loses nothing.
+    std::set<std::pair<std::uint64_t, std::uint32_t>> images;
     for (const XmlElement& r : *els) {
       if (r.name != "Relationship") continue;
       // One without an id or a target can be named by no part and leads nowhere.
@@ -245,8 +296,15 @@ PackageCounts counts_of(std::string_view bytes, bool content_only) {
       // A hyperlink's target is an address (a place in the workbook among them), never a part.
       if (kind != "hyperlink" && !iequals_ascii(attr(r.attrs, "TargetMode").value_or(""), "External")) {
         const std::string target = resolve_target(base, attr(r.attrs, "Target").value_or(""));
-        if (!parts.count(part_key(target))) continue;
+        const auto entry = entries.find(part_key(target));
+        if (entry == entries.end()) continue;
         if (kind == "drawing" && !places_anything(*zip, names, target)) continue;
+        // A sheet is content however little it holds: the workbook shows its tab.
+        if (content_only && !kind.ends_with("sheet") && !kind.ends_with("Sheet") &&
+            says_nothing(*zip, names, target, entries))
+          continue;
+        const ZipEntry& z = zip->entry(entry->second);
+        if (kind == "image" && !images.emplace(z.usize, z.crc).second) continue;
       }
       ++out.book["rel:" + kind];
     }
@@ -254,19 +312,14 @@ PackageCounts counts_of(std::string_view bytes, bool content_only) {
   count_part(*book, "book:", content_only, out.book);
   const Relations book_rels = relations(*zip, names, main_part);
   bool metadata_named = false;
-  for (const XmlElement& e : *book_els) {
-    if (e.name != "sheet") continue;
-    const auto rel = book_rels.find(std::string(attr(e.attrs, "id").value_or("")));
-    if (rel == book_rels.end() || rel->second.first != "worksheet") continue;
-    const std::string& part = rel->second.second;
+  for (const ListedSheet& sheet : listed_worksheets(*zip, names, *book_els, book_rels)) {
     // A part cut off at the reading limit would lose the elements after its cells.
-    if (too_large(*zip, part)) {
+    if (too_large(*zip, sheet.part)) {
       metadata_named = true;  // its cells unread, they may name metadata
       continue;
     }
-    if (auto text = read_listed(*zip, names, part))
-      count_part(*text, "sheet:", content_only, out.sheets[std::string(attr(e.attrs, "name").value_or(""))],
-                 &metadata_named);
+    if (auto text = read_listed(*zip, names, sheet.part))
+      count_part(*text, "sheet:", content_only, out.sheets[sheet.name], &metadata_named);
   }
   // Cell metadata no cell names (a dynamic array's mark left after the array went) says nothing:
   // a save writes the metadata its cells need.

@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "formats/cfb/compound.h"
 #include "formats/cfb/summary.h"
+#include "formats/package/package.h"
 #include "formats/package/utf8.h"
 #include "formats/package/xml.h"
 #include "formats/package/xml_reader.h"
@@ -121,7 +122,8 @@ std::string resolve_target(std::string_view base, std::string_view target) {
         continue;
       }
     }
-    raw += target[i];
+    // Some writers separate folders with backslashes, which readers take as "/".
+    raw += target[i] == '\\' ? '/' : target[i];
   }
   const std::string decoded = xlsx_detail::lossy(raw);
   std::string path;
@@ -171,6 +173,44 @@ std::string main_part_name(const ZipReader& zip, std::span<const std::string> na
     }
   }
   return main_part;
+}
+
+std::vector<ListedSheet> listed_worksheets(const ZipReader& zip, std::span<const std::string> names,
+                                           std::span<const XmlElement> book_els, const Relations& book_rels) {
+  std::vector<ListedSheet> out;
+  std::vector<bool> named;
+  std::vector<std::optional<std::string>> parts;
+  std::unordered_set<std::string> claimed;
+  for (const XmlElement& e : book_els) {
+    if (e.name != "sheet") continue;
+    const auto rel = book_rels.find(std::string(attr(e.attrs, "id").value_or("")));
+    named.push_back(rel != book_rels.end());
+    parts.emplace_back();
+    if (rel == book_rels.end()) continue;
+    claimed.insert(package::normalize(rel->second.second));
+    if (rel->second.first == "worksheet") parts.back() = rel->second.second;
+  }
+  if (std::find(named.begin(), named.end(), false) != named.end()) {
+    ContentTypes types;
+    if (const std::string* ct = find_by_key(names, "[content_types].xml"))
+      if (auto bytes = read_zip_part(zip, *ct))
+        if (auto root = xml::parse(*bytes)) types = ContentTypes::from_xml(*root);
+    std::unordered_set<std::string> present;
+    for (const std::string& n : names) present.insert(package::normalize(n));
+    std::vector<std::string> typed;
+    for (std::string& p : types.parts_of("application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml", names))
+      if (present.count(package::normalize(p))) typed.push_back(std::move(p));
+    const auto found = package::parts_by_position(named, typed, claimed);
+    for (std::size_t i = 0; i < found.size(); ++i)
+      if (found[i]) parts[i] = found[i];
+  }
+  std::size_t i = 0;
+  for (const XmlElement& e : book_els) {
+    if (e.name != "sheet") continue;
+    if (parts[i]) out.push_back(ListedSheet{std::string(attr(e.attrs, "name").value_or("")), *parts[i]});
+    ++i;
+  }
+  return out;
 }
 
 namespace {

@@ -124,6 +124,16 @@ Relations relations(const ZipReader& zip, std::span<const std::string> names, st
 Result<std::string, std::string> read_listed(const ZipReader& zip, std::span<const std::string> names,
                                              std::string_view path);
 
+// One worksheet the workbook part lists: its name and its part, found by its relationship or, for
+// a sheet listed without one, by its place among the package's worksheet parts, as the reader
+// finds it.
+struct ListedSheet {
+  std::string name;
+  std::string part;
+};
+std::vector<ListedSheet> listed_worksheets(const ZipReader& zip, std::span<const std::string> names,
+                                           std::span<const XmlElement> book_els, const Relations& book_rels);
+
 // The worksheets of a package in workbook order, or one error text.
 Result<std::vector<RawSheet>, std::string> raw_sheets(std::string_view bytes);
 

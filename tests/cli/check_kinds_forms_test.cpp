@@ -1,5 +1,6 @@
 // Content a save writes in another form, or that says nothing, is no drop: cell metadata no cell
-// names, and a relationship that no part can name.
+// names, a relationship that no part can name, an empty part, a second relationship to the same
+// picture; and parts are found as the reader finds them.
 #include <gtest/gtest.h>
 
 #include "cli/check.h"
@@ -19,8 +20,11 @@ std::vector<std::string> kinds(const std::vector<DroppedKind>& dropped) {
 }
 
 TEST(CheckKindsForms, CellMetadataCountsOnlyWhileACellNamesIt) {
+  // The part holds a record: an empty one would say nothing whoever named it.
   Extra x{.book_rels = {{"rId5", office_rels + "/sheetMetadata", "metadata.xml"}},
-          .parts = {{"xl/metadata.xml", "<metadata xmlns=\"" + dropped_books::main_ns + "\"/>"}}};
+          .parts = {{"xl/metadata.xml", "<metadata xmlns=\"" + dropped_books::main_ns +
+                                            "\"><cellMetadata count=\"1\"><bk><rc t=\"1\" v=\"0\"/></bk>"
+                                            "</cellMetadata></metadata>"}}};
   const std::string plain = book({});
   // A dynamic array's mark left after the array went: nothing names it.
   EXPECT_EQ(kinds(dropped_kinds(book(x), plain, {})), std::vector<std::string>{});
@@ -43,6 +47,109 @@ TEST(CheckKindsForms, ARelationshipWithoutIdOrTargetLeadsNowhere) {
   const std::string named = book({.parts = {{"xl/worksheets/_rels/sheet1.xml.rels",
                                              dropped_books::rels_part({{"rId1", office_rels + "/hyperlink", "http://x/"}})}}});
   EXPECT_EQ(kinds(dropped_kinds(named, book({}), {})), std::vector<std::string>{"rel:hyperlink 1→0"});
+}
+
+// A part that holds nothing (a root without children, text or attributes that say anything) is no
+// content; the same part holding something is.
+TEST(CheckKindsForms, AnEmptyPartIsNoContent) {
+  const std::string person_type = "http://schemas.microsoft.com/office/2017/10/relationships/person";
+  const std::string threaded = "http://schemas.microsoft.com/office/spreadsheetml/2018/threadedcomments";
+  struct Case {
+    std::string name, part;
+    std::vector<std::string> dropped;
+  };
+  const std::vector<Case> cases = {
+      {"empty person list", "<personList xmlns=\"" + threaded + "\" xmlns:x=\"" + dropped_books::main_ns + "\"/>", {}},
+      {"open and closed", "<?xml version=\"1.0\"?>\n<personList xmlns=\"" + threaded + "\">\n  </personList>", {}},
+      {"a default attribute", "<personList xmlns=\"" + threaded + "\" count=\"0\"/>", {}},
+      {"one person",
+       "<personList xmlns=\"" + threaded + "\"><person displayName=\"A\" id=\"{1}\" userId=\"a\" providerId=\"None\"/>"
+       "</personList>",
+       {"rel:person 1→0"}},
+      {"an attribute that says something", "<personList xmlns=\"" + threaded + "\" v=\"2\"/>", {"rel:person 1→0"}},
+  };
+  for (const Case& c : cases) {
+    const std::string source = book({.book_rels = {{"rId5", person_type, "persons/person.xml"}},
+                                     .parts = {{"xl/persons/person.xml", c.part}}});
+    EXPECT_EQ(kinds(dropped_kinds(source, book({}), {})), c.dropped) << c.name;
+  }
+}
+
+// Elements whose attributes say only what a reader assumes without them are no content; one
+// attribute that says otherwise makes them content.
+TEST(CheckKindsForms, DefaultsAloneAreNoContent) {
+  struct Case {
+    std::string tail;
+    std::vector<std::string> dropped;
+  };
+  const std::vector<Case> cases = {
+      {"<sheetPr><outlinePr summaryBelow=\"1\" summaryRight=\"true\" showOutlineSymbols=\"1\"/><pageSetUpPr/></sheetPr>", {}},
+      {"<sheetPr><outlinePr summaryBelow=\"0\"/></sheetPr>", {"sheet:sheetPr 1→0"}},
+      {"<printOptions gridLinesSet=\"1\" headings=\"0\"/>", {}},
+      {"<printOptions headings=\"1\"/>", {"sheet:printOptions 1→0"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(kinds(dropped_kinds(book({.sheet_tail = c.tail}), book({}), {})), c.dropped) << c.tail;
+  const std::string view = "<bookViews><workbookView visibility=\"visible\" showSheetTabs=\"1\" "
+                           "showHorizontalScroll=\"1\" showVerticalScroll=\"1\" autoFilterDateGrouping=\"1\"/></bookViews>";
+  EXPECT_EQ(kinds(dropped_kinds(book({.names = view}), book({}), {})), std::vector<std::string>{});
+}
+
+// A drawing whose two pictures show the same bytes through two relationships: a save stores the
+// image once, with one relationship, and loses nothing. Two different images are two.
+TEST(CheckKindsForms, PicturesOfOneImageCountOnce) {
+  const std::string drawing_ns = "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing";
+  const auto drawn = [&](const std::vector<std::pair<std::string, std::string>>& images) {
+    std::vector<dropped_books::Rel> rels;
+    std::vector<std::pair<std::string, std::string>> parts;
+    std::string anchors;
+    for (std::size_t i = 0; i < images.size(); ++i) {
+      const std::string id = "rId" + std::to_string(i + 1);
+      rels.push_back({id, office_rels + "/image", "../media/" + images[i].first});
+      parts.emplace_back("xl/media/" + images[i].first, images[i].second);
+      anchors += "<xdr:oneCellAnchor/>";
+    }
+    parts.emplace_back("xl/worksheets/_rels/sheet1.xml.rels",
+                       dropped_books::rels_part({{"rId1", office_rels + "/drawing", "../drawings/drawing1.xml"}}));
+    parts.emplace_back("xl/drawings/drawing1.xml", "<xdr:wsDr xmlns:xdr=\"" + drawing_ns + "\">" + anchors + "</xdr:wsDr>");
+    parts.emplace_back("xl/drawings/_rels/drawing1.xml.rels", dropped_books::rels_part(rels));
+    return book({.parts = parts});
+  };
+  const std::string stored_once = drawn({{"image1.png", "PNG-A"}});
+  EXPECT_EQ(kinds(dropped_kinds(drawn({{"image1.png", "PNG-A"}, {"image2.png", "PNG-A"}}), stored_once, {})),
+            std::vector<std::string>{});
+  EXPECT_EQ(kinds(dropped_kinds(drawn({{"image1.png", "PNG-A"}, {"image2.png", "PNG-B"}}), stored_once, {})),
+            std::vector<std::string>{"rel:image 2→1"});
+}
+
+// Targets written with backslashes name the same parts; a sheet listed without a relationship id
+// is found by its place among the worksheet parts, so that what its save drops is listed.
+TEST(CheckKindsForms, PartsFoundAsTheReaderFindsThem) {
+  const std::string drawing_ns = "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing";
+  const std::pair<std::string, std::string> drawing{
+      "xl/drawings/drawing1.xml", "<xdr:wsDr xmlns:xdr=\"" + drawing_ns + "\"><xdr:oneCellAnchor/></xdr:wsDr>"};
+  const std::string backslashed =
+      book({.parts = {{"xl/worksheets/_rels/sheet1.xml.rels",
+                       dropped_books::rels_part({{"rId1", office_rels + "/drawing", "..\\drawings\\drawing1.xml"}})},
+                      drawing}});
+  EXPECT_EQ(kinds(dropped_kinds(backslashed, book({}), {})), std::vector<std::string>{"rel:drawing 1→0"});
+
+  const std::string types = "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                            "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/"
+                            "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+                            "<Override PartName=\"/xl/worksheets/sheet2.xml\" ContentType=\"application/"
+                            "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/></Types>";
+  const auto with_second = [&](const std::string& sheet_element, const std::string& tail) {
+    return book({.sheets = sheet_element,
+                 .book_rels = {{"rId2", office_rels + "/worksheet", "worksheets/sheet2.xml"}},
+                 .parts = {{"[Content_Types].xml", types},
+                           {"xl/worksheets/sheet2.xml", "<worksheet xmlns=\"" + dropped_books::main_ns +
+                                                            "\"><sheetData/>" + tail + "</worksheet>"}}});
+  };
+  const std::string protection = "<sheetProtection sheet=\"1\"/>";
+  EXPECT_EQ(kinds(dropped_kinds(with_second("<sheet name=\"T\" sheetId=\"2\"/>", protection),
+                                with_second("<sheet name=\"T\" sheetId=\"2\" r:id=\"rId2\"/>", ""), {})),
+            std::vector<std::string>{"sheet:sheetProtection 1→0"});
 }
 
 }  // namespace QV_UNITY_ID

@@ -82,11 +82,17 @@ inline std::vector<Case> cases() {
                                  {"_xmlsignatures/sig1.xml", "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"/>"}}}),
                  "the digital signature was dropped: a saved copy is no longer the file that was signed",
                  "rel:digital-signature/origin"});
+  // The log's revisions hang from its headers part: the warning tells of them too.
   out.push_back({"shared.xlsx",
                  book({.book_rels = {{"rId7", office_rels + "/revisionHeaders", "revisions/revisionHeaders.xml"},
                                      {"rId8", office_rels + "/usernames", "revisions/userNames.xml"}},
                        .parts = {{"xl/revisions/revisionHeaders.xml",
                                   "<headers xmlns=\"" + main_ns + "\" guid=\"{00000000-0000-0000-0000-000000000001}\"/>"},
+                                 {"xl/revisions/_rels/revisionHeaders.xml.rels",
+                                  rels_part({{"rId1", office_rels + "/revisionLog", "revisionLog1.xml"}})},
+                                 {"xl/revisions/revisionLog1.xml",
+                                  "<revisions xmlns=\"" + main_ns + "\"><rcc rId=\"1\" sId=\"1\"><nc r=\"A1\"><v>2</v>"
+                                  "</nc></rcc></revisions>"},
                                  {"xl/revisions/userNames.xml", "<users xmlns=\"" + main_ns + "\" count=\"0\"/>"}}}),
                  "the shared workbook's revision log was dropped: it would no longer tell the history of the cells",
                  "rel:revisionHeaders"});
@@ -105,6 +111,16 @@ inline std::vector<Case> cases() {
                  "the theme's image parts (picture fills of its styles) are not kept; the theme is saved with its "
                  "colours and fonts only",
                  "rel:image"});
+  // An extension entry of a sheet that nothing here knows, in a package that types its parts.
+  out.push_back({"sheet_extension.xlsx",
+                 book({.sheet_tail = "<extLst><ext uri=\"{0A1B2C3D-0000-4321-ABCD-000000000042}\" "
+                                     "xmlns:q=\"urn:example:q\"><q:mark v=\"1\"/></ext></extLst>",
+                       .parts = {{"[Content_Types].xml",
+                                  "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                                  "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>"}}}),
+                 "sheet \"S\": 1 extension entry this program does not know was dropped "
+                 "({0A1B2C3D-0000-4321-ABCD-000000000042})",
+                 "ext:{0A1B2C3D-0000-4321-ABCD-000000000042}"});
   out.push_back({"lone_filter_name.xlsx",
                  book({.names = R"(<definedNames><definedName name="_xlnm._FilterDatabase" localSheetId="0" )"
                                 R"(hidden="1">S!$A$1:$B$9</definedName></definedNames>)"}),

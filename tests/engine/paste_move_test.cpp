@@ -91,6 +91,37 @@ TEST_F(Move, NotesAreCopiedAndTilesAllFilled) {
   EXPECT_EQ(formula("B10"), "D10");
 }
 
+// A link belongs to its cell: a cut takes it along (onto another sheet too), in place of the link
+// of the cell it replaces; the link of a cell outside both stays, one read as an address outside
+// the workbook stays one, and undo puts each back.
+TEST_F(Move, LinksGoWithTheirCells) {
+  add_sheet("Sheet2");
+  prepare([&](Workbook& w) {
+    Sheet& sh = writable(w);
+    Hyperlink beside{"hyperlink1", std::nullopt};
+    beside.external = true;
+    sh.hyperlinks[at("A1")] = beside;
+    sh.hyperlinks[at("B2")] = Hyperlink{"Sheet1!G1", "tip"};
+    sh.hyperlinks[at("C3")] = Hyperlink{"https://x.test", std::nullopt};
+  });
+  const auto links = [&](std::size_t index) {
+    std::string out;
+    for (const auto& [cell, link] : s.documents[s.active].wb->sheet(index).hyperlinks)
+      out += cell.a1() + " " + link.target + (link.external ? " (outside)" : "") + "; ";
+    return out;
+  };
+  ok("edit.cut", R"({"range":"A1:B2"})");
+  ok("edit.paste", R"({"at":"B2"})");
+  // The moved cells replace C3, link and all.
+  EXPECT_EQ(links(0), "B2 hyperlink1 (outside); C3 Sheet1!G1; ");
+  ok("edit.undo");
+  EXPECT_EQ(links(0), "A1 hyperlink1 (outside); B2 Sheet1!G1; C3 https://x.test; ");
+  ok("edit.cut", R"({"range":"A1:B2"})");
+  ok("edit.pasteSpecial", R"({"what":"all","at":"D5","sheet":"Sheet2"})");
+  EXPECT_EQ(links(0), "C3 https://x.test; ");
+  EXPECT_EQ(links(1), "D5 hyperlink1 (outside); E6 Sheet1!G1; ");
+}
+
 TEST_F(Move, StyleOnlyCellsAreTakenButSkippedAsBlanks) {
   prepare([&](Workbook& w) {
     Style bold;

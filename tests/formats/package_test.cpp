@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
+#include <unordered_set>
 
 #include "formats/package/zip.h"
 #include "formats/xlsx/sheets/read_ctx.h"
@@ -229,6 +231,48 @@ TEST(ContentTypesTest, OverrideThenDefault) {
   EXPECT_EQ(ct.of("xl/styles.xml"), "application/xml");
   EXPECT_EQ(ct.of("xl/media/image1.png"), std::nullopt);
   EXPECT_EQ(ct.of("xl.d/noext"), std::nullopt);
+}
+
+// The parts of one content type: those the Overrides name, in their order and as written, then
+// the entries that have it by their extension, in package order; folders and parts of other types
+// are left out.
+TEST(ContentTypesTest, PartsOfATypeInThePackagesOrder) {
+  auto root = xml::parse(
+      "<Types><Default Extension=\"ws\" ContentType=\"W\"/><Default Extension=\"xml\" ContentType=\"X\"/>"
+      "<Override PartName=\"/xl/worksheets/Sheet10.xml\" ContentType=\"w\"/>"
+      "<Override PartName=\"/xl/worksheets/sheet2.xml\" ContentType=\"W\"/>"
+      "<Override PartName=\"/xl/styles.xml\" ContentType=\"S\"/></Types>");
+  ASSERT_TRUE(root);
+  const auto ct = ContentTypes::from_xml(*root);
+  const std::vector<std::string> entries = {"xl\\worksheets\\sheet2.xml", "xl/a.ws", "xl/worksheets/Sheet10.xml",
+                                            "xl/folder.ws/", "/xl/b.WS", "xl/styles.xml", "xl/c.xml"};
+  EXPECT_EQ(ct.parts_of("W", entries),
+            (std::vector<std::string>{"xl/worksheets/Sheet10.xml", "xl/worksheets/sheet2.xml", "xl/a.ws", "xl/b.WS"}));
+  EXPECT_EQ(ct.parts_of("S", entries), std::vector<std::string>{"xl/styles.xml"});
+  EXPECT_EQ(ct.parts_of("none", entries), std::vector<std::string>{});
+}
+
+// Entries that name no part take the part in their own place when it is free, else the first free
+// one; named entries, and entries left when the parts run out, get none.
+TEST(PackageNames, PartsByPosition) {
+  struct Case {
+    std::string what;
+    std::vector<bool> named;
+    std::vector<std::string> typed;
+    std::unordered_set<std::string> claimed;
+    std::vector<std::optional<std::string>> parts;
+  };
+  using P = std::optional<std::string>;
+  const std::vector<Case> cases = {
+      {"all unnamed", {false, false}, {"s1", "s2"}, {}, {P("s1"), P("s2")}},
+      {"one named between", {true, false, true}, {"s1", "s2", "s3"}, {"s1", "s3"}, {P(), P("s2"), P()}},
+      {"own place claimed", {false, true}, {"s1", "s2"}, {"s1"}, {P("s2"), P()}},
+      {"claimed by its lookup key", {false}, {"xl/Sheet1.xml", "xl/s2.xml"}, {"xl/sheet1.xml"}, {P("xl/s2.xml")}},
+      {"more sheets than parts", {false, false, false}, {"s1", "s2"}, {}, {P("s1"), P("s2"), P()}},
+      {"no parts", {false}, {}, {}, {P()}},
+      {"nothing unnamed", {true, true}, {"s1", "s2"}, {}, {P(), P()}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(package::parts_by_position(c.named, c.typed, c.claimed), c.parts) << c.what;
 }
 
 }  // namespace

@@ -275,6 +275,60 @@ TEST(SheetLayoutRoundTrip, LinksKeepTheTextTheirFileGaveThem) {
   expect_same_layout(wb, reopen(wb), "link texts");
 }
 
+// A link its file stored as an external relationship stays one with its target as written, what
+// ever the target looks like (a word, a name in another script, a file without an extension, a
+// name the workbook also gives a sheet); one whose target starts with "#" is a place, and a place
+// stays a place.
+TEST(SheetLayoutRoundTrip, LinksStoredAsExternalStayExternal) {
+  struct Case {
+    std::string cell, rel_target, location;
+    bool external;          // read as an address outside the workbook
+    std::string target;     // the model's target
+    std::string written;    // the hyperlink element written
+  };
+  const std::vector<Case> cases = {
+      {"A1", "hyperlink1", "", true, "hyperlink1", "<hyperlink ref=\"A1\" r:id=\"rId1\"/>"},
+      {"A2", "Ссылка1", "", true, "Ссылка1", "<hyperlink ref=\"A2\" r:id=\"rId2\"/>"},
+      {"A3", "report", "", true, "report", "<hyperlink ref=\"A3\" r:id=\"rId3\"/>"},
+      {"A4", "S", "", true, "S", "<hyperlink ref=\"A4\" r:id=\"rId4\"/>"},
+      {"A5", "plan", "S!B2", true, "plan#S!B2", "<hyperlink ref=\"A5\" r:id=\"rId5\" location=\"S!B2\"/>"},
+      {"A6", "../docs/plan.xlsx", "", false, "../docs/plan.xlsx", "<hyperlink ref=\"A6\" r:id=\"rId6\"/>"},
+      {"A7", "https://example.com/", "", false, "https://example.com/", "<hyperlink ref=\"A7\" r:id=\"rId7\"/>"},
+      {"A8", "#S!C3", "", false, "S!C3", "<hyperlink ref=\"A8\" location=\"S!C3\" display=\"S!C3\"/>"},
+      {"A9", "", "S!D4", false, "S!D4", "<hyperlink ref=\"A9\" location=\"S!D4\" display=\"S!D4\"/>"},
+  };
+  std::string links, rels;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    links += "<hyperlink ref=\"" + c.cell + "\"";
+    if (!c.rel_target.empty()) {
+      const std::string id = "rId" + std::to_string(i + 1);
+      links += " r:id=\"" + id + "\"";
+      rels += test::link_rel(id, c.rel_target);
+    }
+    if (!c.location.empty()) links += " location=\"" + c.location + "\"";
+    links += "/>";
+  }
+  const Workbook wb = test::open_book(test::layout_package("", "<hyperlinks>" + links + "</hyperlinks>", rels));
+  ASSERT_EQ(wb.sheets.size(), 1u);
+  const Sheet& sheet = wb.sheet(0);
+  const auto [text, written_rels] = test::sheet_text(wb);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cell);
+    const auto link = sheet.hyperlinks.find(*CellRef::parse(c.cell));
+    ASSERT_NE(link, sheet.hyperlinks.end());
+    EXPECT_EQ(link->second.target, c.target);
+    EXPECT_EQ(link->second.external, c.external);
+    EXPECT_NE(text.find(c.written), std::string::npos) << text;
+  }
+  // Each address goes back exactly as its file wrote it.
+  for (const std::string target : {"\"hyperlink1\"", "\"Ссылка1\"", "\"report\"", "\"S\"", "\"plan\"",
+                                   "\"../docs/plan.xlsx\"", "\"https://example.com/\""})
+    EXPECT_NE(written_rels.find("Target=" + target + " TargetMode=\"External\""), std::string::npos) << written_rels;
+  EXPECT_EQ(written_rels.find("S!C3"), std::string::npos) << written_rels;
+  expect_same_layout(wb, reopen(wb), "external links");
+}
+
 // A column group of three with its settings (axis, marker and point colours) and a line group of
 // one: each goes back as written while its sparklines are as read; a changed group keeps its
 // settings, and a sparkline whose look changed leaves it.

@@ -104,6 +104,8 @@ class Paster {
   std::unordered_map<StyleId, StyleId> styles_;
   std::vector<std::pair<CellRef, Cell>> taken_;  // row-major, as take_cells returns them
   std::map<CellRef, Picture> taken_pictures_;
+  // The links of the cut cells: they go with their cells, as a link belongs to the cell it is on.
+  std::map<CellRef, Hyperlink> taken_links_;
   // Each visited position is recorded as changed; off when every position of the pasted area is
   // visited, which is then recorded as one rectangle.
   bool touch_each_ = true;
@@ -362,6 +364,13 @@ void Paster::take_cut_cells(Sheet& live) {
     if (range_.contains(it->first)) taken_pictures_.emplace(it->first, it->second);
   taken_ = live.take_cells(range_);
   for (const auto& [at, cell] : taken_) ctx_.touch(clip_.sheet, at.row, at.col);
+  for (auto it = live.hyperlinks.lower_bound(range_.start); it != live.hyperlinks.end() && it->first <= range_.end;) {
+    if (!range_.contains(it->first)) {
+      ++it;
+      continue;
+    }
+    taken_links_.insert(live.hyperlinks.extract(it++));
+  }
 }
 
 Result<void, EngineError> Paster::run() {
@@ -418,6 +427,16 @@ Result<void, EngineError> Paster::run() {
     paste_validations(src_, range_, *target_, plan_.anchor, h_, w_, plan_.row_tiles, plan_.col_tiles, plan_.transpose);
 
   if (plan_.move) {
+    // The cut cells' links land with them, in place of the links of the cells they replace; one
+    // that would leave the grid goes with its cell.
+    const std::int64_t dr = std::int64_t{plan_.anchor.row} - range_.start.row;
+    const std::int64_t dc = std::int64_t{plan_.anchor.col} - range_.start.col;
+    const RangeRef landed(plan_.anchor, range_.end.offset_clamped(dr, dc));
+    auto& links = target_->hyperlinks;
+    for (auto it = links.lower_bound(landed.start); it != links.end() && it->first <= landed.end;)
+      it = landed.contains(it->first) ? links.erase(it) : std::next(it);
+    for (auto& [at, link] : taken_links_)
+      if (const auto to = at.offset(dr, dc)) target_->hyperlinks.insert_or_assign(*to, std::move(link));
     // Every formula text of the workbook that named the cut cells names them where they landed.
     structure::texts_follow_move(ctx_, src_.name, move_edit());
     ctx_.full_recalc = true;

@@ -230,9 +230,9 @@ constexpr Unconcerned quiet[] = {
      "what the rule allows and says"},
     {"EditRange", "title password security_descriptor", "who may edit the ranges"},
     {"Comment", "author text replies threaded resolved visible dates kept_text kept_ids", "what a note or a thread says"},
-    {"Hyperlink", "target tooltip display",
+    {"Hyperlink", "target tooltip display external",
      "a link's place is the text it was given: the desktop application does not rewrite it either; the text the "
-     "file gave the link names no cells"},
+     "file gave the link, and whether its address leads outside the workbook, name no cells"},
     {"DefinedName", "name scope comment hidden", "a name's scope is a sheet's index, kept in step as sheets come and go"},
     {"Image", "id data mime alt name title hidden crop stack kept", "the picture and its frame"},
     {"Shape", "id kind fill line text format name hidden stack", "the shape and its frame"},

@@ -69,6 +69,27 @@ std::string resolve(std::string_view base, std::string_view target) {
   return out;
 }
 
+std::vector<std::optional<std::string>> parts_by_position(const std::vector<bool>& named,
+                                                          std::span<const std::string> typed,
+                                                          const std::unordered_set<std::string>& claimed) {
+  std::vector<std::optional<std::string>> out(named.size());
+  std::vector<bool> free(typed.size());
+  for (std::size_t j = 0; j < typed.size(); ++j) free[j] = claimed.count(normalize(typed[j])) == 0;
+  std::size_t next = 0;  // the first part that may still be free
+  for (std::size_t i = 0; i < named.size(); ++i) {
+    if (named[i]) continue;
+    std::size_t j = i;
+    if (j >= typed.size() || !free[j]) {
+      while (next < typed.size() && !free[next]) ++next;
+      j = next;
+    }
+    if (j >= typed.size()) continue;
+    free[j] = false;
+    out[i] = typed[j];
+  }
+  return out;
+}
+
 }  // namespace package
 
 namespace {
@@ -351,13 +372,26 @@ Result<std::vector<Rel>, IoError> Package::rels(std::string_view name, ReadRepor
   return out;
 }
 
+namespace {
+
+// A name as the package's parts are named: "/" between folders, no leading "/"; letter case kept.
+std::string part_name_of(std::string_view name) {
+  while (!name.empty() && (name.front() == '/' || name.front() == '\\')) name.remove_prefix(1);
+  std::string out(name);
+  std::replace(out.begin(), out.end(), '\\', '/');
+  return out;
+}
+
+}  // namespace
+
 ContentTypes ContentTypes::from_xml(const El& root) {
   ContentTypes ct;
   for (const El& c : root.children) {
     if (c.name == "Override") {
       const auto part = c.attr("PartName");
       const auto type = c.attr("ContentType");
-      if (part && type) ct.overrides_.emplace(package::normalize(*part), std::string(*type));
+      if (part && type && ct.overrides_.emplace(package::normalize(*part), std::string(*type)).second)
+        ct.override_order_.emplace_back(part_name_of(*part), std::string(*type));
     } else if (c.name == "Default") {
       const auto ext = c.attr("Extension");
       const auto type = c.attr("ContentType");
@@ -365,6 +399,22 @@ ContentTypes ContentTypes::from_xml(const El& root) {
     }
   }
   return ct;
+}
+
+std::vector<std::string> ContentTypes::parts_of(std::string_view type,
+                                                std::span<const std::string> entry_names) const {
+  std::vector<std::string> out;
+  std::unordered_set<std::string> listed;
+  for (const auto& [name, t] : override_order_)
+    if (iequals_ascii(t, type) && listed.insert(package::normalize(name)).second) out.push_back(name);
+  for (const std::string& name : entry_names) {
+    if (name.empty() || name.back() == '/' || name.back() == '\\') continue;
+    const std::string key = package::normalize(name);
+    if (listed.count(key) || overrides_.count(key)) continue;
+    const auto t = of(key);
+    if (t && iequals_ascii(*t, type) && listed.insert(key).second) out.push_back(part_name_of(name));
+  }
+  return out;
 }
 
 std::optional<std::string> ContentTypes::of(std::string_view part_name) const {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -138,8 +139,13 @@ class ContentTypes {
   static ContentTypes from_xml(const El& root);
   // The content type of a part: its Override, else the Default of its extension.
   std::optional<std::string> of(std::string_view part_name) const;
+  // The parts of a content type (compared without regard to ASCII case): those its Overrides name,
+  // in their order and as written (leading "/" removed), then the package's other entries that
+  // have it by their extension, in `entry_names` order. Folders are left out.
+  std::vector<std::string> parts_of(std::string_view type, std::span<const std::string> entry_names) const;
 
  private:
+  std::vector<std::pair<std::string, std::string>> override_order_;  // (part name as written, type)
   std::unordered_map<std::string, std::string> overrides_;
   std::unordered_map<std::string, std::string> defaults_;
 };
@@ -155,6 +161,16 @@ std::string normalize(std::string_view name);
 std::pair<std::string, std::string> split_dir(std::string_view name);
 // The relationship part of a part: "xl/_rels/workbook.xml.rels"; "" gives "_rels/.rels".
 std::string rels_part_name(std::string_view name);
+
+// The parts of a list whose entries name them by position rather than by relationship (a
+// workbook's sheets listed without a relationship id). `named[i]` says whether entry i has its
+// part by relationship; `typed` holds the parts of the entries' content type in the package's
+// order; `claimed` the lookup keys (normalize) of every part a relationship names. An unnamed entry
+// i takes typed[i] when nothing claims or took it, else the first part of `typed` neither claimed
+// nor taken; none once none is left. Named entries get none.
+std::vector<std::optional<std::string>> parts_by_position(const std::vector<bool>& named,
+                                                          std::span<const std::string> typed,
+                                                          const std::unordered_set<std::string>& claimed);
 
 }  // namespace package
 }  // namespace quorvane

@@ -1,6 +1,7 @@
 // The XLSX reader: the workbook part, its settings and the workbook-level parts, in a fixed order.
 #include "formats/xlsx/xlsx_read.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 #include <unordered_set>
@@ -36,6 +37,7 @@ Visibility visibility_of(const El& sheet) {
 }
 
 constexpr std::uint64_t max_side_part = 536'870'912;
+constexpr std::string_view worksheet_content_type = "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && xml::is_xml_space(s.front())) s.remove_prefix(1);
@@ -295,8 +297,16 @@ void tell_dropped_parts(read::Ctx& ctx, std::span<const Rel> package_rels, std::
         ctx.report.drop("rel:digital-signature/" + std::string(kind), signature);
   const std::string log =
       "the shared workbook's revision log was dropped: it would no longer tell the history of the cells";
-  for (const Rel& r : book_rels)
-    if (r.kind == "revisionHeaders" || r.kind == "usernames") ctx.report.drop("rel:" + r.kind, log);
+  for (const Rel& r : book_rels) {
+    if (r.kind != "revisionHeaders" && r.kind != "usernames") continue;
+    ctx.report.drop("rel:" + r.kind, log);
+    if (r.kind != "revisionHeaders" || r.external) continue;
+    // The log's own parts (one per saved revision) go with it, and the warning tells of them too.
+    ReadReport quiet;  // a damaged relationship part of the log matters no more than the log
+    if (auto inner = ctx.pkg.rels(r.target, quiet))
+      for (const Rel& part : *inner)
+        if (!part.external) ctx.report.drop("rel:" + part.kind, log);
+  }
 }
 
 // The extension list entries of a workbook-level part that a save writes back as read; the
@@ -492,6 +502,32 @@ const Rel* sheet_rel(std::span<const Rel> rels, const El& sheet) {
   return nullptr;
 }
 
+// The worksheet parts of the sheets listed without a relationship id (or with one the workbook's
+// relationships lack), found by their place among the package's worksheet parts that no other
+// sheet names: what a reader that goes by content types finds. Empty when every sheet has
+// its relationship.
+std::vector<std::optional<std::string>> parts_by_position(read::Import& imp, const El& wb, std::span<const Rel> rels) {
+  const El* sheets = wb.child("sheets");
+  if (!sheets) return {};
+  std::vector<bool> named;
+  // A worksheet relationship no sheet names leads to a part as free as one no relationship names.
+  std::unordered_set<std::string> claimed;
+  for (const El& s : sheets->kids("sheet")) {
+    const Rel* rel = sheet_rel(rels, s);
+    named.push_back(rel != nullptr);
+    if (rel && !rel->external) claimed.insert(package::normalize(rel->target));
+  }
+  if (std::all_of(named.begin(), named.end(), [](bool b) { return b; })) return {};
+  if (!imp.content_types) {
+    auto root = imp.ctx.pkg.read_xml("[Content_Types].xml");
+    imp.content_types = root && *root ? ContentTypes::from_xml(**root) : ContentTypes();
+  }
+  std::vector<std::string> typed;
+  for (std::string& part : imp.content_types->parts_of(worksheet_content_type, imp.ctx.pkg.entry_names()))
+    if (imp.ctx.pkg.has(part)) typed.push_back(std::move(part));
+  return package::parts_by_position(named, typed, claimed);
+}
+
 // One worksheet part with its PivotTables and what is kept of it; a part that cannot be read
 // becomes an empty sheet with a warning, unless its failure ends the import.
 Result<Sheet, IoError> read_worksheet(read::Import& imp, CachesIn& pivot_caches, KeptReader& keeper,
@@ -527,6 +563,7 @@ Result<SheetPlaces, IoError> read_sheets(read::Import& imp, const El& wb, std::s
   CachesIn pivot_caches(wb, rels);
   SheetPlaces places;
   TakenNames taken;
+  const std::vector<std::optional<std::string>> by_position = parts_by_position(imp, wb, rels);
   if (const El* sheets = wb.child("sheets"))
     for (const El& s : sheets->kids("sheet")) {
       const std::size_t i = places.positions.size();
@@ -534,6 +571,13 @@ Result<SheetPlaces, IoError> read_sheets(read::Import& imp, const El& wb, std::s
       places.chartsheet_positions.emplace_back();
       const std::string raw(s.attr("name").value_or(""));
       const Rel* rel = sheet_rel(rels, s);
+      Rel found;
+      if (!rel && i < by_position.size() && by_position[i]) {
+        found = Rel{"", "worksheet", *by_position[i], false};
+        rel = &found;
+        ctx.warn("sheet \"" + raw + "\" names no part; read " + found.target +
+                 ", the worksheet part in its place in the package");
+      }
       if (!rel) {
         ctx.warn("sheet \"" + raw + "\" has no part; skipped");
         continue;

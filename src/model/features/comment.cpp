@@ -17,7 +17,11 @@ auto fields(Comment& c) {
                     json::defaulted("dates", c.dates, feature_json::OmitEmpty<>{})};
 }
 
-auto fields(Hyperlink& h) { return std::tuple{json::required("target", h.target), json::optional("tooltip", h.tooltip)}; }
+// "external" is left out when false, so that a link made here reads and writes as before.
+auto fields(Hyperlink& h) {
+  return std::tuple{json::required("target", h.target), json::optional("tooltip", h.tooltip),
+                    json::defaulted("external", h.external, feature_json::OmitEmpty<>{})};
+}
 
 }  // namespace
 

@@ -66,6 +66,13 @@ struct Hyperlink {
   // The text its file gave the link (`display`), beside the target then (model/kept/kept.h): it goes
   // back while the link still leads there.
   Kept<std::string> display;
+  // The target is an address outside the workbook whatever it looks like: its file stored it as an
+  // external relationship ("hyperlink1", "Ссылка1", a file beside the workbook named without an
+  // extension), which a save writes as one again rather than as a place that does not exist. Set
+  // only where the target's form does not say so already (a scheme such as "://" or "mailto:", a
+  // path with a folder or an extension), so that such links read and write as before; a link made
+  // here leaves it false, and its target's form decides.
+  bool external = false;
 
   bool operator==(const Hyperlink&) const = default;
 };

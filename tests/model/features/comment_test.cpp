@@ -71,12 +71,30 @@ TEST(CommentJson, RefusedForms) {
   expect_errors<Comment>(cases);
   const ErrorCase link_cases[] = {
       {R"({"tooltip": "x"})", "missing field `target`"},
-      {R"(["x"])", "invalid length 1, expected struct Hyperlink with 2 elements"},
+      {R"(["x"])", "invalid length 1, expected struct Hyperlink with 3 elements"},
       {R"("x")", "invalid type: string \"x\", expected struct Hyperlink"},
   };
   expect_errors<Hyperlink>(link_cases);
   EXPECT_EQ(read_text<Hyperlink>(R"({"target": "mailto:a@b.c"})").value(), (Hyperlink{"mailto:a@b.c", std::nullopt}));
   EXPECT_EQ(read_text<Hyperlink>(R"(["Sheet2!A1", "Go"])").value(), (Hyperlink{"Sheet2!A1", "Go"}));
+}
+
+// A link its file stored as an address outside the workbook says so ("external"), in both forms;
+// any other link is written as before, without the key.
+TEST(CommentJson, ExternalLinksSayWhatTheirTargetDoesNot) {
+  Hyperlink outside{"hyperlink1", std::nullopt};
+  outside.external = true;
+  EXPECT_EQ(file_form(outside), R"({"target":"hyperlink1","tooltip":null,"external":true})");
+  EXPECT_EQ(to_json(outside).dump(), R"({"external":true,"target":"hyperlink1","tooltip":null})");
+  EXPECT_EQ(file_form(Hyperlink{"hyperlink1", std::nullopt}), R"({"target":"hyperlink1","tooltip":null})");
+  for (const Hyperlink& h : {outside, Hyperlink{"Sheet2!A1", "Go"}}) {
+    expect_round_trip(h);
+    expect_value_form_agrees(h);
+  }
+  auto three = read_text<Hyperlink>(R"(["Ссылка1", null, true])");
+  ASSERT_TRUE(three) << three.error();
+  EXPECT_TRUE(three->external);
+  EXPECT_EQ(three->target, "Ссылка1");
 }
 
 using LinkMap = std::map<CellRef, Hyperlink>;

@@ -20,6 +20,8 @@ namespace {
 constexpr std::string_view kept_entries[] = {"protectedRanges", "ignoredErrors", "webExtensions", "PLV"};
 // How many unknown entries a warning names.
 constexpr std::size_t max_named_entries = 3;
+// The groups one warning records as told: a sheet of thousands of entries records no more.
+constexpr std::size_t max_told_entries = 64;
 
 }  // namespace
 
@@ -211,6 +213,7 @@ void KeptReader::sheet_extensions(read::Ctx& ctx, const Sheet& read, const std::
 
   // Entries nothing here reads or keeps are dropped, and the sheet says which (by their uri).
   std::vector<std::string> unknown;
+  std::vector<std::string> told;  // every dropped entry's uri, named or counted by the warning
   std::size_t unknown_count = 0;
   for (const std::string_view list : text.all("extLst")) {
     std::vector<raw::NsDecl> scope = root;
@@ -226,6 +229,7 @@ void KeptReader::sheet_extensions(read::Ctx& ctx, const Sheet& read, const std::
         const std::string_view uri = raw::attr(ext.start_tag, "uri").value_or("");
         if (!inner.empty() && !xml::is_read_extension(uri) && !slicer_kept::names_sheet_parts(uri)) {
           if (unknown.size() < max_named_entries) unknown.emplace_back(uri.empty() ? "no uri" : uri);
+          if (told.size() < max_told_entries) told.emplace_back(uri.empty() ? "no uri" : uri);
           ++unknown_count;
         }
         continue;
@@ -249,8 +253,12 @@ void KeptReader::sheet_extensions(read::Ctx& ctx, const Sheet& read, const std::
     std::string named;
     for (const std::string& u : unknown) named += (named.empty() ? "" : ", ") + u;
     if (unknown_count > unknown.size()) named += ", …";
-    ctx.warn(sheet_q + std::to_string(unknown_count) + (unknown_count == 1 ? " extension entry" : " extension entries") +
-             " this program does not know " + (unknown_count == 1 ? "was" : "were") + " dropped (" + named + ")");
+    const std::string warning = sheet_q + std::to_string(unknown_count) +
+                                (unknown_count == 1 ? " extension entry" : " extension entries") +
+                                " this program does not know " + (unknown_count == 1 ? "was" : "were") +
+                                " dropped (" + named + ")";
+    // Each entry's group is told by the warning, so that a comparison of the saved copy knows.
+    for (const std::string& uri : told) ctx.report.drop("ext:" + uri, warning);
   }
   slicer_kept::read_sheet(ctx, read.name, rels, text, dest);
 }

@@ -40,6 +40,12 @@ std::string row_height_text(double px);
 // place in it (a reference, a defined name or table, "#..."). Relative file paths such as
 // "Budget.xlsx" or "../a.pdf" are external too.
 bool is_external_target(std::string_view target, const Workbook& book);
+// Whether a target's form alone says it leaves the workbook: "://", "mailto:", "file:" (any letter
+// case) or two leading backslashes.
+bool names_address_scheme(std::string_view target);
+// The same, or a target shaped as a file's path (a folder or an extension, no reference): what
+// is_external_target calls external unless the workbook names a place so.
+bool shaped_as_address(std::string_view target);
 
 namespace read {
 

@@ -227,10 +227,23 @@ void read_hyperlinks(SheetIn& in, const El& el) {
     const auto range = ref ? RangeRef::parse(*ref) : std::nullopt;
     if (!range) continue;
     std::string target;
+    // An address its file stored as an external relationship stays one, whatever its form; "#..."
+    // is a place in the workbook however it was stored, and is held as one.
+    bool external = false;
     if (const auto id = h.attr("id")) {
       const auto rel = std::find_if(in.rels.begin(), in.rels.end(), [&](const Rel& r) { return r.id == *id; });
-      if (rel != in.rels.end()) target = rel->target;
-      else if (unlinked++ == 0) first_unlinked = range->start;
+      if (rel != in.rels.end()) {
+        std::string_view t = trim(rel->target);
+        if (!t.empty() && t.front() == '#') {
+          while (!t.empty() && t.front() == '#') t.remove_prefix(1);
+          target = std::string(t);
+        } else {
+          target = rel->target;
+          external = rel->external && !t.empty() && !shaped_as_address(t);
+        }
+      } else if (unlinked++ == 0) {
+        first_unlinked = range->start;
+      }
     }
     if (const auto loc = h.attr("location"); loc && !loc->empty()) {
       if (!target.empty()) {
@@ -244,7 +257,7 @@ void read_hyperlinks(SheetIn& in, const El& el) {
     }
     // A link to nowhere still shows its screen tip over the cell.
     if (target.empty() && !h.attr("tooltip")) continue;
-    Hyperlink link{target, std::nullopt, {}};
+    Hyperlink link{target, std::nullopt, {}, external};
     if (const auto tip = h.attr("tooltip")) link.tooltip = std::string(*tip);
     if (const auto shown = h.attr("display")) link.display = Kept<std::string>(target, std::string(*shown));
     in.sheet.hyperlinks[range->start] = link;

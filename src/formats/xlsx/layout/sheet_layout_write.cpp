@@ -209,7 +209,7 @@ void hyperlinks_xml(SheetOut& so, std::string& s) {
     const std::string* shown = link.display.against(link.target).holding();
     if (target.empty()) {
       // A screen tip alone: the link goes nowhere.
-    } else if (is_external_target(target, so.book)) {
+    } else if (link.external || is_external_target(target, so.book)) {
       const std::size_t hash = target.find('#');
       const bool split = hash != std::string_view::npos && hash != 0;
       const std::string_view address = split ? target.substr(0, hash) : target;

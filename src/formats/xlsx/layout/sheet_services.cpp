@@ -148,23 +148,43 @@ std::string row_height_text(double px) {
   return xml::num(std::round(pt * 100.0) / 100.0);
 }
 
-bool is_external_target(std::string_view target, const Workbook& book) {
+bool names_address_scheme(std::string_view target) {
   const std::string_view t = trim(target);
-  if (t.find("://") != std::string_view::npos || starts_with_ascii_ci(t, "mailto:") ||
-      starts_with_ascii_ci(t, "file:") || t.starts_with("\\\\"))
-    return true;
+  return t.find("://") != std::string_view::npos || starts_with_ascii_ci(t, "mailto:") ||
+         starts_with_ascii_ci(t, "file:") || t.starts_with("\\\\");
+}
+
+namespace {
+
+// A target shaped as a file's path ("Budget.xlsx", "../a.pdf"): a folder or an extension, and no
+// reference or sheet-qualified place. A place in the workbook: a reference, a sheet-qualified
+// reference (a quoted sheet name followed by "!", 'My Sheet'!A1 or 'Bob''s'!A1, may hold any
+// character), "#...".
+bool shaped_as_path(std::string_view t) {
   if (t.empty() || t.front() == '#') return false;
-  // A place in the workbook: a reference, a sheet-qualified reference, a name, a table, a sheet.
-  // A quoted sheet name followed by "!" ('My Sheet'!A1, 'Bob''s'!A1) may hold any character.
   const SheetPrefix prefix = split_sheet_prefix(t);
   if (RangeRef::parse(t) || prefix.quoted) return false;
   if (prefix.sheet && prefix.sheet->find_first_of("/\\#") == std::string_view::npos) return false;
+  return t.find_first_of("/\\.") != std::string_view::npos;
+}
+
+}  // namespace
+
+bool shaped_as_address(std::string_view target) {
+  return names_address_scheme(target) || shaped_as_path(trim(target));
+}
+
+bool is_external_target(std::string_view target, const Workbook& book) {
+  const std::string_view t = trim(target);
+  if (names_address_scheme(t)) return true;
+  if (!shaped_as_path(t)) return false;
+  // A name, a table or a sheet of the workbook is a place in it, whatever its characters.
   for (const DefinedName& n : book.names)
     if (iequals_ascii(n.name, t)) return false;
   if (book.table(t) || book.sheet_index(t)) return false;
   // What is left is a file named relative to the workbook ("Budget.xlsx", "../a.pdf"): it keeps
   // its relationship rather than turning into a broken place inside the workbook.
-  return t.find_first_of("/\\.") != std::string_view::npos;
+  return true;
 }
 
 }  // namespace quorvane
