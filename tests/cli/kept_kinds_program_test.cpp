@@ -156,7 +156,8 @@ TEST(KeptKindsProgram, ADiagramsDataNamesItsDrawingByTheIdSaved) {
   EXPECT_NE(shown->id, "rId15");
   EXPECT_NE(bytes_of(*back, data->part).find("relId=\"" + shown->id + "\""), std::string::npos)
       << bytes_of(*back, data->part);
-  auto read = Package::open(test::read_file(fixture("diagram.xlsx")));
+  const std::string original = test::read_file(fixture("diagram.xlsx"));
+  auto read = Package::open(original);
   ASSERT_TRUE(read);
   std::string expected = bytes_of(*read, "xl/diagrams/data1.xml");
   expected.replace(expected.find("relId=\"rId15\""), 13, "relId=\"" + shown->id + "\"");
@@ -203,7 +204,8 @@ TEST(KeptKindsProgram, ACopiedThreadTakesIdsOfItsOwn) {
   const Outcome o = run_program(
       {"run", "--in", fixture("doc_tasks.xlsx"), "--out", out, "--quiet", "--cmd", R"(sheet.move={"to":1,"copy":true})"});
   ASSERT_EQ(o.status, 0) << o.err;
-  auto back = Package::open(test::read_file(out));
+  const std::string saved = test::read_file(out);  // the package views these bytes
+  auto back = Package::open(saved);
   ASSERT_TRUE(back);
   const std::string read_id = "id=\"{BBBBBBBB-0000-4000-8000-000000000001}\"";
   const std::string first = bytes_of(*back, "xl/threadedComments/threadedComment1.xml");
@@ -244,7 +246,8 @@ TEST(KeptKindsProgram, SignaturesLeftOutWithTheProjectAreNamed) {
   const Outcome run = run_program({"run", "--in", fixture("vba_signed.xlsm"), "--out", out});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find(line), std::string::npos) << run.err;
-  auto back = Package::open(test::read_file(out));
+  const std::string saved = test::read_file(out);  // the package views these bytes
+  auto back = Package::open(saved);
   ASSERT_TRUE(back);
   EXPECT_FALSE(back->has("xl/vbaProject.bin"));
   EXPECT_FALSE(back->has("xl/_rels/vbaProject.bin.rels"));
