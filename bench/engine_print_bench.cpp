@@ -4,7 +4,7 @@
 
 #include "engine/print/layout.h"
 #include "engine/print/render.h"
-#include "model/kept/content.h"
+#include "model/kept_content/content.h"
 #include "model/sheet.h"
 #include "model/workbook.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "model/kept/content.h"
+#include "model/kept_content/content.h"
 #include "model/sheet.h"
 #include "model/workbook.h"
 

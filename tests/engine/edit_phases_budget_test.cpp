@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/work_budget.h"
-#include "model/kept/content.h"
+#include "model/kept_content/content.h"
 #include "budget_stops.h"
 #include "session_fixture.h"
 

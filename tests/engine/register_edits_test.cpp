@@ -21,7 +21,7 @@
 #include "engine/structure/register.h"
 #include "engine/whatif/scenario_store.h"
 #include "formats/xlsx/kept/kept_slots.h"
-#include "model/kept/content.h"
+#include "model/kept_content/content.h"
 #include "picture_fixture.h"
 #include "sheet_fixture.h"
 

@@ -404,7 +404,7 @@ std::vector<std::string> kept_field_faults(const std::map<std::string, std::stri
 // of, each with the header text defining it.
 std::map<std::string, std::string> kept_type_headers() {
   std::map<std::string, std::string> out;
-  const std::string content = read_text(std::string(QV_SOURCE_DIR) + "/src/model/kept/content.h");
+  const std::string content = read_text(std::string(QV_SOURCE_DIR) + "/src/model/kept_content/content.h");
   out["KeptContent"] = out["KeptCells"] = content;
   const Defined d = defined_types();
   for (const auto& w : structure::whole_types())

@@ -12,7 +12,7 @@
 
 #include "core/work_budget.h"
 #include "formats/xlsx/kept/kept_slots.h"
-#include "model/kept/content.h"
+#include "model/kept_content/content.h"
 #include "budget_stops.h"
 #include "session_fixture.h"
 

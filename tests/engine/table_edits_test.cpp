@@ -16,7 +16,7 @@
 #include "formats/xlsx/xlsx_read.h"
 #include "formats/xlsx/xlsx_write.h"
 #include "formats/xlsx/kept/kept_slots.h"
-#include "model/kept/content.h"
+#include "model/kept_content/content.h"
 #include "sheet_fixture.h"
 
 namespace quorvane::test {

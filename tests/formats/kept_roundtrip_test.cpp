@@ -5,7 +5,7 @@
 #include "formats/xlsx/xlsx_read.h"
 #include "formats/xlsx/xlsx_write.h"
 #include "kept_fixture.h"
-#include "model/kept/content.h"
+#include "model/kept_content/content.h"
 
 namespace quorvane {
 namespace {

@@ -16,7 +16,7 @@
 #include "formats/package/xml_reader.h"
 #include "formats/xlsx/kept/kept_slots.h"
 #include "formats/xlsx/xlsx_read.h"
-#include "model/kept/content.h"
+#include "model/kept_content/content.h"
 #include "model/workbook.h"
 
 namespace quorvane::test {

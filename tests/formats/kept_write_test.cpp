@@ -10,7 +10,7 @@
 #include "formats/xlsx/xlsx_read.h"
 #include "formats/xlsx/xlsx_write.h"
 #include "kept_fixture.h"
-#include "model/kept/content.h"
+#include "model/kept_content/content.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file

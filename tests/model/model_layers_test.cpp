@@ -1,8 +1,8 @@
 // The model reads bottom to top (src/model/README.md, Layers): its headers include one another
 // without a loop, no file includes a header standing on the file's own header, and no file of a
-// folder of the model (features/, kept/) reaches up through a header built on that folder. And a
-// formula's representation (copy words, the handle's word) is known to the handle and the cell
-// alone.
+// folder of the model (features/, kept/, kept_content/) reaches up through a header built on that
+// folder. And a formula's representation (copy words, the handle's word) is known to the handle
+// and the cell alone.
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -120,17 +120,13 @@ TEST(ModelLayers, TheRulesFindIncludesAgainstTheLayers) {
   for (const Case& c : cases) EXPECT_EQ(layer_faults(c.includes).size(), c.faults) << c.name;
 }
 
-// The content built on the kept building blocks still lies beside them in kept/; it moves when
-// that folder splits, and then its line here goes.
-bool known(const std::string& fault) { return fault.starts_with("kept/content.h -> font.h "); }
-
 TEST(ModelLayers, NoIncludeRunsBackUp) {
   const Includes includes = model_includes();
   ASSERT_TRUE(includes.contains("sheet.h"));
   ASSERT_TRUE(includes.contains("formula_handle.cpp"));
+  ASSERT_TRUE(includes.contains("kept_content/content.h"));
   EXPECT_GT(includes.size(), 80u);
-  for (const std::string& fault : layer_faults(includes))
-    if (!known(fault)) ADD_FAILURE() << fault;
+  for (const std::string& fault : layer_faults(includes)) ADD_FAILURE() << fault;
 }
 
 // Only the handle and the cell read a formula's word or know a copy word from a formula; every

@@ -24,7 +24,7 @@
 #include "formats/package/package.h"
 #include "formats/package/xml.h"
 #include "formats/package/xml_splice.h"
-#include "model/kept/content.h"
+#include "model/kept_content/content.h"
 #include "model/sheet_weight.h"
 
 namespace quorvane::structure {

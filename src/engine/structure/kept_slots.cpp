@@ -18,7 +18,7 @@
 #include "formula/parser.h"
 #include "formula/printer.h"
 #include "formula/table_adjust.h"
-#include "model/kept/content.h"
+#include "model/kept_content/content.h"
 #include "model/sheet_weight.h"
 
 namespace quorvane::structure {

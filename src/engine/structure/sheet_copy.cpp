@@ -9,7 +9,7 @@
 #include "core/work_budget.h"
 
 #include "formats/package/package.h"
-#include "model/kept/content.h"
+#include "model/kept_content/content.h"
 
 namespace quorvane::structure {
 namespace {

@@ -6,7 +6,7 @@
 #include "engine/tables/table_look.h"
 #include "formats/package/xml.h"
 #include "formats/xlsx/styles/styles_read.h"
-#include "model/kept/content.h"
+#include "model/kept_content/content.h"
 
 namespace quorvane::tables {
 namespace {

@@ -13,7 +13,7 @@
 #include "model/features/chart_kind.h"
 #include "model/color.h"
 #include "model/features/series.h"
-#include "model/kept/content.h"
+#include "model/kept_content/content.h"
 
 namespace quorvane {
 

@@ -10,7 +10,7 @@
 #include "core/cell_ref.h"
 #include "json/json.h"
 #include "model/kept/kept.h"
-#include "model/kept/content.h"
+#include "model/kept_content/content.h"
 
 namespace quorvane {
 

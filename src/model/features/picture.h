@@ -14,7 +14,7 @@
 #include "model/color.h"
 #include "model/features/anchor.h"
 #include "model/kept/kept.h"
-#include "model/kept/content.h"
+#include "model/kept_content/content.h"
 
 namespace quorvane {
 

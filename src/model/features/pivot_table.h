@@ -12,7 +12,7 @@
 #include "core/cell_ref.h"
 #include "json/json.h"
 #include "model/features/pivot_fields.h"
-#include "model/kept/content.h"
+#include "model/kept_content/content.h"
 #include "model/style.h"
 
 namespace quorvane {

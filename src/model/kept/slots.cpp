@@ -115,7 +115,7 @@ constexpr std::string_view not_carried =
     "kept as read and written back as read: what it names stays where the file put it";
 
 // Every field of the kept types, each with its slots or why it has none. Kept in the order of
-// model/kept/content.h.
+// model/kept_content/content.h.
 constexpr KeptSlotDecl decls[] = {
     {.field = "KeptContent::package_rels", .without = parts_as_read},
     {.field = "KeptContent::rels", .without = parts_as_read},

@@ -13,7 +13,7 @@
 #include "engine/cmd/insert/rule_from_json.h"
 #include "engine/bus/session.h"
 #include "engine/typed/params.h"
-#include "model/kept/content.h"
+#include "model/kept_content/content.h"
 
 namespace quorvane::cmd::insert {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "formats/xlsx/sheets/kept_write.h"
 #include "formats/xlsx/sheets/sheet_io.h"
-#include "model/kept/content.h"
+#include "model/kept_content/content.h"
 
 namespace quorvane::write {
 

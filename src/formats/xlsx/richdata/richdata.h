@@ -14,7 +14,7 @@
 #include "formats/package/package.h"
 #include "formats/package/write_out.h"
 #include "model/cell.h"
-#include "model/kept/content.h"
+#include "model/kept_content/content.h"
 
 namespace quorvane {
 

@@ -14,7 +14,7 @@
 
 #include "formats/xlsx/sheets/sheet_text.h"
 #include "model/features/cond_format.h"
-#include "model/kept/content.h"
+#include "model/kept_content/content.h"
 #include "model/style.h"
 
 namespace quorvane::cf_kept {

@@ -18,7 +18,7 @@
 #include "formats/package/package.h"
 #include "formats/xlsx/sheets/read_ctx.h"
 #include "formats/xlsx/sheets/sheet_text.h"
-#include "model/kept/content.h"
+#include "model/kept_content/content.h"
 #include "model/sheet.h"
 
 namespace quorvane {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "formats/package/write_out.h"
-#include "model/kept/content.h"
+#include "model/kept_content/content.h"
 
 namespace quorvane {
 

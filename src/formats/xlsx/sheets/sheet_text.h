@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "formats/package/xml.h"
-#include "model/kept/content.h"
+#include "model/kept_content/content.h"
 
 namespace quorvane {
 

@@ -15,8 +15,8 @@
 #include "formats/xlsx/sheets/read_ctx.h"
 #include "formats/xlsx/sheets/sheet_text.h"
 #include "formats/xlsx/sheets/slicer_plan.h"
-#include "model/kept/content.h"
-#include "model/kept/slicers.h"
+#include "model/kept_content/content.h"
+#include "model/kept_content/slicers.h"
 #include "model/workbook.h"
 
 namespace quorvane {

@@ -10,7 +10,7 @@
 #include "formats/package/xml.h"
 #include "formats/xlsx/styles/feature_bags.h"
 #include "formats/xlsx/styles/styles_read.h"
-#include "model/kept/content.h"
+#include "model/kept_content/content.h"
 #include "model/style_table.h"
 
 namespace quorvane {

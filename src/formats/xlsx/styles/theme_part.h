@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "formats/package/xml.h"
-#include "model/kept/content.h"
+#include "model/kept_content/content.h"
 #include "model/theme.h"
 
 namespace quorvane {

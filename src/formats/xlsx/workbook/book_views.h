@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "formats/package/xml.h"
-#include "model/kept/content.h"
+#include "model/kept_content/content.h"
 #include "model/workbook.h"
 
 namespace quorvane {

@@ -1,5 +1,5 @@
 // The lists of kept items with slots.
-#include "model/kept/content.h"
+#include "model/kept_content/content.h"
 
 namespace quorvane {
 

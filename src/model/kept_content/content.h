@@ -12,7 +12,7 @@
 
 #include "model/font.h"
 #include "model/kept/kept.h"
-#include "model/kept/slicers.h"
+#include "model/kept_content/slicers.h"
 #include "model/kept/slots.h"
 #include "model/theme.h"
 
