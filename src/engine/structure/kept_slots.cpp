@@ -24,22 +24,6 @@
 namespace quorvane::structure {
 namespace {
 
-std::string slot_text(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    std::string one;
-    if (s[i] == '&')
-      if (const std::size_t end = s.find(';', i); end != std::string_view::npos && xml::resolve_ref(s.substr(i + 1, end - i - 1), one)) {
-        out += one;
-        i = end + 1;
-        continue;
-      }
-    out += s[i++];
-  }
-  return out;
-}
-
 std::size_t ref_errors_in(std::string_view text) {
   std::size_t n = 0;
   for (std::size_t at = text.find("#REF!"); at != std::string_view::npos; at = text.find("#REF!", at + 1)) ++n;
@@ -105,7 +89,7 @@ Outcome ranges_carried(std::string_view written, std::string_view host, const Ca
 }
 
 Outcome ref_carried(std::string_view written, std::string_view host, const Carry& carry, SlotLoss loss) {
-  const std::string text = slot_text(written);
+  const std::string text = kept::slot_plain(written);
   const auto ref = HeldRef::read(text, std::string(host));
   if (!ref || ref->lost()) return {};
   const HeldRef moved = carried(*ref, carry, on_deleted(loss));
@@ -116,7 +100,7 @@ Outcome ref_carried(std::string_view written, std::string_view host, const Carry
 
 Outcome formula_carried(std::string_view written, std::string_view host, const Carry& carry, SlotLoss loss) {
   if (!carry.map) return {};
-  const std::string text = slot_text(written);
+  const std::string text = kept::slot_plain(written);
   auto tree = parse(text);
   if (!tree) return {};
   const std::string before = print(*tree);
@@ -127,7 +111,7 @@ Outcome formula_carried(std::string_view written, std::string_view host, const C
 }
 
 Outcome sheet_carried(std::string_view written, const Carry& carry, SlotLoss loss) {
-  const std::string name = slot_text(written);
+  const std::string name = kept::slot_plain(written);
   if (!iequals_ascii(name, carry.old_name)) return {};
   if (carry.kind == EditKind::RenameSheet) return {xml::esc_attr(carry.new_name), false};
   if (carry.kind == EditKind::DeleteSheet && loss == SlotLoss::Drop) return {std::nullopt, true};
@@ -192,7 +176,7 @@ KeptText slots_copied(const KeptText& item, const Copying& copy) {
   bool changed = false;
   for (std::size_t i = 0; i < slots.size(); ++i) {
     const KeptSlot& slot = slots[i];
-    const std::string text = slot_text(item.value(slot));
+    const std::string text = kept::slot_plain(item.value(slot));
     std::optional<std::string> now;
     switch (slot.kind) {
       case SlotKind::Ranges:

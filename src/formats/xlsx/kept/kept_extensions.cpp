@@ -147,6 +147,18 @@ void KeptReader::sheet_extensions(read::Ctx& ctx, const Sheet& read, const std::
                                   const SheetText& text, KeptContent& dest, Known& known) {
   const std::string sheet_q = "sheet " + kept::quoted(read.name) + ": ";
   const std::vector<raw::NsDecl> root = raw::ns_decls(text.root_tag);
+  // Keeps the parts an element names by relationship, so that it can go back with them; the
+  // refusal says what was missing when an id names no relationship of the sheet.
+  auto keep_with_parts = [&](const std::string& entry, std::string_view missing) -> Result<void, std::string> {
+    std::vector<KeptRel> used;
+    const auto walked = kept::map_rel_ids(entry, [&](std::string_view id) -> std::optional<std::string> {
+      if (const KeptRel* r = kept::rel_by_id(rels, id)) used.push_back(*r);
+      else return std::nullopt;
+      return std::string(id);
+    });
+    if (!walked) return Err{std::string(missing)};
+    return keep(ctx, dest, used, known);
+  };
 
   // Pictures of the header and footer: a drawing of their own, with the images it names.
   for (const std::string_view hf : text.all("legacyDrawingHF")) {
@@ -179,34 +191,14 @@ void KeptReader::sheet_extensions(read::Ctx& ctx, const Sheet& read, const std::
   if (!dest.data_consolidate)
     if (const auto found = text.all("dataConsolidate"); !found.empty()) {
       std::string entry = raw::self_contained(found.front(), root);
-      auto keep_sources = [&]() -> Result<void, std::string> {
-        std::vector<KeptRel> used;
-        const auto walked = kept::map_rel_ids(entry, [&](std::string_view id) -> std::optional<std::string> {
-          if (const KeptRel* r = kept::rel_by_id(rels, id)) used.push_back(*r);
-          else return std::nullopt;
-          return std::string(id);
-        });
-        if (!walked) return Err{std::string("it refers to a missing relationship")};
-        return keep(ctx, dest, used, known);
-      };
-      if (auto ok = keep_sources()) dest.data_consolidate = std::move(entry);
+      if (auto ok = keep_with_parts(entry, "it refers to a missing relationship")) dest.data_consolidate = std::move(entry);
       else ctx.warn(sheet_q + "the consolidation sources were dropped: " + ok.error());
     }
 
   // The sheet's custom views, with the printer settings their page setups name.
   for (const std::string_view views : text.all("customSheetViews")) {
     const std::string entry = raw::self_contained(views, root);
-    auto keep_views = [&]() -> Result<void, std::string> {
-      std::vector<KeptRel> used;
-      const auto walked = kept::map_rel_ids(entry, [&](std::string_view id) -> std::optional<std::string> {
-        if (const KeptRel* r = kept::rel_by_id(rels, id)) used.push_back(*r);
-        else return std::nullopt;
-        return std::string(id);
-      });
-      if (!walked) return Err{std::string("they refer to a missing relationship")};
-      return keep(ctx, dest, used, known);
-    };
-    if (auto ok = keep_views()) dest.cells.custom_views.push_back(entry);
+    if (auto ok = keep_with_parts(entry, "they refer to a missing relationship")) dest.cells.custom_views.push_back(entry);
     else ctx.warn(sheet_q + "custom views were dropped: " + ok.error());
     break;  // a sheet holds one list of them
   }
@@ -235,17 +227,7 @@ void KeptReader::sheet_extensions(read::Ctx& ctx, const Sheet& read, const std::
         continue;
       }
       const std::string entry = raw::self_contained(ext.text, scope);
-      auto keep_entry = [&]() -> Result<void, std::string> {
-        std::vector<KeptRel> used;
-        const auto walked = kept::map_rel_ids(entry, [&](std::string_view id) -> std::optional<std::string> {
-          if (const KeptRel* r = kept::rel_by_id(rels, id)) used.push_back(*r);
-          else return std::nullopt;
-          return std::string(id);
-        });
-        if (!walked) return Err{std::string("it refers to a missing relationship")};
-        return keep(ctx, dest, used, known);
-      };
-      if (auto ok = keep_entry()) dest.cells.extensions.push_back(entry);
+      if (auto ok = keep_with_parts(entry, "it refers to a missing relationship")) dest.cells.extensions.push_back(entry);
       else ctx.warn(sheet_q + std::string(what) + " were dropped: " + ok.error());
     }
   }

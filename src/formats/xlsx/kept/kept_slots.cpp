@@ -15,8 +15,13 @@
 namespace quorvane::kept {
 namespace {
 
-// A slot's value as plain text: the references it was written with resolved.
-std::string plain(std::string_view s) {
+KeptSlot slot_at(std::size_t from, std::size_t to, const SlotRule& rule) {
+  return KeptSlot{static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to - from), rule.kind, rule.loss};
+}
+
+}  // namespace
+
+std::string slot_plain(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
@@ -31,12 +36,6 @@ std::string plain(std::string_view s) {
   }
   return out;
 }
-
-KeptSlot slot_at(std::size_t from, std::size_t to, const SlotRule& rule) {
-  return KeptSlot{static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to - from), rule.kind, rule.loss};
-}
-
-}  // namespace
 
 KeptText with_slots(std::string markup, std::span<const SlotRule> rules) {
   if (rules.empty() || markup.size() > UINT32_MAX) return KeptText(std::move(markup));
@@ -142,7 +141,7 @@ std::string with_read_table_names(std::string markup) {
   std::vector<std::optional<std::string>> values(slots.size());
   bool changed = false;
   for (std::size_t i = 0; i < slots.size(); ++i) {
-    const std::string text = plain(item.value(slots[i]));
+    const std::string text = slot_plain(item.value(slots[i]));
     const std::uint64_t before = ReadTableRenames::uses();
     auto tree = parse(text);
     if (!tree || ReadTableRenames::uses() == before) continue;

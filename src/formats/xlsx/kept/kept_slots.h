@@ -8,6 +8,9 @@
 
 namespace quorvane::kept {
 
+// A slot's value as plain text: the character and entity references it was written with resolved.
+std::string slot_plain(std::string_view written);
+
 // The markup beside every slot its rules find in it, in document order: unprefixed attributes by
 // name, elements by namespace and local name whatever prefix or default declaration named them
 // (the piece stands in a part whose default namespace is the main one).
