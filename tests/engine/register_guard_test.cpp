@@ -392,7 +392,7 @@ std::vector<std::string> kept_field_faults(const std::map<std::string, std::stri
       seen.insert(field);
       if (!decls.contains(field))
         out.push_back(field + " is kept content without a declaration of its slots: list it in "
-                              "src/model/kept/slots.cpp with the slots its markup holds, or why it has none");
+                              "src/model/kept_content/decls.cpp (kept content) or src/model/kept/slots.cpp (the types of kept items) with the slots its markup holds, or why it has none");
     }
   }
   for (const auto& [field, d] : decls)
@@ -413,7 +413,7 @@ std::map<std::string, std::string> kept_type_headers() {
   return out;
 }
 
-// Every field of the kept types declares its slots, or why it has none (model/kept/slots.cpp):
+// Every field of the kept types declares its slots, or why it has none (model/kept_content/decls.cpp, model/kept/slots.cpp):
 // content a reader starts keeping says how edits carry the cells it names before anything builds
 // on it, and no declaration outlives its field. Every kept type is opened field by field, the
 // parts of kept items too: none escapes because the register lists it whole.

@@ -170,12 +170,12 @@ TEST(KeptSlots, KeptMarkupHoldsNoUndeclaredReference) {
         const KeptSlotDecl* decl = nullptr;
         for (const KeptSlotDecl& d : kept_slot_decls())
           if (d.field == field) decl = &d;
-        ASSERT_NE(decl, nullptr) << field << " has no declaration of its slots (model/kept/slots.cpp)";
+        ASSERT_NE(decl, nullptr) << field << " has no declaration of its slots (model/kept_content/decls.cpp)";
         const std::set<std::string> declared = declared_names(*decl);
         for (const std::string& name : references_in(text))
           EXPECT_TRUE(declared.contains(name))
               << field << " holds `" << name << "`, which names cells, but declares it neither as a slot nor as "
-              << "carried elsewhere (model/kept/slots.cpp): make it a slot so that edits carry it";
+              << "carried elsewhere (model/kept_content/decls.cpp): make it a slot so that edits carry it";
       }
   }
 }

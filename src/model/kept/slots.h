@@ -94,6 +94,7 @@ class KeptText {
 // for a field without any, why it names no cells or which row of the structure register carries
 // what it names. The register's guard fails on a field of a kept type declared neither way, and on
 // kept markup read from a file that holds a reference-bearing attribute its field did not declare.
+struct KeptContent;  // model/kept_content/content.h: where a declared list of items lies
 struct KeptSlotDecl {
   std::string_view field;  // "Type::field"
   std::span<const SlotRule> rules;
@@ -101,8 +102,17 @@ struct KeptSlotDecl {
   // The reference-bearing names its markup may hold that no slot carries (`without` says what
   // carries them, or why they stay), separated by spaces: attributes by name, elements as "<name>".
   std::string_view carried_elsewhere = {};
+  // A field of kept content holding items with slots: the element an edit names when it drops an
+  // item, and the list in a kept content. Every list the register's row for slots walks is one of
+  // these, so a field declared with rules and a list is carried by every edit with nothing more.
+  std::string_view element = {};
+  std::vector<KeptText>* (*list)(KeptContent&) = nullptr;
 };
+// Every declaration: kept content's own fields (model/kept_content/decls.cpp) and those of the
+// types kept items are made of.
 std::span<const KeptSlotDecl> kept_slot_decls();
+// The declarations of the types kept items are made of, the part of the above this folder holds.
+std::span<const KeptSlotDecl> kept_type_decls();
 // The rules of a field's slots ("KeptCells::ignored_errors"); empty when it has none.
 std::span<const SlotRule> slot_rules(std::string_view field);
 

@@ -174,8 +174,8 @@ struct SlottedList {
   std::string_view element;
   std::vector<KeptText>* items;
 };
-// Every list of items with slots that kept content holds; a kept field with slots joins here and
-// declares its rules (`kept_slot_decls`).
+// Every list of items with slots that kept content holds: each field declared with a list
+// (`KeptSlotDecl::list`, model/kept_content/decls.cpp), in the order declared.
 std::vector<SlottedList> slotted_lists(KeptContent& kept);
 bool has_slots(const KeptContent& kept);
 
