@@ -377,7 +377,7 @@ TEST_F(TableEdits, ACopyTakesTheKeptContentThatNamesOnlyItsSheet) {
                             "KeptCells::ignored_errors")};
     kept.outline_pr = "<outlinePr summaryBelow=\"0\"/>";
     kept.printer_settings = "rId8";
-    kept.ole_objects = "<oleObjects><oleObject shapeId=\"1025\" r:id=\"rId9\"/></oleObjects>";
+    kept.ole_objects = {KeptText("<oleObjects><oleObject shapeId=\"1025\" r:id=\"rId9\"/></oleObjects>")};
     kept.header_footer_drawing = Kept<bool, std::string>(false, "<legacyDrawingHF r:id=\"rId10\"/>");
     const auto rel = [](const char* id, const char* kind, const char* target) {
       return KeptRel{id, std::string("http://schemas.openxmlformats.org/officeDocument/2006/relationships/") + kind, target};
@@ -399,7 +399,7 @@ TEST_F(TableEdits, ACopyTakesTheKeptContentThatNamesOnlyItsSheet) {
   EXPECT_EQ(copy.kept_background.against(0).markup, wb().sheet(0).kept_background.against(0).markup);
   EXPECT_TRUE(copy.kept_background.against(0));
   EXPECT_EQ(copy.kept->printer_settings, std::optional<std::string>("rId8"));
-  EXPECT_FALSE(copy.kept->ole_objects || copy.kept->header_footer_drawing);
+  EXPECT_FALSE(!copy.kept->ole_objects.empty() || copy.kept->header_footer_drawing);
   std::vector<std::string> rels, parts;
   for (const KeptRel& r : copy.kept->rels) rels.push_back(r.id);
   for (const KeptPart& p : copy.kept->parts) parts.push_back(p.name);

@@ -123,7 +123,7 @@ TEST(KeptRead, ControlsWithoutDrawingDroppedBackgroundKept) {
   ASSERT_TRUE(r->first.sheet(0).kept);
   const KeptContent& k = *r->first.sheet(0).kept;
   EXPECT_TRUE(r->first.sheet(0).kept_background);
-  EXPECT_FALSE(k.ole_objects || k.controls);
+  EXPECT_TRUE(k.ole_objects.empty() && k.controls.empty());
   EXPECT_FALSE(k.vml);
   ASSERT_EQ(k.parts.size(), 1u);
   EXPECT_EQ(k.parts[0].name, "xl/media/bg.png");
@@ -148,9 +148,9 @@ TEST(KeptRead, FirstFragmentWinsLargeOnesAreLeftOut) {
                                       "sheet \"S\": embedded objects and form controls are not shown; they are kept for saving"}));
   ASSERT_TRUE(r->first.sheet(0).kept);
   const KeptContent& k = *r->first.sheet(0).kept;
-  EXPECT_FALSE(k.controls || r->first.sheet(0).kept_background);
-  ASSERT_TRUE(k.ole_objects);
-  EXPECT_EQ(*k.ole_objects, "<mc:AlternateContent xmlns:r=\"" + ns_r + "\" xmlns:mc=\"" + mc + "\"" +
+  EXPECT_FALSE(!k.controls.empty() || r->first.sheet(0).kept_background);
+  ASSERT_EQ(k.ole_objects.size(), 1u);
+  EXPECT_EQ(k.ole_objects.front().markup(), "<mc:AlternateContent xmlns:r=\"" + ns_r + "\" xmlns:mc=\"" + mc + "\"" +
                             first.substr(std::string("<mc:AlternateContent").size()));
 }
 

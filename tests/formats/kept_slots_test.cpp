@@ -108,8 +108,8 @@ std::vector<std::pair<std::string, std::string_view>> markup_of(const KeptConten
   for (const std::string& t : k.cells.validations) add("KeptCells::validations", t);
   for (const std::string& t : k.cells.extension_validations) add("KeptCells::extension_validations", t);
   for (const std::string& t : k.cells.custom_views) add("KeptCells::custom_views", t);
-  if (k.ole_objects) add("KeptContent::ole_objects", *k.ole_objects);
-  if (k.controls) add("KeptContent::controls", *k.controls);
+  for (const KeptText& t : k.ole_objects) add("KeptContent::ole_objects", t.markup());
+  for (const KeptText& t : k.controls) add("KeptContent::controls", t.markup());
   if (k.outline_pr) add("KeptContent::outline_pr", *k.outline_pr);
   if (k.vml && k.vml->bytes) add("KeptContent::vml", *k.vml->bytes);
   if (k.external_references) add("KeptContent::external_references", *k.external_references);

@@ -68,7 +68,7 @@ std::shared_ptr<const KeptContent> kept_vml(const std::string& text, std::vector
   KeptContent p;
   p.vml = KeptPart{"xl/drawings/vmlDrawing1.vml", std::string(ct_vml), std::move(rels),
                         std::make_shared<const std::string>(text)};
-  p.controls = "<controls/>";
+  p.controls = {KeptText("<controls/>")};
   return std::make_shared<const KeptContent>(std::move(p));
 }
 
@@ -120,7 +120,7 @@ TEST(NoteDrawing, LoneKeptDrawingGetsANewName) {
   p.vml = KeptPart{"xl/drawings/vmlDrawing1.vml", std::string(ct_vml),
                         {KeptRel{"rId1", office + "image", "xl/media/image1.emf", false}},
                         std::make_shared<const std::string>("<xml>kept</xml>")};
-  p.ole_objects = "<oleObjects/>";
+  p.ole_objects = {KeptText("<oleObjects/>")};
   Sheet s("S");
   s.kept = std::make_shared<const KeptContent>(std::move(p));
   const Opened o = save(book_of({std::move(s)}));
@@ -175,8 +175,8 @@ TEST(KeptWrite, PrinterSettingsIdAndElementsInSchemaOrder) {
   p.rels.push_back(KeptRel{"rId9", office + "hyperlink", "https://e.example", true});
   p.rels.push_back(KeptRel{"rId7", office + "printerSettings", "xl/printerSettings/p1.bin", false});
   p.rels.push_back(KeptRel{"rId8", office + "image", "xl/media/missing.png", false});  // never written
-  p.controls = "<controls xmlns:r=\"" + ns_r + "\"><control r:id=\"rId9\"/></controls>";
-  p.ole_objects = "<oleObjects/>";
+  p.controls = {KeptText("<controls xmlns:r=\"" + ns_r + "\"><control r:id=\"rId9\"/></controls>")};
+  p.ole_objects = {KeptText("<oleObjects/>")};
   p.printer_settings = "rId7";
   Sheet s("S");
   s.kept_background = Kept<std::size_t, std::string>(0, "<picture xmlns:r=\"" + ns_r + "\" r:id=\"rId8\"/>");

@@ -64,8 +64,8 @@ void follow_textlinks(Carry& c);
 void follow_sparkline_groups(Carry& c);
 void copy_sparkline_groups(Copying& c);
 
-// Form controls and embedded objects kept as read (kept_controls.cpp).
-void move_kept_controls(Moving& m);
+// Form controls and embedded objects kept as read (kept_controls.cpp): the parts they stand on,
+// held with slots, through every edit, and a copy's controls; called by the row for slots.
 void follow_kept_controls(Carry& c);
 void copy_kept_controls(Copying& c);
 

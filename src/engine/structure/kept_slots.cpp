@@ -12,6 +12,7 @@
 #include "engine/edit/edit.h"
 #include "engine/structure/entries.h"
 #include "engine/structure/held_refs.h"
+#include "engine/structure/slot_anchors.h"
 #include "formats/package/xml.h"
 #include "formats/xlsx/kept/kept_slots.h"
 #include "formula/adjust.h"
@@ -128,6 +129,7 @@ std::optional<KeptText> slots_carried(const KeptText& item, std::string_view hos
   std::vector<bool> lost_here(slots.size(), false);
   bool changed = false;
   bool any_lost = false;
+  std::optional<std::vector<std::optional<std::string>>> anchors;  // the item's anchors, taken together
   for (std::size_t i = 0; i < slots.size(); ++i) {
     const KeptSlot& slot = slots[i];
     const std::string_view written = item.value(slot);
@@ -144,6 +146,11 @@ std::optional<KeptText> slots_carried(const KeptText& item, std::string_view hos
         break;
       case SlotKind::Sheet:
         o = sheet_carried(written, carry, slot.loss);
+        break;
+      case SlotKind::AnchorLine:
+      case SlotKind::VmlAnchor:
+        if (!anchors) anchors = anchors_carried(item, host, carry);
+        if (i < anchors->size()) o.value = (*anchors)[i];
         break;
     }
     if (o.lost) {
@@ -197,6 +204,9 @@ KeptText slots_copied(const KeptText& item, const Copying& copy) {
         break;
       case SlotKind::Sheet:
         if (iequals_ascii(text, copy.source_name)) now = copy.copy_name;
+        break;
+      case SlotKind::AnchorLine:  // a copy's anchors stand where the source's do
+      case SlotKind::VmlAnchor:
         break;
     }
     if (now) {
@@ -256,6 +266,7 @@ namespace entry {
 
 void follow_kept_slots(Carry& c) {
   follow_book_settings(c);
+  follow_kept_controls(c);  // the parts held with slots (kept_controls.cpp)
   for (std::size_t i = 0; i < c.c.wb.sheets.size(); ++i) {
     const Sheet& now = c.c.wb.sheet(i);
     if (!now.kept || !has_slots(*now.kept)) continue;
@@ -290,6 +301,7 @@ void follow_kept_slots(Carry& c) {
 }
 
 void copy_kept_slots(Copying& c) {
+  copy_kept_controls(c);  // controls and objects go along with their drawing (kept_controls.cpp)
   auto copy = c.c.sheet_mut(c.copy);
   if (!copy || !(*copy)->kept || !has_slots(*(*copy)->kept)) return;
   Sheet& sh = **copy;

@@ -121,13 +121,6 @@ constexpr Entry rows[] = {
      .move = move_kept_markup,
      .follow = follow_kept_markup,
      .copy = copy_kept},
-    // Anchors of form controls and embedded objects follow whole lines; a control's links to cells
-    // (its properties part, its VML shape) follow as formulas do. A copy takes its controls along.
-    {.feature = "form controls and embedded objects kept as read",
-     .fields = "KeptContent::controls KeptContent::ole_objects KeptContent::vml KeptContent::parts",
-     .move = move_kept_controls,
-     .follow = follow_kept_controls,
-     .copy = copy_kept_controls},
     // Scenarios, consolidation sources and watched cells a file kept, each item carried with its
     // cells as the program's own scenarios and watches are; an item whose cells an edit deletes
     // goes, told. A copy takes the scenarios and the consolidation along.
@@ -138,10 +131,14 @@ constexpr Entry rows[] = {
     // Kept items with slots (model/kept/slots.h): each slot follows as a reference of its kind
     // does, on every sheet and through every edit; an item whose slot lost its cells goes where its
     // declaration says so, and the edit says so. A copy's slots name the copy. The workbook's
-    // settings as read (the area shown when it is embedded) follow the sheet it opens on.
+    // settings as read (the area shown when it is embedded) follow the sheet it opens on. The
+    // parts held with slots (a control's properties, the VML drawing of controls and objects) follow
+    // the same way; a copy takes its controls and objects along with their drawing, under shape
+    // numbers of its own (kept_controls.cpp).
     {.feature = "slots of kept markup",
      .fields = "KeptCells::ignored_errors KeptCells::sort_state KeptCells::smart_tags KeptCells::web_publish_items "
-               "KeptContent::book_settings",
+               "KeptContent::book_settings "
+               "KeptContent::controls KeptContent::ole_objects KeptContent::vml KeptContent::parts",
      .follow = follow_kept_slots,
      .copy = copy_kept_slots},
     // Formulas follow as they have no cell; a copied sheet's own names are copied, naming the copy.

@@ -112,8 +112,8 @@ std::shared_ptr<const KeptContent> kept_for_copy(const Sheet& source, std::strin
   // Form controls and embedded objects go along with their drawing (the register's row for them,
   // kept_controls.cpp).
   const bool controls_copied = copies_controls(from);
-  tell(from.ole_objects.has_value() && !controls_copied, "embedded objects");
-  tell(from.controls.has_value() && !controls_copied, "form controls");
+  tell(!from.ole_objects.empty() && !controls_copied, "embedded objects");
+  tell(!from.controls.empty() && !controls_copied, "form controls");
   tell(static_cast<bool>(from.header_footer_drawing), "header and footer pictures");
   tell(from.vml.has_value() && !controls_copied, "legacy drawing shapes");
   if (out.empty()) return nullptr;

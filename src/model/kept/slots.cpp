@@ -12,6 +12,11 @@ namespace quorvane {
 KeptText::KeptText(std::string markup, std::vector<KeptSlot> slots)
     : body_(std::make_shared<const Body>(Body{std::move(markup), std::move(slots)})) {}
 
+std::shared_ptr<const std::string> KeptText::shared_markup() const {
+  if (!body_) return std::make_shared<const std::string>();
+  return std::shared_ptr<const std::string>(body_, &body_->markup);
+}
+
 KeptText KeptText::with_values(std::span<const std::optional<std::string>> values) const { return edited(values, {}); }
 
 KeptText KeptText::edited(std::span<const std::optional<std::string>> values, std::span<const bool> lost) const {
@@ -184,6 +189,9 @@ constexpr KeptSlotDecl type_decls[] = {
     {.field = "KeptPart::content_type", .without = relationship},
     {.field = "KeptPart::rels", .without = relationship},
     {.field = "KeptPart::bytes", .without = parts_as_read, .carried_elsewhere = "ref sqref r f fmlaLink fmlaRange"},
+    {.field = "KeptPart::text",
+     .without = "the body of a part that names cells, its slots found by the rules of the field holding the part "
+                "(KeptContent::vml, KeptContent::parts) and carried by that field's row"},
     {.field = "KeptSlicers::caches",
      .without = "slicer caches name tables and PivotTables by name and id, which their rows keep"},
     {.field = "KeptSlicers::parts", .without = "slicer and timeline parts name their caches, not cells"},

@@ -18,7 +18,23 @@ enum class SlotKind : std::uint8_t {
   Ref,      // one reference, its sheet written or not (`r`, `textlink`, `fmlaLink`, `fmlaRange`, `dataRef ref`)
   Formula,  // a formula without its "=" (`f`, `formula`, a sparkline group's `xm:f`)
   Sheet,    // a sheet's name (`dataRef sheet`): follows a rename; lost with its sheet
+  // A zero-based row or column of a floating object's anchor (`xdr:row`, `xdr:col` inside `from`
+  // or `to`): follows whole lines as the anchor's flags say (`KeptSlot::follows`), the bottom-right
+  // corner beside its top-left one.
+  AnchorLine,
+  // A VML shape's anchor (`x:Anchor`): eight zero-based numbers, left column and its offset, top
+  // row, right column, bottom row, each with its offset; follows whole lines as the control or
+  // object of the same shape does (`KeptSlot::follows`, paired when read).
+  VmlAnchor,
 };
+
+// How a floating object's anchor follows whole lines inserted and deleted, as its
+// `moveWithCells` and `sizeWithCells` say: both corners with their lines (moved and sized), the
+// top-left corner with its line and the size kept (moved only), or not at all.
+enum class AnchorFollows : std::uint8_t { MoveAndSize, Move, Stay };
+
+// Which number of an anchor a slot of kind `AnchorLine` is.
+enum class AnchorPart : std::uint8_t { FromCol, FromRow, ToCol, ToRow };
 
 // What an edit does with an item once the cells (or the sheet) a slot names are gone.
 enum class SlotLoss : std::uint8_t {
@@ -40,6 +56,7 @@ struct SlotRule {
   // The element a loss that drops takes away: the nearest one of that local name holding the slot
   // (one `ignoredError` of an `ignoredErrors` list, one `scenario`); empty: the whole item.
   std::string_view drops = {};
+  AnchorPart anchor = AnchorPart::FromCol;  // `AnchorLine`: the number of the anchor it is
 };
 
 // One slot found: where its value lies in the markup (as written, entities and all), its kind and
@@ -52,6 +69,10 @@ struct KeptSlot {
   // The element a loss that drops takes away, from its start tag to its end; empty: the item.
   std::uint32_t drop_at = 0;
   std::uint32_t drop_size = 0;
+  // Anchor kinds: the number of the anchor it is, and how the anchor follows lines (its own flags,
+  // or for a VML shape those of the control or object of the same shape id, found when read).
+  AnchorPart anchor = AnchorPart::FromCol;
+  AnchorFollows follows = AnchorFollows::MoveAndSize;
   bool operator==(const KeptSlot&) const = default;
 };
 
@@ -66,6 +87,8 @@ class KeptText {
 
   bool empty() const { return !body_ || body_->markup.empty(); }
   std::string_view markup() const { return body_ ? std::string_view(body_->markup) : std::string_view(); }
+  // The markup as shared bytes, for a part whose body this is (`KeptPart::bytes`): no copy.
+  std::shared_ptr<const std::string> shared_markup() const;
   std::span<const KeptSlot> slots() const {
     return body_ ? std::span<const KeptSlot>(body_->slots) : std::span<const KeptSlot>();
   }

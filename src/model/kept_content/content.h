@@ -35,6 +35,14 @@ struct KeptPart {
   std::string content_type;
   std::vector<KeptRel> rels;
   std::shared_ptr<const std::string> bytes;  // shared, so copies of the workbook never copy them
+  // A body that names cells (a control's properties, the VML drawing of controls and objects),
+  // beside its slots, found once when read; `bytes` then views this same markup, so a save writes
+  // what the edits made of it. Set through `hold`.
+  KeptText text;
+  void hold(KeptText body) {
+    bytes = body.shared_markup();
+    text = std::move(body);
+  }
 };
 
 // Worksheet markup kept as written that names the sheet's cells: a row, column or cell edit
@@ -113,15 +121,19 @@ struct KeptContent {
   // The header and footer pictures' drawing (`legacyDrawingHF`), beside whether the header and
   // footer texts named a picture (`&G`) when read: it goes while none names one.
   Kept<bool, std::string> header_footer_drawing;
-  std::optional<std::string> ole_objects;  // `oleObjects`, or an `mc:AlternateContent` holding it
-  std::optional<std::string> controls;     // `controls`, or an `mc:AlternateContent` holding it
+  // `oleObjects` and `controls` (zero or one each), or an `mc:AlternateContent` holding one; slots
+  // the rows and columns of their anchors.
+  std::vector<KeptText> ole_objects;
+  std::vector<KeptText> controls;
   std::optional<std::string> outline_pr;             // `outlinePr`: where summary rows and columns stand
   std::optional<std::string> sheet_pr_attrs;         // `sheetPr`'s own attributes the model does not hold (codeName)
   // Rows hidden by default: the model's default row height when read (0) beside the height the
   // file stated, which goes back with `zeroHeight` while the rows still take no room.
   Kept<float, std::string> zero_height;
   std::optional<std::string> printer_settings;  // the page setup's relationship id as read
-  std::optional<KeptPart> vml;             // the VML drawing without note shapes
+  // The VML drawing without note shapes, its body held (`KeptPart::hold`) with slots its shapes'
+  // anchors and links to cells.
+  std::optional<KeptPart> vml;
   std::optional<std::string> sheet_id;          // the file's sheetId, which the workbook's custom views name
   // Lists naming cells item by item, as read: the scenarios (`scenarios`), the consolidation
   // sources (`dataConsolidate`) and the watched cells (`cellWatches`); an edit carries each item
@@ -160,7 +172,7 @@ struct KeptContent {
 
   bool empty() const {
     return package_rels.empty() && rels.empty() && parts.empty() && !slicers && cells.empty() &&
-           !header_footer_drawing && !ole_objects && !controls && !outline_pr && !sheet_pr_attrs && !zero_height &&
+           !header_footer_drawing && ole_objects.empty() && controls.empty() && !outline_pr && !sheet_pr_attrs && !zero_height &&
            !printer_settings && !vml && !scenarios && !data_consolidate && !cell_watches && !external_references && !r1c1 && !window && book_settings.empty() &&
            book_extensions.empty() && styles_extensions.empty() && styles_rels.empty() && !normal_font && !table_styles && !custom_views && !theme &&
            !theme_fonts;

@@ -24,6 +24,32 @@ constexpr SlotRule smart_tag_slots[] = {
 constexpr SlotRule web_publish_slots[] = {
     {.name = "sourceRef", .kind = SlotKind::Ranges, .loss = SlotLoss::Drop, .within = "webPublishItem", .drops = "webPublishItem"}};
 
+// The rows and columns of a control's or an embedded object's anchor (`anchor` > `from`, `to`),
+// zero-based; an anchor never loses its cells, it stays on the nearest.
+constexpr std::string_view ns_xdr = "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing";
+constexpr SlotRule anchor_slots[] = {
+    {.name = "col", .ns = ns_xdr, .kind = SlotKind::AnchorLine, .loss = SlotLoss::Nearest, .within = "from",
+     .anchor = AnchorPart::FromCol},
+    {.name = "row", .ns = ns_xdr, .kind = SlotKind::AnchorLine, .loss = SlotLoss::Nearest, .within = "from",
+     .anchor = AnchorPart::FromRow},
+    {.name = "col", .ns = ns_xdr, .kind = SlotKind::AnchorLine, .loss = SlotLoss::Nearest, .within = "to",
+     .anchor = AnchorPart::ToCol},
+    {.name = "row", .ns = ns_xdr, .kind = SlotKind::AnchorLine, .loss = SlotLoss::Nearest, .within = "to",
+     .anchor = AnchorPart::ToRow}};
+// A VML shape's anchor, and the cells a control shows, fills its list from or writes its state to:
+// formulas, which read as a reference error once their cells go.
+constexpr std::string_view ns_vml_excel = "urn:schemas-microsoft-com:office:excel";
+constexpr SlotRule vml_slots[] = {
+    {.name = "Anchor", .ns = ns_vml_excel, .kind = SlotKind::VmlAnchor, .loss = SlotLoss::Nearest},
+    {.name = "FmlaLink", .ns = ns_vml_excel, .kind = SlotKind::Formula, .loss = SlotLoss::Error},
+    {.name = "FmlaRange", .ns = ns_vml_excel, .kind = SlotKind::Formula, .loss = SlotLoss::Error},
+    {.name = "FmlaTxbx", .ns = ns_vml_excel, .kind = SlotKind::Formula, .loss = SlotLoss::Error}};
+// The same links in a control's properties part (`formControlPr`).
+constexpr SlotRule control_prop_slots[] = {
+    {.name = "fmlaLink", .kind = SlotKind::Formula, .loss = SlotLoss::Error},
+    {.name = "fmlaRange", .kind = SlotKind::Formula, .loss = SlotLoss::Error},
+    {.name = "fmlaTxbx", .kind = SlotKind::Formula, .loss = SlotLoss::Error}};
+
 // Why fields name no cells, or which row carries what they name.
 // The area shown when the workbook is embedded in another document: cells of the sheet it opens on
 // (the active one; the element names no sheet), which it stays on as a view does.
@@ -37,8 +63,6 @@ constexpr std::string_view by_markup_row =
 constexpr std::string_view copied_as_read =
     "package parts and relationships copied byte for byte; a part whose references must follow edits is read "
     "into a field with slots instead";
-constexpr std::string_view by_controls_row =
-    "carried by the register's row for form controls and embedded objects (engine/structure/kept_controls.cpp)";
 constexpr std::string_view by_lists_row =
     "carried item by item by the register's row for lists of cells kept as read "
     "(engine/structure/kept_cell_lists.h)";
@@ -50,22 +74,27 @@ constexpr std::string_view not_carried =
 constexpr KeptSlotDecl content_decls[] = {
     {.field = "KeptContent::package_rels", .without = copied_as_read},
     {.field = "KeptContent::rels", .without = copied_as_read},
-    {.field = "KeptContent::parts", .without = copied_as_read,
-     .carried_elsewhere = "ref sqref r f fmlaLink fmlaRange textlink <f> <formula> <sqref>"},
+    // A control's properties part is held with its slots (`KeptPart::hold`), carried by the row for
+    // form controls and embedded objects (engine/structure/kept_controls.cpp). Other parts are
+    // copied byte for byte (`copied_as_read`): a part whose references must follow edits is read
+    // into a field with slots instead.
+    {.field = "KeptContent::parts", .rules = control_prop_slots,
+     .carried_elsewhere = "ref sqref r f textlink <f> <formula> <sqref>"},
     {.field = "KeptContent::slicers",
      .without = "slicers and timelines name tables and PivotTables by name; their shapes follow as floating objects"},
     {.field = "KeptContent::cells", .without = "the lists of KeptCells, each declared on its own"},
     {.field = "KeptContent::header_footer_drawing", .without = names_no_cells},
-    // Anchors follow whole lines and a control's linked cells follow as formulas, by the register's
-    // row for form controls and embedded objects (engine/structure/kept_controls.cpp).
-    {.field = "KeptContent::ole_objects", .without = by_controls_row, .carried_elsewhere = "<col> <row>"},
-    {.field = "KeptContent::controls", .without = by_controls_row, .carried_elsewhere = "<col> <row>"},
+    {.field = "KeptContent::ole_objects", .rules = anchor_slots, .element = "oleObjects",
+     .list = [](KeptContent& k) { return &k.ole_objects; }},
+    {.field = "KeptContent::controls", .rules = anchor_slots, .element = "controls",
+     .list = [](KeptContent& k) { return &k.controls; }},
     {.field = "KeptContent::outline_pr", .without = names_no_cells},
     {.field = "KeptContent::sheet_pr_attrs", .without = names_no_cells},
     {.field = "KeptContent::zero_height", .without = names_no_cells},
     {.field = "KeptContent::printer_settings", .without = names_no_cells},
-    {.field = "KeptContent::vml", .without = by_controls_row,
-     .carried_elsewhere = "<Anchor> <FmlaLink> <FmlaRange> <FmlaTxbx>"},
+    // Held as a part (`KeptPart::hold`), its slots carried by the row for form controls and embedded
+    // objects (engine/structure/kept_controls.cpp).
+    {.field = "KeptContent::vml", .rules = vml_slots},
     {.field = "KeptContent::sheet_id", .without = names_no_cells},
     // Each item carried with its cells, and dropped alone with a word, by the register's row for
     // lists of cells kept as read (engine/structure/kept_cell_lists.h): a list's counts and the

@@ -6,6 +6,7 @@
 #include "formats/package/xml.h"
 #include "formats/package/xml_entities.h"
 #include "formats/xlsx/comments/kept_vml.h"
+#include "formats/xlsx/kept/kept_anchors.h"
 #include "formats/xlsx/sheets/kept_read.h"
 
 namespace quorvane {
@@ -35,13 +36,6 @@ struct Scan {
 std::string_view local_name(std::string_view qname) {
   const std::size_t colon = qname.find(':');
   return colon == std::string_view::npos ? qname : qname.substr(colon + 1);
-}
-
-// Where a fragment of that name is kept.
-std::optional<std::string>& element_slot(KeptContent& dest, std::optional<std::string>& background, std::string_view name) {
-  if (name == "picture") return background;
-  if (name == "oleObjects") return dest.ole_objects;
-  return dest.controls;
 }
 
 }  // namespace
@@ -232,15 +226,20 @@ void KeptReader::sheet_elements(read::Ctx& ctx, std::string_view part, std::stri
       }
       return keep(ctx, dest, used, known);
     };
-    if (auto ok = keep_fragment()) element_slot(dest, background, f.name) = f.text;
-    else ctx.warn(sheet_q + f.name + " were dropped: " + ok.error());
+    if (auto ok = keep_fragment()) {
+      if (f.name == "picture") background = f.text;
+      else (f.name == "oleObjects" ? dest.ole_objects : dest.controls).assign(1, KeptText(f.text));
+    } else {
+      ctx.warn(sheet_q + f.name + " were dropped: " + ok.error());
+    }
   }
 
-  const bool shown = dest.controls || dest.ole_objects;
+  const bool shown = !dest.controls.empty() || !dest.ole_objects.empty();
   if (shown || (vml_only && vml)) {
     ctx.warn(sheet_q + "embedded objects and form controls are not shown; they are kept for saving");
     dest.vml = std::move(vml);
   }
+  kept::hold_control_slots(dest);
 }
 
 }  // namespace quorvane

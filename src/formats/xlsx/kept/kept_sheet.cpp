@@ -251,10 +251,10 @@ SheetKept SheetKept::write(SheetOut& so) {
   // The relationships only those elements name (pictures and the pictures' drawing) go when they
   // go, with the parts only they reach.
   std::set<std::string> named;
-  const std::optional<std::string>* written[] = {&k.background_, &k.header_footer_, &k.kept_->ole_objects,
-                                                 &k.kept_->controls};
-  for (const std::optional<std::string>* e : written)
+  for (const std::optional<std::string>* e : {&k.background_, &k.header_footer_})
     if (*e) named.merge(ids_in(**e));
+  for (const std::vector<KeptText>* list : {&k.kept_->ole_objects, &k.kept_->controls})
+    for (const KeptText& e : *list) named.merge(ids_in(e.markup()));
   for (const std::string& e : k.kept_->cells.extensions) named.merge(ids_in(e));
   if (k.kept_->printer_settings) named.insert(*k.kept_->printer_settings);
   std::set<std::string> unused;
@@ -296,9 +296,12 @@ std::optional<std::string> SheetKept::page_setup_id() const {
 std::string SheetKept::elements() const {
   if (!kept_) return {};
   std::string s;
-  for (const auto* element : {&header_footer_, &background_, &kept_->ole_objects, &kept_->controls})
+  for (const auto* element : {&header_footer_, &background_})
     if (*element)
       if (const auto text = remap(**element, ids_)) s += *text;
+  for (const std::vector<KeptText>* list : {&kept_->ole_objects, &kept_->controls})
+    for (const KeptText& e : *list)
+      if (const auto text = remap(e.markup(), ids_)) s += *text;
   return s;
 }
 
