@@ -27,6 +27,8 @@
 namespace quorvane::structure {
 namespace {
 
+constexpr std::string_view ct_control_properties = "application/vnd.ms-excel.controlproperties+xml";
+
 std::optional<std::int64_t> control_number(std::string_view text) {
   text = trim(text);
   std::int64_t v = 0;
@@ -196,7 +198,7 @@ void follow_kept_controls(Carry& c) {
     bool changed = false;
     for (KeptPart& part : next.parts) {
       if (work::piece()) return;
-      changed |= part_carried(part, now.name, c);
+      if (iequals_ascii(part.content_type, ct_control_properties)) changed |= part_carried(part, now.name, c);
     }
     if (next.vml) changed |= part_carried(*next.vml, now.name, c);
     if (!changed) continue;
