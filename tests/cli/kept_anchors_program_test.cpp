@@ -174,6 +174,26 @@ TEST(KeptAnchorsProgram, ControlAnchorsFollowBesideNotes) {
                    });
 }
 
+// A copy's control takes shape numbers of its own, and its anchor still follows the copy's lines
+// while the source's stays.
+TEST(KeptAnchorsProgram, ACopiedControlFollowsTheCopysLines) {
+  const std::string in = fixture("ctl_note.xlsx");
+  if (!std::filesystem::exists(in)) GTEST_SKIP() << "no fixture";
+  test::TempDir dir;
+  const auto parts = saved(in,
+                           {R"(sheet.move={"sheet":"Sheet1","to":1,"copy":true})",
+                            R"~(home.insertRows={"sheet":"Sheet1 (2)","rows":"1:2"})~"},
+                           dir);
+  const Box source{7, 8, 9, 10};
+  const Box copy{7, 10, 9, 12};
+  ASSERT_TRUE(parts.contains("xl/worksheets/sheet2.xml"));
+  EXPECT_NE(parts.at("xl/worksheets/sheet1.xml").find(sheet_anchor(source)), std::string::npos);
+  EXPECT_NE(parts.at("xl/worksheets/sheet2.xml").find(sheet_anchor(copy)), std::string::npos);
+  EXPECT_EQ(parts.at("xl/worksheets/sheet2.xml").find("shapeId=\"1025\""), std::string::npos);
+  EXPECT_TRUE(held(parts, ".vml", vml_anchor(source)));
+  EXPECT_TRUE(held(parts, ".vml", vml_anchor(copy)));
+}
+
 // The cells a control shows and writes to, in its properties part and its VML shape, follow as
 // formulas do; once gone they read as a reference error.
 TEST(KeptAnchorsProgram, ControlLinksFollowTheirCells) {
