@@ -116,7 +116,7 @@ std::vector<std::pair<std::string, std::string_view>> markup_of(const KeptConten
   if (k.table_styles) add("KeptContent::table_styles", k.table_styles->element);
   if (k.custom_views) add("KeptContent::custom_views", k.custom_views->element);
   for (const std::string& t : k.book_extensions) add("KeptContent::book_extensions", t);
-  for (const std::string& t : k.book_settings) add("KeptContent::book_settings", t);
+  for (const KeptText& t : k.book_settings) add("KeptContent::book_settings", t.markup());
   for (const std::string& t : k.styles_extensions) add("KeptContent::styles_extensions", t);
   for (const KeptPart& p : k.parts)
     if (p.bytes && p.content_type.find("xml") != std::string::npos) add("KeptContent::parts", *p.bytes);

@@ -217,32 +217,30 @@ std::string element_name(std::string_view markup) {
   return std::string(qname);
 }
 
-// The workbook's settings kept as written: the area shown when it is embedded names cells of the
-// sheet it opens on, the active one. Their slots are found by their field's rules as the walk meets
-// them (a few small elements), and carried as a sheet's are.
+// The workbook's settings kept as read: the area shown when it is embedded names cells of the
+// sheet it opens on, the active one, and is carried as a sheet's slots are.
 void follow_book_settings(Carry& c) {
   Workbook& wb = c.c.wb;
   if (!wb.kept || wb.kept->book_settings.empty() || wb.sheets.empty()) return;
   const std::string host = wb.sheet(std::min(wb.active_sheet, wb.sheets.size() - 1)).name;
-  std::vector<std::string> next;
+  std::vector<KeptText> next;
   next.reserve(wb.kept->book_settings.size());
   bool changed = false;
-  for (const std::string& written : wb.kept->book_settings) {
-    if (work::piece(written.size())) {
-      next.push_back(written);
+  for (const KeptText& item : wb.kept->book_settings) {
+    if (work::piece(item.markup().size()) || item.slots().empty()) {
+      next.push_back(item);
       continue;
     }
-    const KeptText item = kept::with_slots_of(written, "KeptContent::book_settings");
     std::vector<std::string> gone;
     auto moved = slots_carried(item, host, c, &gone);
     for (std::string& g : gone) c.dropped.push_back(std::move(g));
     if (!moved) {
-      if (gone.empty()) c.dropped.push_back(element_name(written));
+      if (gone.empty()) c.dropped.push_back(element_name(item.markup()));
       changed = true;
       continue;
     }
-    if (moved->markup() != item.markup()) changed = true;
-    next.emplace_back(moved->markup());
+    if (moved->markup().data() != item.markup().data()) changed = true;
+    next.push_back(std::move(*moved));
   }
   if (!changed) return;
   KeptContent now = *wb.kept;
