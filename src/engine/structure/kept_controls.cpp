@@ -24,6 +24,7 @@
 #include "formats/package/package.h"
 #include "formats/package/xml.h"
 #include "formats/package/xml_splice.h"
+#include "formats/xlsx/kept/kept_slots.h"
 #include "model/kept_content/content.h"
 #include "model/sheet_weight.h"
 
@@ -195,7 +196,7 @@ bool vml_links_through(std::string& vml, const ExprMap& f) {
   bool changed = false;
   for (const std::string_view qname : {"x:FmlaLink", "x:FmlaRange", "x:FmlaTxbx"})
     changed |= each_element_text(vml, qname, [&](std::string_view text) -> std::optional<std::string> {
-      std::string plain = markup_text(text);
+      std::string plain = kept::slot_plain(text);
       auto moved = remap_text(plain, f);
       if (!moved) return std::nullopt;
       return xml::esc(*moved);
@@ -283,8 +284,8 @@ void renumber_shapes(KeptContent& p, std::uint64_t first_free_block, Sheet& shee
   }
   // Only numbers of the moved blocks: the drawing's own shapes number themselves apart.
   const auto stand_ins = [&](DrawnAsRead& element) {
-    if (!element.xml) return true;
-    std::string xml = *element.xml;
+    if (element.xml.empty()) return true;
+    std::string xml(element.xml.markup());
     bool changed = false;
     const auto found = shape_numbers(xml);
     for (auto it = found.rbegin(); it != found.rend(); ++it) {
@@ -292,7 +293,8 @@ void renumber_shapes(KeptContent& p, std::uint64_t first_free_block, Sheet& shee
       xml.replace(it->first, std::to_string(it->second).size(), std::to_string(renumbered(it->second)));
       changed = true;
     }
-    if (changed) element.xml = std::make_shared<const std::string>(std::move(xml));
+    // Shape numbers are no slots: the element's slots are found again in the renumbered markup.
+    if (changed) element.xml = kept::with_slots_of(std::move(xml), "DrawnAsRead::xml");
     return true;
   };
   for (KeptDrawingObject& object : sheet.kept_drawing) stand_ins(object.element);

@@ -41,6 +41,12 @@ std::string element_at(std::string_view markup, std::size_t at) {
   return std::string(name);
 }
 
+// A formula as its slot wrote it: with the "=" it had (a shape's linked text may keep one), which
+// the parser reads past.
+std::string with_equals_of(std::string_view written, std::string formula) {
+  return !written.empty() && written.front() == '=' ? "=" + formula : formula;
+}
+
 OnDeleted on_deleted(SlotLoss loss) { return loss == SlotLoss::Nearest ? OnDeleted::Nearest : OnDeleted::Error; }
 
 // What one slot becomes: the new value (as written), or the old one; `lost` when its cells or its
@@ -107,7 +113,7 @@ Outcome formula_carried(std::string_view written, std::string_view host, const C
   const std::string after = print(carry.map(std::move(*tree), host));
   if (after == before) return {};
   if (loss == SlotLoss::Drop && ref_errors_in(after) > ref_errors_in(before)) return {std::nullopt, true};
-  return {xml::esc_attr(after), false};
+  return {xml::esc_attr(with_equals_of(text, after)), false};
 }
 
 Outcome sheet_carried(std::string_view written, const Carry& carry, SlotLoss loss) {
@@ -192,7 +198,7 @@ KeptText slots_copied(const KeptText& item, const Copying& copy) {
           const std::string before = print(*tree);
           const std::string after =
               print(rename_tables(rename_sheet(std::move(*tree), copy.source_name, copy.copy_name), copy.tables));
-          if (after != before) now = after;
+          if (after != before) now = with_equals_of(text, after);
         }
         break;
       case SlotKind::Sheet:

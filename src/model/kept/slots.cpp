@@ -93,6 +93,17 @@ constexpr std::string_view snapshot =
 constexpr std::string_view relationship = "a relationship or part as read: names parts, not cells";
 constexpr std::string_view by_owner_row = "rewritten with its owner by the register's row covering the field holding it";
 
+// A shape's text linked to a cell, written as a formula; "#REF!" once its cell is deleted, as a
+// formula's reference reads. The anchor's rows and columns move with the object, by the row for
+// its kind (the sparklines' own cells and sources likewise: the group's `carried_elsewhere`).
+// Carried by the rows for references in drawing markup and sparkline groups (engine/structure/kept_refs.cpp).
+constexpr SlotRule drawn_slots[] = {{.name = "textlink", .kind = SlotKind::Formula, .loss = SlotLoss::Error}};
+// A sparkline group's own formula, its date axis (the group's `xm:f`, beside its sparklines' list);
+// each sparkline's source and cell are the model's, written from it once they change.
+constexpr std::string_view ns_xm = "http://schemas.microsoft.com/office/excel/2006/main";
+constexpr SlotRule sparkline_group_slots[] = {
+    {.name = "f", .ns = ns_xm, .kind = SlotKind::Formula, .loss = SlotLoss::Error, .within = "sparklineGroup"}};
+
 constexpr KeptSlotDecl type_decls[] = {
     {.field = "AutoFilterSnapshot::range", .without = snapshot},
     {.field = "AutoFilterSnapshot::criteria", .without = snapshot},
@@ -147,8 +158,7 @@ constexpr KeptSlotDecl type_decls[] = {
                 "carries the model's",
      .carried_elsewhere = "sqref activeCell topLeftCell"},
     {.field = "SheetViewMarkup::split_pane", .without = no_cells},
-    {.field = "SparklineGroupAsRead::xml",
-     .without = "the group as read: its formulas and cells are rewritten by the row for sparklines",
+    {.field = "SparklineGroupAsRead::xml", .rules = sparkline_group_slots,
      .carried_elsewhere = "<f> <sqref>"},
     {.field = "SparklineGroupAsRead::members", .without = snapshot},
     {.field = "SparklineLook::kind", .without = snapshot},
@@ -159,10 +169,7 @@ constexpr KeptSlotDecl type_decls[] = {
      .carried_elsewhere = "ref <calculatedColumnFormula> <totalsRowFormula>"},
     {.field = "TableMarkup::dxfs", .without = no_cells},
     {.field = "TableMarkup::sorted", .without = no_cells},
-    {.field = "DrawnAsRead::xml",
-     .without = "a drawing element as read: its anchor moves with the object, and a linked text follows by the "
-                "row for references in drawing markup",
-     .carried_elsewhere = "textlink <row> <col>"},
+    {.field = "DrawnAsRead::xml", .rules = drawn_slots, .carried_elsewhere = "<row> <col>"},
     {.field = "DrawnAsRead::rels", .without = relationship},
     {.field = "DrawnAsRead::parts", .without = relationship},
     {.field = "DrawnAsRead::namespaces", .without = no_cells},

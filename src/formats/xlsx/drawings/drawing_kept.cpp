@@ -9,6 +9,7 @@
 #include "formats/package/ooxml_names.h"
 #include "formats/package/xml_reader.h"
 #include "formats/xlsx/charts/chart_detail.h"
+#include "formats/xlsx/kept/kept_slots.h"
 #include "formats/xlsx/drawings/drawing_part.h"
 #include "formats/xlsx/sheets/book_io.h"
 #include "formats/xlsx/sheets/kept_read.h"
@@ -182,7 +183,7 @@ std::optional<DrawnAsRead> drawn(read::Import& imp, const Source& src, const El&
   auto parts = chart::keep_reached(imp, src.part, d.rels, drawing_own_parts);
   if (!parts) return std::nullopt;
   d.parts = std::move(*parts);
-  d.xml = std::make_shared<const std::string>(text);
+  d.xml = kept::with_slots_of(std::string(text), "DrawnAsRead::xml");
   return d;
 }
 
@@ -349,10 +350,10 @@ std::string declared_for_root(std::string text, const DrawnAsRead& d,
 }
 
 std::string reanchored(const Sheet& sheet, const KeptDrawingObject& kept) {
-  const std::string& text = *kept.element.xml;
-  if (kept.anchor == kept.placed) return text;
+  const std::string_view text = kept.element.xml.markup();
+  if (kept.anchor == kept.placed) return std::string(text);
   const auto t = xml::Spans::parse(text);
-  if (!t) return text;
+  if (!t) return std::string(text);
   // The anchor is the element itself, or one in each alternative it offers: the first is the one
   // read, and the others are its twins (a fallback for readers without the first's features),
   // which move as it does.
@@ -368,10 +369,10 @@ std::string reanchored(const Sheet& sheet, const KeptDrawingObject& kept) {
           break;
         }
   }
-  if (anchors.empty()) return text;
+  if (anchors.empty()) return std::string(text);
   const auto from = t->child(anchors.front(), "from");
   const auto to = t->child(anchors.front(), "to");
-  if (!from) return text;
+  if (!from) return std::string(text);
   const auto [now_from, now_to] = anchor_markers(sheet, kept.anchor);
   xml::Splice splice(*t);
   set_marker(splice, *t, *from, now_from);
@@ -397,7 +398,7 @@ std::string reanchored(const Sheet& sheet, const KeptDrawingObject& kept) {
                  to && t->inner(*twin_to) == t->inner(*to) ? now_to
                                                             : shifted(*t, *twin_to, to_moved.first, to_moved.second));
   }
-  return splice.result().value_or(text);
+  return splice.result().value_or(std::string(text));
 }
 
 }  // namespace quorvane::drawing
