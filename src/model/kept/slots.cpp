@@ -93,13 +93,14 @@ constexpr std::string_view snapshot =
 constexpr std::string_view relationship = "a relationship or part as read: names parts, not cells";
 constexpr std::string_view by_owner_row = "rewritten with its owner by the register's row covering the field holding it";
 
-// A shape's text linked to a cell, written as a formula; "#REF!" once its cell is deleted, as a
-// formula's reference reads. The anchor's rows and columns move with the object, by the row for
-// its kind (the sparklines' own cells and sources likewise: the group's `carried_elsewhere`).
-// Carried by the rows for references in drawing markup and sparkline groups (engine/structure/kept_refs.cpp).
+// The slots of markup kept beside a feature of the model, carried by the rows for linked text of
+// shapes and sparkline groups as read (engine/structure/kept_refs.cpp).
+// A shape's text linked to a cell, written as a formula: "#REF!" once its cell is deleted, as a
+// formula's reference reads. The anchor's rows and columns move with the object (`carried_elsewhere`).
 constexpr SlotRule drawn_slots[] = {{.name = "textlink", .kind = SlotKind::Formula, .loss = SlotLoss::Error}};
-// A sparkline group's own formula, its date axis (the group's `xm:f`, beside its sparklines' list);
-// each sparkline's source and cell are the model's, written from it once they change.
+// A sparkline group's own formula, its date axis (the group's `xm:f`, beside its sparklines' list).
+// Each sparkline's source and cell are the model's, written from it once they change
+// (`carried_elsewhere`).
 constexpr std::string_view ns_xm = "http://schemas.microsoft.com/office/excel/2006/main";
 constexpr SlotRule sparkline_group_slots[] = {
     {.name = "f", .ns = ns_xm, .kind = SlotKind::Formula, .loss = SlotLoss::Error, .within = "sparklineGroup"}};

@@ -9,7 +9,6 @@
 #include "formats/package/ooxml_names.h"
 #include "formats/package/xml_reader.h"
 #include "formats/xlsx/charts/chart_detail.h"
-#include "formats/xlsx/kept/kept_slots.h"
 #include "formats/xlsx/drawings/drawing_part.h"
 #include "formats/xlsx/sheets/book_io.h"
 #include "formats/xlsx/sheets/kept_read.h"
@@ -183,7 +182,7 @@ std::optional<DrawnAsRead> drawn(read::Import& imp, const Source& src, const El&
   auto parts = chart::keep_reached(imp, src.part, d.rels, drawing_own_parts);
   if (!parts) return std::nullopt;
   d.parts = std::move(*parts);
-  d.xml = kept::with_slots_of(std::string(text), "DrawnAsRead::xml");
+  d.xml = KeptText(std::string(text));  // its slots found once the sheet is read (kept::find_feature_slots)
   return d;
 }
 

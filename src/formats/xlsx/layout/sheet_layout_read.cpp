@@ -10,7 +10,6 @@
 #include "core/work_budget.h"
 #include "formats/package/read_budget.h"
 #include "formats/package/xml.h"
-#include "formats/xlsx/kept/kept_slots.h"
 #include "formats/xlsx/styles/styles_read.h"
 
 namespace quorvane::read {
@@ -304,7 +303,7 @@ void add_sparkline_group(SheetIn& in, std::vector<Sparkline> read, std::string a
   if (read.empty()) return;
   std::shared_ptr<const SparklineGroupAsRead> as_read;
   if (!as_written.empty())
-    as_read = std::make_shared<const SparklineGroupAsRead>(SparklineGroupAsRead{kept::with_slots_of(std::move(as_written), "SparklineGroupAsRead::xml"), read});
+    as_read = std::make_shared<const SparklineGroupAsRead>(SparklineGroupAsRead{KeptText(std::move(as_written)), read});
   for (Sparkline& sp : read) {
     if (as_read) sp.kept = Kept<SparklineLook, std::shared_ptr<const SparklineGroupAsRead>>(sp.look(), as_read);
     in.sheet.sparklines.push_back(std::move(sp));
