@@ -200,6 +200,31 @@ std::vector<std::pair<std::string, std::string_view>> markup_of(const Workbook& 
   return out;
 }
 
+// Each item of slotted markup a workbook read holds, by its field: the declared lists of its kept
+// content, its shapes' and drawing objects' elements, its sparkline groups.
+std::vector<std::pair<std::string_view, const KeptText*>> slotted_of(const Workbook& wb) {
+  std::vector<std::pair<std::string_view, const KeptText*>> out;
+  std::vector<const KeptContent*> owners;
+  if (wb.kept) owners.push_back(wb.kept.get());
+  for (std::size_t i = 0; i < wb.sheets.size(); ++i) {
+    const Sheet& sh = wb.sheet(i);
+    if (sh.kept) owners.push_back(sh.kept.get());
+    for (const Shape& s : sh.shapes)
+      if (const auto read = s.kept.against(s)) out.emplace_back("DrawnAsRead::xml", &read.markup->xml);
+    for (const KeptDrawingObject& k : sh.kept_drawing) out.emplace_back("DrawnAsRead::xml", &k.element.xml);
+    for (const Sparkline& s : sh.sparklines)
+      if (const auto read = s.kept.against(s.look()); read && *read.markup)
+        out.emplace_back("SparklineGroupAsRead::xml", &(*read.markup)->xml);
+  }
+  for (const KeptSlotDecl& d : kept_slot_decls())
+    if (d.list)
+      for (const KeptContent* k : owners)
+        for (const KeptText& t : *d.list(const_cast<KeptContent&>(*k))) out.emplace_back(d.field, &t);
+  for (const KeptContent* k : owners)
+    for (const KeptText& t : k->book_settings) out.emplace_back("KeptContent::book_settings", &t);
+  return out;
+}
+
 // Every field declared with slots is reached by the check over files: a list through `list`, a
 // field elsewhere by where it lies, so that a slot declared is a slot checked.
 TEST(KeptSlots, EveryDeclaredSlotIsReachedByTheCheckOverFiles) {
@@ -263,6 +288,12 @@ TEST(KeptSlots, KeptMarkupHoldsNoUndeclaredReference) {
     auto read = read_xlsx(read_file(path));
     ASSERT_TRUE(read) << path;
     const Workbook& wb = read->first;
+    // Slotted markup holds the slots its field's rules find in it from the time it is read.
+    for (const auto& [field, item] : slotted_of(wb)) {
+      std::vector<std::string> now;
+      for (const KeptSlot& s : item->slots()) now.emplace_back(item->value(s));
+      EXPECT_EQ(now, values_of(kept::with_slots_of(std::string(item->markup()), field))) << field;
+    }
     for (const auto& [field, text] : markup_of(wb)) {
       seen.insert(field);
       const KeptSlotDecl* decl = nullptr;

@@ -69,9 +69,9 @@ void drawn_through(edit::Ctx& c, std::size_t from, std::size_t to, Carry1 carry)
     if (shapes.empty() && objects.empty()) continue;
     auto sh = c.sheet_mut(i);
     if (!sh) continue;
-    for (auto& [k, xml] : shapes)
-      (*sh)->shapes[k].kept = (*sh)->shapes[k].kept.rewritten([&](ShapeInElement&, DrawnAsRead& d) {
-        d.xml = std::move(xml);
+    for (auto& found : shapes)
+      (*sh)->shapes[found.first].kept = (*sh)->shapes[found.first].kept.rewritten([&](ShapeInElement&, DrawnAsRead& d) {
+        d.xml = std::move(found.second);
         return true;
       });
     for (auto& [k, xml] : objects) (*sh)->kept_drawing[k].element.xml = std::move(xml);
