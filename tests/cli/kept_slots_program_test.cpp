@@ -145,6 +145,8 @@ TEST(KeptSlotsProgram, TheEmbeddedAreaFollowsTheSheetItOpensOn) {
       {"a row deleted", {R"(home.deleteRows={"sheet":"S1","rows":"3:3"})"}, R"(<oleSize ref="A2:C4"/>)"},
       // As a view: on the rows that took the deleted ones' place.
       {"its rows deleted", {R"(home.deleteRows={"sheet":"S1","rows":"2:5"})"}, R"(<oleSize ref="A2:C2"/>)"},
+      {"a column deleted", {R"(home.deleteColumns={"sheet":"S1","cols":"B:B"})"}, R"(<oleSize ref="A2:B5"/>)"},
+      {"its columns deleted", {R"(home.deleteColumns={"sheet":"S1","cols":"A:C"})"}, R"(<oleSize ref="A2:A5"/>)"},
       {"another sheet's rows", {R"(home.insertRows={"sheet":"S2","rows":"1:2"})"}, R"(<oleSize ref="A2:C5"/>)"},
       {"renamed, then rows inserted",
        {R"(sheet.rename={"sheet":"S1","name":"Data"})", R"(home.insertRows={"sheet":"Data","rows":"1:2"})"},

@@ -424,19 +424,43 @@ TEST(RegisterGuard, EveryKeptFieldDeclaresItsSlots) {
        {"KeptWindow", "KeptPart", "KeptRel", "CfMarkup", "TableMarkup", "DrawnAsRead", "NoteShape", "PivotParts"})
     EXPECT_TRUE(headers.contains(type)) << type;
   for (const std::string& fault : kept_field_faults(headers, kept_slot_decls())) ADD_FAILURE() << fault;
-  // A field with slots is walked by the register's row for them.
+  // A field of kept content with slots is walked by the register's row for them; one of a type
+  // kept items are made of (a drawing element, a sparkline group) by the row covering the field
+  // of the model that holds it.
   std::string slot_fields;
   for (const auto& e : entries())
     if (e.feature == "slots of kept markup") slot_fields = std::string(e.fields);
-  for (const KeptSlotDecl& d : kept_slot_decls())
-    if (!d.rules.empty()) EXPECT_NE(slot_fields.find(d.field), std::string::npos) << d.field << " has slots no row carries";
+  const Defined defined = defined_types();
+  std::map<std::string, std::string> holders;  // a field a row covers -> the text of its type
+  for (const auto& g : guarded_types()) {
+    const auto typed = typed_members_of(read_text(std::string(QV_SOURCE_DIR) + "/src/" + std::string(g.header)), g.type);
+    if (typed)
+      for (const Member& m : *typed) holders[std::string(g.type) + "::" + m.name] = m.type;
+  }
+  for (const KeptSlotDecl& d : kept_slot_decls()) {
+    if (d.rules.empty()) continue;
+    const std::string type(d.field.substr(0, d.field.find("::")));
+    if (type == "KeptContent" || type == "KeptCells") {
+      EXPECT_NE(slot_fields.find(d.field), std::string::npos) << d.field << " has slots no row carries";
+      continue;
+    }
+    bool carried = false;
+    for (const auto& e : entries())
+      for (const std::string& f : words(e.fields))
+        if (const auto h = holders.find(f); h != holders.end()) {
+          const auto held = types_in(h->second, defined);
+          carried |= std::find(held.begin(), held.end(), type) != held.end();
+        }
+    EXPECT_TRUE(carried) << d.field << " has slots, but no row covers a field of the model holding a " << type;
+  }
 }
 
 // The guard fails on a field that names cells added to any kept type: the window's settings, a
-// kept part, a table's markup.
+// kept part, a table's markup, and every other type the guard opens, each in turn.
 TEST(RegisterGuard, KeptFieldGuardFailsOnANewReferenceField) {
   auto headers = kept_type_headers();
   ASSERT_TRUE(kept_field_faults(headers, kept_slot_decls()).empty());
+  // A member added after another of the type, as a reader keeping something more would add it.
   struct Added {
     const char* type;
     const char* after;  // the member the new one follows
@@ -462,6 +486,27 @@ TEST(RegisterGuard, KeptFieldGuardFailsOnANewReferenceField) {
     name.pop_back();
     EXPECT_TRUE(faults[0].starts_with(std::string(a.type) + "::" + name + " is kept content without a declaration"))
         << faults[0];
+  }
+  // Every type the guard opens, whatever it is made of: a field naming cells added first in its
+  // body fails, by its name, and nothing else does.
+  EXPECT_GE(headers.size(), 25u) << "the guard opens the kept content's types and every type kept items are made of";
+  for (const auto& [type, header] : headers) {
+    SCOPED_TRACE(type);
+    std::size_t body = std::string::npos;
+    for (const char* kind : {"struct ", "class "})
+      for (std::size_t at = header.find(kind + type); at != std::string::npos && body == std::string::npos;
+           at = header.find(kind + type, at + 1)) {
+        const std::size_t end = at + std::string(kind).size() + type.size();
+        if (end < header.size() && is_name_char(header[end])) continue;
+        const std::size_t open = header.find_first_of("{;(", end);
+        if (open != std::string::npos && header[open] == '{') body = open;
+      }
+    ASSERT_NE(body, std::string::npos) << "no definition of " << type;
+    auto changed = headers;
+    changed[type].insert(body + 1, " std::optional<std::string> added_sqref;");
+    const auto faults = kept_field_faults(changed, kept_slot_decls());
+    ASSERT_EQ(faults.size(), 1u) << (faults.empty() ? std::string("none") : faults[0]);
+    EXPECT_TRUE(faults[0].starts_with(type + "::added_sqref is kept content without a declaration")) << faults[0];
   }
 }
 

@@ -218,7 +218,7 @@ TEST(DrawingRead, FramesGroupsAndAlternatives) {
   EXPECT_TRUE(r.sheet.charts.empty());
   // The diagram is kept whole as written, so nothing says it was skipped.
   EXPECT_TRUE(std::any_of(r.sheet.kept_drawing.begin(), r.sheet.kept_drawing.end(), [](const KeptDrawingObject& k) {
-    return k.element.xml && k.element.xml->find("<dgm:relIds") != std::string::npos;
+    return k.element.xml.markup().find("<dgm:relIds") != std::string_view::npos;
   }));
   EXPECT_EQ(r.warnings, (std::vector<std::string>{
                             "a histogram, waterfall, treemap… chart without its chart part was skipped",

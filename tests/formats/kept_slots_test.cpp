@@ -17,6 +17,7 @@
 #include "formats/xlsx/kept/kept_slots.h"
 #include "formats/xlsx/xlsx_read.h"
 #include "model/kept_content/content.h"
+#include "model/sheet.h"
 #include "model/workbook.h"
 
 namespace quorvane::test {
@@ -98,29 +99,154 @@ std::set<std::string> references_in(std::string_view xml) {
   }
 }
 
-// The markup of each field of kept content, by the field's declared name.
-std::vector<std::pair<std::string, std::string_view>> markup_of(const KeptContent& k) {
+// The markup a kept field holds, whichever form it takes: text as written, slotted text, an
+// optional or a list of either, a part's bytes (those of an XML part), an element of a record.
+using Texts = std::vector<std::string_view>;
+void texts(Texts& out, const std::string& s) { out.push_back(s); }
+void texts(Texts& out, const KeptText& t) { out.push_back(t.markup()); }
+void texts(Texts& out, const KeptPart& p) {
+  if (p.bytes && p.content_type.find("xml") != std::string::npos) out.push_back(*p.bytes);
+}
+void texts(Texts& out, const KeptTableStyles& t) { out.push_back(t.element); }
+void texts(Texts& out, const KeptBookViews& v) { out.push_back(v.element); }
+template <class T>
+void texts(Texts& out, const std::optional<T>& o) {
+  if (o) texts(out, *o);
+}
+template <class T>
+void texts(Texts& out, const std::vector<T>& v) {
+  for (const T& x : v) texts(out, x);
+}
+
+// Where the markup of a declared field of kept content lies when the field is not a declared list
+// (`KeptSlotDecl::list`): fields held as written, which name cells another row carries or none.
+// A field once declared with a list comes through it, and its line here is passed over.
+struct Single {
+  std::string_view field;
+  void (*of)(const KeptContent&, Texts&);
+};
+constexpr Single singles[] = {
+    {"KeptCells::extensions", [](const KeptContent& k, Texts& out) { texts(out, k.cells.extensions); }},
+    {"KeptCells::extension_rules", [](const KeptContent& k, Texts& out) { texts(out, k.cells.extension_rules); }},
+    {"KeptCells::validations", [](const KeptContent& k, Texts& out) { texts(out, k.cells.validations); }},
+    {"KeptCells::extension_validations",
+     [](const KeptContent& k, Texts& out) { texts(out, k.cells.extension_validations); }},
+    {"KeptCells::custom_views", [](const KeptContent& k, Texts& out) { texts(out, k.cells.custom_views); }},
+    {"KeptCells::settings", [](const KeptContent& k, Texts& out) { texts(out, k.cells.settings); }},
+    {"KeptContent::ole_objects", [](const KeptContent& k, Texts& out) { texts(out, k.ole_objects); }},
+    {"KeptContent::controls", [](const KeptContent& k, Texts& out) { texts(out, k.controls); }},
+    {"KeptContent::outline_pr", [](const KeptContent& k, Texts& out) { texts(out, k.outline_pr); }},
+    {"KeptContent::vml", [](const KeptContent& k, Texts& out) { texts(out, k.vml); }},
+    {"KeptContent::scenarios", [](const KeptContent& k, Texts& out) { texts(out, k.scenarios); }},
+    {"KeptContent::data_consolidate", [](const KeptContent& k, Texts& out) { texts(out, k.data_consolidate); }},
+    {"KeptContent::cell_watches", [](const KeptContent& k, Texts& out) { texts(out, k.cell_watches); }},
+    {"KeptContent::external_references", [](const KeptContent& k, Texts& out) { texts(out, k.external_references); }},
+    {"KeptContent::table_styles", [](const KeptContent& k, Texts& out) { texts(out, k.table_styles); }},
+    {"KeptContent::custom_views", [](const KeptContent& k, Texts& out) { texts(out, k.custom_views); }},
+    {"KeptContent::book_extensions", [](const KeptContent& k, Texts& out) { texts(out, k.book_extensions); }},
+    {"KeptContent::book_settings", [](const KeptContent& k, Texts& out) { texts(out, k.book_settings); }},
+    {"KeptContent::styles_extensions", [](const KeptContent& k, Texts& out) { texts(out, k.styles_extensions); }},
+    {"KeptContent::parts", [](const KeptContent& k, Texts& out) { texts(out, k.parts); }},
+};
+
+// Where the markup of a declared field of a type kept items are made of lies in a workbook read:
+// the drawing elements as read (shapes, pictures, objects the model has no record for) and the
+// sparkline groups as read.
+struct OfBook {
+  std::string_view field;
+  void (*of)(const Workbook&, Texts&);
+};
+constexpr OfBook of_book[] = {
+    {"DrawnAsRead::xml",
+     [](const Workbook& wb, Texts& out) {
+       for (std::size_t i = 0; i < wb.sheets.size(); ++i) {
+         const Sheet& sh = wb.sheet(i);
+         for (const Shape& s : sh.shapes)
+           if (const auto read = s.kept.against(s)) texts(out, read.markup->xml);
+         for (const Image& img : sh.images)
+           if (const auto read = img.kept.against(img)) texts(out, read.markup->element.xml);
+         for (const KeptDrawingObject& k : sh.kept_drawing) texts(out, k.element.xml);
+       }
+     }},
+    {"SparklineGroupAsRead::xml",
+     [](const Workbook& wb, Texts& out) {
+       for (std::size_t i = 0; i < wb.sheets.size(); ++i)
+         for (const Sparkline& s : wb.sheet(i).sparklines)
+           if (const auto read = s.kept.against(s.look()); read && *read.markup) texts(out, (*read.markup)->xml);
+     }},
+};
+
+// The markup of every declared field a workbook read holds, by the field's declared name: each
+// declared list of each kept content through `list`, the other fields where they lie.
+std::vector<std::pair<std::string, std::string_view>> markup_of(const Workbook& wb) {
+  std::vector<const KeptContent*> owners;
+  if (wb.kept) owners.push_back(wb.kept.get());
+  for (std::size_t i = 0; i < wb.sheets.size(); ++i)
+    if (wb.sheet(i).kept) owners.push_back(wb.sheet(i).kept.get());
   std::vector<std::pair<std::string, std::string_view>> out;
-  const auto add = [&](const char* field, std::string_view text) { out.emplace_back(field, text); };
-  for (const KeptText& t : k.cells.ignored_errors) add("KeptCells::ignored_errors", t.markup());
-  for (const std::string& t : k.cells.extensions) add("KeptCells::extensions", t);
-  for (const std::string& t : k.cells.extension_rules) add("KeptCells::extension_rules", t);
-  for (const std::string& t : k.cells.validations) add("KeptCells::validations", t);
-  for (const std::string& t : k.cells.extension_validations) add("KeptCells::extension_validations", t);
-  for (const std::string& t : k.cells.custom_views) add("KeptCells::custom_views", t);
-  for (const KeptText& t : k.ole_objects) add("KeptContent::ole_objects", t.markup());
-  for (const KeptText& t : k.controls) add("KeptContent::controls", t.markup());
-  if (k.outline_pr) add("KeptContent::outline_pr", *k.outline_pr);
-  if (k.vml && k.vml->bytes) add("KeptContent::vml", *k.vml->bytes);
-  if (k.external_references) add("KeptContent::external_references", *k.external_references);
-  if (k.table_styles) add("KeptContent::table_styles", k.table_styles->element);
-  if (k.custom_views) add("KeptContent::custom_views", k.custom_views->element);
-  for (const std::string& t : k.book_extensions) add("KeptContent::book_extensions", t);
-  for (const std::string& t : k.book_settings) add("KeptContent::book_settings", t);
-  for (const std::string& t : k.styles_extensions) add("KeptContent::styles_extensions", t);
-  for (const KeptPart& p : k.parts)
-    if (p.bytes && p.content_type.find("xml") != std::string::npos) add("KeptContent::parts", *p.bytes);
+  for (const KeptSlotDecl& d : kept_slot_decls()) {
+    Texts found;
+    if (d.list) {
+      for (const KeptContent* k : owners) texts(found, *d.list(const_cast<KeptContent&>(*k)));
+    } else {
+      for (const Single& s : singles)
+        if (s.field == d.field)
+          for (const KeptContent* k : owners) s.of(*k, found);
+      for (const OfBook& b : of_book)
+        if (b.field == d.field) b.of(wb, found);
+    }
+    for (const std::string_view t : found) out.emplace_back(d.field, t);
+  }
   return out;
+}
+
+// Each item of slotted markup a workbook read holds, by its field: the declared lists of its kept
+// content, its shapes' and drawing objects' elements, its sparkline groups.
+std::vector<std::pair<std::string_view, const KeptText*>> slotted_of(const Workbook& wb) {
+  std::vector<std::pair<std::string_view, const KeptText*>> out;
+  std::vector<const KeptContent*> owners;
+  if (wb.kept) owners.push_back(wb.kept.get());
+  for (std::size_t i = 0; i < wb.sheets.size(); ++i) {
+    const Sheet& sh = wb.sheet(i);
+    if (sh.kept) owners.push_back(sh.kept.get());
+    for (const Shape& s : sh.shapes)
+      if (const auto read = s.kept.against(s)) out.emplace_back("DrawnAsRead::xml", &read.markup->xml);
+    for (const KeptDrawingObject& k : sh.kept_drawing) out.emplace_back("DrawnAsRead::xml", &k.element.xml);
+    for (const Sparkline& s : sh.sparklines)
+      if (const auto read = s.kept.against(s.look()); read && *read.markup)
+        out.emplace_back("SparklineGroupAsRead::xml", &(*read.markup)->xml);
+  }
+  for (const KeptSlotDecl& d : kept_slot_decls())
+    if (d.list)
+      for (const KeptContent* k : owners)
+        for (const KeptText& t : *d.list(const_cast<KeptContent&>(*k))) out.emplace_back(d.field, &t);
+  for (const KeptContent* k : owners)
+    for (const KeptText& t : k->book_settings) out.emplace_back("KeptContent::book_settings", &t);
+  return out;
+}
+
+// Every field declared with slots is reached by the check over files: a list through `list`, a
+// field elsewhere by where it lies, so that a slot declared is a slot checked.
+TEST(KeptSlots, EveryDeclaredSlotIsReachedByTheCheckOverFiles) {
+  for (const KeptSlotDecl& d : kept_slot_decls()) {
+    if (d.rules.empty() || d.list) continue;
+    bool reached = false;
+    for (const Single& s : singles) reached |= s.field == d.field;
+    for (const OfBook& b : of_book) reached |= b.field == d.field;
+    EXPECT_TRUE(reached) << d.field << " declares slots but the check over files does not read it: declare its "
+                         << "list (KeptSlotDecl::list), or say here where it lies";
+  }
+  // And nothing here names a field no longer declared.
+  for (const std::string_view field : [] {
+         std::vector<std::string_view> all;
+         for (const Single& s : singles) all.push_back(s.field);
+         for (const OfBook& b : of_book) all.push_back(b.field);
+         return all;
+       }()) {
+    bool declared = false;
+    for (const KeptSlotDecl& d : kept_slot_decls()) declared |= d.field == field;
+    EXPECT_TRUE(declared) << field;
+  }
 }
 
 std::set<std::string> declared_names(const KeptSlotDecl& d) {
@@ -156,28 +282,37 @@ TEST(KeptSlots, KeptMarkupHoldsNoUndeclaredReference) {
                           "PhpSpreadsheet/tests/data/Reader/XLSX/ignoreerror.xlsx"})
     if (std::filesystem::exists(corpus / rel)) files.push_back(corpus / rel);
   if (files.empty()) QV_CORPUS_MISSING("no fixtures of kept content");
+  std::set<std::string> seen;
   for (const auto& path : files) {
     SCOPED_TRACE(path.string());
     auto read = read_xlsx(read_file(path));
     ASSERT_TRUE(read) << path;
     const Workbook& wb = read->first;
-    std::vector<const KeptContent*> owners;
-    if (wb.kept) owners.push_back(wb.kept.get());
-    for (std::size_t i = 0; i < wb.sheets.size(); ++i)
-      if (wb.sheet(i).kept) owners.push_back(wb.sheet(i).kept.get());
-    for (const KeptContent* k : owners)
-      for (const auto& [field, text] : markup_of(*k)) {
-        const KeptSlotDecl* decl = nullptr;
-        for (const KeptSlotDecl& d : kept_slot_decls())
-          if (d.field == field) decl = &d;
-        ASSERT_NE(decl, nullptr) << field << " has no declaration of its slots (model/kept_content/decls.cpp)";
-        const std::set<std::string> declared = declared_names(*decl);
-        for (const std::string& name : references_in(text))
-          EXPECT_TRUE(declared.contains(name))
-              << field << " holds `" << name << "`, which names cells, but declares it neither as a slot nor as "
-              << "carried elsewhere (model/kept_content/decls.cpp): make it a slot so that edits carry it";
-      }
+    // Slotted markup holds the slots its field's rules find in it from the time it is read.
+    for (const auto& [field, item] : slotted_of(wb)) {
+      std::vector<std::string> now;
+      for (const KeptSlot& s : item->slots()) now.emplace_back(item->value(s));
+      EXPECT_EQ(now, values_of(kept::with_slots_of(std::string(item->markup()), field))) << field;
+    }
+    for (const auto& [field, text] : markup_of(wb)) {
+      seen.insert(field);
+      const KeptSlotDecl* decl = nullptr;
+      for (const KeptSlotDecl& d : kept_slot_decls())
+        if (d.field == field) decl = &d;
+      ASSERT_NE(decl, nullptr) << field << " has no declaration of its slots (model/kept_content/decls.cpp)";
+      const std::set<std::string> declared = declared_names(*decl);
+      for (const std::string& name : references_in(text))
+        EXPECT_TRUE(declared.contains(name))
+            << field << " holds `" << name << "`, which names cells, but declares it neither as a slot nor as "
+            << "carried elsewhere (model/kept_content/decls.cpp): make it a slot so that edits carry it";
+    }
   }
+  // The check reaches markup of every form: lists of kept content, its single fields, and the
+  // elements kept items hold (a shape's linked text and a sparkline group's date axis are in keep-7).
+  if (std::filesystem::is_directory(corpus.parent_path() / "fixtures" / "keep-7"))
+    for (const char* field : {"KeptCells::ignored_errors", "KeptContent::book_settings", "KeptContent::parts",
+                              "DrawnAsRead::xml", "SparklineGroupAsRead::xml"})
+      EXPECT_TRUE(seen.contains(field)) << field;
 }
 
 }  // namespace

@@ -61,6 +61,7 @@ void follow_chartsheets(Carry& c);
 
 // References inside drawing markup and sparkline groups kept as read (kept_refs.cpp).
 void follow_textlinks(Carry& c);
+void copy_textlinks(Copying& c);
 void follow_sparkline_groups(Carry& c);
 void copy_sparkline_groups(Copying& c);
 

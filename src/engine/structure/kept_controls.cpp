@@ -21,6 +21,7 @@
 #include "engine/structure/kept_slots.h"
 #include "engine/structure/sheet_copy.h"
 #include "formats/package/package.h"
+#include "formats/xlsx/kept/kept_slots.h"
 #include "model/kept_content/content.h"
 #include "model/sheet_weight.h"
 
@@ -154,8 +155,8 @@ void renumber_shapes(KeptContent& p, std::uint64_t first_free_block, Sheet& shee
     }
   // Only numbers of the moved blocks: the drawing's own shapes number themselves apart.
   const auto stand_ins = [&](DrawnAsRead& element) {
-    if (!element.xml) return true;
-    std::string xml = *element.xml;
+    if (element.xml.empty()) return true;
+    std::string xml(element.xml.markup());
     bool changed = false;
     const auto found = shape_numbers(xml);
     for (auto it = found.rbegin(); it != found.rend(); ++it) {
@@ -163,7 +164,8 @@ void renumber_shapes(KeptContent& p, std::uint64_t first_free_block, Sheet& shee
       xml.replace(it->first, std::to_string(it->second).size(), std::to_string(renumbered(it->second)));
       changed = true;
     }
-    if (changed) element.xml = std::make_shared<const std::string>(std::move(xml));
+    // Shape numbers are no slots: the element's slots are found again in the renumbered markup.
+    if (changed) element.xml = kept::with_slots_of(std::move(xml), "DrawnAsRead::xml");
     return true;
   };
   for (KeptDrawingObject& object : sheet.kept_drawing) stand_ins(object.element);

@@ -1,10 +1,10 @@
 // The register's rows for references inside drawing markup and sparkline groups kept as read: a
 // shape's text linked to a cell (`textlink`) and a sparkline group's date axis (its own `xm:f`).
-// The markup goes back as read, so what it names must follow every edit as a formula does.
+// The markup goes back as read, so what it names follows every edit as a formula does: each is a
+// slot found when the markup was read (model/kept/slots.h), carried by `slots_carried` and
+// `slots_copied` as every kept slot is.
 #include "engine/structure/kept_refs.h"
 
-#include <charconv>
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,116 +17,86 @@
 #include "engine/edit/edit.h"
 #include "engine/rewrite/rewrite.h"
 #include "engine/structure/entries.h"
-#include "engine/structure/kept_cells.h"
+#include "engine/structure/kept_slots.h"
 #include "formats/package/xml.h"
-#include "formats/package/xml_reader.h"
+#include "formats/xlsx/kept/kept_slots.h"
 
 namespace quorvane::structure {
 
-std::string markup_text(std::string_view s) {
-  static constexpr std::pair<std::string_view, char> named[] = {
-      {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}};
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    if (s[i] != '&') {
-      out += s[i++];
-      continue;
-    }
-    bool done = false;
-    for (const auto& [entity, c] : named)
-      if (s.substr(i).starts_with(entity)) {
-        out += c;
-        i += entity.size();
-        done = true;
-        break;
-      }
-    if (done) continue;
-    const std::size_t semi = s.find(';', i);
-    if (s.substr(i).starts_with("&#") && semi != std::string_view::npos && semi - i <= 10) {
-      const bool hex = i + 2 < s.size() && (s[i + 2] == 'x' || s[i + 2] == 'X');
-      std::uint32_t code = 0;
-      const char* first = s.data() + i + (hex ? 3 : 2);
-      const auto [end, ec] = std::from_chars(first, s.data() + semi, code, hex ? 16 : 10);
-      if (ec == std::errc() && end == s.data() + semi && code > 0 && code <= 0x10FFFF) {
-        if (code < 0x80) {
-          out += static_cast<char>(code);
-        } else if (code < 0x800) {
-          out += static_cast<char>(0xC0 | (code >> 6));
-          out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-          out += static_cast<char>(0xE0 | (code >> 12));
-          out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-          out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-          out += static_cast<char>(0xF0 | (code >> 18));
-          out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-          out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-          out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-        i = semi + 1;
-        continue;
-      }
-    }
-    out += s[i++];
-  }
-  return out;
-}
-
 std::optional<std::string> formula_attrs_through(std::string_view markup, std::string_view name, const ExprMap& f) {
-  std::vector<std::pair<std::pair<std::size_t, std::size_t>, std::string>> found;
-  xml::Reader reader(markup);
-  for (;;) {
-    const xml::Event e = reader.next();
-    if (e.kind == xml::Tok::Error || e.kind == xml::Tok::Eof) break;
-    if (e.kind != xml::Tok::Start && e.kind != xml::Tok::Empty) continue;
-    xml::AttrScan attrs(e.body);
-    xml::RawAttr a;
-    for (auto step = attrs.next(a); step != xml::AttrScan::Step::Done; step = attrs.next(a)) {
-      if (step != xml::AttrScan::Step::Attr || a.qname != name || a.value.empty()) continue;
-      const std::string text = markup_text(a.value);
-      auto mapped = remap_text(text, f);
-      if (!mapped) continue;
-      const auto at = static_cast<std::size_t>(a.value.data() - markup.data());
-      found.push_back({{at, a.value.size()}, xml::esc_attr(*mapped)});
-    }
+  const SlotRule rules[] = {{.name = name, .kind = SlotKind::Formula}};
+  const KeptText item = kept::with_slots(std::string(markup), rules);
+  const auto slots = item.slots();
+  std::vector<std::optional<std::string>> values(slots.size());
+  bool changed = false;
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    if (slots[i].size == 0) continue;
+    auto mapped = remap_text(kept::slot_plain(item.value(slots[i])), f);
+    if (!mapped) continue;
+    values[i] = xml::esc_attr(*mapped);
+    changed = true;
   }
-  if (found.empty()) return std::nullopt;
-  std::string out(markup);
-  for (auto it = found.rbegin(); it != found.rend(); ++it) out.replace(it->first.first, it->first.second, it->second);
-  return out;
+  if (!changed) return std::nullopt;
+  return std::string(item.with_values(values).markup());
 }
 
 namespace {
 
-// A drawing element as read with its linked text through `f`; whether it changed.
-bool textlink_through(DrawnAsRead& element, const ExprMap& f) {
-  if (!element.xml || element.xml->find("textlink") == std::string::npos) return false;
-  auto moved = formula_attrs_through(*element.xml, "textlink", f);
-  if (!moved) return false;
-  element.xml = std::make_shared<const std::string>(std::move(*moved));
-  return true;
+// The drawing elements as read of each sheet (shapes the model holds, objects it does not), each
+// through `carry`; a sheet is copied only when one changed.
+template <class Carry1>
+void drawn_through(edit::Ctx& c, std::size_t from, std::size_t to, Carry1 carry) {
+  for (std::size_t i = from; i < to; ++i) {
+    const Sheet& now = c.wb.sheet(i);
+    if (now.shapes.empty() && now.kept_drawing.empty()) continue;
+    std::vector<std::pair<std::size_t, KeptText>> shapes;
+    for (std::size_t k = 0; k < now.shapes.size(); ++k) {
+      if (work::piece()) return;
+      const Shape& s = now.shapes[k];
+      const auto read = s.kept.against(s);
+      if (!read || read.markup->xml.slots().empty()) continue;
+      KeptText moved = carry(read.markup->xml, now.name);
+      if (moved.markup().data() != read.markup->xml.markup().data()) shapes.emplace_back(k, std::move(moved));
+    }
+    std::vector<std::pair<std::size_t, KeptText>> objects;
+    for (std::size_t k = 0; k < now.kept_drawing.size(); ++k) {
+      if (work::piece()) return;
+      const KeptText& xml = now.kept_drawing[k].element.xml;
+      if (xml.slots().empty()) continue;
+      KeptText moved = carry(xml, now.name);
+      if (moved.markup().data() != xml.markup().data()) objects.emplace_back(k, std::move(moved));
+    }
+    if (shapes.empty() && objects.empty()) continue;
+    auto sh = c.sheet_mut(i);
+    if (!sh) continue;
+    for (auto& found : shapes)
+      (*sh)->shapes[found.first].kept = (*sh)->shapes[found.first].kept.rewritten([&](ShapeInElement&, DrawnAsRead& d) {
+        d.xml = std::move(found.second);
+        return true;
+      });
+    for (auto& [k, xml] : objects) (*sh)->kept_drawing[k].element.xml = std::move(xml);
+  }
 }
 
-// Each sheet's sparkline groups as read, each group once, with their formulas through the map; the
-// sparklines of a changed group name the new one.
-template <class MapOf>
-void sparkline_groups_through(edit::Ctx& c, std::size_t from, std::size_t to, MapOf map_of) {
+// Each sheet's sparkline groups as read, each group once, through `carry`; the sparklines of a
+// changed group name the new one.
+template <class Carry1>
+void sparkline_groups_through(edit::Ctx& c, std::size_t from, std::size_t to, Carry1 carry) {
   using Group = std::shared_ptr<const SparklineGroupAsRead>;
   for (std::size_t i = from; i < to; ++i) {
     const Sheet& now = c.wb.sheet(i);
     if (now.sparklines.empty()) continue;
-    const ExprMap f = map_of(now.name);
     std::unordered_map<const SparklineGroupAsRead*, Group> changed;
     for (const Sparkline& s : now.sparklines) {
       if (work::piece()) return;
       const auto read = s.kept.against(s.look());
       if (!read || !*read.markup || changed.contains(read.markup->get())) continue;
       const SparklineGroupAsRead& group = **read.markup;
+      if (group.xml.slots().empty()) continue;
       // The group is written anew: a long one is asked of the budget first.
-      if (work::piece(group.xml.size())) return;
-      std::string xml = kept_formulas_through(group.xml, f);
-      if (xml == group.xml) continue;
+      if (work::piece(group.xml.markup().size())) return;
+      KeptText xml = carry(group.xml, now.name);
+      if (xml.markup().data() == group.xml.markup().data()) continue;
       auto next = std::make_shared<SparklineGroupAsRead>(group);
       next->xml = std::move(xml);
       changed.emplace(read.markup->get(), std::move(next));
@@ -142,57 +112,36 @@ void sparkline_groups_through(edit::Ctx& c, std::size_t from, std::size_t to, Ma
   }
 }
 
+// The markup's slots through the edit. Their loss writes "#REF!" and never drops the markup.
+KeptText followed(const KeptText& xml, std::string_view host, const Carry& c) {
+  return slots_carried(xml, host, c).value_or(xml);
+}
+
 }  // namespace
 
 namespace entry {
 
 void follow_textlinks(Carry& c) {
   if (!c.map) return;
-  for (std::size_t i = 0; i < c.c.wb.sheets.size(); ++i) {
-    const Sheet& now = c.c.wb.sheet(i);
-    if (now.shapes.empty() && now.kept_drawing.empty()) continue;
-    const ExprMap f = [&](Expr e) { return c.map(std::move(e), now.name); };
-    std::vector<std::pair<std::size_t, DrawnAsRead>> shapes;
-    for (std::size_t k = 0; k < now.shapes.size(); ++k) {
-      if (work::piece()) return;
-      const Shape& s = now.shapes[k];
-      const auto read = s.kept.against(s);
-      if (!read) continue;
-      DrawnAsRead element = *read.markup;
-      if (textlink_through(element, f)) shapes.emplace_back(k, std::move(element));
-    }
-    std::vector<std::pair<std::size_t, DrawnAsRead>> objects;
-    for (std::size_t k = 0; k < now.kept_drawing.size(); ++k) {
-      if (work::piece()) return;
-      DrawnAsRead element = now.kept_drawing[k].element;
-      if (textlink_through(element, f)) objects.emplace_back(k, std::move(element));
-    }
-    if (shapes.empty() && objects.empty()) continue;
-    auto sh = c.c.sheet_mut(i);
-    if (!sh) continue;
-    for (auto& found : shapes)
-      (*sh)->shapes[found.first].kept = (*sh)->shapes[found.first].kept.rewritten([&](ShapeInElement&, DrawnAsRead& d) {
-        d = std::move(found.second);
-        return true;
-      });
-    for (auto& [k, element] : objects) (*sh)->kept_drawing[k].element = std::move(element);
-  }
+  drawn_through(c.c, 0, c.c.wb.sheets.size(),
+                [&](const KeptText& xml, std::string_view host) { return followed(xml, host, c); });
+}
+
+void copy_textlinks(Copying& c) {
+  // The copy's shapes read the copy, as its formulas do.
+  drawn_through(c.c, c.copy, c.copy + 1, [&](const KeptText& xml, std::string_view) { return slots_copied(xml, c); });
 }
 
 void follow_sparkline_groups(Carry& c) {
   if (!c.map) return;
-  sparkline_groups_through(c.c, 0, c.c.wb.sheets.size(), [&](const std::string& host) -> ExprMap {
-    return [&c, host](Expr e) { return c.map(std::move(e), host); };
-  });
+  sparkline_groups_through(c.c, 0, c.c.wb.sheets.size(),
+                           [&](const KeptText& xml, std::string_view host) { return followed(xml, host, c); });
 }
 
 void copy_sparkline_groups(Copying& c) {
   // The copy's groups read the copy, as its sparklines do.
-  sparkline_groups_through(c.c, c.copy, c.copy + 1, [&](const std::string&) -> ExprMap {
-    return [&c](Expr e) {
-      return rename_tables(quorvane::rename_sheet(std::move(e), c.source_name, c.copy_name), c.tables);
-    };
-  });
+  sparkline_groups_through(c.c, c.copy, c.copy + 1,
+                           [&](const KeptText& xml, std::string_view) { return slots_copied(xml, c); });
 }
 
 }  // namespace entry

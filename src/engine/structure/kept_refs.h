@@ -1,5 +1,5 @@
-// Formula texts inside markup kept as read: attribute values and element texts read as text,
-// carried through a map, and written back escaped.
+// Formula texts inside markup kept as read that are not yet held as slots (a control's properties
+// part): found by the one finder of kept slots, carried through a map, and written back escaped.
 #pragma once
 
 #include <optional>
@@ -9,10 +9,6 @@
 #include "engine/structure/sheet_refs.h"
 
 namespace quorvane::structure {
-
-// An attribute value or an element's text as plain text: the five named references and
-// character references resolved.
-std::string markup_text(std::string_view s);
 
 // Every unprefixed attribute `name` of the markup's start tags, its formula through `f`; none when
 // nothing changed.

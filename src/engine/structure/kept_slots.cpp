@@ -42,6 +42,12 @@ std::string element_at(std::string_view markup, std::size_t at) {
   return std::string(name);
 }
 
+// A formula as its slot wrote it: with the "=" it had (a shape's linked text may keep one), which
+// the parser reads past.
+std::string with_equals_of(std::string_view written, std::string formula) {
+  return !written.empty() && written.front() == '=' ? "=" + formula : formula;
+}
+
 OnDeleted on_deleted(SlotLoss loss) { return loss == SlotLoss::Nearest ? OnDeleted::Nearest : OnDeleted::Error; }
 
 // What one slot becomes: the new value (as written), or the old one; `lost` when its cells or its
@@ -108,7 +114,7 @@ Outcome formula_carried(std::string_view written, std::string_view host, const C
   const std::string after = print(carry.map(std::move(*tree), host));
   if (after == before) return {};
   if (loss == SlotLoss::Drop && ref_errors_in(after) > ref_errors_in(before)) return {std::nullopt, true};
-  return {xml::esc_attr(after), false};
+  return {xml::esc_attr(with_equals_of(text, after)), false};
 }
 
 Outcome sheet_carried(std::string_view written, const Carry& carry, SlotLoss loss) {
@@ -199,7 +205,7 @@ KeptText slots_copied(const KeptText& item, const Copying& copy) {
           const std::string before = print(*tree);
           const std::string after =
               print(rename_tables(rename_sheet(std::move(*tree), copy.source_name, copy.copy_name), copy.tables));
-          if (after != before) now = after;
+          if (after != before) now = with_equals_of(text, after);
         }
         break;
       case SlotKind::Sheet:
@@ -227,32 +233,30 @@ std::string element_name(std::string_view markup) {
   return std::string(qname);
 }
 
-// The workbook's settings kept as written: the area shown when it is embedded names cells of the
-// sheet it opens on, the active one. Their slots are found by their field's rules as the walk meets
-// them (a few small elements), and carried as a sheet's are.
+// The workbook's settings kept as read: the area shown when it is embedded names cells of the
+// sheet it opens on, the active one, and is carried as a sheet's slots are.
 void follow_book_settings(Carry& c) {
   Workbook& wb = c.c.wb;
   if (!wb.kept || wb.kept->book_settings.empty() || wb.sheets.empty()) return;
   const std::string host = wb.sheet(std::min(wb.active_sheet, wb.sheets.size() - 1)).name;
-  std::vector<std::string> next;
+  std::vector<KeptText> next;
   next.reserve(wb.kept->book_settings.size());
   bool changed = false;
-  for (const std::string& written : wb.kept->book_settings) {
-    if (work::piece(written.size())) {
-      next.push_back(written);
+  for (const KeptText& item : wb.kept->book_settings) {
+    if (work::piece(item.markup().size()) || item.slots().empty()) {
+      next.push_back(item);
       continue;
     }
-    const KeptText item = kept::with_slots_of(written, "KeptContent::book_settings");
     std::vector<std::string> gone;
     auto moved = slots_carried(item, host, c, &gone);
     for (std::string& g : gone) c.dropped.push_back(std::move(g));
     if (!moved) {
-      if (gone.empty()) c.dropped.push_back(element_name(written));
+      if (gone.empty()) c.dropped.push_back(element_name(item.markup()));
       changed = true;
       continue;
     }
-    if (moved->markup() != item.markup()) changed = true;
-    next.emplace_back(moved->markup());
+    if (moved->markup().data() != item.markup().data()) changed = true;
+    next.push_back(std::move(*moved));
   }
   if (!changed) return;
   KeptContent now = *wb.kept;

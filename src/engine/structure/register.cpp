@@ -96,16 +96,18 @@ constexpr Entry rows[] = {
      .move = move_sparklines,
      .follow = follow_sparklines,
      .copy = copy_sparklines},
-    // A group as read goes back with its own formulas (its date axis): they follow as the
-    // sparklines' sources do, and a copy's groups read the copy.
+    // A group as read goes back with its own formula (its date axis, a slot of the group): it
+    // follows as the sparklines' sources do, and a copy's groups read the copy.
     {.feature = "sparkline groups as read",
      .fields = "Sparkline::kept",
      .follow = follow_sparkline_groups,
      .copy = copy_sparkline_groups},
-    // A shape's text linked to a cell follows its cell as a formula does, in the element as read.
+    // A shape's text linked to a cell (a slot of the element as read) follows its cell as a formula
+    // does; a copy's shapes read the copy.
     {.feature = "linked text of shapes",
      .fields = "Shape::kept KeptDrawingObject::element",
-     .follow = follow_textlinks},
+     .follow = follow_textlinks,
+     .copy = copy_textlinks},
     // Print areas mapped; titles as whole lines; a break with the line it stands above.
     {.feature = "print settings",
      .fields = "Sheet::print PrintSettings::print_areas PrintSettings::title_rows PrintSettings::title_cols "

@@ -11,6 +11,7 @@
 #include "formats/package/xml_entities.h"
 #include "formats/xlsx/cells/phonetic.h"
 #include "formats/xlsx/charts/chart_detail.h"
+#include "formats/xlsx/kept/kept_features.h"
 #include "formats/xlsx/layout/sheet_layout.h"
 #include "formats/xlsx/pivots/pivot_part.h"
 #include "formats/xlsx/richdata/richdata.h"
@@ -551,6 +552,7 @@ Result<Sheet, IoError> read_worksheet(read::Import& imp, CachesIn& pivot_caches,
     ctx.warn("PivotTables on sheet \"" + name + "\" could not be read: " + pivots.error().text());
   }
   result.kept = keeper.sheet(ctx, part, result, text);
+  kept::find_feature_slots(result);
   return result;
 }
 

@@ -24,9 +24,10 @@ using ImageBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
 ImageBytes make_image_bytes(std::vector<std::uint8_t> bytes);
 
 // An element of a drawing part as written, with the drawing's relationships it names (ids as
-// read), the parts those reach, and the namespaces the drawing declared for its elements.
+// read), the parts those reach, and the namespaces the drawing declared for its elements. A
+// shape's text linked to a cell (`textlink`) is a slot of the element, found when read.
 struct DrawnAsRead {
-  std::shared_ptr<const std::string> xml;
+  KeptText xml;
   std::vector<KeptRel> rels;
   std::vector<KeptPart> parts;
   std::vector<std::pair<std::string, std::string>> namespaces;  // prefix, namespace

@@ -12,6 +12,7 @@
 #include "json/json.h"
 #include "model/color.h"
 #include "model/kept/kept.h"
+#include "model/kept/slots.h"
 
 namespace quorvane {
 
@@ -48,7 +49,7 @@ struct Sparkline {
 // and negative points, the axis, how empty cells show) apply to all its sparklines. While the
 // group's sparklines stay as read, a save writes the group as the file did.
 struct SparklineGroupAsRead {
-  std::string xml;                 // the group element as written, made self-contained
+  KeptText xml;                    // the group element as written, made self-contained; its date axis a slot
   std::vector<Sparkline> members;  // the sparklines read from it, in order
 };
 

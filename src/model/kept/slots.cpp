@@ -98,6 +98,18 @@ constexpr std::string_view snapshot =
 constexpr std::string_view relationship = "a relationship or part as read: names parts, not cells";
 constexpr std::string_view by_owner_row = "rewritten with its owner by the register's row covering the field holding it";
 
+// The slots of markup kept beside a feature of the model, carried by the rows for linked text of
+// shapes and sparkline groups as read (engine/structure/kept_refs.cpp).
+// A shape's text linked to a cell, written as a formula: "#REF!" once its cell is deleted, as a
+// formula's reference reads. The anchor's rows and columns move with the object (`carried_elsewhere`).
+constexpr SlotRule drawn_slots[] = {{.name = "textlink", .kind = SlotKind::Formula, .loss = SlotLoss::Error}};
+// A sparkline group's own formula, its date axis (the group's `xm:f`, beside its sparklines' list).
+// Each sparkline's source and cell are the model's, written from it once they change
+// (`carried_elsewhere`).
+constexpr std::string_view ns_xm = "http://schemas.microsoft.com/office/excel/2006/main";
+constexpr SlotRule sparkline_group_slots[] = {
+    {.name = "f", .ns = ns_xm, .kind = SlotKind::Formula, .loss = SlotLoss::Error, .within = "sparklineGroup"}};
+
 constexpr KeptSlotDecl type_decls[] = {
     {.field = "AutoFilterSnapshot::range", .without = snapshot},
     {.field = "AutoFilterSnapshot::criteria", .without = snapshot},
@@ -152,8 +164,7 @@ constexpr KeptSlotDecl type_decls[] = {
                 "carries the model's",
      .carried_elsewhere = "sqref activeCell topLeftCell"},
     {.field = "SheetViewMarkup::split_pane", .without = no_cells},
-    {.field = "SparklineGroupAsRead::xml",
-     .without = "the group as read: its formulas and cells are rewritten by the row for sparklines",
+    {.field = "SparklineGroupAsRead::xml", .rules = sparkline_group_slots,
      .carried_elsewhere = "<f> <sqref>"},
     {.field = "SparklineGroupAsRead::members", .without = snapshot},
     {.field = "SparklineLook::kind", .without = snapshot},
@@ -164,10 +175,7 @@ constexpr KeptSlotDecl type_decls[] = {
      .carried_elsewhere = "ref <calculatedColumnFormula> <totalsRowFormula>"},
     {.field = "TableMarkup::dxfs", .without = no_cells},
     {.field = "TableMarkup::sorted", .without = no_cells},
-    {.field = "DrawnAsRead::xml",
-     .without = "a drawing element as read: its anchor moves with the object, and a linked text follows by the "
-                "row for references in drawing markup",
-     .carried_elsewhere = "textlink <row> <col>"},
+    {.field = "DrawnAsRead::xml", .rules = drawn_slots, .carried_elsewhere = "<row> <col>"},
     {.field = "DrawnAsRead::rels", .without = relationship},
     {.field = "DrawnAsRead::parts", .without = relationship},
     {.field = "DrawnAsRead::namespaces", .without = no_cells},

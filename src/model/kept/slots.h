@@ -15,8 +15,8 @@ namespace quorvane {
 // What a slot's value is, which says how an edit rewrites it.
 enum class SlotKind : std::uint8_t {
   Ranges,   // ranges separated by spaces, on the sheet that keeps the item (`sqref`, a part's `ref`)
-  Ref,      // one reference, its sheet written or not (`r`, `textlink`, `fmlaLink`, `fmlaRange`, `dataRef ref`)
-  Formula,  // a formula without its "=" (`f`, `formula`, a sparkline group's `xm:f`)
+  Ref,      // one reference, its sheet written or not (`r`, `fmlaLink`, `fmlaRange`, `dataRef ref`)
+  Formula,  // a formula, without its "=" or with it (`f`, `formula`, a shape's `textlink`, a sparkline group's `xm:f`)
   Sheet,    // a sheet's name (`dataRef sheet`): follows a rename; lost with its sheet
   // A zero-based row or column of a floating object's anchor (`xdr:row`, `xdr:col` inside `from`
   // or `to`): follows whole lines as the anchor's flags say (`KeptSlot::follows`), the bottom-right

@@ -147,8 +147,9 @@ struct KeptContent {
   bool r1c1 = false;                               // formulas are shown in R1C1 reference style
   std::optional<KeptWindow> window;
   // Workbook elements the model holds nothing of, as read: file sharing (read-only recommended),
-  // the area shown when embedded, smart tag settings, web publishing, recovery settings.
-  std::vector<std::string> book_settings;
+  // the area shown when embedded (slots its `ref`, cells of the active sheet), smart tag settings,
+  // web publishing, recovery settings.
+  std::vector<KeptText> book_settings;
   std::vector<std::string> book_extensions;    // the workbook part's extension-list entries
   std::vector<std::string> styles_extensions;  // the styles part's extension-list entries
   std::vector<KeptRel> styles_rels;       // the styles part's relationships its entries name

@@ -105,8 +105,8 @@ constexpr KeptSlotDecl content_decls[] = {
     {.field = "KeptContent::external_references", .without = names_no_cells},
     {.field = "KeptContent::r1c1", .without = names_no_cells},
     {.field = "KeptContent::window", .without = names_no_cells},
-    // Held as written, and their slots found by these rules when an edit walks them
-    // (engine/structure/kept_slots.cpp): a few small elements of the workbook part.
+    // Slots found when read; the register's row for slots carries them on the active sheet
+    // (engine/structure/kept_slots.cpp, follow_book_settings).
     {.field = "KeptContent::book_settings", .rules = book_setting_slots},
     {.field = "KeptContent::book_extensions", .without = not_carried},
     {.field = "KeptContent::styles_extensions", .without = names_no_cells},

@@ -182,7 +182,7 @@ std::optional<DrawnAsRead> drawn(read::Import& imp, const Source& src, const El&
   auto parts = chart::keep_reached(imp, src.part, d.rels, drawing_own_parts);
   if (!parts) return std::nullopt;
   d.parts = std::move(*parts);
-  d.xml = std::make_shared<const std::string>(text);
+  d.xml = KeptText(std::string(text));  // its slots found once the sheet is read (kept::find_feature_slots)
   return d;
 }
 
@@ -349,10 +349,10 @@ std::string declared_for_root(std::string text, const DrawnAsRead& d,
 }
 
 std::string reanchored(const Sheet& sheet, const KeptDrawingObject& kept) {
-  const std::string& text = *kept.element.xml;
-  if (kept.anchor == kept.placed) return text;
+  const std::string_view text = kept.element.xml.markup();
+  if (kept.anchor == kept.placed) return std::string(text);
   const auto t = xml::Spans::parse(text);
-  if (!t) return text;
+  if (!t) return std::string(text);
   // The anchor is the element itself, or one in each alternative it offers: the first is the one
   // read, and the others are its twins (a fallback for readers without the first's features),
   // which move as it does.
@@ -368,10 +368,10 @@ std::string reanchored(const Sheet& sheet, const KeptDrawingObject& kept) {
           break;
         }
   }
-  if (anchors.empty()) return text;
+  if (anchors.empty()) return std::string(text);
   const auto from = t->child(anchors.front(), "from");
   const auto to = t->child(anchors.front(), "to");
-  if (!from) return text;
+  if (!from) return std::string(text);
   const auto [now_from, now_to] = anchor_markers(sheet, kept.anchor);
   xml::Splice splice(*t);
   set_marker(splice, *t, *from, now_from);
@@ -397,7 +397,7 @@ std::string reanchored(const Sheet& sheet, const KeptDrawingObject& kept) {
                  to && t->inner(*twin_to) == t->inner(*to) ? now_to
                                                             : shifted(*t, *twin_to, to_moved.first, to_moved.second));
   }
-  return splice.result().value_or(text);
+  return splice.result().value_or(std::string(text));
 }
 
 }  // namespace quorvane::drawing

@@ -136,14 +136,16 @@ class Walk {
 
 std::vector<DrawnPiece> drawn_pieces(const KeptDrawingObject& kept) {
   const DrawnAsRead& d = kept.element;
-  if (!d.xml) return {};
+  if (d.xml.empty()) return {};
   // The element names its prefixes by the declarations of the drawing's root.
   std::string wrapped = "<w";
   for (const auto& [prefix, uri] : d.namespaces) {
     wrapped += prefix.empty() ? " xmlns=\"" : " xmlns:" + prefix + "=\"";
     wrapped += xml::esc_attr(uri) + "\"";
   }
-  wrapped += ">" + *d.xml + "</w>";
+  wrapped += ">";
+  wrapped += d.xml.markup();
+  wrapped += "</w>";
   auto root = xml::parse(wrapped);
   if (!root || root->children.empty()) return {};
   const El* anchor = &root->children.front();

@@ -486,9 +486,9 @@ void write_sheet_drawing(write::SheetOut& so, std::string& s) {
     std::string rid = known->second;
     // A picture read goes back as its element was written, naming the bytes just stored.
     std::optional<std::string> element;
-    if (const auto read = img.kept.against(img); read && read.markup->element.xml) {
+    if (const auto read = img.kept.against(img); read && !read.markup->element.xml.empty()) {
       const PictureMarkup& m = *read.markup;
-      element = place_drawn(so.out, rels, m.element, *m.element.xml, {{m.embed, rid}});
+      element = place_drawn(so.out, rels, m.element, m.element.xml.markup(), {{m.embed, rid}});
       if (element) declare(m.element);
     }
     if (element) kept_elements.back().first = {0, lists[0].size()};
@@ -502,15 +502,15 @@ void write_sheet_drawing(write::SheetOut& so, std::string& s) {
   }
   for (const Shape& shape : sheet.shapes) {
     std::optional<std::string> element;
-    if (const DrawnAsRead* markup = shape.kept.against(shape).holding(); markup && markup->xml) {
-      element = place_drawn(so.out, rels, *markup, *markup->xml);
+    if (const DrawnAsRead* markup = shape.kept.against(shape).holding(); markup && !markup->xml.empty()) {
+      element = place_drawn(so.out, rels, *markup, markup->xml.markup());
       if (element) declare(*markup);
     }
     if (element) kept_elements.back().first = {2, lists[2].size()};
     add(2, shape.stack).v.emplace<Obj::ShapeItem>(Obj::ShapeItem{&shape, std::move(element)});
   }
   for (const KeptDrawingObject& kept : sheet.kept_drawing) {
-    if (!kept.element.xml) continue;
+    if (kept.element.xml.empty()) continue;
     auto text = place_drawn(so.out, rels, kept.element, reanchored(sheet, kept));
     if (!text) continue;
     declare(kept.element);

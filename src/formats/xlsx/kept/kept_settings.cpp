@@ -72,7 +72,7 @@ void book_settings(read::Ctx& ctx, std::string_view wb_part, KeptContent& dest) 
   const std::vector<raw::NsDecl> root = raw::ns_decls(e.raw);
   std::vector<std::string_view> seen;
   // What does not parse keeps nothing: the reader of the workbook has said so already.
-  std::vector<std::string> found;
+  std::vector<KeptText> found;
   const bool whole = raw::each_child(text.substr(e.offset), [&](const raw::Child& c) {
     if (std::find(std::begin(names), std::end(names), c.local) == std::end(names)) return true;
     if (std::find(seen.begin(), seen.end(), c.local) != seen.end()) return true;  // one of each: the first stands
@@ -80,7 +80,7 @@ void book_settings(read::Ctx& ctx, std::string_view wb_part, KeptContent& dest) 
     // Only what names no other part: none of these does in the files written today.
     std::string entry = raw::self_contained(c.text, root);
     if (kept::map_rel_ids(entry, [](std::string_view) -> std::optional<std::string> { return std::nullopt; }))
-      found.push_back(xml::plain_entities(entry));
+      found.push_back(kept::with_slots_of(xml::plain_entities(entry), "KeptContent::book_settings"));
     return true;
   });
   if (whole) dest.book_settings = std::move(found);

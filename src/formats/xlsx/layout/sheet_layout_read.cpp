@@ -303,7 +303,7 @@ void add_sparkline_group(SheetIn& in, std::vector<Sparkline> read, std::string a
   if (read.empty()) return;
   std::shared_ptr<const SparklineGroupAsRead> as_read;
   if (!as_written.empty())
-    as_read = std::make_shared<const SparklineGroupAsRead>(SparklineGroupAsRead{std::move(as_written), read});
+    as_read = std::make_shared<const SparklineGroupAsRead>(SparklineGroupAsRead{KeptText(std::move(as_written)), read});
   for (Sparkline& sp : read) {
     if (as_read) sp.kept = Kept<SparklineLook, std::shared_ptr<const SparklineGroupAsRead>>(sp.look(), as_read);
     in.sheet.sparklines.push_back(std::move(sp));

@@ -267,32 +267,33 @@ bool append_lone_group(std::string& out, const Sheet& sh, const Sparkline& sp) {
 bool append_read_group(std::string& out, const Sheet& sh, const SparklineGroupAsRead& group,
                        std::span<const Sparkline* const> members, bool& placed) {
   placed = false;
+  const std::string_view xml = group.xml.markup();
   const bool as_read = members.size() == group.members.size() &&
                        std::equal(members.begin(), members.end(), group.members.begin(),
                                   [](const Sparkline* a, const Sparkline& b) { return *a == b; });
   if (as_read) {
-    if (group.xml.empty()) return true;
-    if (work::piece(group.xml.size()) || !room_to_append(out, group.xml.size())) return false;
-    out += group.xml;
+    if (xml.empty()) return true;
+    if (work::piece(xml.size()) || !room_to_append(out, xml.size())) return false;
+    out += xml;
     placed = true;
     return true;
   }
   // The list is written under the prefixes the extension block binds; where the group's own start
   // tag binds one of them otherwise, the list binds it back, so that it keeps its namespaces.
   std::string decls;
-  for (const raw::NsDecl& d : raw::ns_decls(raw::start_tag(group.xml))) {
+  for (const raw::NsDecl& d : raw::ns_decls(raw::start_tag(xml))) {
     if (d.prefix == "x14" && d.uri != names::ns_x14) decls += " xmlns:x14=\"" + std::string(names::ns_x14) + "\"";
     if (d.prefix == "xm" && d.uri != names::ns_xm) decls += " xmlns:xm=\"" + std::string(names::ns_xm) + "\"";
   }
-  for (const raw::Child& c : raw::children(group.xml))
+  for (const raw::Child& c : raw::children(xml))
     if (c.local == "sparklines") {
-      const std::size_t at = static_cast<std::size_t>(c.text.data() - group.xml.data());
-      out.append(group.xml, 0, at);
+      const std::size_t at = static_cast<std::size_t>(c.text.data() - xml.data());
+      out.append(xml.substr(0, at));
       out += "<x14:sparklines" + decls + ">";
       for (const Sparkline* sp : members)
         if (!append_sparkline(out, sh, *sp)) return false;
       out += "</x14:sparklines>";
-      out.append(group.xml, at + c.text.size());
+      out.append(xml.substr(at + c.text.size()));
       placed = true;
       return true;
     }

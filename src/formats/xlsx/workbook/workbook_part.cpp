@@ -23,9 +23,10 @@ namespace {
 std::string book_settings_xml(const Workbook& book, std::string_view element) {
   if (!book.kept) return {};
   std::string s;
-  for (const std::string& x : book.kept->book_settings) {
+  for (const KeptText& item : book.kept->book_settings) {
+    const std::string_view x = item.markup();
     const std::size_t end = x.find_first_of(" \t\r\n/>", 1);
-    std::string_view qname = std::string_view(x).substr(1, end == std::string::npos ? std::string::npos : end - 1);
+    std::string_view qname = x.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1);
     if (const std::size_t colon = qname.rfind(':'); colon != std::string_view::npos) qname.remove_prefix(colon + 1);
     if (qname == element) s += x;
   }
