@@ -34,9 +34,8 @@ struct NamedList {
   std::vector<std::string>* list;
   std::string_view name;
 };
-std::array<NamedList, 5> named_lists(KeptCells& m) {
+std::array<NamedList, 4> named_lists(KeptCells& m) {
   return {NamedList{&m.extensions, "ext"},
-          NamedList{&m.extension_rules, "x14:conditionalFormatting"},
           NamedList{&m.validations, "dataValidation"},
           NamedList{&m.extension_validations, "x14:dataValidation"},
           NamedList{&m.custom_views, "customSheetViews"}};

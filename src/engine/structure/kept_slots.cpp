@@ -12,6 +12,7 @@
 #include "engine/edit/edit.h"
 #include "engine/structure/entries.h"
 #include "engine/structure/held_refs.h"
+#include "engine/structure/slot_formulas.h"
 #include "formats/package/xml.h"
 #include "formats/xlsx/kept/kept_slots.h"
 #include "formula/adjust.h"
@@ -128,13 +129,14 @@ std::optional<KeptText> slots_carried(const KeptText& item, std::string_view hos
   std::vector<bool> lost_here(slots.size(), false);
   bool changed = false;
   bool any_lost = false;
+  const RelativeFormulas formulas(item, host, carry);
   for (std::size_t i = 0; i < slots.size(); ++i) {
     const KeptSlot& slot = slots[i];
     const std::string_view written = item.value(slot);
     Outcome o;
     switch (slot.kind) {
       case SlotKind::Ranges:
-        if (carry.cells_edit()) o = ranges_carried(written, host, carry, slot.loss);
+        if (carry.cells_edit() && (carry.own_moved || !slot.stands)) o = ranges_carried(written, host, carry, slot.loss);
         break;
       case SlotKind::Ref:
         o = ref_carried(written, host, carry, slot.loss);
@@ -144,6 +146,9 @@ std::optional<KeptText> slots_carried(const KeptText& item, std::string_view hos
         break;
       case SlotKind::Sheet:
         o = sheet_carried(written, carry, slot.loss);
+        break;
+      case SlotKind::RelativeFormula:
+        o.value = formulas.carried(item, slot);
         break;
     }
     if (o.lost) {
@@ -197,6 +202,12 @@ KeptText slots_copied(const KeptText& item, const Copying& copy) {
         break;
       case SlotKind::Sheet:
         if (iequals_ascii(text, copy.source_name)) now = copy.copy_name;
+        break;
+      case SlotKind::RelativeFormula:
+        if (auto written = relative_formula_copied(item, slot, copy)) {
+          values[i] = std::move(written);
+          changed = true;
+        }
         break;
     }
     if (now) {

@@ -116,7 +116,7 @@ constexpr Entry rows[] = {
     // (kept_for_copy) and says what it cannot keep.
     {.feature = "markup kept as written",
      .fields = "Sheet::kept KeptContent::cells KeptCells::extensions "
-               "KeptCells::extension_rules KeptCells::validations KeptCells::extension_validations "
+               "KeptCells::validations KeptCells::extension_validations "
                "KeptCells::custom_views",
      .move = move_kept_markup,
      .follow = follow_kept_markup,
@@ -141,7 +141,8 @@ constexpr Entry rows[] = {
     // settings as read (the area shown when it is embedded) follow the sheet it opens on.
     {.feature = "slots of kept markup",
      .fields = "KeptCells::ignored_errors KeptCells::sort_state KeptCells::smart_tags KeptCells::web_publish_items "
-               "KeptContent::book_settings",
+               "KeptContent::book_settings "
+               "KeptCells::extension_rules",
      .follow = follow_kept_slots,
      .copy = copy_kept_slots},
     // Formulas follow as they have no cell; a copied sheet's own names are copied, naming the copy.

@@ -18,6 +18,10 @@ enum class SlotKind : std::uint8_t {
   Ref,      // one reference, its sheet written or not (`r`, `textlink`, `fmlaLink`, `fmlaRange`, `dataRef ref`)
   Formula,  // a formula without its "=" (`f`, `formula`, a sparkline group's `xm:f`)
   Sheet,    // a sheet's name (`dataRef sheet`): follows a rename; lost with its sheet
+  // A formula written for the first cell of its item's first range (a kept rule's or validation's
+  // `xm:f`, `formula1`): rebased onto the first cell left when the edit moves or deletes that cell,
+  // as the sheet's own rules are; a reference it loses reads "#REF!", the item stays.
+  RelativeFormula,
 };
 
 // What an edit does with an item once the cells (or the sheet) a slot names are gone.
@@ -40,6 +44,10 @@ struct SlotRule {
   // The element a loss that drops takes away: the nearest one of that local name holding the slot
   // (one `ignoredError` of an `ignoredErrors` list, one `scenario`); empty: the whole item.
   std::string_view drops = {};
+  // The item stands on these cells (a rule's or a view's ranges) rather than naming them: a cut
+  // pasted leaves them where they are, as the sheet's own rules and views stay (the paste carries
+  // what stands on the cells it moves), while what names the cells follows them.
+  bool stands = false;
 };
 
 // One slot found: where its value lies in the markup (as written, entities and all), its kind and
@@ -52,6 +60,7 @@ struct KeptSlot {
   // The element a loss that drops takes away, from its start tag to its end; empty: the item.
   std::uint32_t drop_at = 0;
   std::uint32_t drop_size = 0;
+  bool stands = false;  // as its rule's `stands`
   bool operator==(const KeptSlot&) const = default;
 };
 

@@ -45,7 +45,7 @@ struct KeptPart {
 struct KeptCells {
   std::vector<KeptText> ignored_errors;            // `ignoredErrors` elements, slots their `sqref`s
   std::vector<std::string> extensions;             // extension-list entries the model does not hold (`ext`)
-  std::vector<std::string> extension_rules;        // rules only the extension list holds (`x14:conditionalFormatting`)
+  std::vector<KeptText> extension_rules;           // rules only the extension list holds (`x14:conditionalFormatting`), slots their ranges and formulas
   std::vector<std::string> validations;            // validations over no cell (`dataValidation`)
   std::vector<std::string> extension_validations;  // the same in the extension form (`x14:dataValidation`)
   std::vector<std::string> custom_views;           // `customSheetViews`: the views the workbook's custom views show

@@ -24,6 +24,22 @@ constexpr SlotRule smart_tag_slots[] = {
 constexpr SlotRule web_publish_slots[] = {
     {.name = "sourceRef", .kind = SlotKind::Ranges, .loss = SlotLoss::Drop, .within = "webPublishItem", .drops = "webPublishItem"}};
 
+// Kept rules and validations: the ranges they stand on (a cut pasted leaves them, as it leaves the
+// sheet's own rules), and their formulas, written for the first cell of the first range (rebased
+// when an edit moves or deletes it). A range whose cells all go takes the item; a formula that
+// loses a reference reads "#REF!". Elements are found by namespace:
+// `xm` for the extension list's, the main one for a rule's or validation's own.
+constexpr std::string_view ns_xm = "http://schemas.microsoft.com/office/excel/2006/main";
+constexpr std::string_view ns_main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr SlotRule kept_rule_slots[] = {
+    {.name = "sqref", .kind = SlotKind::Ranges, .loss = SlotLoss::Drop, .stands = true},
+    {.name = "ref", .kind = SlotKind::Ranges, .loss = SlotLoss::Drop, .stands = true},
+    {.name = "sqref", .ns = ns_xm, .kind = SlotKind::Ranges, .loss = SlotLoss::Drop, .stands = true},
+    {.name = "f", .ns = ns_xm, .kind = SlotKind::RelativeFormula, .loss = SlotLoss::Error},
+    {.name = "formula", .ns = ns_main, .kind = SlotKind::RelativeFormula, .loss = SlotLoss::Error},
+    {.name = "formula1", .ns = ns_main, .kind = SlotKind::RelativeFormula, .loss = SlotLoss::Error},
+    {.name = "formula2", .ns = ns_main, .kind = SlotKind::RelativeFormula, .loss = SlotLoss::Error}};
+
 // Why fields name no cells, or which row carries what they name.
 // The area shown when the workbook is embedded in another document: cells of the sheet it opens on
 // (the active one; the element names no sheet), which it stays on as a view does.
@@ -92,7 +108,8 @@ constexpr KeptSlotDecl content_decls[] = {
     {.field = "KeptCells::ignored_errors", .rules = ignored_error_slots, .element = "ignoredErrors",
      .list = [](KeptContent& k) { return &k.cells.ignored_errors; }},
     {.field = "KeptCells::extensions", .without = by_markup_row, .carried_elsewhere = "sqref <sqref> <f>"},
-    {.field = "KeptCells::extension_rules", .without = by_markup_row, .carried_elsewhere = "sqref <sqref> <f> <formula>"},
+    {.field = "KeptCells::extension_rules", .rules = kept_rule_slots, .element = "x14:conditionalFormatting",
+     .list = [](KeptContent& k) { return &k.cells.extension_rules; }},
     {.field = "KeptCells::validations", .without = by_markup_row, .carried_elsewhere = "sqref <formula1> <formula2>"},
     {.field = "KeptCells::extension_validations", .without = by_markup_row,
      .carried_elsewhere = "sqref <sqref> <f> <formula1> <formula2>"},

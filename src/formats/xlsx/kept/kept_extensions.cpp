@@ -105,9 +105,12 @@ std::optional<std::string> dropped_alternates_warning(std::string_view where, co
 
 void take_sheet_text(const SheetText& text, KeptContent& dest) {
   const KeptContent& aside = text.set_aside;
-  // Their formulas name the tables as the import named them.
-  for (const auto list : {&KeptCells::extension_rules, &KeptCells::validations, &KeptCells::extension_validations})
+  // Their formulas name the tables as the import named them; their slots are found in that text.
+  for (const auto list : {&KeptCells::validations, &KeptCells::extension_validations})
     for (const std::string& x : aside.cells.*list) (dest.cells.*list).push_back(kept::with_read_table_names(x));
+  for (const KeptText& x : aside.cells.extension_rules)
+    dest.cells.extension_rules.push_back(
+        kept::with_slots_of(kept::with_read_table_names(std::string(x.markup())), "KeptCells::extension_rules"));
   dest.outline_pr = aside.outline_pr;
   dest.sheet_pr_attrs = aside.sheet_pr_attrs;
   dest.zero_height = aside.zero_height;

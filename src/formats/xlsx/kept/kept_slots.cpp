@@ -16,7 +16,9 @@ namespace quorvane::kept {
 namespace {
 
 KeptSlot slot_at(std::size_t from, std::size_t to, const SlotRule& rule) {
-  return KeptSlot{static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to - from), rule.kind, rule.loss};
+  KeptSlot slot{static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to - from), rule.kind, rule.loss};
+  slot.stands = rule.stands;
+  return slot;
 }
 
 }  // namespace
