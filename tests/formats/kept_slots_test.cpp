@@ -103,10 +103,10 @@ std::vector<std::pair<std::string, std::string_view>> markup_of(const KeptConten
   std::vector<std::pair<std::string, std::string_view>> out;
   const auto add = [&](const char* field, std::string_view text) { out.emplace_back(field, text); };
   for (const KeptText& t : k.cells.ignored_errors) add("KeptCells::ignored_errors", t.markup());
-  for (const std::string& t : k.cells.extensions) add("KeptCells::extensions", t);
+  for (const KeptText& t : k.cells.extensions) add("KeptCells::extensions", t.markup());
   for (const KeptText& t : k.cells.extension_rules) add("KeptCells::extension_rules", t.markup());
-  for (const std::string& t : k.cells.validations) add("KeptCells::validations", t);
-  for (const std::string& t : k.cells.extension_validations) add("KeptCells::extension_validations", t);
+  for (const KeptText& t : k.cells.validations) add("KeptCells::validations", t.markup());
+  for (const KeptText& t : k.cells.extension_validations) add("KeptCells::extension_validations", t.markup());
   for (const std::string& t : k.cells.custom_views) add("KeptCells::custom_views", t);
   if (k.ole_objects) add("KeptContent::ole_objects", *k.ole_objects);
   if (k.controls) add("KeptContent::controls", *k.controls);

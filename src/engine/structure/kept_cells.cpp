@@ -34,11 +34,8 @@ struct NamedList {
   std::vector<std::string>* list;
   std::string_view name;
 };
-std::array<NamedList, 4> named_lists(KeptCells& m) {
-  return {NamedList{&m.extensions, "ext"},
-          NamedList{&m.validations, "dataValidation"},
-          NamedList{&m.extension_validations, "x14:dataValidation"},
-          NamedList{&m.custom_views, "customSheetViews"}};
+std::array<NamedList, 1> named_lists(KeptCells& m) {
+  return {NamedList{&m.custom_views, "customSheetViews"}};
 }
 
 // The parts of the text between separators (runs of separators give no empty parts when `skip`).

@@ -115,9 +115,7 @@ constexpr Entry rows[] = {
     // says so; on other sheets their formulas follow. A copy keeps what names only the sheet
     // (kept_for_copy) and says what it cannot keep.
     {.feature = "markup kept as written",
-     .fields = "Sheet::kept KeptContent::cells KeptCells::extensions "
-               "KeptCells::validations KeptCells::extension_validations "
-               "KeptCells::custom_views",
+     .fields = "Sheet::kept KeptContent::cells KeptCells::custom_views",
      .move = move_kept_markup,
      .follow = follow_kept_markup,
      .copy = copy_kept},
@@ -142,7 +140,7 @@ constexpr Entry rows[] = {
     {.feature = "slots of kept markup",
      .fields = "KeptCells::ignored_errors KeptCells::sort_state KeptCells::smart_tags KeptCells::web_publish_items "
                "KeptContent::book_settings "
-               "KeptCells::extension_rules",
+               "KeptCells::extension_rules KeptCells::validations KeptCells::extension_validations KeptCells::extensions",
      .follow = follow_kept_slots,
      .copy = copy_kept_slots},
     // Formulas follow as they have no cell; a copied sheet's own names are copied, naming the copy.
