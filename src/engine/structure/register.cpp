@@ -111,13 +111,12 @@ constexpr Entry rows[] = {
      .fields = "Sheet::print PrintSettings::print_areas PrintSettings::title_rows PrintSettings::title_cols "
                "PrintSettings::row_breaks PrintSettings::col_breaks",
      .move = move_print},
-    // Ranges and formulas of markup kept as written follow, or the element goes and the edit
-    // says so; on other sheets their formulas follow. A copy keeps what names only the sheet
-    // (kept_for_copy) and says what it cannot keep.
+    // A custom view as read follows the sheet's cells as the sheet's own view does. A copy keeps
+    // what names only the sheet (kept_for_copy) and says what it cannot keep; its slots are the
+    // row for slots' to carry.
     {.feature = "markup kept as written",
      .fields = "Sheet::kept KeptContent::cells KeptCells::custom_views",
      .move = move_kept_markup,
-     .follow = follow_kept_markup,
      .copy = copy_kept},
     // Anchors of form controls and embedded objects follow whole lines; a control's links to cells
     // (its properties part, its VML shape) follow as formulas do. A copy takes its controls along.
