@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/work_budget.h"
+#include "formats/xlsx/kept/kept_slots.h"
 #include "model/kept_content/content.h"
 #include "budget_stops.h"
 #include "session_fixture.h"
@@ -107,17 +108,18 @@ TEST_F(EditPhasesBudget, EachPhaseStopsAtTheBudgetAndTheEditIsDropped) {
          // Each piece declares its namespaces, as a read keeps them: the rewrite finds formulas by namespace.
          auto kept = std::make_shared<KeptContent>();
          for (int i = 0; i < many; ++i)
-           kept->cells.extension_rules.push_back(
+           kept->cells.extension_rules.push_back(quorvane::kept::with_slots_of(
                "<x14:conditionalFormatting xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\" "
                "xmlns:xm=\"http://schemas.microsoft.com/office/excel/2006/main\"><x14:cfRule type=\"expression\" priority=\"" +
                std::to_string(i + 1) +
                "\"><xm:f>" + refs + "&gt;0</xm:f></x14:cfRule><xm:sqref>B" + std::to_string(201 + i) +
-               "</xm:sqref></x14:conditionalFormatting>");
+               "</xm:sqref></x14:conditionalFormatting>",
+               "KeptCells::extension_rules"));
          sh.kept = std::move(kept);
        },
        "home.insertRows", insert_row,
        [](const Workbook& wb) {
-         const std::string& x = wb.sheet(0).kept->cells.extension_rules.front();
+         const std::string x(wb.sheet(0).kept->cells.extension_rules.front().markup());
          return x.substr(x.find("<xm:f>") + 6, 5);
        },
        "A2+A3"},

@@ -378,9 +378,10 @@ TEST_F(StructureCarry, KeptMarkupOnOtherSheetsFollowsTheSheetItReads) {
     auto again = read_xlsx(*saved);
     ASSERT_TRUE(again);
     ASSERT_TRUE(again->first.sheet(at).kept);
-    const std::vector<std::string>& rules = again->first.sheet(at).kept->cells.extension_rules;
+    const std::vector<KeptText>& rules = again->first.sheet(at).kept->cells.extension_rules;
     ASSERT_EQ(rules.size(), 1u);
-    EXPECT_NE(rules[0].find(std::string("<xm:f>") + c.formula + "</xm:f>"), std::string::npos) << rules[0];
+    EXPECT_NE(rules[0].markup().find(std::string("<xm:f>") + c.formula + "</xm:f>"), std::string::npos)
+        << rules[0].markup();
   }
 }
 

@@ -23,9 +23,10 @@ std::vector<CondFormat> conds_as_written(std::vector<CondFormat> conds, const Ke
   std::vector<std::uint32_t> given;
   for (const CondFormat& c : conds) given.push_back(c.priority);
   if (kept)
-    for (const std::string& x : kept->cells.extension_rules) {
+    for (const KeptText& rule : kept->cells.extension_rules) {
+      const std::string_view x = rule.markup();
       const std::size_t at = x.find("priority=\"");
-      given.push_back(at == std::string::npos ? 0 : static_cast<std::uint32_t>(std::stoul(x.substr(at + 10))));
+      given.push_back(at == std::string::npos ? 0 : static_cast<std::uint32_t>(std::stoul(std::string(x.substr(at + 10)))));
     }
   std::vector<std::size_t> order(given.size());
   std::iota(order.begin(), order.end(), std::size_t{0});

@@ -38,7 +38,6 @@ void copy_validations(Copying& c);
 
 // Markup kept as written (kept_cells.cpp).
 void move_kept_markup(Moving& m);
-void follow_kept_markup(Carry& c);
 void copy_kept(Copying& c);
 // kept_slots.cpp
 void follow_kept_slots(Carry& c);

@@ -28,20 +28,6 @@
 namespace quorvane::structure {
 namespace {
 
-// The lists of kept markup naming cells, each with the element name the caller is told when one
-// of its elements is dropped.
-struct NamedList {
-  std::vector<std::string>* list;
-  std::string_view name;
-};
-std::array<NamedList, 5> named_lists(KeptCells& m) {
-  return {NamedList{&m.extensions, "ext"},
-          NamedList{&m.extension_rules, "x14:conditionalFormatting"},
-          NamedList{&m.validations, "dataValidation"},
-          NamedList{&m.extension_validations, "x14:dataValidation"},
-          NamedList{&m.custom_views, "customSheetViews"}};
-}
-
 // The parts of the text between separators (runs of separators give no empty parts when `skip`).
 std::vector<std::string_view> parts_of(std::string_view text, char sep, bool skip) {
   std::vector<std::string_view> out;
@@ -410,37 +396,23 @@ bool replace_element(std::string& xml, std::string_view qname, F f) {
 }  // namespace
 
 void follow_kept_markup(Sheet& sheet, const Edit& edit, std::vector<std::string>& dropped) {
-  if (!sheet.kept || sheet.kept->cells.empty()) return;
+  if (!sheet.kept || sheet.kept->cells.custom_views.empty()) return;
   KeptContent next = *sheet.kept;
   const std::function<Expr(Expr)> map = [&](Expr e) { return adjust(std::move(e), sheet.name, sheet.name, edit); };
-  for (const NamedList& named : named_lists(next.cells))
-    std::erase_if(*named.list, [&](std::string& x) {
-      if (work::piece(x.size())) return false;
-      Rewrite r{&edit, map};
-      r.view = named.list == &next.cells.custom_views;
-      r.sheet = sheet.name;
-      std::string moved = r.run(x);
-      if (r.lost) {
-        dropped.emplace_back(named.name);
-        return true;
-      }
-      x = std::move(moved);
-      return false;
-    });
-  sheet.kept = std::make_shared<const KeptContent>(std::move(next));
-}
-
-bool remap_kept_formulas(KeptCells& cells, const std::function<Expr(Expr)>& f) {
-  bool changed = false;
-  for (const NamedList& named : named_lists(cells))
-    for (std::string& x : *named.list) {
-      if (work::piece(x.size())) break;
-      std::string moved = Rewrite{nullptr, f}.run(x);
-      if (moved == x) continue;
-      x = std::move(moved);
-      changed = true;
+  std::erase_if(next.cells.custom_views, [&](std::string& x) {
+    if (work::piece(x.size())) return false;
+    Rewrite r{&edit, map};
+    r.view = true;
+    r.sheet = sheet.name;
+    std::string moved = r.run(x);
+    if (r.lost) {
+      dropped.emplace_back("customSheetViews");
+      return true;
     }
-  return changed;
+    x = std::move(moved);
+    return false;
+  });
+  sheet.kept = std::make_shared<const KeptContent>(std::move(next));
 }
 
 std::optional<std::string> refs_moved(std::string xml, const Edit& edit) {
@@ -491,38 +463,15 @@ namespace entry {
 
 void move_kept_markup(Moving& m) { structure::follow_kept_markup(m.sheet, m.edit, m.dropped); }
 
-void follow_kept_markup(Carry& c) {
-  if (!c.map) return;
-  for (std::size_t i = 0; i < c.c.wb.sheets.size(); ++i) {
-    const Sheet& now = c.c.wb.sheet(i);
-    // The edited sheet's own markup followed with its cells, but for the table columns lost.
-    if (!now.kept || now.kept->cells.empty() || !c.texts_follow_on(now.name)) continue;
-    KeptCells cells = now.kept->cells;
-    if (!remap_kept_formulas(cells, [&](Expr e) { return c.for_table(std::move(e), now.name, {}); })) continue;
-    auto sh = c.c.sheet_mut(i);
-    if (!sh) continue;
-    KeptContent next = *(*sh)->kept;
-    next.cells = std::move(cells);
-    (*sh)->kept = std::make_shared<const KeptContent>(std::move(next));
-  }
-}
-
 void copy_kept(Copying& c) {
   auto copy = c.c.sheet_mut(c.copy);
   if (!copy) return;
   Sheet& sh = **copy;
-  // The markup kept as written is copied whole: weighed first.
+  // The markup kept as written is copied whole: weighed first. What names the copy's tables in it
+  // is slots, which the row for slots renames after.
   const Sheet& source = c.c.wb.sheet(c.source);
   if (source.kept && !work::room_for(kept_cells_bytes(source.kept->cells))) return;
   sh.kept = kept_for_copy(source, sh.name, c.c.told);
-  if (!sh.kept || c.tables.empty()) return;
-  // Its formulas that name a table name the copy's, in a copy of their own and one more to hold.
-  if (!work::room_for(2 * kept_cells_bytes(sh.kept->cells))) return;
-  KeptCells cells = sh.kept->cells;
-  if (!remap_kept_formulas(cells, [&](Expr e) { return rename_tables(std::move(e), c.tables); })) return;
-  KeptContent next = *sh.kept;
-  next.cells = std::move(cells);
-  sh.kept = std::make_shared<const KeptContent>(std::move(next));
 }
 
 }  // namespace entry

@@ -1,10 +1,8 @@
-// Content kept from a file as written that names cells (ignored-error marks, the extension list's
-// protected ranges and rules, rules and validations kept as written, custom views, note shapes)
-// following a structural edit of its sheet. The kept text is rewritten where it names cells: the
-// ranges of "sqref" and "ref" attributes and of <xm:sqref> elements are mapped like any range, a
-// view's "activeCell" and "topLeftCell" as cells and its breaks' ids as lines, and formula
-// elements follow the edit as the cell formulas do. An element whose cells the edit deleted, or
-// whose formulas were written for a first cell the edit deleted, cannot follow: it is dropped.
+// Content kept from a file as written that names cells and is not held as slots (custom views,
+// note shapes, a table's part and a filter's sort state as read) following a structural edit of
+// its sheet. The kept text is rewritten where it names cells: the ranges of "sqref" and "ref"
+// attributes are mapped like any range, a view's "activeCell" and "topLeftCell" as cells and its
+// breaks' ids as lines, and formula elements follow the edit as the cell formulas do.
 #pragma once
 
 #include <functional>
@@ -20,13 +18,10 @@
 
 namespace quorvane::structure {
 
-// The kept markup of the sheet following the edit of the sheet; the names of the kept elements
-// dropped because they could not follow are added to `dropped`.
+// The sheet's custom views as read following the edit of the sheet, as the sheet's own view does:
+// onto the nearest surviving cells, a break going with its deleted line; the names of the kept
+// elements dropped because they could not follow are added to `dropped`.
 void follow_kept_markup(Sheet& sheet, const Edit& edit, std::vector<std::string>& dropped);
-
-// The formulas of kept markup through `f` (a sheet renamed or deleted, another sheet's edit),
-// its ranges left as they are; whether any changed.
-bool remap_kept_formulas(KeptCells& cells, const std::function<Expr(Expr)>& f);
 
 // Kept markup of a feature that moves with the edit (a table's part, an AutoFilter's sort state):
 // every `ref` attribute mapped as a list of ranges; none when one names only cells the edit

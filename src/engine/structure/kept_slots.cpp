@@ -13,6 +13,7 @@
 #include "engine/structure/entries.h"
 #include "engine/structure/held_refs.h"
 #include "engine/structure/slot_anchors.h"
+#include "engine/structure/slot_formulas.h"
 #include "formats/package/xml.h"
 #include "formats/xlsx/kept/kept_slots.h"
 #include "formula/adjust.h"
@@ -136,13 +137,14 @@ std::optional<KeptText> slots_carried(const KeptText& item, std::string_view hos
   bool changed = false;
   bool any_lost = false;
   std::optional<std::vector<std::optional<std::string>>> anchors;  // the item's anchors, taken together
+  const RelativeFormulas formulas(item, host, carry);
   for (std::size_t i = 0; i < slots.size(); ++i) {
     const KeptSlot& slot = slots[i];
     const std::string_view written = item.value(slot);
     Outcome o;
     switch (slot.kind) {
       case SlotKind::Ranges:
-        if (carry.cells_edit()) o = ranges_carried(written, host, carry, slot.loss);
+        if (carry.cells_edit() && (carry.own_moved || !slot.stands)) o = ranges_carried(written, host, carry, slot.loss);
         break;
       case SlotKind::Ref:
         o = ref_carried(written, host, carry, slot.loss);
@@ -157,6 +159,9 @@ std::optional<KeptText> slots_carried(const KeptText& item, std::string_view hos
       case SlotKind::VmlAnchor:
         if (!anchors) anchors = anchors_carried(item, host, carry);
         if (i < anchors->size()) o.value = (*anchors)[i];
+        break;
+      case SlotKind::RelativeFormula:
+        o.value = formulas.carried(item, slot);
         break;
     }
     if (o.lost) {
@@ -213,6 +218,12 @@ KeptText slots_copied(const KeptText& item, const Copying& copy) {
         break;
       case SlotKind::AnchorLine:  // a copy's anchors stand where the source's do
       case SlotKind::VmlAnchor:
+        break;
+      case SlotKind::RelativeFormula:
+        if (auto written = relative_formula_copied(item, slot, copy)) {
+          values[i] = std::move(written);
+          changed = true;
+        }
         break;
     }
     if (now) {

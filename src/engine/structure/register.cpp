@@ -113,15 +113,12 @@ constexpr Entry rows[] = {
      .fields = "Sheet::print PrintSettings::print_areas PrintSettings::title_rows PrintSettings::title_cols "
                "PrintSettings::row_breaks PrintSettings::col_breaks",
      .move = move_print},
-    // Ranges and formulas of markup kept as written follow, or the element goes and the edit
-    // says so; on other sheets their formulas follow. A copy keeps what names only the sheet
-    // (kept_for_copy) and says what it cannot keep.
+    // A custom view as read follows the sheet's cells as the sheet's own view does. A copy keeps
+    // what names only the sheet (kept_for_copy) and says what it cannot keep; its slots are the
+    // row for slots' to carry.
     {.feature = "markup kept as written",
-     .fields = "Sheet::kept KeptContent::cells KeptCells::extensions "
-               "KeptCells::extension_rules KeptCells::validations KeptCells::extension_validations "
-               "KeptCells::custom_views",
+     .fields = "Sheet::kept KeptContent::cells KeptCells::custom_views",
      .move = move_kept_markup,
-     .follow = follow_kept_markup,
      .copy = copy_kept},
     // Scenarios, consolidation sources and watched cells a file kept, each item carried with its
     // cells as the program's own scenarios and watches are; an item whose cells an edit deletes
@@ -140,7 +137,8 @@ constexpr Entry rows[] = {
     {.feature = "slots of kept markup",
      .fields = "KeptCells::ignored_errors KeptCells::sort_state KeptCells::smart_tags KeptCells::web_publish_items "
                "KeptContent::book_settings "
-               "KeptContent::controls KeptContent::ole_objects KeptContent::vml KeptContent::parts",
+               "KeptContent::controls KeptContent::ole_objects KeptContent::vml KeptContent::parts "
+               "KeptCells::extension_rules KeptCells::validations KeptCells::extension_validations KeptCells::extensions",
      .follow = follow_kept_slots,
      .copy = copy_kept_slots},
     // Formulas follow as they have no cell; a copied sheet's own names are copied, naming the copy.

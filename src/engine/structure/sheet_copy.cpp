@@ -86,10 +86,9 @@ std::shared_ptr<const KeptContent> kept_for_copy(const Sheet& source, std::strin
   if (const auto background = source.kept_background.against(source.background_pictures()))
     rel_ids_in(*background.markup, ids);
   if (out.printer_settings) ids.insert(*out.printer_settings);
-  for (const KeptText& x : out.cells.ignored_errors) rel_ids_in(x.markup(), ids);
-  for (const auto* list : {&out.cells.extensions, &out.cells.extension_rules,
-                           &out.cells.validations, &out.cells.extension_validations})
-    for (const std::string& x : *list) rel_ids_in(x, ids);
+  for (const auto* items : {&out.cells.ignored_errors, &out.cells.extension_rules, &out.cells.extensions,
+                            &out.cells.validations, &out.cells.extension_validations})
+    for (const KeptText& x : *items) rel_ids_in(x.markup(), ids);
   // The consolidation the copy takes along (the register's row for lists of cells) names the
   // link to another workbook's sources here.
   if (from.data_consolidate) rel_ids_in(*from.data_consolidate, ids);

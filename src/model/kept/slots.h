@@ -26,6 +26,10 @@ enum class SlotKind : std::uint8_t {
   // row, right column, bottom row, each with its offset; follows whole lines as the control or
   // object of the same shape does (`KeptSlot::follows`, paired when read).
   VmlAnchor,
+  // A formula written for the first cell of its item's first range (a kept rule's or validation's
+  // `xm:f`, `formula1`): rebased onto the first cell left when the edit moves or deletes that cell,
+  // as the sheet's own rules are; a reference it loses reads "#REF!", the item stays.
+  RelativeFormula,
 };
 
 // How a floating object's anchor follows whole lines inserted and deleted, as its
@@ -57,6 +61,10 @@ struct SlotRule {
   // (one `ignoredError` of an `ignoredErrors` list, one `scenario`); empty: the whole item.
   std::string_view drops = {};
   AnchorPart anchor = AnchorPart::FromCol;  // `AnchorLine`: the number of the anchor it is
+  // The item stands on these cells (a rule's or a view's ranges) rather than naming them: a cut
+  // pasted leaves them where they are, as the sheet's own rules and views stay (the paste carries
+  // what stands on the cells it moves), while what names the cells follows them.
+  bool stands = false;
 };
 
 // One slot found: where its value lies in the markup (as written, entities and all), its kind and
@@ -73,6 +81,7 @@ struct KeptSlot {
   // or for a VML shape those of the control or object of the same shape id, found when read).
   AnchorPart anchor = AnchorPart::FromCol;
   AnchorFollows follows = AnchorFollows::MoveAndSize;
+  bool stands = false;  // as its rule's `stands`
   bool operator==(const KeptSlot&) const = default;
 };
 

@@ -48,14 +48,14 @@ struct KeptPart {
 // Worksheet markup kept as written that names the sheet's cells: a row, column or cell edit
 // rewrites it where it names cells, and drops an element that can no longer follow. The lists of
 // `KeptText` hold their references as slots (model/kept/slots.h), which the register's row for
-// slots carries; the others are rewritten by the row for kept markup, which finds their references
-// at each edit.
+// slots carries; the custom views are rewritten by the row for kept markup, which finds their
+// references at each edit.
 struct KeptCells {
   std::vector<KeptText> ignored_errors;            // `ignoredErrors` elements, slots their `sqref`s
-  std::vector<std::string> extensions;             // extension-list entries the model does not hold (`ext`)
-  std::vector<std::string> extension_rules;        // rules only the extension list holds (`x14:conditionalFormatting`)
-  std::vector<std::string> validations;            // validations over no cell (`dataValidation`)
-  std::vector<std::string> extension_validations;  // the same in the extension form (`x14:dataValidation`)
+  std::vector<KeptText> extensions;                // extension-list entries the model does not hold (`ext`), slots their ranges
+  std::vector<KeptText> extension_rules;           // rules only the extension list holds (`x14:conditionalFormatting`), slots their ranges and formulas
+  std::vector<KeptText> validations;               // validations over no cell (`dataValidation`), slots as rules'
+  std::vector<KeptText> extension_validations;     // the same in the extension form (`x14:dataValidation`)
   std::vector<std::string> custom_views;           // `customSheetViews`: the views the workbook's custom views show
   // Sheet elements the model holds nothing of, as read (written back at their places by name):
   std::vector<KeptText> settings;           // `phoneticPr`, `sheetCalcPr`, `customProperties` (naming parts)

@@ -49,6 +49,21 @@ constexpr SlotRule control_prop_slots[] = {
     {.name = "fmlaLink", .kind = SlotKind::Formula, .loss = SlotLoss::Error},
     {.name = "fmlaRange", .kind = SlotKind::Formula, .loss = SlotLoss::Error},
     {.name = "fmlaTxbx", .kind = SlotKind::Formula, .loss = SlotLoss::Error}};
+// Kept rules and validations: the ranges they stand on (a cut pasted leaves them, as it leaves the
+// sheet's own rules), and their formulas, written for the first cell of the first range (rebased
+// when an edit moves or deletes it). A range whose cells all go takes the item; a formula that
+// loses a reference reads "#REF!". Elements are found by namespace:
+// `xm` for the extension list's, the main one for a rule's or validation's own.
+constexpr std::string_view xm_namespace = "http://schemas.microsoft.com/office/excel/2006/main";
+constexpr std::string_view main_namespace = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr SlotRule kept_rule_slots[] = {
+    {.name = "sqref", .kind = SlotKind::Ranges, .loss = SlotLoss::Drop, .stands = true},
+    {.name = "ref", .kind = SlotKind::Ranges, .loss = SlotLoss::Drop, .stands = true},
+    {.name = "sqref", .ns = xm_namespace, .kind = SlotKind::Ranges, .loss = SlotLoss::Drop, .stands = true},
+    {.name = "f", .ns = xm_namespace, .kind = SlotKind::RelativeFormula, .loss = SlotLoss::Error},
+    {.name = "formula", .ns = main_namespace, .kind = SlotKind::RelativeFormula, .loss = SlotLoss::Error},
+    {.name = "formula1", .ns = main_namespace, .kind = SlotKind::RelativeFormula, .loss = SlotLoss::Error},
+    {.name = "formula2", .ns = main_namespace, .kind = SlotKind::RelativeFormula, .loss = SlotLoss::Error}};
 
 // Why fields name no cells, or which row carries what they name.
 // The area shown when the workbook is embedded in another document: cells of the sheet it opens on
@@ -120,11 +135,16 @@ constexpr KeptSlotDecl content_decls[] = {
     {.field = "KeptContent::theme_fonts", .without = names_no_cells},
     {.field = "KeptCells::ignored_errors", .rules = ignored_error_slots, .element = "ignoredErrors",
      .list = [](KeptContent& k) { return &k.cells.ignored_errors; }},
-    {.field = "KeptCells::extensions", .without = by_markup_row, .carried_elsewhere = "sqref <sqref> <f>"},
-    {.field = "KeptCells::extension_rules", .without = by_markup_row, .carried_elsewhere = "sqref <sqref> <f> <formula>"},
-    {.field = "KeptCells::validations", .without = by_markup_row, .carried_elsewhere = "sqref <formula1> <formula2>"},
-    {.field = "KeptCells::extension_validations", .without = by_markup_row,
-     .carried_elsewhere = "sqref <sqref> <f> <formula1> <formula2>"},
+    {.field = "KeptCells::extensions", .rules = kept_rule_slots, .element = "ext",
+     .list = [](KeptContent& k) { return &k.cells.extensions; }},
+    {.field = "KeptCells::extension_rules", .rules = kept_rule_slots, .element = "x14:conditionalFormatting",
+     .list = [](KeptContent& k) { return &k.cells.extension_rules; }},
+    {.field = "KeptCells::validations", .rules = kept_rule_slots, .element = "dataValidation",
+     .list = [](KeptContent& k) { return &k.cells.validations; }},
+    // Written with the prefixes of the list it goes back in (`x14`, `xm`), which it does not declare:
+    // a validation over no cell, whose elements name no namespace the finder knows.
+    {.field = "KeptCells::extension_validations", .rules = kept_rule_slots, .element = "x14:dataValidation",
+     .list = [](KeptContent& k) { return &k.cells.extension_validations; }},
     {.field = "KeptCells::custom_views", .without = by_markup_row,
      .carried_elsewhere = "sqref activeCell topLeftCell"},
     {.field = "KeptCells::sort_state", .rules = sort_state_slots, .element = "sortState",

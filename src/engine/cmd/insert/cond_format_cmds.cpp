@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -35,46 +36,39 @@ Json listing(const std::vector<CondFormat>& rules) {
   return Json(JsonObject{{"rules", Json(std::move(out))}});
 }
 
-// The range list of a rule kept as its file's extension list wrote it: the text of its sqref
-// element (`xm:sqref`), as offsets into the rule's text; none without one.
-std::optional<std::pair<std::size_t, std::size_t>> sqref_text(std::string_view rule) {
-  const std::size_t open = rule.find("sqref>");
-  if (open == std::string_view::npos) return std::nullopt;
-  const std::size_t from = open + 6;
-  const std::size_t to = rule.find("</", from);
-  if (to == std::string_view::npos) return std::nullopt;
-  return std::pair{from, to};
-}
-
 // The rules only the file's extension list holds (other icon sets, formulas over other sheets)
 // are no model rules, but rules of the sheet's cells all the same: clearing the rules of cells
 // clears them too, a range over cleared cells going as the model's ranges do, a rule with none
-// left going whole.
+// left going whole. Their ranges are the slots found when read.
 void clear_extension_rules(Sheet& sh, bool whole_sheet, const std::vector<RangeRef>& cleared) {
   if (!sh.kept || sh.kept->cells.extension_rules.empty()) return;
   auto kept = std::make_shared<KeptContent>(*sh.kept);
-  std::vector<std::string>& rules = kept->cells.extension_rules;
+  std::vector<KeptText>& rules = kept->cells.extension_rules;
   if (whole_sheet) {
     rules.clear();
   } else {
-    std::erase_if(rules, [&](std::string& rule) {
-      const auto at = sqref_text(rule);
-      if (!at) return false;
-      std::string left;
-      std::string_view list = std::string_view(rule).substr(at->first, at->second - at->first);
-      while (!list.empty()) {
-        const std::size_t space = list.find(' ');
-        const std::string_view word = list.substr(0, space);
-        list = space == std::string_view::npos ? std::string_view() : list.substr(space + 1);
-        if (word.empty()) continue;
-        const auto r = RangeRef::parse(word);
-        if (r && std::any_of(cleared.begin(), cleared.end(), [&](const RangeRef& t) { return overlaps(*r, t); }))
-          continue;
-        if (!left.empty()) left += ' ';
-        left += word;
+    std::erase_if(rules, [&](KeptText& rule) {
+      const auto slots = rule.slots();
+      std::vector<std::optional<std::string>> values(slots.size());
+      for (std::size_t i = 0; i < slots.size(); ++i) {
+        if (slots[i].kind != SlotKind::Ranges) continue;
+        std::string left;
+        std::string_view list = rule.value(slots[i]);
+        while (!list.empty()) {
+          const std::size_t space = list.find(' ');
+          const std::string_view word = list.substr(0, space);
+          list = space == std::string_view::npos ? std::string_view() : list.substr(space + 1);
+          if (word.empty()) continue;
+          const auto r = RangeRef::parse(word);
+          if (r && std::any_of(cleared.begin(), cleared.end(), [&](const RangeRef& t) { return overlaps(*r, t); }))
+            continue;
+          if (!left.empty()) left += ' ';
+          left += word;
+        }
+        if (left.empty()) return true;
+        values[i] = std::move(left);
       }
-      if (left.empty()) return true;
-      rule.replace(at->first, at->second - at->first, left);
+      rule = rule.with_values(values);
       return false;
     });
   }

@@ -105,9 +105,14 @@ std::optional<std::string> dropped_alternates_warning(std::string_view where, co
 
 void take_sheet_text(const SheetText& text, KeptContent& dest) {
   const KeptContent& aside = text.set_aside;
-  // Their formulas name the tables as the import named them.
-  for (const auto list : {&KeptCells::extension_rules, &KeptCells::validations, &KeptCells::extension_validations})
-    for (const std::string& x : aside.cells.*list) (dest.cells.*list).push_back(kept::with_read_table_names(x));
+  // Their formulas name the tables as the import named them; their slots are found in that text.
+  const std::pair<std::vector<KeptText> KeptCells::*, std::string_view> rules[] = {
+      {&KeptCells::extension_rules, "KeptCells::extension_rules"},
+      {&KeptCells::validations, "KeptCells::validations"},
+      {&KeptCells::extension_validations, "KeptCells::extension_validations"}};
+  for (const auto& [list, field] : rules)
+    for (const KeptText& x : aside.cells.*list)
+      (dest.cells.*list).push_back(kept::with_slots_of(kept::with_read_table_names(std::string(x.markup())), field));
   dest.outline_pr = aside.outline_pr;
   dest.sheet_pr_attrs = aside.sheet_pr_attrs;
   dest.zero_height = aside.zero_height;
@@ -227,7 +232,8 @@ void KeptReader::sheet_extensions(read::Ctx& ctx, const Sheet& read, const std::
         continue;
       }
       const std::string entry = raw::self_contained(ext.text, scope);
-      if (auto ok = keep_with_parts(entry, "it refers to a missing relationship")) dest.cells.extensions.push_back(entry);
+      if (auto ok = keep_with_parts(entry, "it refers to a missing relationship"))
+        dest.cells.extensions.push_back(kept::with_slots_of(entry, "KeptCells::extensions"));
       else ctx.warn(sheet_q + std::string(what) + " were dropped: " + ok.error());
     }
   }

@@ -255,7 +255,7 @@ SheetKept SheetKept::write(SheetOut& so) {
     if (*e) named.merge(ids_in(**e));
   for (const std::vector<KeptText>* list : {&k.kept_->ole_objects, &k.kept_->controls})
     for (const KeptText& e : *list) named.merge(ids_in(e.markup()));
-  for (const std::string& e : k.kept_->cells.extensions) named.merge(ids_in(e));
+  for (const KeptText& e : k.kept_->cells.extensions) named.merge(ids_in(e.markup()));
   if (k.kept_->printer_settings) named.insert(*k.kept_->printer_settings);
   std::set<std::string> unused;
   for (const KeptRel& r : k.kept_->rels)
@@ -329,8 +329,8 @@ std::string SheetKept::custom_views() const {
 std::string SheetKept::extensions() const {
   if (!kept_) return {};
   std::string s;
-  for (const std::string& x : kept_->cells.extensions)
-    if (const auto text = remap(x, ids_)) s += *text;
+  for (const KeptText& x : kept_->cells.extensions)
+    if (const auto text = remap(x.markup(), ids_)) s += *text;
   return s;
 }
 

@@ -18,6 +18,7 @@ namespace {
 KeptSlot slot_at(std::size_t from, std::size_t to, const SlotRule& rule) {
   KeptSlot slot{static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to - from), rule.kind, rule.loss};
   slot.anchor = rule.anchor;
+  slot.stands = rule.stands;
   return slot;
 }
 

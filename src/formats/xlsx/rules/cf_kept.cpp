@@ -165,7 +165,7 @@ Kept<CfSnapshot, CfMarkup> kept_rule(const CondFormat& read, std::string xml, Ex
 Written write(std::span<const CondFormat> conds, const KeptContent* kept, std::vector<Style>& dxfs, ModelRule model_rule) {
   std::vector<std::string_view> lone;
   if (kept)
-    for (const std::string& x : kept->cells.extension_rules) lone.emplace_back(x);
+    for (const KeptText& x : kept->cells.extension_rules) lone.emplace_back(x.markup());
   // One order over the rules and the kept extension rules, by priority; ties keep list order.
   const std::size_t n = conds.size() + lone.size();
   std::vector<std::uint32_t> given(n);

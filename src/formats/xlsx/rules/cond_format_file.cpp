@@ -382,7 +382,8 @@ void keep_extension_rules(SheetIn& in, cf_kept::ExtensionRules& ext) {
   }
   in.imp.ctx.warn("sheet \"" + in.sheet.name +
                   "\": some Rediz 2010 conditional format extensions are not shown; they are kept for saving");
-  for (std::string& x : lone) in.text->set_aside.cells.extension_rules.push_back(std::move(x));
+  // Their slots are found once the import's table names are known (take_sheet_text).
+  for (std::string& x : lone) in.text->set_aside.cells.extension_rules.emplace_back(std::move(x));
 }
 
 }  // namespace read

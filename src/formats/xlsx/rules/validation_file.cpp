@@ -71,11 +71,11 @@ std::string as_written(const El& el, std::string_view sqref, bool extension) {
 }
 
 // The sheet's validations over no cell kept in one form (main or extension), joined.
-std::string kept_joined(const Sheet& sheet, std::vector<std::string> KeptCells::*form, std::size_t& count) {
+std::string kept_joined(const Sheet& sheet, std::vector<KeptText> KeptCells::*form, std::size_t& count) {
   std::string s;
   if (sheet.kept)
-    for (const std::string& x : sheet.kept->cells.*form) {
-      s += x;
+    for (const KeptText& x : sheet.kept->cells.*form) {
+      s += x.markup();
       ++count;
     }
   return s;
@@ -218,7 +218,7 @@ void read_data_validations(SheetIn& in, const El& el, bool extension) {
     if (!sqref || trim(*sqref).empty() || !in.text) continue;
     KeptCells& kept = in.text->set_aside.cells;
     (extension ? kept.extension_validations : kept.validations)
-        .push_back(validation_file::as_written(v, trim(*sqref), extension));
+        .emplace_back(validation_file::as_written(v, trim(*sqref), extension));
   }
 }
 
