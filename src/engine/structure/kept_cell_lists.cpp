@@ -206,7 +206,7 @@ using ListField = std::optional<std::string> KeptContent::*;
 bool single_cells_part(const KeptPart& p) {
   return iequals_ascii(p.content_type, "application/vnd.openxmlformats-officedocument.spreadsheetml.tableSingleCells+xml");
 }
-constexpr ListField cell_lists[] = {&KeptContent::scenarios, &KeptContent::data_consolidate, &KeptContent::cell_watches};
+constexpr ListField cell_lists[] = {&KeptContent::scenarios, &KeptContent::data_consolidate};
 
 }  // namespace
 
@@ -216,7 +216,7 @@ void follow_kept_cell_lists(Carry& c) {
     if (!now.kept) continue;
     const KeptContent& read = *now.kept;
     const bool single_cells = std::any_of(read.parts.begin(), read.parts.end(), single_cells_part);
-    if (!read.scenarios && !read.data_consolidate && !read.cell_watches && !single_cells) continue;
+    if (!read.scenarios && !read.data_consolidate && !single_cells) continue;
     const HeldMap map = [&](const HeldRef& r) { return carried(r, c, OnDeleted::Error); };
     std::optional<KeptContent> next;
     std::vector<std::string> dropped;

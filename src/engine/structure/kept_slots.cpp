@@ -12,6 +12,7 @@
 #include "engine/edit/edit.h"
 #include "engine/structure/entries.h"
 #include "engine/structure/held_refs.h"
+#include "engine/structure/slot_lists.h"
 #include "formats/package/xml.h"
 #include "formats/xlsx/kept/kept_slots.h"
 #include "formula/adjust.h"
@@ -128,6 +129,8 @@ std::optional<KeptText> slots_carried(const KeptText& item, std::string_view hos
   std::vector<bool> lost_here(slots.size(), false);
   bool changed = false;
   bool any_lost = false;
+  // A consolidation source's range stands on the sheet beside it (slot_lists.cpp).
+  const std::vector<std::string> hosts = slot_hosts(item, host);
   for (std::size_t i = 0; i < slots.size(); ++i) {
     const KeptSlot& slot = slots[i];
     const std::string_view written = item.value(slot);
@@ -137,7 +140,7 @@ std::optional<KeptText> slots_carried(const KeptText& item, std::string_view hos
         if (carry.cells_edit()) o = ranges_carried(written, host, carry, slot.loss);
         break;
       case SlotKind::Ref:
-        o = ref_carried(written, host, carry, slot.loss);
+        o = ref_carried(written, hosts.empty() ? host : std::string_view(hosts[i]), carry, slot.loss);
         break;
       case SlotKind::Formula:
         o = formula_carried(written, host, carry, slot.loss);
@@ -159,6 +162,9 @@ std::optional<KeptText> slots_carried(const KeptText& item, std::string_view hos
   }
   if (!changed && !any_lost) return item;
   if (!any_lost) return item.with_values(values);
+  // A list of cells names each item that went, keeps its counts true and goes with its last item
+  // (slot_lists.cpp).
+  if (is_cell_list(item)) return cell_list_edited(item, values, lost_here, host, carry);
   if (dropped)
     for (std::size_t i = 0; i < slots.size(); ++i)
       if (lost_here[i]) dropped->push_back(element_at(item.markup(), slots[i].drop_at));
@@ -272,6 +278,10 @@ void follow_kept_slots(Carry& c) {
         std::vector<std::string> gone;
         auto moved = slots_carried(item, now.name, c, &gone);
         for (std::string& g : gone) c.dropped.push_back(std::move(g));
+        if (moved && moved->empty()) {  // gone, and told by itself
+          changed = true;
+          continue;
+        }
         if (!moved) {
           if (gone.empty()) c.dropped.emplace_back(list.element);
           changed = true;

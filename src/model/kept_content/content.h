@@ -128,7 +128,7 @@ struct KeptContent {
   // with its cells, and drops the one whose cells it deleted.
   std::optional<std::string> scenarios;
   std::optional<std::string> data_consolidate;
-  std::optional<std::string> cell_watches;
+  std::vector<KeptText> cell_watches;  // `cellWatches` (zero or one), slots each watched cell
 
   // Workbook only.
   std::optional<std::string> external_references;  // `externalReferences`, rebuilt with the ids as read
@@ -161,7 +161,7 @@ struct KeptContent {
   bool empty() const {
     return package_rels.empty() && rels.empty() && parts.empty() && !slicers && cells.empty() &&
            !header_footer_drawing && !ole_objects && !controls && !outline_pr && !sheet_pr_attrs && !zero_height &&
-           !printer_settings && !vml && !scenarios && !data_consolidate && !cell_watches && !external_references && !r1c1 && !window && book_settings.empty() &&
+           !printer_settings && !vml && !scenarios && !data_consolidate && cell_watches.empty() && !external_references && !r1c1 && !window && book_settings.empty() &&
            book_extensions.empty() && styles_extensions.empty() && styles_rels.empty() && !normal_font && !table_styles && !custom_views && !theme &&
            !theme_fonts;
   }

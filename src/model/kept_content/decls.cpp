@@ -30,6 +30,10 @@ constexpr SlotRule web_publish_slots[] = {
 constexpr SlotRule book_setting_slots[] = {
     {.name = "ref", .kind = SlotKind::Ranges, .loss = SlotLoss::Nearest, .within = "oleSize"}};
 
+// The cells a file's watch window watches, each `cellWatch` going alone with its cell.
+constexpr SlotRule cell_watch_slots[] = {
+    {.name = "r", .kind = SlotKind::Ref, .loss = SlotLoss::Drop, .within = "cellWatch", .drops = "cellWatch"}};
+
 constexpr std::string_view names_no_cells = "names no cells";
 constexpr std::string_view by_markup_row =
     "rewritten at each edit by the register's row for markup kept as written (engine/structure/kept_cells.cpp), "
@@ -72,7 +76,8 @@ constexpr KeptSlotDecl content_decls[] = {
     // scenario it shows stay true.
     {.field = "KeptContent::scenarios", .without = by_lists_row, .carried_elsewhere = "r sqref"},
     {.field = "KeptContent::data_consolidate", .without = by_lists_row, .carried_elsewhere = "ref sheet"},
-    {.field = "KeptContent::cell_watches", .without = by_lists_row, .carried_elsewhere = "r"},
+    {.field = "KeptContent::cell_watches", .rules = cell_watch_slots, .element = "cellWatches",
+     .list = [](KeptContent& k) { return &k.cell_watches; }},
     {.field = "KeptContent::external_references", .without = names_no_cells},
     {.field = "KeptContent::r1c1", .without = names_no_cells},
     {.field = "KeptContent::window", .without = names_no_cells},

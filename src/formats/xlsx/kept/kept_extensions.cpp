@@ -7,6 +7,7 @@
 #include "formats/package/utf8.h"
 #include "formats/package/xml.h"
 #include "formats/package/xml_entities.h"
+#include "formats/xlsx/kept/kept_lists.h"
 #include "formats/xlsx/kept/kept_slots.h"
 #include "formats/xlsx/sheets/kept_read.h"
 #include "formats/xlsx/slicers/slicer_kept.h"
@@ -117,16 +118,26 @@ void take_sheet_text(const SheetText& text, KeptContent& dest) {
   // A list that names another workbook's cells through a relationship is kept with that
   // relationship (KeptReader::sheet_extensions).
   const std::pair<const char*, std::optional<std::string>*> lists[] = {
-      {"scenarios", &dest.scenarios}, {"dataConsolidate", &dest.data_consolidate}, {"cellWatches", &dest.cell_watches}};
+      {"scenarios", &dest.scenarios}, {"dataConsolidate", &dest.data_consolidate}};
+  // Each list's references are found once, here: its slots (kept_lists.h).
+  const std::pair<const char*, std::vector<KeptText>*> slotted[] = {{"cellWatches", &dest.cell_watches}};
+  const auto names_no_part = [](const std::string& entry) {
+    bool names_parts = false;
+    const auto walked = kept::map_rel_ids(entry, [&](std::string_view id) -> std::optional<std::string> {
+      names_parts = true;
+      return std::string(id);
+    });
+    return walked && !names_parts;
+  };
   for (const auto& [name, slot] : lists)
     if (const auto found = text.all(name); !found.empty()) {
       std::string entry = raw::self_contained(found.front(), root);
-      bool names_parts = false;
-      const auto walked = kept::map_rel_ids(entry, [&](std::string_view id) -> std::optional<std::string> {
-        names_parts = true;
-        return std::string(id);
-      });
-      if (walked && !names_parts) *slot = std::move(entry);
+      if (names_no_part(entry)) *slot = std::move(entry);
+    }
+  for (const auto& [name, list] : slotted)
+    if (const auto found = text.all(name); !found.empty()) {
+      std::string entry = raw::self_contained(found.front(), root);
+      if (names_no_part(entry)) list->push_back(kept::cell_list_with_slots(std::move(entry)));
     }
   // Custom views that name no other part need no keeping of parts (those that do were kept with
   // their printer settings, or told, with the sheet's parts).
