@@ -206,7 +206,7 @@ using ListField = std::optional<std::string> KeptContent::*;
 bool single_cells_part(const KeptPart& p) {
   return iequals_ascii(p.content_type, "application/vnd.openxmlformats-officedocument.spreadsheetml.tableSingleCells+xml");
 }
-constexpr ListField cell_lists[] = {&KeptContent::scenarios, &KeptContent::data_consolidate};
+constexpr ListField cell_lists[] = {&KeptContent::data_consolidate};
 
 }  // namespace
 
@@ -216,7 +216,7 @@ void follow_kept_cell_lists(Carry& c) {
     if (!now.kept) continue;
     const KeptContent& read = *now.kept;
     const bool single_cells = std::any_of(read.parts.begin(), read.parts.end(), single_cells_part);
-    if (!read.scenarios && !read.data_consolidate && !single_cells) continue;
+    if (!read.data_consolidate && !single_cells) continue;
     const HeldMap map = [&](const HeldRef& r) { return carried(r, c, OnDeleted::Error); };
     std::optional<KeptContent> next;
     std::vector<std::string> dropped;
@@ -256,16 +256,14 @@ void follow_kept_cell_lists(Carry& c) {
 }
 
 void copy_kept_cell_lists(Copying& c) {
-  // The copy's scenarios change its own cells, as the program's own scenarios copied with a sheet
-  // do, and its consolidation names the sources it named; watches stay on the cells they watched.
+  // The copy's consolidation names the sources it named; watches stay on the cells they watched.
   const Sheet& source = c.c.wb.sheet(c.source);
-  if (!source.kept || (!source.kept->scenarios && !source.kept->data_consolidate)) return;
+  if (!source.kept || !source.kept->data_consolidate) return;
   auto copy = c.c.sheet_mut(c.copy);
   if (!copy) return;
   // What the copy keeps is copied again to change: weighed first.
   if ((*copy)->kept && !work::room_for(kept_content_bytes(*(*copy)->kept))) return;
   KeptContent next = (*copy)->kept ? *(*copy)->kept : KeptContent{};
-  next.scenarios = source.kept->scenarios;
   next.data_consolidate = source.kept->data_consolidate;
   // A source on the copied sheet is one on the copy, as the copy's formulas name it.
   if (next.data_consolidate) {

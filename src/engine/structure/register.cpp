@@ -132,7 +132,7 @@ constexpr Entry rows[] = {
     // cells as the program's own scenarios and watches are; an item whose cells an edit deletes
     // goes, told. A copy takes the scenarios and the consolidation along.
     {.feature = "lists of cells kept as read",
-     .fields = "KeptContent::scenarios KeptContent::data_consolidate",
+     .fields = "KeptContent::data_consolidate",
      .follow = follow_kept_cell_lists,
      .copy = copy_kept_cell_lists},
     // Kept items with slots (model/kept/slots.h): each slot follows as a reference of its kind
@@ -141,7 +141,7 @@ constexpr Entry rows[] = {
     // settings as read (the area shown when it is embedded) follow the sheet it opens on.
     {.feature = "slots of kept markup",
      .fields = "KeptCells::ignored_errors KeptCells::sort_state KeptCells::smart_tags KeptCells::web_publish_items "
-               "KeptContent::book_settings KeptContent::cell_watches",
+               "KeptContent::book_settings KeptContent::cell_watches KeptContent::scenarios",
      .follow = follow_kept_slots,
      .copy = copy_kept_slots},
     // Formulas follow as they have no cell; a copied sheet's own names are copied, naming the copy.

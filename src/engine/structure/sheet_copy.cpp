@@ -78,6 +78,10 @@ std::shared_ptr<const KeptContent> kept_for_copy(const Sheet& source, std::strin
     if (!attrs.empty()) out.sheet_pr_attrs = std::move(attrs);
   }
   out.zero_height = from.zero_height;
+  // The copy's scenarios change its own cells, as the program's own scenarios copied with a sheet
+  // do (the row for slots: what names the source names the copy); watches stay on the cells they
+  // watched.
+  out.scenarios = from.scenarios;
   out.printer_settings = from.printer_settings;
 
   std::set<std::string> ids;

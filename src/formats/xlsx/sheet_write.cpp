@@ -60,7 +60,7 @@ Result<std::pair<std::string, write::Rels>, IoError> sheet_text(const Workbook& 
   };
   write::sheet_protection_xml(so, s);
   write::protected_ranges_xml(so, s);
-  kept_list(&KeptContent::scenarios);
+  slotted_list(&KeptContent::scenarios);
   write::auto_filter_xml(so, s);
   // A sort state outside a filter stands here, before the consolidation sources, which may name
   // another workbook through a kept relationship; both known below.

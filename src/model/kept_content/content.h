@@ -126,7 +126,7 @@ struct KeptContent {
   // Lists naming cells item by item, as read: the scenarios (`scenarios`), the consolidation
   // sources (`dataConsolidate`) and the watched cells (`cellWatches`); an edit carries each item
   // with its cells, and drops the one whose cells it deleted.
-  std::optional<std::string> scenarios;
+  std::vector<KeptText> scenarios;  // `scenarios` (zero or one), slots each scenario's cells and the selection
   std::optional<std::string> data_consolidate;
   std::vector<KeptText> cell_watches;  // `cellWatches` (zero or one), slots each watched cell
 
@@ -161,7 +161,7 @@ struct KeptContent {
   bool empty() const {
     return package_rels.empty() && rels.empty() && parts.empty() && !slicers && cells.empty() &&
            !header_footer_drawing && !ole_objects && !controls && !outline_pr && !sheet_pr_attrs && !zero_height &&
-           !printer_settings && !vml && !scenarios && !data_consolidate && cell_watches.empty() && !external_references && !r1c1 && !window && book_settings.empty() &&
+           !printer_settings && !vml && scenarios.empty() && !data_consolidate && cell_watches.empty() && !external_references && !r1c1 && !window && book_settings.empty() &&
            book_extensions.empty() && styles_extensions.empty() && styles_rels.empty() && !normal_font && !table_styles && !custom_views && !theme &&
            !theme_fonts;
   }

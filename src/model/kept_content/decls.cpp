@@ -30,6 +30,11 @@ constexpr SlotRule web_publish_slots[] = {
 constexpr SlotRule book_setting_slots[] = {
     {.name = "ref", .kind = SlotKind::Ranges, .loss = SlotLoss::Nearest, .within = "oleSize"}};
 
+// The scenarios of a sheet: the cells each one changes, which it goes with, and the cells selected
+// when the list was last shown, which stay on the nearest cells as a selection does.
+constexpr SlotRule scenario_slots[] = {
+    {.name = "sqref", .kind = SlotKind::Ranges, .loss = SlotLoss::Nearest, .within = "scenarios"},
+    {.name = "r", .kind = SlotKind::Ref, .loss = SlotLoss::Drop, .within = "inputCells", .drops = "scenario"}};
 // The cells a file's watch window watches, each `cellWatch` going alone with its cell.
 constexpr SlotRule cell_watch_slots[] = {
     {.name = "r", .kind = SlotKind::Ref, .loss = SlotLoss::Drop, .within = "cellWatch", .drops = "cellWatch"}};
@@ -74,7 +79,8 @@ constexpr KeptSlotDecl content_decls[] = {
     // Each item carried with its cells, and dropped alone with a word, by the register's row for
     // lists of cells kept as read (engine/structure/kept_cell_lists.h): a list's counts and the
     // scenario it shows stay true.
-    {.field = "KeptContent::scenarios", .without = by_lists_row, .carried_elsewhere = "r sqref"},
+    {.field = "KeptContent::scenarios", .rules = scenario_slots, .element = "scenarios",
+     .list = [](KeptContent& k) { return &k.scenarios; }},
     {.field = "KeptContent::data_consolidate", .without = by_lists_row, .carried_elsewhere = "ref sheet"},
     {.field = "KeptContent::cell_watches", .rules = cell_watch_slots, .element = "cellWatches",
      .list = [](KeptContent& k) { return &k.cell_watches; }},

@@ -117,10 +117,10 @@ void take_sheet_text(const SheetText& text, KeptContent& dest) {
     dest.cells.ignored_errors.push_back(kept::with_slots_of(raw::self_contained(e, root), "KeptCells::ignored_errors"));
   // A list that names another workbook's cells through a relationship is kept with that
   // relationship (KeptReader::sheet_extensions).
-  const std::pair<const char*, std::optional<std::string>*> lists[] = {
-      {"scenarios", &dest.scenarios}, {"dataConsolidate", &dest.data_consolidate}};
+  const std::pair<const char*, std::optional<std::string>*> lists[] = {{"dataConsolidate", &dest.data_consolidate}};
   // Each list's references are found once, here: its slots (kept_lists.h).
-  const std::pair<const char*, std::vector<KeptText>*> slotted[] = {{"cellWatches", &dest.cell_watches}};
+  const std::pair<const char*, std::vector<KeptText>*> slotted[] = {{"scenarios", &dest.scenarios},
+                                                                      {"cellWatches", &dest.cell_watches}};
   const auto names_no_part = [](const std::string& entry) {
     bool names_parts = false;
     const auto walked = kept::map_rel_ids(entry, [&](std::string_view id) -> std::optional<std::string> {
