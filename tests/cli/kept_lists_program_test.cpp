@@ -67,7 +67,7 @@ std::map<std::string, std::string> parts_of(const std::string& bytes) {
 struct Case {
   const char* label;
   std::vector<std::string> cmds;
-  std::vector<std::pair<std::string, std::string>> holds;  // a part and a text it must hold
+  std::vector<std::pair<std::string, std::string>> holds;  // a part and a text it must hold once
   std::vector<std::pair<std::string, std::string>> lacks = {};
   std::vector<std::string> told = {};  // warnings the run prints
 };
@@ -194,7 +194,9 @@ TEST(KeptListsProgram, EachItemFollowsItsCellsAndGoesAloneWithThem) {
     for (const auto& [part, text] : c.holds) {
       const auto p = parts.find(part);
       ASSERT_NE(p, parts.end()) << part;
-      EXPECT_NE(p->second.find(text), std::string::npos) << part << ": " << text << "\n" << p->second;
+      const std::size_t at = p->second.find(text);
+      EXPECT_NE(at, std::string::npos) << part << ": " << text << "\n" << p->second;
+      if (at != std::string::npos) EXPECT_EQ(p->second.find(text, at + 1), std::string::npos) << part << ": twice " << text;
     }
     for (const auto& [part, text] : c.lacks) {
       const auto p = parts.find(part);

@@ -109,6 +109,7 @@ std::vector<std::pair<std::string, std::string_view>> markup_of(const KeptConten
   for (const std::string& t : k.cells.extension_validations) add("KeptCells::extension_validations", t);
   for (const std::string& t : k.cells.custom_views) add("KeptCells::custom_views", t);
   for (const KeptText& t : k.scenarios) add("KeptContent::scenarios", t.markup());
+  for (const KeptText& t : k.data_consolidate) add("KeptContent::data_consolidate", t.markup());
   for (const KeptText& t : k.cell_watches) add("KeptContent::cell_watches", t.markup());
   if (k.ole_objects) add("KeptContent::ole_objects", *k.ole_objects);
   if (k.controls) add("KeptContent::controls", *k.controls);

@@ -128,20 +128,13 @@ constexpr Entry rows[] = {
      .move = move_kept_controls,
      .follow = follow_kept_controls,
      .copy = copy_kept_controls},
-    // Scenarios, consolidation sources and watched cells a file kept, each item carried with its
-    // cells as the program's own scenarios and watches are; an item whose cells an edit deletes
-    // goes, told. A copy takes the scenarios and the consolidation along.
-    {.feature = "lists of cells kept as read",
-     .fields = "KeptContent::data_consolidate",
-     .follow = follow_kept_cell_lists,
-     .copy = copy_kept_cell_lists},
     // Kept items with slots (model/kept/slots.h): each slot follows as a reference of its kind
     // does, on every sheet and through every edit; an item whose slot lost its cells goes where its
     // declaration says so, and the edit says so. A copy's slots name the copy. The workbook's
     // settings as read (the area shown when it is embedded) follow the sheet it opens on.
     {.feature = "slots of kept markup",
      .fields = "KeptCells::ignored_errors KeptCells::sort_state KeptCells::smart_tags KeptCells::web_publish_items "
-               "KeptContent::book_settings KeptContent::cell_watches KeptContent::scenarios",
+               "KeptContent::book_settings KeptContent::cell_watches KeptContent::scenarios KeptContent::data_consolidate",
      .follow = follow_kept_slots,
      .copy = copy_kept_slots},
     // Formulas follow as they have no cell; a copied sheet's own names are copied, naming the copy.

@@ -82,6 +82,8 @@ std::shared_ptr<const KeptContent> kept_for_copy(const Sheet& source, std::strin
   // do (the row for slots: what names the source names the copy); watches stay on the cells they
   // watched.
   out.scenarios = from.scenarios;
+  // Its consolidation names the sources it named, one on the copied sheet the copy.
+  out.data_consolidate = from.data_consolidate;
   out.printer_settings = from.printer_settings;
 
   std::set<std::string> ids;
@@ -94,9 +96,8 @@ std::shared_ptr<const KeptContent> kept_for_copy(const Sheet& source, std::strin
   for (const auto* list : {&out.cells.extensions, &out.cells.extension_rules,
                            &out.cells.validations, &out.cells.extension_validations})
     for (const std::string& x : *list) rel_ids_in(x, ids);
-  // The consolidation the copy takes along (the register's row for lists of cells) names the
-  // link to another workbook's sources here.
-  if (from.data_consolidate) rel_ids_in(*from.data_consolidate, ids);
+  // The consolidation the copy takes along names the link to another workbook's sources here.
+  for (const KeptText& x : out.data_consolidate) rel_ids_in(x.markup(), ids);
   bool query_left = false;
   for (const KeptRel& r : from.rels) {
     if (ids.contains(r.id)) out.rels.push_back(r);

@@ -35,6 +35,11 @@ constexpr SlotRule book_setting_slots[] = {
 constexpr SlotRule scenario_slots[] = {
     {.name = "sqref", .kind = SlotKind::Ranges, .loss = SlotLoss::Nearest, .within = "scenarios"},
     {.name = "r", .kind = SlotKind::Ref, .loss = SlotLoss::Drop, .within = "inputCells", .drops = "scenario"}};
+// The sources a consolidation sums, each a range on the sheet beside it; a source goes alone with
+// its cells or its sheet. A source in another workbook (named by its relationship) holds no slot.
+constexpr SlotRule consolidation_slots[] = {
+    {.name = "ref", .kind = SlotKind::Ref, .loss = SlotLoss::Drop, .within = "dataRef", .drops = "dataRef"},
+    {.name = "sheet", .kind = SlotKind::Sheet, .loss = SlotLoss::Drop, .within = "dataRef", .drops = "dataRef"}};
 // The cells a file's watch window watches, each `cellWatch` going alone with its cell.
 constexpr SlotRule cell_watch_slots[] = {
     {.name = "r", .kind = SlotKind::Ref, .loss = SlotLoss::Drop, .within = "cellWatch", .drops = "cellWatch"}};
@@ -48,9 +53,6 @@ constexpr std::string_view copied_as_read =
     "into a field with slots instead";
 constexpr std::string_view by_controls_row =
     "carried by the register's row for form controls and embedded objects (engine/structure/kept_controls.cpp)";
-constexpr std::string_view by_lists_row =
-    "carried item by item by the register's row for lists of cells kept as read "
-    "(engine/structure/kept_cell_lists.h)";
 constexpr std::string_view not_carried =
     "kept as read and written back as read: what it names stays where the file put it";
 
@@ -76,12 +78,13 @@ constexpr KeptSlotDecl content_decls[] = {
     {.field = "KeptContent::vml", .without = by_controls_row,
      .carried_elsewhere = "<Anchor> <FmlaLink> <FmlaRange> <FmlaTxbx>"},
     {.field = "KeptContent::sheet_id", .without = names_no_cells},
-    // Each item carried with its cells, and dropped alone with a word, by the register's row for
-    // lists of cells kept as read (engine/structure/kept_cell_lists.h): a list's counts and the
-    // scenario it shows stay true.
+    // Each item carried with its cells, and dropped alone with a word, by the row for slots; what a
+    // list needs beyond one slot (a source's range on the sheet beside it, the names of the items
+    // that went, its counts and the scenario it shows) is engine/structure/slot_lists.cpp's.
     {.field = "KeptContent::scenarios", .rules = scenario_slots, .element = "scenarios",
      .list = [](KeptContent& k) { return &k.scenarios; }},
-    {.field = "KeptContent::data_consolidate", .without = by_lists_row, .carried_elsewhere = "ref sheet"},
+    {.field = "KeptContent::data_consolidate", .rules = consolidation_slots, .element = "dataConsolidate",
+     .list = [](KeptContent& k) { return &k.data_consolidate; }},
     {.field = "KeptContent::cell_watches", .rules = cell_watch_slots, .element = "cellWatches",
      .list = [](KeptContent& k) { return &k.cell_watches; }},
     {.field = "KeptContent::external_references", .without = names_no_cells},
