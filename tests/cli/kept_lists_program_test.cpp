@@ -133,6 +133,16 @@ TEST(KeptListsProgram, EachItemFollowsItsCellsAndGoesAloneWithThem) {
        {{s1, "<cellWatches><cellWatch r=\"B4\"/></cellWatches>"}, {s1, "<inputCells r=\"B8\" val=\"5\"/>"}},
        {},
        {"sheet 'S': the watched cell B9" + dropped}},
+      // The selection keeps what is left of it; with nothing left it selects the first cell.
+      {"the selected cell deleted",
+       {R"(home.deleteRows={"sheet":"S","rows":"3:3"})"},
+       {{s1, "<scenarios current=\"1\" show=\"1\" sqref=\"A1\">"}, {s1, "<dataRef ref=\"A1:B2\" sheet=\"S\"/>"}}},
+      // A source cut onto the other sheet names that sheet beside its range, as written.
+      {"a source cut onto the other sheet",
+       {R"(edit.cut={"range":"A1:B3","sheet":"S"})", R"(edit.pasteSpecial={"what":"all","at":"D5","sheet":"T"})"},
+       {{s1, "<dataRefs count=\"2\"><dataRef ref=\"D5:E7\" sheet=\"T\"/><dataRef ref=\"A1:A4\" sheet=\"T\"/>"},
+        {s1, "<scenarios current=\"1\" show=\"1\" sqref=\"A1\">"},
+        {s1, "<inputCells r=\"B5\" val=\"9\"/>"}}},
       {"a column inserted before them",
        {R"(home.insertColumns={"sheet":"S","cols":"A:A"})"},
        {{s1, "sqref=\"C3\""},

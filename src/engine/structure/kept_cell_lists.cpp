@@ -1,4 +1,4 @@
-// Lists of cells kept as read, carried item by item.
+// An XML map's single cells kept as read, carried cell by cell.
 #include "engine/structure/kept_cell_lists.h"
 
 #include <algorithm>
@@ -14,7 +14,6 @@
 #include "formats/package/xml.h"
 #include "formats/package/xml_splice.h"
 #include "model/kept_content/content.h"
-#include "model/sheet_weight.h"
 
 namespace quorvane::structure {
 namespace {

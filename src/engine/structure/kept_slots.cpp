@@ -160,6 +160,9 @@ std::optional<KeptText> slots_carried(const KeptText& item, std::string_view hos
       changed = true;
     }
   }
+  // A list of cells keeps what its element allows (a source cut onto another sheet names that
+  // sheet beside it: slot_lists.cpp).
+  if (changed && is_cell_list(item)) list_values_settled(item, values, hosts);
   if (!changed && !any_lost) return item;
   if (!any_lost) return item.with_values(values);
   // A list of cells names each item that went, keeps its counts true and goes with its last item

@@ -8,6 +8,7 @@
 
 #include "core/text.h"
 #include "engine/edit/edit.h"
+#include "engine/structure/held_refs.h"
 #include "formats/package/xml.h"
 #include "formats/package/xml_splice.h"
 #include "formats/xlsx/kept/kept_lists.h"
@@ -17,17 +18,6 @@ namespace quorvane::structure {
 namespace {
 
 using Id = xml::Spans::Id;
-
-// The local name of the element the markup starts with.
-std::string_view first_element(std::string_view markup) {
-  const std::size_t open = markup.find('<');
-  if (open == std::string_view::npos) return {};
-  std::size_t end = markup.find_first_of(" \t\r\n/>", open + 1);
-  if (end == std::string_view::npos) end = markup.size();
-  std::string_view qname = markup.substr(open + 1, end - open - 1);
-  if (const std::size_t colon = qname.find(':'); colon != std::string_view::npos) qname.remove_prefix(colon + 1);
-  return qname;
-}
 
 // The items of a list: its elements that a lost slot takes away, each with the words naming it.
 struct ListItems {
@@ -40,7 +30,6 @@ ListItems items_of(const xml::Spans& s) {
   ListItems out{{}, kind};
   if (kind == "scenarios") out.items = s.kids(s.root(), "scenario");
   else if (kind == "cellWatches") out.items = s.kids(s.root(), "cellWatch");
-  else if (kind == "singleXmlCells") out.items = s.kids(s.root(), "singleXmlCell");
   else if (kind == "dataConsolidate")
     if (const auto list = s.child(s.root(), "dataRefs")) out.items = s.kids(*list, "dataRef");
   return out;
@@ -50,7 +39,6 @@ ListItems items_of(const xml::Spans& s) {
 std::string item_named(const xml::Spans& s, std::string_view kind, Id item) {
   if (kind == "scenarios") return "the scenario '" + s.attr(item, "name").value_or("") + "'";
   if (kind == "cellWatches") return "the watched cell " + s.attr(item, "r").value_or("");
-  if (kind == "singleXmlCells") return "the XML-mapped cell " + s.attr(item, "r").value_or("");
   const auto sheet = s.attr(item, "sheet");
   return "the consolidation source " + (sheet ? *sheet + "!" : std::string()) + s.attr(item, "ref").value_or("");
 }
@@ -103,9 +91,28 @@ std::vector<std::string> slot_hosts(const KeptText& item, std::string_view host)
   return out;
 }
 
+void list_values_settled(const KeptText& item, std::vector<std::optional<std::string>>& values,
+                         const std::vector<std::string>& hosts) {
+  const auto slots = item.slots();
+  for (std::size_t i = 0; i < slots.size() && i < values.size(); ++i)
+    if (slots[i].kind == SlotKind::Ranges && values[i] == "#REF!") values[i] = "A1";
+  for (std::size_t i = 0; i < slots.size() && i < values.size() && i < hosts.size(); ++i) {
+    if (slots[i].kind != SlotKind::Ref || !values[i]) continue;
+    const auto moved = HeldRef::read(kept::slot_plain(*values[i]), hosts[i]);
+    if (!moved || moved->sheet_name().empty() || iequals_ascii(moved->sheet_name(), hosts[i])) continue;
+    const auto range = moved->range();
+    if (!range) continue;
+    for (std::size_t j = 0; j < slots.size() && j < values.size(); ++j)
+      if (slots[j].kind == SlotKind::Sheet && slots[j].drop_at == slots[i].drop_at && slots[j].drop_size == slots[i].drop_size) {
+        values[i] = range->a1();
+        values[j] = xml::esc_attr(moved->sheet_name());
+        break;
+      }
+  }
+}
+
 bool is_cell_list(const KeptText& item) {
-  const std::string_view kind = first_element(item.markup());
-  return kind == "scenarios" || kind == "cellWatches" || kind == "dataConsolidate" || kind == "singleXmlCells";
+  return !kept::cell_list_field(kept::list_element(item.markup())).empty();
 }
 
 KeptText cell_list_edited(const KeptText& item, std::span<const std::optional<std::string>> values,

@@ -1,9 +1,9 @@
 // Lists of cells a file kept as read, held as slots (model/kept/slots.h): a worksheet's scenarios
 // (`scenarios`, each `scenario` changing its `inputCells`), its watched cells (`cellWatches`), its
-// consolidation sources (`dataConsolidate`, each `dataRef` a range on the sheet its `sheet` names)
-// and an XML map's single cells (`singleXmlCells`). The row for slots carries each reference; this
-// file gives what the lists need beyond one slot: the sheet a source's range stands on, the name
-// of each item an edit drops, and the counts a list keeps of its items.
+// consolidation sources (`dataConsolidate`, each `dataRef` a range on the sheet its `sheet` names).
+// The row for slots carries each reference; this file gives what the lists need beyond one slot:
+// the sheet a source's range stands on, the name of each item an edit drops, and the counts a
+// list keeps of its items.
 #pragma once
 
 #include <optional>
@@ -21,6 +21,13 @@ namespace quorvane::structure {
 // (a consolidation source's range beside its sheet) stands on the sheet that slot names; every
 // other slot on `host`. Empty when no slot stands elsewhere than on `host`.
 std::vector<std::string> slot_hosts(const KeptText& item, std::string_view host);
+
+// A list's new values made what its element allows: a consolidation source moved to another sheet
+// (a cut pasted there) has its range written without a sheet and the sheet in its own slot; the
+// scenarios' selection left without a cell selects the first one, as a sheet without a selection
+// does. `values` and `hosts` as `slots_carried` holds them.
+void list_values_settled(const KeptText& item, std::vector<std::optional<std::string>>& values,
+                         const std::vector<std::string>& hosts);
 
 // Whether the item is one of the lists above (by its element).
 bool is_cell_list(const KeptText& item);

@@ -31,9 +31,9 @@ constexpr SlotRule book_setting_slots[] = {
     {.name = "ref", .kind = SlotKind::Ranges, .loss = SlotLoss::Nearest, .within = "oleSize"}};
 
 // The scenarios of a sheet: the cells each one changes, which it goes with, and the cells selected
-// when the list was last shown, which stay on the nearest cells as a selection does.
+// when the list was last shown, which keep what is left of them (the first cell when none is).
 constexpr SlotRule scenario_slots[] = {
-    {.name = "sqref", .kind = SlotKind::Ranges, .loss = SlotLoss::Nearest, .within = "scenarios"},
+    {.name = "sqref", .kind = SlotKind::Ranges, .loss = SlotLoss::Error, .within = "scenarios"},
     {.name = "r", .kind = SlotKind::Ref, .loss = SlotLoss::Drop, .within = "inputCells", .drops = "scenario"}};
 // The sources a consolidation sums, each a range on the sheet beside it; a source goes alone with
 // its cells or its sheet. A source in another workbook (named by its relationship) holds no slot.

@@ -9,9 +9,7 @@
 #include "formats/xlsx/kept/kept_slots.h"
 
 namespace quorvane::kept {
-namespace {
 
-// The local name of the element the markup starts with ("scenarios" of "<x:scenarios ...").
 std::string_view list_element(std::string_view markup) {
   const std::size_t open = markup.find('<');
   if (open == std::string_view::npos) return {};
@@ -21,8 +19,6 @@ std::string_view list_element(std::string_view markup) {
   if (const std::size_t colon = qname.find(':'); colon != std::string_view::npos) qname.remove_prefix(colon + 1);
   return qname;
 }
-
-}  // namespace
 
 std::string_view cell_list_field(std::string_view local) {
   if (local == "scenarios") return "KeptContent::scenarios";

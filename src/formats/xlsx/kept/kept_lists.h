@@ -9,6 +9,9 @@
 
 namespace quorvane::kept {
 
+// The local name of the element a piece of markup starts with ("scenarios" of "<x:scenarios ...").
+std::string_view list_element(std::string_view markup);
+
 // The field of kept content a list of cells is read into, by its element's local name
 // ("scenarios": "KeptContent::scenarios"); empty for any other element.
 std::string_view cell_list_field(std::string_view local);
