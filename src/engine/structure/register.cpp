@@ -131,7 +131,9 @@ constexpr Entry rows[] = {
     // Kept items with slots (model/kept/slots.h): each slot follows as a reference of its kind
     // does, on every sheet and through every edit; an item whose slot lost its cells goes where its
     // declaration says so, and the edit says so. A copy's slots name the copy. The workbook's
-    // settings as read (the area shown when it is embedded) follow the sheet it opens on.
+    // settings as read (the area shown when it is embedded) follow the sheet it opens on. The lists
+    // of cells (scenarios, consolidation sources, watches) name each item that went and keep their
+    // counts (slot_lists.cpp); an XML map's single cells are walked here too (kept_cell_lists.cpp).
     {.feature = "slots of kept markup",
      .fields = "KeptCells::ignored_errors KeptCells::sort_state KeptCells::smart_tags KeptCells::web_publish_items "
                "KeptContent::book_settings KeptContent::cell_watches KeptContent::scenarios KeptContent::data_consolidate",

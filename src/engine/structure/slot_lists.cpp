@@ -19,7 +19,7 @@ namespace {
 
 using Id = xml::Spans::Id;
 
-// The items of a list: its elements that a lost slot takes away, each with the words naming it.
+// The items of a list: the elements a lost slot takes away (a `scenario`, a `cellWatch`, a `dataRef`).
 struct ListItems {
   std::vector<Id> items;
   std::string_view kind;  // the list's element
@@ -35,7 +35,8 @@ ListItems items_of(const xml::Spans& s) {
   return out;
 }
 
-// How the edit's message names an item that went: as the old messages of each list did.
+// How the edit's message names an item that went: "the scenario 'Best'", "the watched cell B7",
+// "the consolidation source S2!A1:B5".
 std::string item_named(const xml::Spans& s, std::string_view kind, Id item) {
   if (kind == "scenarios") return "the scenario '" + s.attr(item, "name").value_or("") + "'";
   if (kind == "cellWatches") return "the watched cell " + s.attr(item, "r").value_or("");
