@@ -14,6 +14,7 @@
 #include "common/corpus.h"
 #include "formats/package/ooxml_names.h"
 #include "formats/package/xml_reader.h"
+#include "formats/xlsx/kept/kept_lists.h"
 #include "formats/xlsx/kept/kept_slots.h"
 #include "formats/xlsx/xlsx_read.h"
 #include "model/kept_content/content.h"
@@ -292,7 +293,13 @@ TEST(KeptSlots, KeptMarkupHoldsNoUndeclaredReference) {
     for (const auto& [field, item] : slotted_of(wb)) {
       std::vector<std::string> now;
       for (const KeptSlot& s : item->slots()) now.emplace_back(item->value(s));
-      EXPECT_EQ(now, values_of(kept::with_slots_of(std::string(item->markup()), field))) << field;
+      // A list of cells is read by its own finder, which leaves a consolidation source in another
+      // workbook without slots.
+      const std::string markup(item->markup());
+      const KeptText found = kept::cell_list_field(kept::list_element(markup)) == field
+                                 ? kept::cell_list_with_slots(markup)
+                                 : kept::with_slots_of(markup, field);
+      EXPECT_EQ(now, values_of(found)) << field;
     }
     for (const auto& [field, text] : markup_of(wb)) {
       seen.insert(field);

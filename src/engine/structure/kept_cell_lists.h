@@ -1,8 +1,7 @@
-// Lists of cells a file kept as read names item by item: a worksheet's scenarios (`inputCells r`,
-// the selection `sqref`), its watched cells (`cellWatch r`), its consolidation sources (`dataRef
-// ref` and `sheet`) and an XML map's single cells (`singleXmlCell r`). Each reference is carried
-// as a held reference (held_refs.h), as the program's own scenarios and watches are; an item one
-// of whose cells the edit deleted goes alone, and the edit says so.
+// An XML map's single cells a file kept as read, in a part of their own (`singleXmlCell r`), found
+// at each edit: each reference is carried as a held reference (held_refs.h); a cell the edit
+// deleted goes alone, and the edit says so. (A sheet's scenarios, watched cells and consolidation
+// sources are held as slots: slot_lists.h.)
 #pragma once
 
 #include <functional>
@@ -18,7 +17,7 @@ namespace quorvane::structure {
 // A held reference through the edit at hand (carried, or copied onto a copy).
 using HeldMap = std::function<HeldRef(const HeldRef&)>;
 
-// The element (`scenarios`, `cellWatches`, `dataConsolidate` or `singleXmlCells`, as written),
+// The element (`singleXmlCells`, as written),
 // kept on the sheet `host`, with every cell it names through `map`; none when nothing changed.
 // An empty text: nothing of it is left to write. Each item dropped is named in `dropped`
 // ("the scenario 'Best'", "the watched cell B7", ...).

@@ -14,6 +14,7 @@
 #include "engine/structure/held_refs.h"
 #include "engine/structure/slot_anchors.h"
 #include "engine/structure/slot_formulas.h"
+#include "engine/structure/slot_lists.h"
 #include "formats/package/xml.h"
 #include "formats/xlsx/kept/kept_slots.h"
 #include "formula/adjust.h"
@@ -138,6 +139,8 @@ std::optional<KeptText> slots_carried(const KeptText& item, std::string_view hos
   bool any_lost = false;
   std::optional<std::vector<std::optional<std::string>>> anchors;  // the item's anchors, taken together
   const RelativeFormulas formulas(item, host, carry);
+  // A consolidation source's range stands on the sheet beside it (slot_lists.cpp).
+  const std::vector<std::string> hosts = slot_hosts(item, host);
   for (std::size_t i = 0; i < slots.size(); ++i) {
     const KeptSlot& slot = slots[i];
     const std::string_view written = item.value(slot);
@@ -147,7 +150,7 @@ std::optional<KeptText> slots_carried(const KeptText& item, std::string_view hos
         if (carry.cells_edit() && (carry.own_moved || !slot.stands)) o = ranges_carried(written, host, carry, slot.loss);
         break;
       case SlotKind::Ref:
-        o = ref_carried(written, host, carry, slot.loss);
+        o = ref_carried(written, hosts.empty() ? host : std::string_view(hosts[i]), carry, slot.loss);
         break;
       case SlotKind::Formula:
         o = formula_carried(written, host, carry, slot.loss);
@@ -175,8 +178,14 @@ std::optional<KeptText> slots_carried(const KeptText& item, std::string_view hos
       changed = true;
     }
   }
+  // A list of cells keeps what its element allows (a source cut onto another sheet names that
+  // sheet beside it: slot_lists.cpp).
+  if (changed && is_cell_list(item)) list_values_settled(item, values, hosts);
   if (!changed && !any_lost) return item;
   if (!any_lost) return item.with_values(values);
+  // A list of cells names each item that went, keeps its counts true and goes with its last item
+  // (slot_lists.cpp).
+  if (is_cell_list(item)) return cell_list_edited(item, values, lost_here, host, carry);
   if (dropped)
     for (std::size_t i = 0; i < slots.size(); ++i)
       if (lost_here[i]) dropped->push_back(element_at(item.markup(), slots[i].drop_at));
@@ -298,6 +307,10 @@ void follow_kept_slots(Carry& c) {
         std::vector<std::string> gone;
         auto moved = slots_carried(item, now.name, c, &gone);
         for (std::string& g : gone) c.dropped.push_back(std::move(g));
+        if (moved && moved->empty()) {  // gone, and told by itself
+          changed = true;
+          continue;
+        }
         if (!moved) {
           if (gone.empty()) c.dropped.emplace_back(list.element);
           changed = true;
@@ -313,6 +326,8 @@ void follow_kept_slots(Carry& c) {
     if (!sh) continue;
     (*sh)->kept = std::make_shared<const KeptContent>(std::move(next));
   }
+  // An XML map's single cells, still found in their part at each edit (kept_cell_lists.cpp).
+  follow_kept_cell_lists(c);
 }
 
 void copy_kept_slots(Copying& c) {

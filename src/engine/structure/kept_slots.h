@@ -16,7 +16,8 @@ namespace quorvane::structure {
 // The item through the edit, standing on the sheet `host`. A slot whose loss drops takes away the
 // element its rule names (`SlotRule::drops`), whose local name is added to `dropped`; none when it
 // takes the whole item, or leaves it without a slot (the caller drops it and says so). A slot that
-// cannot be read in its kind is left as written.
+// cannot be read in its kind is left as written. An empty item: it went whole, and the edit was
+// told which of its items went (a list of cells, slot_lists.h).
 std::optional<KeptText> slots_carried(const KeptText& item, std::string_view host, const Carry& carry,
                                       std::vector<std::string>* dropped = nullptr);
 

@@ -120,25 +120,21 @@ constexpr Entry rows[] = {
      .fields = "Sheet::kept KeptContent::cells KeptCells::custom_views",
      .move = move_kept_markup,
      .copy = copy_kept},
-    // Scenarios, consolidation sources and watched cells a file kept, each item carried with its
-    // cells as the program's own scenarios and watches are; an item whose cells an edit deletes
-    // goes, told. A copy takes the scenarios and the consolidation along.
-    {.feature = "lists of cells kept as read",
-     .fields = "KeptContent::scenarios KeptContent::data_consolidate KeptContent::cell_watches",
-     .follow = follow_kept_cell_lists,
-     .copy = copy_kept_cell_lists},
     // Kept items with slots (model/kept/slots.h): each slot follows as a reference of its kind
     // does, on every sheet and through every edit; an item whose slot lost its cells goes where its
     // declaration says so, and the edit says so. A copy's slots name the copy. The workbook's
     // settings as read (the area shown when it is embedded) follow the sheet it opens on. The
     // parts held with slots (a control's properties, the VML drawing of controls and objects) follow
     // the same way; a copy takes its controls and objects along with their drawing, under shape
-    // numbers of its own (kept_controls.cpp).
+    // numbers of its own (kept_controls.cpp). The lists of cells (scenarios, consolidation sources,
+    // watches) name each item that went and keep their counts (slot_lists.cpp); an XML map's single
+    // cells are walked here too (kept_cell_lists.cpp).
     {.feature = "slots of kept markup",
      .fields = "KeptCells::ignored_errors KeptCells::sort_state KeptCells::smart_tags KeptCells::web_publish_items "
                "KeptContent::book_settings "
                "KeptContent::controls KeptContent::ole_objects KeptContent::vml KeptContent::parts "
-               "KeptCells::extension_rules KeptCells::validations KeptCells::extension_validations KeptCells::extensions",
+               "KeptCells::extension_rules KeptCells::validations KeptCells::extension_validations KeptCells::extensions "
+               "KeptContent::cell_watches KeptContent::scenarios KeptContent::data_consolidate",
      .follow = follow_kept_slots,
      .copy = copy_kept_slots},
     // Formulas follow as they have no cell; a copied sheet's own names are copied, naming the copy.

@@ -78,6 +78,12 @@ std::shared_ptr<const KeptContent> kept_for_copy(const Sheet& source, std::strin
     if (!attrs.empty()) out.sheet_pr_attrs = std::move(attrs);
   }
   out.zero_height = from.zero_height;
+  // The copy's scenarios change its own cells, as the program's own scenarios copied with a sheet
+  // do (the row for slots: what names the source names the copy); watches stay on the cells they
+  // watched.
+  out.scenarios = from.scenarios;
+  // Its consolidation names the sources it named, one on the copied sheet the copy.
+  out.data_consolidate = from.data_consolidate;
   out.printer_settings = from.printer_settings;
 
   std::set<std::string> ids;
@@ -89,9 +95,8 @@ std::shared_ptr<const KeptContent> kept_for_copy(const Sheet& source, std::strin
   for (const auto* items : {&out.cells.ignored_errors, &out.cells.extension_rules, &out.cells.extensions,
                             &out.cells.validations, &out.cells.extension_validations})
     for (const KeptText& x : *items) rel_ids_in(x.markup(), ids);
-  // The consolidation the copy takes along (the register's row for lists of cells) names the
-  // link to another workbook's sources here.
-  if (from.data_consolidate) rel_ids_in(*from.data_consolidate, ids);
+  // The consolidation the copy takes along names the link to another workbook's sources here.
+  for (const KeptText& x : out.data_consolidate) rel_ids_in(x.markup(), ids);
   bool query_left = false;
   for (const KeptRel& r : from.rels) {
     if (ids.contains(r.id)) out.rels.push_back(r);

@@ -54,9 +54,13 @@ Result<std::pair<std::string, write::Rels>, IoError> sheet_text(const Workbook& 
   const auto kept_list = [&](std::optional<std::string> KeptContent::*list) {
     if (as_read && as_read->*list) s += *(as_read->*list);
   };
+  const auto slotted_list = [&](std::vector<KeptText> KeptContent::*list) {
+    if (as_read)
+      for (const KeptText& item : as_read->*list) s += item.markup();
+  };
   write::sheet_protection_xml(so, s);
   write::protected_ranges_xml(so, s);
-  kept_list(&KeptContent::scenarios);
+  slotted_list(&KeptContent::scenarios);
   write::auto_filter_xml(so, s);
   // A sort state outside a filter stands here, before the consolidation sources, which may name
   // another workbook through a kept relationship; both known below.
@@ -84,7 +88,7 @@ Result<std::pair<std::string, write::Rels>, IoError> sheet_text(const Workbook& 
   write::header_footer_xml(so, s);
   write::breaks_xml(so, s);
   s += kept.as_read("customProperties");
-  kept_list(&KeptContent::cell_watches);
+  slotted_list(&KeptContent::cell_watches);
   s += kept.ignored_errors();
   s += kept.as_read("smartTags");
   const std::string slicers = slicer_kept::write_sheet(so);

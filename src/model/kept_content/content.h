@@ -136,11 +136,12 @@ struct KeptContent {
   std::optional<KeptPart> vml;
   std::optional<std::string> sheet_id;          // the file's sheetId, which the workbook's custom views name
   // Lists naming cells item by item, as read: the scenarios (`scenarios`), the consolidation
-  // sources (`dataConsolidate`) and the watched cells (`cellWatches`); an edit carries each item
-  // with its cells, and drops the one whose cells it deleted.
-  std::optional<std::string> scenarios;
-  std::optional<std::string> data_consolidate;
-  std::optional<std::string> cell_watches;
+  // sources (`dataConsolidate`) and the watched cells (`cellWatches`), each element a list of zero
+  // or one item whose references are slots; an edit carries each item with its cells, and drops
+  // the one whose cells it deleted.
+  std::vector<KeptText> scenarios;  // `scenarios` (zero or one), slots each scenario's cells and the selection
+  std::vector<KeptText> data_consolidate;  // `dataConsolidate` (zero or one), slots each source's range and sheet
+  std::vector<KeptText> cell_watches;  // `cellWatches` (zero or one), slots each watched cell
 
   // Workbook only.
   std::optional<std::string> external_references;  // `externalReferences`, rebuilt with the ids as read
@@ -174,7 +175,7 @@ struct KeptContent {
   bool empty() const {
     return package_rels.empty() && rels.empty() && parts.empty() && !slicers && cells.empty() &&
            !header_footer_drawing && ole_objects.empty() && controls.empty() && !outline_pr && !sheet_pr_attrs && !zero_height &&
-           !printer_settings && !vml && !scenarios && !data_consolidate && !cell_watches && !external_references && !r1c1 && !window && book_settings.empty() &&
+           !printer_settings && !vml && scenarios.empty() && data_consolidate.empty() && cell_watches.empty() && !external_references && !r1c1 && !window && book_settings.empty() &&
            book_extensions.empty() && styles_extensions.empty() && styles_rels.empty() && !normal_font && !table_styles && !custom_views && !theme &&
            !theme_fonts;
   }

@@ -71,6 +71,20 @@ constexpr SlotRule kept_rule_slots[] = {
 constexpr SlotRule book_setting_slots[] = {
     {.name = "ref", .kind = SlotKind::Ranges, .loss = SlotLoss::Nearest, .within = "oleSize"}};
 
+// The scenarios of a sheet: the cells each one changes, which it goes with, and the cells selected
+// when the list was last shown, which keep what is left of them (the first cell when none is).
+constexpr SlotRule scenario_slots[] = {
+    {.name = "sqref", .kind = SlotKind::Ranges, .loss = SlotLoss::Error, .within = "scenarios"},
+    {.name = "r", .kind = SlotKind::Ref, .loss = SlotLoss::Drop, .within = "inputCells", .drops = "scenario"}};
+// The sources a consolidation sums, each a range on the sheet beside it; a source goes alone with
+// its cells or its sheet. A source in another workbook (named by its relationship) holds no slot.
+constexpr SlotRule consolidation_slots[] = {
+    {.name = "ref", .kind = SlotKind::Ref, .loss = SlotLoss::Drop, .within = "dataRef", .drops = "dataRef"},
+    {.name = "sheet", .kind = SlotKind::Sheet, .loss = SlotLoss::Drop, .within = "dataRef", .drops = "dataRef"}};
+// The cells a file's watch window watches, each `cellWatch` going alone with its cell.
+constexpr SlotRule cell_watch_slots[] = {
+    {.name = "r", .kind = SlotKind::Ref, .loss = SlotLoss::Drop, .within = "cellWatch", .drops = "cellWatch"}};
+
 constexpr std::string_view names_no_cells = "names no cells";
 constexpr std::string_view by_markup_row =
     "rewritten at each edit by the register's row for markup kept as written (engine/structure/kept_cells.cpp), "
@@ -78,9 +92,6 @@ constexpr std::string_view by_markup_row =
 constexpr std::string_view copied_as_read =
     "package parts and relationships copied byte for byte; a part whose references must follow edits is read "
     "into a field with slots instead";
-constexpr std::string_view by_lists_row =
-    "carried item by item by the register's row for lists of cells kept as read "
-    "(engine/structure/kept_cell_lists.h)";
 constexpr std::string_view not_carried =
     "kept as read and written back as read: what it names stays where the file put it";
 
@@ -111,12 +122,15 @@ constexpr KeptSlotDecl content_decls[] = {
     // objects (engine/structure/kept_controls.cpp).
     {.field = "KeptContent::vml", .rules = vml_slots},
     {.field = "KeptContent::sheet_id", .without = names_no_cells},
-    // Each item carried with its cells, and dropped alone with a word, by the register's row for
-    // lists of cells kept as read (engine/structure/kept_cell_lists.h): a list's counts and the
-    // scenario it shows stay true.
-    {.field = "KeptContent::scenarios", .without = by_lists_row, .carried_elsewhere = "r sqref"},
-    {.field = "KeptContent::data_consolidate", .without = by_lists_row, .carried_elsewhere = "ref sheet"},
-    {.field = "KeptContent::cell_watches", .without = by_lists_row, .carried_elsewhere = "r"},
+    // Each item carried with its cells, and dropped alone with a word, by the row for slots; what a
+    // list needs beyond one slot (a source's range on the sheet beside it, the names of the items
+    // that went, its counts and the scenario it shows) is engine/structure/slot_lists.cpp's.
+    {.field = "KeptContent::scenarios", .rules = scenario_slots, .element = "scenarios",
+     .list = [](KeptContent& k) { return &k.scenarios; }},
+    {.field = "KeptContent::data_consolidate", .rules = consolidation_slots, .element = "dataConsolidate",
+     .list = [](KeptContent& k) { return &k.data_consolidate; }},
+    {.field = "KeptContent::cell_watches", .rules = cell_watch_slots, .element = "cellWatches",
+     .list = [](KeptContent& k) { return &k.cell_watches; }},
     {.field = "KeptContent::external_references", .without = names_no_cells},
     {.field = "KeptContent::r1c1", .without = names_no_cells},
     {.field = "KeptContent::window", .without = names_no_cells},

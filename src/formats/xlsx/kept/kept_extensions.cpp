@@ -7,6 +7,7 @@
 #include "formats/package/utf8.h"
 #include "formats/package/xml.h"
 #include "formats/package/xml_entities.h"
+#include "formats/xlsx/kept/kept_lists.h"
 #include "formats/xlsx/kept/kept_slots.h"
 #include "formats/xlsx/sheets/kept_read.h"
 #include "formats/xlsx/slicers/slicer_kept.h"
@@ -121,17 +122,22 @@ void take_sheet_text(const SheetText& text, KeptContent& dest) {
     dest.cells.ignored_errors.push_back(kept::with_slots_of(raw::self_contained(e, root), "KeptCells::ignored_errors"));
   // A list that names another workbook's cells through a relationship is kept with that
   // relationship (KeptReader::sheet_extensions).
-  const std::pair<const char*, std::optional<std::string>*> lists[] = {
-      {"scenarios", &dest.scenarios}, {"dataConsolidate", &dest.data_consolidate}, {"cellWatches", &dest.cell_watches}};
-  for (const auto& [name, slot] : lists)
+  // Each list's references are found once, here: its slots (kept_lists.h).
+  const std::pair<const char*, std::vector<KeptText>*> slotted[] = {{"scenarios", &dest.scenarios},
+                                                                      {"dataConsolidate", &dest.data_consolidate},
+                                                                      {"cellWatches", &dest.cell_watches}};
+  const auto names_no_part = [](const std::string& entry) {
+    bool names_parts = false;
+    const auto walked = kept::map_rel_ids(entry, [&](std::string_view id) -> std::optional<std::string> {
+      names_parts = true;
+      return std::string(id);
+    });
+    return walked && !names_parts;
+  };
+  for (const auto& [name, list] : slotted)
     if (const auto found = text.all(name); !found.empty()) {
       std::string entry = raw::self_contained(found.front(), root);
-      bool names_parts = false;
-      const auto walked = kept::map_rel_ids(entry, [&](std::string_view id) -> std::optional<std::string> {
-        names_parts = true;
-        return std::string(id);
-      });
-      if (walked && !names_parts) *slot = std::move(entry);
+      if (names_no_part(entry)) *list = {kept::cell_list_with_slots(std::move(entry))};
     }
   // Custom views that name no other part need no keeping of parts (those that do were kept with
   // their printer settings, or told, with the sheet's parts).
@@ -193,10 +199,11 @@ void KeptReader::sheet_extensions(read::Ctx& ctx, const Sheet& read, const std::
 
   // A consolidation with a source in another workbook names that workbook through a relationship
   // (its link path), which is kept with it; its sources here follow edits as any consolidation's.
-  if (!dest.data_consolidate)
+  if (dest.data_consolidate.empty())
     if (const auto found = text.all("dataConsolidate"); !found.empty()) {
       std::string entry = raw::self_contained(found.front(), root);
-      if (auto ok = keep_with_parts(entry, "it refers to a missing relationship")) dest.data_consolidate = std::move(entry);
+      if (auto ok = keep_with_parts(entry, "it refers to a missing relationship"))
+        dest.data_consolidate.push_back(kept::cell_list_with_slots(std::move(entry)));
       else ctx.warn(sheet_q + "the consolidation sources were dropped: " + ok.error());
     }
 

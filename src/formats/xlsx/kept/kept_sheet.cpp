@@ -314,8 +314,11 @@ std::string SheetKept::ignored_errors() const {
 }
 
 std::string SheetKept::consolidation() const {
-  if (!kept_ || !kept_->data_consolidate) return {};
-  return remap(*kept_->data_consolidate, ids_).value_or(std::string());
+  if (!kept_) return {};
+  std::string s;
+  for (const KeptText& x : kept_->data_consolidate)
+    if (const auto text = remap(x.markup(), ids_)) s += *text;
+  return s;
 }
 
 std::string SheetKept::custom_views() const {
