@@ -93,8 +93,8 @@ inline std::vector<std::string> sheet_names(const std::map<std::string, std::str
 
 // ---- Namespace-well-formed ---------------------------------------------------------------------
 
-// "" when `text` is well-formed XML whose every element and attribute prefix is declared where it
-// is used, else what is wrong and where.
+// "" when `text` is well-formed XML (the reader itself refuses an attribute given twice) whose
+// every element and attribute prefix is declared where it is used, else what is wrong and where.
 inline std::string namespace_fault(std::string_view text) {
   xml::Reader reader(text);
   xml::NsScope scope;
@@ -114,14 +114,11 @@ inline std::string namespace_fault(std::string_view text) {
         if (open.empty() && rooted) return "a second root <" + std::string(e.name) + ">" + at(e);
         rooted = true;
         const std::size_t depth = open.size();
-        std::set<std::string_view> names;
         std::vector<std::string_view> used;  // attribute names that must resolve
         xml::AttrScan scan(e.body);
         xml::RawAttr a;
         for (xml::AttrScan::Step s; (s = scan.next(a)) != xml::AttrScan::Step::Done;) {
           if (s == xml::AttrScan::Step::Malformed) return "a malformed attribute in <" + std::string(e.name) + ">" + at(e);
-          if (!names.insert(a.qname).second)
-            return "attribute " + std::string(a.qname) + " twice in <" + std::string(e.name) + ">" + at(e);
           if (const auto p = xml::NsScope::declared_prefix(a.qname)) {
             if (!p->empty() && a.value.empty()) return "prefix " + std::string(*p) + " declared empty" + at(e);
             scope.declare(depth, *p, a.value);

@@ -283,7 +283,15 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"the sheet copied", {copy("Form", "Form (2)", 3)}},
         Case{"the sheet deleted", {drop("Form")}},
         Case{"the sheet it reads deleted", {drop("Data")}},
-        Case{"another sheet deleted", {drop("Other")}}),
+        Case{"another sheet deleted", {drop("Other")}},
+        Case{"the first row deleted on the sheet the rule reads", {del_rows("Data", 1)}},
+        Case{"a column deleted on the sheet the rule reads", {del_cols("Data", 1)}},
+        Case{"the sheet copied, then rows inserted inside the copy's list box", {copy("Form", "Form (2)", 3), ins_rows("Form (2)", 7, 2)}},
+        Case{"the sheet copied, then the copy's rule's first row deleted", {copy("Form", "Form (2)", 3), del_rows("Form (2)", 1)}},
+        Case{"the sheet renamed, then copied", {rename("Form", "Entry"), copy("Entry", "Entry (2)", 3)}},
+        Case{"the sheet copied, then the original deleted", {copy("Form", "Form (2)", 3), drop("Form")}},
+        Case{"rows inserted, then the rule's first row deleted, then a column inserted",
+             {ins_rows("Form", 2, 2), del_rows("Form", 1), ins_cols("Form", 1)}}),
     name_of);
 
 // ---- t1x: T1 reads as a cell, so the program names the table Table1; a rule only the extension
