@@ -167,13 +167,13 @@ inline std::string namespace_fault(std::string_view text) {
 
 // One structural edit, as the model of where cells go sees it. Rows and columns count from 1.
 struct Edit {
-  enum Kind { InsertRows, DeleteRows, InsertCols, DeleteCols, Rename, Copy, Delete };
+  enum Kind { InsertRows, DeleteRows, InsertCols, DeleteCols, Rename, Copy, Delete, Move };
   Kind kind;
   std::string sheet;
   int at = 0;          // the first row or column inserted or deleted
   int count = 0;
   std::string name;    // a renamed sheet's new name, a copy's name
-  int to = 0;          // where a copy goes, as `sheet.move` counts
+  int to = 0;          // where a copy or a moved sheet goes, as `sheet.move` counts
 
   bool rows() const { return kind == InsertRows || kind == DeleteRows; }
   bool cols() const { return kind == InsertCols || kind == DeleteCols; }
@@ -201,6 +201,7 @@ inline std::string command(const Edit& e) {
     case Edit::Rename: return "sheet.rename={" + sheet + ",\"name\":\"" + e.name + "\"}";
     case Edit::Copy: return "sheet.move={" + sheet + ",\"to\":" + std::to_string(e.to) + ",\"copy\":true}";
     case Edit::Delete: return "home.deleteSheet={" + sheet + "}";
+    case Edit::Move: return "sheet.move={" + sheet + ",\"to\":" + std::to_string(e.to) + "}";
   }
   return {};
 }

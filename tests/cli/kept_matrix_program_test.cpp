@@ -169,6 +169,7 @@ Edit del_cols(const std::string& s, int at, int n = 1) { return {Edit::DeleteCol
 Edit rename(const std::string& s, const std::string& name) { return {Edit::Rename, s, 0, 0, name}; }
 Edit copy(const std::string& s, const std::string& name, int to) { return {Edit::Copy, s, 0, 0, name, to}; }
 Edit drop(const std::string& s) { return {Edit::Delete, s}; }
+Edit move(const std::string& s, int to) { return {Edit::Move, s, 0, 0, "", to}; }
 
 // ---- kept_x: Form holds a rule only the extension list keeps (A1:A3) and List Box 1 (D5:E9),
 // which moves with its cells without sizing, among every other kind of kept item.
@@ -271,6 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"a row deleted inside the rule above the list box", {del_rows("Form", 2)}},
         Case{"the list box's first row deleted", {del_rows("Form", 5)}},
         Case{"rows deleted inside the list box", {del_rows("Form", 7, 2)}},
+        Case{"the list box's rows all deleted", {del_rows("Form", 5, 5)}, "the scenario 'Hi' named cells the edit deleted and was dropped"},
         Case{"a column inserted at the rule's column", {ins_cols("Form", 1)}},
         Case{"a column inserted at the list box's first column", {ins_cols("Form", 4)}},
         Case{"a column inserted inside the list box", {ins_cols("Form", 5)}},
@@ -284,6 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"the sheet deleted", {drop("Form")}},
         Case{"the sheet it reads deleted", {drop("Data")}},
         Case{"another sheet deleted", {drop("Other")}},
+        Case{"the sheet moved first", {move("Form", 0)}},
         Case{"the first row deleted on the sheet the rule reads", {del_rows("Data", 1)}},
         Case{"a column deleted on the sheet the rule reads", {del_cols("Data", 1)}},
         Case{"the sheet copied, then rows inserted inside the copy's list box", {copy("Form", "Form (2)", 3), ins_rows("Form (2)", 7, 2)}},
@@ -425,7 +428,8 @@ const auto consolidate_cases = ::testing::Values(
     Case{"the consolidation's sheet copied", {copy("Sheet", "Sheet (2)", 2)}},
     Case{"the source's sheet copied", {copy("S2", "S2 (2)", 2)}},
     Case{"the source's sheet deleted", {drop("S2")}, source_dropped},
-    Case{"the consolidation's sheet deleted", {drop("Sheet")}});
+    Case{"the consolidation's sheet deleted", {drop("Sheet")}},
+    Case{"the source's sheet moved first", {move("S2", 0)}});
 
 class ConsolidateOne : public KeptMatrix {};
 TEST_P(ConsolidateOne, TheConsolidationFollowsItsSource) { check(consolidate_one()); }
