@@ -93,6 +93,24 @@ void expect_shape_ids_unique(const Parts& parts) {
   }
 }
 
+// Every control of a sheet names a shape of the sheet's own VML drawing.
+void expect_controls_drawn(const Parts& parts) {
+  for (const std::string& sheet : sheet_names(parts)) {
+    const std::string part = sheet_part(parts, sheet);
+    const auto p = parts.find(part);
+    if (p == parts.end()) continue;
+    const std::string& t = p->second;
+    const std::string vml = related(parts, part, "", "vmlDrawing");
+    const auto drawing = parts.find(vml);
+    for (std::size_t at = t.find("<control "); at != std::string::npos; at = t.find("<control ", at + 1)) {
+      const std::string id = attr(t, at, "shapeId");
+      ASSERT_NE(drawing, parts.end()) << sheet << ": control " << id << " without a drawing";
+      EXPECT_NE(drawing->second.find("id=\"_x0000_s" + id + "\""), std::string::npos)
+          << sheet << ": control " << id << " has no shape in " << vml;
+    }
+  }
+}
+
 // What every saved file of the book must be after `edits`.
 void expect_saved(const Book& book, const std::vector<Edit>& edits, const Saved& s) {
   ASSERT_EQ(s.status, 0) << s.err;
@@ -101,6 +119,7 @@ void expect_saved(const Book& book, const std::vector<Edit>& edits, const Saved&
     if (name.ends_with(".xml") || name.ends_with(".rels") || name.ends_with(".vml"))
       EXPECT_EQ(namespace_fault(text), "") << name;
   expect_shape_ids_unique(s.parts);
+  expect_controls_drawn(s.parts);
   for (const auto& [name, text] : s.parts) {
     for (std::size_t at = text.find("<dataConsolidate"); at != std::string::npos; at = text.find("<dataConsolidate", at + 1))
       EXPECT_NE(text.substr(at, text.find("</dataConsolidate>", at) - at).find("<dataRef "), std::string::npos)
@@ -129,9 +148,17 @@ class KeptMatrix : public ::testing::TestWithParam<Case> {
     const std::string in = path_of(book.file);
     ASSERT_TRUE(std::filesystem::exists(in)) << in;
     test::TempDir dir;
+    // One process a case: the plain save, the edits and their save, then as many undos and the
+    // last save (a save in the middle of a run writes what a run ending there writes).
+    const std::string plain = dir.file("plain.xlsx"), edited = dir.file("edited.xlsx"), undone = dir.file("undone.xlsx");
+    const auto save_as = [](const std::string& path) { return "file.saveAs={\"path\":\"" + path + "\"}"; };
     std::vector<std::string> cmds;
+    if (!c.edits.empty()) cmds.push_back(save_as(plain));
     for (const Edit& e : c.edits) cmds.push_back(command(e));
-    const Saved s = run_edits(in, cmds, dir.file("out.xlsx"));
+    if (!c.edits.empty()) cmds.push_back(save_as(edited));
+    for (std::size_t i = 0; i < c.edits.size(); ++i) cmds.push_back("edit.undo={}");
+    const Saved last = run_edits(in, cmds, c.edits.empty() ? edited : undone);
+    const Saved s{parts_of(test::read_file(edited)), last.err, last.status};
     {
       SCOPED_TRACE("after the edits");
       expect_saved(book, c.edits, s);
@@ -140,16 +167,14 @@ class KeptMatrix : public ::testing::TestWithParam<Case> {
     if (c.edits.empty()) return;
     // Undone, each edit gives back the file as the plain save writes it.
     SCOPED_TRACE("undone");
-    const Saved plain = run_edits(in, {}, dir.file("plain.xlsx"));
-    for (std::size_t i = 0; i < c.edits.size(); ++i) cmds.push_back("edit.undo={}");
-    const Saved undone = run_edits(in, cmds, dir.file("undone.xlsx"));
-    ASSERT_EQ(undone.status, 0) << undone.err;
+    const Parts before = parts_of(test::read_file(plain));
+    ASSERT_FALSE(before.empty());
     std::set<std::string> names;
-    for (const auto& [name, text] : plain.parts) names.insert(name);
-    for (const auto& [name, text] : undone.parts) names.insert(name);
+    for (const auto& [name, text] : before) names.insert(name);
+    for (const auto& [name, text] : last.parts) names.insert(name);
     for (const std::string& name : names) {
-      const auto a = plain.parts.find(name), b = undone.parts.find(name);
-      ASSERT_TRUE(a != plain.parts.end() && b != undone.parts.end()) << name << " only in one of the files";
+      const auto a = before.find(name), b = last.parts.find(name);
+      ASSERT_TRUE(a != before.end() && b != last.parts.end()) << name << " only in one of the files";
       EXPECT_EQ(b->second, a->second) << name;
     }
   }
@@ -279,6 +304,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"the rule's column deleted", {del_cols("Form", 1)}},
         Case{"the list box's first column deleted", {del_cols("Form", 4)}},
         Case{"a column deleted inside the list box", {del_cols("Form", 5)}},
+        Case{"columns deleted through the text boxes' right side", {del_cols("Form", 14, 3)}},
         Case{"rows inserted on the sheet the rule reads", {ins_rows("Data", 1, 2)}},
         Case{"the sheet renamed", {rename("Form", "Entry")}},
         Case{"the sheet it reads renamed", {rename("Data", "Src")}},
