@@ -139,6 +139,18 @@ void expect_saved(const Book& book, const std::vector<Edit>& edits, const Saved&
   }
 }
 
+void expect_same_parts(const Parts& got, const Parts& want) {
+  ASSERT_FALSE(want.empty());
+  std::set<std::string> names;
+  for (const auto& [name, text] : want) names.insert(name);
+  for (const auto& [name, text] : got) names.insert(name);
+  for (const std::string& name : names) {
+    const auto a = want.find(name), b = got.find(name);
+    ASSERT_TRUE(a != want.end() && b != got.end()) << name << " only in one of the files";
+    EXPECT_EQ(b->second, a->second) << name;
+  }
+}
+
 // The matrix of one book: a case per parameter.
 class KeptMatrix : public ::testing::TestWithParam<Case> {
  protected:
@@ -148,16 +160,20 @@ class KeptMatrix : public ::testing::TestWithParam<Case> {
     const std::string in = path_of(book.file);
     ASSERT_TRUE(std::filesystem::exists(in)) << in;
     test::TempDir dir;
-    // One process a case: the plain save, the edits and their save, then as many undos and the
-    // last save (a save in the middle of a run writes what a run ending there writes).
-    const std::string plain = dir.file("plain.xlsx"), edited = dir.file("edited.xlsx"), undone = dir.file("undone.xlsx");
+    // One process a case: the plain save, the edits and their save, as many undos and their
+    // save, then as many redos and the last save (a save in the middle of a run writes what a
+    // run ending there writes).
+    const std::string plain = dir.file("plain.xlsx"), edited = dir.file("edited.xlsx"), undone = dir.file("undone.xlsx"),
+                      redone = dir.file("redone.xlsx");
     const auto save_as = [](const std::string& path) { return "file.saveAs={\"path\":\"" + path + "\"}"; };
     std::vector<std::string> cmds;
     if (!c.edits.empty()) cmds.push_back(save_as(plain));
     for (const Edit& e : c.edits) cmds.push_back(command(e));
     if (!c.edits.empty()) cmds.push_back(save_as(edited));
     for (std::size_t i = 0; i < c.edits.size(); ++i) cmds.push_back("edit.undo={}");
-    const Saved last = run_edits(in, cmds, c.edits.empty() ? edited : undone);
+    if (!c.edits.empty()) cmds.push_back(save_as(undone));
+    for (std::size_t i = 0; i < c.edits.size(); ++i) cmds.push_back("edit.redo={}");
+    const Saved last = run_edits(in, cmds, c.edits.empty() ? edited : redone);
     const Saved s{parts_of(test::read_file(edited)), last.err, last.status};
     {
       SCOPED_TRACE("after the edits");
@@ -165,18 +181,13 @@ class KeptMatrix : public ::testing::TestWithParam<Case> {
       if (!c.told.empty()) EXPECT_NE(s.err.find(c.told), std::string::npos) << s.err;
     }
     if (c.edits.empty()) return;
-    // Undone, each edit gives back the file as the plain save writes it.
-    SCOPED_TRACE("undone");
-    const Parts before = parts_of(test::read_file(plain));
-    ASSERT_FALSE(before.empty());
-    std::set<std::string> names;
-    for (const auto& [name, text] : before) names.insert(name);
-    for (const auto& [name, text] : last.parts) names.insert(name);
-    for (const std::string& name : names) {
-      const auto a = before.find(name), b = last.parts.find(name);
-      ASSERT_TRUE(a != before.end() && b != last.parts.end()) << name << " only in one of the files";
-      EXPECT_EQ(b->second, a->second) << name;
+    // Undone, the edits give back the file as the plain save writes it; redone, as they wrote it.
+    {
+      SCOPED_TRACE("undone");
+      expect_same_parts(parts_of(test::read_file(undone)), parts_of(test::read_file(plain)));
     }
+    SCOPED_TRACE("redone");
+    expect_same_parts(last.parts, s.parts);
   }
 };
 
@@ -388,6 +399,8 @@ Book ctl_note() {
                       Kind::XdrAnchor, "7,8,9,10", false},
               vml("Sheet1", "Checkbox", "7,8,9,10"),
               control_props("Sheet1", "Check Box 1", "fmlaLink", "$A$10"),
+              Feature{"the note's shape", "Sheet1", "vmlDrawing", "", "ObjectType=\"Note\"", 0, "</x:Anchor>", "<x:Anchor>",
+                      "</x:Anchor>", Kind::VmlAnchor, "2,1,4,5"},
               Feature{"the note", "Sheet1", "comments", "", "<commentList>", 0, "</commentList>", "<comment ref=\"", "\"",
                       Kind::Ranges, "B2"},
               Feature{"the thread", "Sheet1", "threadedComment", "", "<ThreadedComments", 0, "</ThreadedComments>",
@@ -542,13 +555,7 @@ TEST(KeptMatrixMcp, AnEditAndItsUndoSaveAsRunSavesThem) {
     }
     // Undone, the workbook saves as the plain save of `run` writes it.
     const Saved plain = run_edits(in, {}, dir.file("plain.xlsx"));
-    const Parts back = parts_of(test::read_file(undone));
-    ASSERT_EQ(back.size(), plain.parts.size());
-    for (const auto& [part, text] : plain.parts) {
-      const auto b = back.find(part);
-      ASSERT_NE(b, back.end()) << part;
-      EXPECT_EQ(b->second, text) << part;
-    }
+    expect_same_parts(parts_of(test::read_file(undone)), plain.parts);
   }
 }
 
