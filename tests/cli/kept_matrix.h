@@ -22,6 +22,25 @@ namespace quorvane::kept_matrix {
 
 // ---- The saved package -------------------------------------------------------------------------
 
+// XML text as it reads: the five entities written out.
+inline std::string unescaped(std::string_view t) {
+  static constexpr std::pair<std::string_view, char> entities[] = {
+      {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}, {"&amp;", '&'}};
+  std::string out;
+  for (std::size_t i = 0; i < t.size();) {
+    bool done = false;
+    for (const auto& [name, c] : entities)
+      if (t.substr(i, name.size()) == name) {
+        out += c;
+        i += name.size();
+        done = true;
+        break;
+      }
+    if (!done) out += t[i++];
+  }
+  return out;
+}
+
 inline std::map<std::string, std::string> parts_of(const std::string& bytes) {
   std::map<std::string, std::string> out;
   auto pkg = Package::open(bytes);
@@ -76,7 +95,7 @@ inline std::string sheet_part(const std::map<std::string, std::string>& parts, c
   if (wb == parts.end()) return {};
   const std::string& t = wb->second;
   for (std::size_t at = t.find("<sheet "); at != std::string::npos; at = t.find("<sheet ", at + 1))
-    if (attr(t, at, "name") == sheet) return related(parts, "xl/workbook.xml", attr(t, at, "r:id"));
+    if (unescaped(attr(t, at, "name")) == sheet) return related(parts, "xl/workbook.xml", attr(t, at, "r:id"));
   return {};
 }
 
@@ -87,7 +106,7 @@ inline std::vector<std::string> sheet_names(const std::map<std::string, std::str
   if (wb == parts.end()) return out;
   const std::string& t = wb->second;
   for (std::size_t at = t.find("<sheet "); at != std::string::npos; at = t.find("<sheet ", at + 1))
-    out.push_back(attr(t, at, "name"));
+    out.push_back(unescaped(attr(t, at, "name")));
   return out;
 }
 
@@ -257,12 +276,17 @@ inline Anchor moved(Anchor a, const Edit& e, bool sizes) {
   return a;
 }
 
-// A sheet name as a formula writes it before "!".
+// A sheet name as a formula writes it before "!": quoted, its quotes doubled, unless it is a
+// plain name.
 inline std::string qualified(const std::string& sheet) {
   const bool plain = !sheet.empty() && std::isalpha(static_cast<unsigned char>(sheet[0])) &&
                      std::all_of(sheet.begin(), sheet.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; });
-  return plain ? sheet : "'" + sheet + "'";
+  if (plain) return sheet;
+  std::string out = "'";
+  for (const char c : sheet) out += c == '\'' ? std::string("''") : std::string(1, c);
+  return out + "'";
 }
+
 
 // One cell or range reference found in a formula's text.
 struct Ref {
@@ -305,10 +329,20 @@ inline std::vector<Ref> refs_of(std::string_view t) {
     std::size_t j = i;
     // A sheet name: quoted, or a plain name, then "!".
     if (t[j] == '\'') {
-      const std::size_t close = t.find("'!", j + 1);
-      if (close != std::string_view::npos) {
-        r.sheet = std::string(t.substr(j + 1, close - j - 1));
-        j = close + 2;
+      std::string name;
+      std::size_t k = j + 1;
+      for (; k < t.size(); ++k) {
+        if (t[k] != '\'') {
+          name += t[k];
+        } else if (k + 1 < t.size() && t[k + 1] == '\'') {
+          name += t[k++];  // a doubled quote stands for one
+        } else {
+          break;
+        }
+      }
+      if (k + 1 < t.size() && t[k + 1] == '!') {
+        r.sheet = std::move(name);
+        j = k + 2;
       }
     } else if (std::isalpha(static_cast<unsigned char>(t[j]))) {
       std::size_t k = j;
@@ -422,7 +456,7 @@ enum class Kind { Formula, Ranges, Sources, XdrAnchor, VmlAnchor };
 
 // Something of a sheet that names cells, found in its part or in a part the sheet relates to: the
 // `nth` occurrence of `from` up to the next `to` holds it, between `open` and `close` (every such
-// value in it, joined by a space).
+// value in it, joined by a space), its XML entities read.
 struct Feature {
   std::string label;
   std::string host;     // the sheet it belongs to
@@ -497,7 +531,7 @@ inline std::string found(const std::map<std::string, std::string>& parts, const 
   switch (f.kind) {
     case Kind::Sources:
       for (std::size_t at = box.find("<dataRef "); at != std::string::npos; at = box.find("<dataRef ", at + 1))
-        add(qualified(attr(box, at, "sheet")) + "!" + attr(box, at, "ref"));
+        add(qualified(unescaped(attr(box, at, "sheet"))) + "!" + attr(box, at, "ref"));
       return out;
     case Kind::XdrAnchor: {
       const auto cols = values("<xdr:col>", "</xdr:col>");
@@ -514,7 +548,7 @@ inline std::string found(const std::map<std::string, std::string>& parts, const 
       return to_string(Anchor{n[0], n[2], n[4], n[6]});
     }
     default:
-      for (const std::string& v : values(f.open, f.close)) add(v);
+      for (const std::string& v : values(f.open, f.close)) add(unescaped(v));
       return out;
   }
 }

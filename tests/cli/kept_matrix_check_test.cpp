@@ -71,15 +71,17 @@ TEST(KeptMatrixCheck, RangesAndFormulasGoWhereTheirCellsGo) {
       {"Z1:AB2", Text::Ranges, {Edit::DeleteCols, "S", 27, 1}, "Z1:AA2"},
       {"S2!A1:B5", Text::Ranges, {Edit::Delete, "S2"}, ""},
       {"S2!A1:B5", Text::Ranges, {Edit::Rename, "S2", 0, 0, "Src"}, "Src!A1:B5"},
-      {"Data!$B$1&gt;5", Text::Formula, {Edit::Delete, "Data"}, "#REF!&gt;5"},
-      {"Data!$B$1&gt;5", Text::Formula, {Edit::DeleteRows, "Data", 1, 1}, "#REF!&gt;5"},
-      {"Data!$B$1&gt;5", Text::Formula, {Edit::InsertRows, "Data", 1, 1}, "Data!$B$2&gt;5"},
-      {"Data!$B$1&gt;5", Text::Formula, {Edit::InsertRows, "S", 1, 1}, "Data!$B$1&gt;5"},
-      {"Data!$B$1&gt;5", Text::Formula, {Edit::Rename, "Data", 0, 0, "My Data"}, "'My Data'!$B$1&gt;5"},
+      {"Data!$B$1>5", Text::Formula, {Edit::Delete, "Data"}, "#REF!>5"},
+      {"Data!$B$1>5", Text::Formula, {Edit::DeleteRows, "Data", 1, 1}, "#REF!>5"},
+      {"Data!$B$1>5", Text::Formula, {Edit::InsertRows, "Data", 1, 1}, "Data!$B$2>5"},
+      {"Data!$B$1>5", Text::Formula, {Edit::InsertRows, "S", 1, 1}, "Data!$B$1>5"},
+      {"Data!$B$1>5", Text::Formula, {Edit::Rename, "Data", 0, 0, "My Data"}, "'My Data'!$B$1>5"},
       {"'My Data'!C3+C3", Text::Formula, {Edit::InsertCols, "My Data", 1, 1}, "'My Data'!D3+C3"},
+      {"'R&D''s'!C3", Text::Formula, {Edit::InsertCols, "R&D's", 1, 1}, "'R&D''s'!D3"},
+      {"Data!C3", Text::Formula, {Edit::Rename, "Data", 0, 0, "R&D's"}, "'R&D''s'!C3"},
       {"'My Data'!C3+C3", Text::Formula, {Edit::InsertCols, "S", 1, 1}, "'My Data'!C3+D3"},
       // Names and calls that look like cells at first are left alone.
-      {"COUNT(Table1[a])&gt;1", Text::Formula, {Edit::InsertCols, "S", 1, 1}, "COUNT(Table1[a])&gt;1"},
+      {"COUNT(Table1[a])>1", Text::Formula, {Edit::InsertCols, "S", 1, 1}, "COUNT(Table1[a])>1"},
       {"LOG10(A1)+#REF!", Text::Formula, {Edit::InsertRows, "S", 1, 1}, "LOG10(A2)+#REF!"},
   };
   for (const Case& c : cases) {

@@ -247,7 +247,7 @@ Book kept_x() {
   return {"kept_x.xlsx",
           {
               ranges("the extension rule's cells", "Form", rule_id, "</x14:conditionalFormatting>", "<xm:sqref>", "</xm:sqref>", "A1:A3"),
-              ranges("the extension rule's formula", "Form", rule_id, "</x14:cfRule>", "<xm:f>", "</xm:f>", "Data!$B$1&gt;5", Kind::Formula)
+              ranges("the extension rule's formula", "Form", rule_id, "</x14:cfRule>", "<xm:f>", "</xm:f>", "Data!$B$1>5", Kind::Formula)
                   .gone_with("A1:A3"),
               ranges("the validation's cells", "Form", "<dataValidation type=\"list\"", "</dataValidation>", " sqref=\"", "\"", "D5"),
               ranges("the validation's list", "Form", "<dataValidation type=\"list\"", "</dataValidation>", "<formula1>", "</formula1>",
@@ -319,6 +319,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"rows inserted on the sheet the rule reads", {ins_rows("Data", 1, 2)}},
         Case{"the sheet renamed", {rename("Form", "Entry")}},
         Case{"the sheet it reads renamed", {rename("Data", "Src")}},
+        Case{"the sheet it reads renamed to a name written quoted", {rename("Data", "R&D's <x>")}},
+        Case{"the sheet renamed to a name written quoted, then copied", {rename("Form", "My Form"), copy("My Form", "My Form (2)", 3)}},
         Case{"the sheet copied", {copy("Form", "Form (2)", 3)}},
         Case{"the sheet deleted", {drop("Form")}},
         Case{"the sheet it reads deleted", {drop("Data")}},
@@ -326,6 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"the sheet moved first", {move("Form", 0)}},
         Case{"the first row deleted on the sheet the rule reads", {del_rows("Data", 1)}},
         Case{"a column deleted on the sheet the rule reads", {del_cols("Data", 1)}},
+        Case{"the sheet copied twice", {copy("Form", "Form (2)", 3), copy("Form", "Form (3)", 4)}},
         Case{"the sheet copied, then rows inserted inside the copy's list box", {copy("Form", "Form (2)", 3), ins_rows("Form (2)", 7, 2)}},
         Case{"the sheet copied, then the copy's rule's first row deleted", {copy("Form", "Form (2)", 3), del_rows("Form (2)", 1)}},
         Case{"the sheet renamed, then copied", {rename("Form", "Entry"), copy("Entry", "Entry (2)", 3)}},
@@ -348,19 +351,19 @@ Book t1x() {
           {
               ranges("the extension rule's cells", "S", rule2_id, "</x14:conditionalFormatting>", "<xm:sqref>", "</xm:sqref>", "F1"),
               renamed(ranges("the extension rule's formula", "S", rule2_id, "</x14:cfRule>", "<xm:f>", "</xm:f>",
-                             "COUNT(Table1[a])&gt;1", Kind::Formula)
+                             "COUNT(Table1[a])>1", Kind::Formula)
                           .gone_with("F1"),
-                      "COUNT(Table12[a])&gt;1"),
+                      "COUNT(Table12[a])>1"),
               ranges("the rule's cells", "S", "<conditionalFormatting ", ">", " sqref=\"", "\"", "D1"),
               renamed(ranges("the rule's formula", "S", "<conditionalFormatting ", "</conditionalFormatting>", "<formula>",
-                             "</formula>", "SUM(Table1[b])&gt;0", Kind::Formula)
+                             "</formula>", "SUM(Table1[b])>0", Kind::Formula)
                           .gone_with("D1"),
-                      "SUM(Table12[b])&gt;0"),
+                      "SUM(Table12[b])>0"),
               ranges("the validation's cells", "S", "<dataValidation type=\"custom\"", ">", " sqref=\"", "\"", "E1"),
               renamed(ranges("the validation's formula", "S", "<dataValidation type=\"custom\"", "</dataValidation>",
-                             "<formula1>", "</formula1>", "COUNT(Table1[a])&gt;0", Kind::Formula)
+                             "<formula1>", "</formula1>", "COUNT(Table1[a])>0", Kind::Formula)
                           .gone_with("E1"),
-                      "COUNT(Table12[a])&gt;0"),
+                      "COUNT(Table12[a])>0"),
               Feature{"the table's range", "S", "table", "", "<table ", 0, ">", " ref=\"", "\"", Kind::Ranges, "A1:B2"},
           },
           {},
@@ -463,6 +466,7 @@ const auto consolidate_cases = ::testing::Values(
     Case{"a column deleted inside the source", {del_cols("S2", 2)}},
     Case{"rows inserted on the consolidation's sheet", {ins_rows("Sheet", 1, 2)}},
     Case{"the source's sheet renamed", {rename("S2", "Src")}},
+    Case{"the source's sheet renamed to a name written quoted", {rename("S2", "R&D's <x>")}},
     Case{"the consolidation's sheet renamed", {rename("Sheet", "Sum")}},
     Case{"the consolidation's sheet copied", {copy("Sheet", "Sheet (2)", 2)}},
     Case{"the source's sheet copied", {copy("S2", "S2 (2)", 2)}},
