@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "kept_matrix.h"
+#include "kept_matrix_moves.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file

@@ -17,6 +17,7 @@
 #include "../formats/test_files.h"
 #include "../formats/xlsx_fixture.h"
 #include "kept_matrix.h"
+#include "kept_matrix_moves.h"
 #include "program.h"
 
 namespace quorvane {
