@@ -296,7 +296,8 @@ enum class Kind { Formula, Ranges, Sources, XdrAnchor, VmlAnchor };
 struct Feature {
   std::string label;
   std::string host;     // the sheet it belongs to
-  std::string where;    // "": the sheet's part; else the type of the sheet's relationship to its part
+  std::string where;    // "": the sheet's part; "/name": the part of that name; else the type of
+                        // the sheet's relationship to its part
   std::string control;  // or: the properties part of the control of this name
   std::string from;
   int nth = 0;
@@ -309,6 +310,8 @@ struct Feature {
   std::string with = "";        // cells of its sheet whose loss takes it away too
   bool whole = false;           // a list of cells that goes as a whole when one of them goes
   bool copies = true;           // a copy of its sheet holds it too
+  bool of_active = false;       // it names cells of the active sheet: once a copy or a move
+                                // makes another sheet active, this model no longer follows it
 
   Feature gone_with(std::string cells) const {
     Feature f = *this;
@@ -325,6 +328,12 @@ struct Feature {
     f.copies = false;
     return f;
   }
+  Feature of_active_sheet() const {
+    Feature f = *this;
+    f.copies = false;
+    f.of_active = true;
+    return f;
+  }
 };
 
 inline std::optional<Anchor> anchor_of(const std::string& s) {
@@ -336,7 +345,9 @@ inline std::optional<Anchor> anchor_of(const std::string& s) {
 // The feature's value in the saved parts, its sheet's part `sheet`: "" when it is gone.
 inline std::string found(const std::map<std::string, std::string>& parts, const std::string& sheet, const Feature& f) {
   std::string part = sheet;
-  if (!f.control.empty()) {
+  if (f.where.starts_with("/")) {
+    part = f.where.substr(1);
+  } else if (!f.control.empty()) {
     const auto s = parts.find(sheet);
     if (s == parts.end()) return {};
     const std::size_t at = s->second.find("name=\"" + f.control + "\"");
@@ -401,6 +412,7 @@ struct Standing {
 inline std::vector<Standing> expected(const Feature& f, const std::vector<Edit>& edits) {
   std::vector<Standing> all = {{f.host, f.value, f.with}};
   for (const Edit& e : edits) {
+    if (f.of_active && (e.kind == Edit::Copy || e.kind == Edit::Move)) return {};
     std::vector<Standing> next;
     for (Standing s : all) {
       if (e.kind == Edit::Delete && e.sheet == s.host) continue;

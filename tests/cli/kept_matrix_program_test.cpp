@@ -288,6 +288,10 @@ Book kept_x() {
               text_box(1, "11,7,14,10"),
               text_link(0, "$B$9"),
               text_link(1, "Data!$A$2"),
+              // The range shown when the workbook is embedded, on the sheet it opens on (Data).
+              Feature{"the embedded range", "Data", "/xl/workbook.xml", "", "<oleSize ", 0, "/>", " ref=\"", "\"",
+                      Kind::Ranges, "A1:H20"}
+                  .of_active_sheet(),
               ranges("a formula reading Form", "Other", "<c r=\"A1\"", "</c>", "<f>", "</f>", "Form!C3", Kind::Formula),
           },
           {},
