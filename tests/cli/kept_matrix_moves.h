@@ -223,8 +223,9 @@ inline std::string write_ref(const Ref& r) {
 }
 
 // How a text of references is read: a formula keeps a deleted reference as "#REF!", a list of
-// ranges (a `sqref`) drops it.
-enum class Text { Formula, Ranges };
+// ranges (a `sqref`) drops it, and a place (a view's top-left cell) goes to the line that took
+// the deleted lines' place.
+enum class Text { Formula, Ranges, Places };
 
 // The text after `e`, its references read on sheet `host`; "" when a list of ranges lost them all.
 inline std::string moved(const std::string& text, Text kind, const std::string& host, const Edit& e) {
@@ -243,12 +244,15 @@ inline std::string moved(const std::string& text, Text kind, const std::string& 
       } else if (e.kind == Edit::Delete) {
         now = std::nullopt;
       } else if (e.rows() || e.cols()) {
-        const auto span = e.rows() ? moved(r.r1, r.r2, e) : moved(r.c1, r.c2, e);
+        auto span = e.rows() ? moved(r.r1, r.r2, e) : moved(r.c1, r.c2, e);
+        if (!span && kind == Text::Places) span = std::pair{e.at, e.at};
         if (!span) {
           now = std::nullopt;
         } else {
           (e.rows() ? r.r1 : r.c1) = span->first;
           (e.rows() ? r.r2 : r.c2) = span->second;
+          // A selection squeezed to one cell names that cell.
+          if (kind == Text::Places && r.c1 == r.c2 && r.r1 == r.r2) r.range = false;
           now = write_ref(r);
         }
       }
@@ -286,9 +290,9 @@ inline std::string copied(const std::string& text, const std::string& from, cons
 
 // ---- A feature of a sheet and where it must stand ---------------------------------------------
 
-// How a feature's value is read and moved: a formula, a list of ranges, consolidation sources
-// ("Sheet!A1:B5 ..."), or a drawing's anchor from its `xdr` corners or its VML list.
-enum class Kind { Formula, Ranges, Sources, XdrAnchor, VmlAnchor };
+// How a feature's value is read and moved: a formula, a list of ranges, places, consolidation
+// sources ("Sheet!A1:B5 ..."), or a drawing's anchor from its `xdr` corners or its VML list.
+enum class Kind { Formula, Ranges, Places, Sources, XdrAnchor, VmlAnchor };
 
 // Something of a sheet that names cells, found in its part or in a part the sheet relates to: the
 // `nth` occurrence of `from` up to the next `to` holds it, between `open` and `close` (every such
@@ -430,7 +434,8 @@ inline std::vector<Standing> expected(const Feature& f, const std::vector<Edit>&
           if (const auto a = anchor_of(s.value)) s.value = to_string(moved(*a, e, f.sizes));
       } else if (!s.value.empty()) {
         const std::size_t was = refs_of(s.value).size();
-        s.value = moved(s.value, f.kind == Kind::Formula ? Text::Formula : Text::Ranges, s.host, e);
+        const Text text = f.kind == Kind::Formula ? Text::Formula : f.kind == Kind::Places ? Text::Places : Text::Ranges;
+        s.value = moved(s.value, text, s.host, e);
         if (f.whole && refs_of(s.value).size() < was) s.value.clear();
       }
       if (!s.with.empty()) {

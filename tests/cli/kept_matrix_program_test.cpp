@@ -528,6 +528,66 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"its sheet deleted", {drop("S2")}, source_dropped}),
     name_of);
 
+// ---- kept_x with a custom view of Form: its top-left cell, its frozen pane's and its selection
+// follow their cells, a view's places staying on the line that took a deleted one's place.
+
+std::string custom_view_book() {
+  static const std::string path = [] {
+    test::Parts parts;
+    for (auto& [name, text] : parts_of(test::read_file(path_of("kept_x.xlsx")))) {
+      std::string t = text;
+      if (name == "xl/worksheets/sheet2.xml")
+        t.insert(t.find("</dataConsolidate>") + 18,
+                 "<customSheetViews><customSheetView guid=\"{11111111-2222-3333-4444-666666666666}\" scale=\"100\" "
+                 "topLeftCell=\"B20\"><pane ySplit=\"2\" topLeftCell=\"B22\" activePane=\"bottomLeft\" state=\"frozen\"/>"
+                 "<selection pane=\"bottomLeft\" activeCell=\"B23\" sqref=\"B23:B24\"/></customSheetView></customSheetViews>");
+      if (name == "xl/workbook.xml")
+        t.insert(t.find("<oleSize"),
+                 "<customWorkbookViews><customWorkbookView name=\"V\" guid=\"{11111111-2222-3333-4444-666666666666}\" "
+                 "windowWidth=\"1200\" windowHeight=\"800\" activeSheetId=\"2\"/></customWorkbookViews>");
+      parts.emplace_back(name, std::move(t));
+    }
+    const std::string out = cli::testing::temp_path("kept_matrix_view.xlsx");
+    test::write_file(out, test::zip_parts(parts));
+    return out;
+  }();
+  return path;
+}
+
+Book custom_view() {
+  // Each in its own tag: the view's, its pane's, its selection's (the sheet's own view holds a
+  // selection too, of no pane).
+  const auto view = [](std::string label, std::string tag, std::string open, std::string value) {
+    return Feature{std::move(label), "Form", "", "", std::move(tag), 0, ">", std::move(open), "\"", Kind::Places,
+                   std::move(value)};
+  };
+  return {custom_view_book(),
+          {
+              view("the view's top-left cell", "<customSheetView ", " topLeftCell=\"", "B20"),
+              view("the view's pane", "<pane ", " topLeftCell=\"", "B22"),
+              view("the view's active cell", "<selection pane=\"bottomLeft\"", " activeCell=\"", "B23"),
+              view("the view's selection", "<selection pane=\"bottomLeft\"", " sqref=\"", "B23:B24"),
+          },
+          {},
+          {skipped}};
+}
+
+class CustomView : public KeptMatrix {};
+TEST_P(CustomView, TheViewsPlacesFollowTheirCells) { check(custom_view()); }
+INSTANTIATE_TEST_SUITE_P(Edits, CustomView,
+                         ::testing::Values(Case{"plain save", {}},
+                                           Case{"a row inserted above the view", {ins_rows("Form", 2)}},
+                                           Case{"a row inserted at the view's top row", {ins_rows("Form", 20)}},
+                                           Case{"a row inserted inside the view's pane", {ins_rows("Form", 21)}},
+                                           Case{"the view's top row deleted", {del_rows("Form", 20)}},
+                                           Case{"the selection's rows deleted", {del_rows("Form", 23, 2)}},
+                                           Case{"a column inserted before the view", {ins_cols("Form", 1)}},
+                                           Case{"the view's column deleted", {del_cols("Form", 2)}},
+                                           Case{"the sheet renamed", {rename("Form", "Entry")}},
+                                           Case{"the sheet copied", {copy("Form", "Form (2)", 3)}},
+                                           Case{"another sheet deleted", {drop("Data")}}),
+                         name_of);
+
 // ---- Through `mcp`: an edit on the open workbook, saved; undone, saved again.
 
 TEST(KeptMatrixMcp, AnEditAndItsUndoSaveAsRunSavesThem) {
