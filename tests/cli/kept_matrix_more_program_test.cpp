@@ -1,15 +1,19 @@
 // Kept content through every structural edit, through `run` and `mcp`: a consolidation whose only
 // source is on another sheet, with a scenario and watches beside it; the same book with a query
 // table of the sheet's own; a custom view's places; and an edit, its undo and a save through the
-// MCP server's tools, saved as `run` saves them.
+// MCP server's tools, saved as `run` saves them; and the matrix's checks, given a file doctored to
+// show each fault as users met it, fail on it.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "../formats/test_files.h"
 #include "../formats/xlsx_fixture.h"
+#include "kept_matrix_books.h"
 #include "kept_matrix_run.h"
 #include "program.h"
 
@@ -17,20 +21,6 @@ namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 using namespace kept_matrix;
-
-// ---- consolidate_one: Sheet consolidates S2!A1:B5, its only source; it also holds a scenario
-// and watches.
-
-Book consolidate_one(std::string file = "consolidate_one.xlsx") {
-  return {std::move(file),
-          {
-              Feature{"the consolidation's sources", "Sheet", "", "", "<dataRefs", 0, "</dataRefs>", "", "", Kind::Sources,
-                      "S2!A1:B5"},
-              ranges("the scenario's cells", "Sheet", "<scenario name=\"Best\"", "</scenario>", "<inputCells r=\"", "\"", "A2 B3")
-                  .all_or_none(),
-              ranges("the watches", "Sheet", "<cellWatches>", "</cellWatches>", "<cellWatch r=\"", "\"", "C1 A4").not_copied(),
-          }};
-}
 
 constexpr const char* source_dropped = "the consolidation source S2!A1:B5 named cells the edit deleted and was dropped";
 
@@ -201,6 +191,94 @@ TEST(KeptMatrixMcp, AnEditAndItsUndoSaveAsRunSavesThem) {
     // Undone, the workbook saves as the plain save of `run` writes it.
     const Saved plain = run_edits(in, {}, dir.file("plain.xlsx"));
     expect_same_parts(parts_of(test::read_file(undone)), plain.parts);
+  }
+}
+
+// ---- The checks catch the faults: each saved file doctored back to what a fault wrote.
+
+// Replaces the first `was` in part `part` with `now`.
+void doctor(Parts& parts, const std::string& part, const std::string& was, const std::string& now) {
+  std::string& t = parts[part];
+  const std::size_t at = t.find(was);
+  ASSERT_NE(at, std::string::npos) << part << ": " << was;
+  t.replace(at, was.size(), now);
+}
+
+TEST(KeptMatrixFaults, EachFaultAsUsersMetItFailsTheChecks) {
+  struct Fault {
+    const char* label;
+    Book book;
+    std::vector<Edit> edits;
+    std::function<void(Saved&)> doctored;
+    const char* failure;  // a piece of what the checks say
+  };
+  const std::string form = "xl/worksheets/sheet2.xml";
+  const Fault faults[] = {
+      {"the extension rule dropped with its first row", kept_x(), {del_rows("Form", 1)},
+       [&](Saved& s) {
+         const std::string& t = s.parts[form];
+         const std::size_t from = t.find("<x14:conditionalFormatting "), to = t.find("</x14:conditionalFormatting>");
+         ASSERT_LT(from, to);
+         doctor(s.parts, form, t.substr(from, to + 28 - from), "");
+       },
+       "the extension rule's cells on Form"},
+      {"the rule naming the table by its old name", t1x(), {},
+       [](Saved& s) { doctor(s.parts, "xl/worksheets/sheet1.xml", "<xm:f>COUNT(Table1[a])", "<xm:f>COUNT(T1[a])"); },
+       "holds T1["},
+      {"the list box stretched by rows inserted inside it", kept_x(), {ins_rows("Form", 7, 2)},
+       [&](Saved& s) {
+         doctor(s.parts, form, "<to><xdr:col>4</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>8</xdr:row>",
+                "<to><xdr:col>4</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>10</xdr:row>");
+       },
+       "control List Box 1 on Form"},
+      {"a copy's drawing in a block another holds", ctl_note(), {copy("Sheet1", "Sheet1 (2)", 1)},
+       [](Saved& s) {
+         const std::string copy = related(s.parts, sheet_part(s.parts, "Sheet1 (2)"), "", "vmlDrawing");
+         const std::string& t = s.parts[copy];
+         const std::size_t at = t.find("data=\"") + 6;
+         doctor(s.parts, copy, t.substr(at - 6, t.find('"', at) - at + 7), "data=\"1\"");
+       },
+       "listed again"},
+      {"the consolidation left naming its deleted only source", consolidate_one(), {drop("S2")},
+       [](Saved& s) {
+         doctor(s.parts, "xl/worksheets/sheet1.xml", "<pageMargins",
+                "<dataConsolidate function=\"sum\"><dataRefs count=\"1\"><dataRef ref=\"A1:B5\" sheet=\"S2\"/></dataRefs>"
+                "</dataConsolidate><pageMargins");
+       },
+       "the consolidation's sources on Sheet"},
+      {"the warning saying kept rules were skipped", kept_x(), {},
+       [](Saved& s) { s.err += "Warning: sheet \"Form\": some conditional format extensions were skipped\n"; },
+       "extensions were skipped"},
+      {"a prefix used where it is not declared", kept_x(), {},
+       [&](Saved& s) { doctor(s.parts, form, " xmlns:xm=\"http://schemas.microsoft.com/office/excel/2006/main\">", ">"); },
+       "prefix xm"},
+      {"a text box squeezed to nothing by rows deleted under its bottom", kept_x(), {del_rows("Form", 5, 5)},
+       [](Saved& s) {
+         const std::string d = "xl/drawings/drawing1.xml";
+         doctor(s.parts, d, "<xdr:row>4</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to>", "<xdr:row>2</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to>");
+       },
+       "text box 1 on Form"},
+  };
+  test::TempDir dir;
+  for (const Fault& f : faults) {
+    SCOPED_TRACE(f.label);
+    std::vector<std::string> cmds;
+    for (const Edit& e : f.edits) cmds.push_back(command(e));
+    Saved s = run_edits(path_of(f.book.file), cmds, dir.file("out.xlsx"));
+    {
+      SCOPED_TRACE("as saved");
+      expect_saved(f.book, f.edits, s);
+    }
+    f.doctored(s);
+    ::testing::TestPartResultArray failures;
+    {
+      const ::testing::ScopedFakeTestPartResultReporter reporter(
+          ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+      expect_saved(f.book, f.edits, s);
+    }
+    std::string said;
+    for (int i = 0; i < failures.size(); ++i) said += failures.GetTestPartResult(i).message() + std::string("\n");
+    EXPECT_NE(said.find(f.failure), std::string::npos) << said;
   }
 }
 

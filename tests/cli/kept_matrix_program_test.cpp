@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kept_matrix_books.h"
 #include "kept_matrix_run.h"
 
 namespace quorvane {
@@ -64,40 +65,6 @@ INSTANTIATE_TEST_SUITE_P(
              {ins_rows("Form", 2, 2), del_rows("Form", 1), ins_cols("Form", 1)}}),
     name_of);
 
-// ---- t1x: T1 reads as a cell, so the program names the table Table1; a rule only the extension
-// list holds (F1) names it, as do a sheet's own rule and validation.
-
-const char* const rule2_id = "id=\"{11111111-2222-3333-4444-555555555556}\"";
-
-Book t1x() {
-  const auto renamed = [](Feature f, std::string on_copy) {
-    f.copy_value = std::move(on_copy);
-    return f;
-  };
-  return {"t1x.xlsx",
-          {
-              ranges("the extension rule's cells", "S", rule2_id, "</x14:conditionalFormatting>", "<xm:sqref>", "</xm:sqref>", "F1"),
-              renamed(ranges("the extension rule's formula", "S", rule2_id, "</x14:cfRule>", "<xm:f>", "</xm:f>",
-                             "COUNT(Table1[a])>1", Kind::Formula)
-                          .gone_with("F1"),
-                      "COUNT(Table12[a])>1"),
-              ranges("the rule's cells", "S", "<conditionalFormatting ", ">", " sqref=\"", "\"", "D1"),
-              renamed(ranges("the rule's formula", "S", "<conditionalFormatting ", "</conditionalFormatting>", "<formula>",
-                             "</formula>", "SUM(Table1[b])>0", Kind::Formula)
-                          .gone_with("D1"),
-                      "SUM(Table12[b])>0"),
-              ranges("the validation's cells", "S", "<dataValidation type=\"custom\"", ">", " sqref=\"", "\"", "E1"),
-              renamed(ranges("the validation's formula", "S", "<dataValidation type=\"custom\"", "</dataValidation>",
-                             "<formula1>", "</formula1>", "COUNT(Table1[a])>0", Kind::Formula)
-                          .gone_with("E1"),
-                      "COUNT(Table12[a])>0"),
-              Feature{"the table's range", "S", "table", "", "<table ", 0, ">", " ref=\"", "\"", Kind::Ranges, "A1:B2"},
-          },
-          {},
-          {skipped},
-          {"T1["}};
-}
-
 class T1x : public KeptMatrix {};
 TEST_P(T1x, TheRulesNameTheTableAsRenamed) { check(t1x()); }
 
@@ -118,25 +85,6 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"the pivot's sheet deleted", {drop("P")}},
                       Case{"the sheet deleted", {drop("S")}}),
     name_of);
-
-// ---- ctl_note: Sheet1's check box (H9:J11) keeps shape 1025 in block 1; its note (B2) is drawn
-// anew, and neither it nor a copy's drawing may take a block or an id another drawing holds.
-
-Book ctl_note() {
-  return {"ctl_note.xlsx",
-          {
-              Feature{"control Check Box 1", "Sheet1", "", "", "name=\"Check Box 1\"><controlPr", 0, "</anchor>", "", "",
-                      Kind::XdrAnchor, "7,8,9,10", false},
-              vml("Sheet1", "Checkbox", "7,8,9,10"),
-              control_props("Sheet1", "Check Box 1", "fmlaLink", "$A$10"),
-              Feature{"the note's shape", "Sheet1", "vmlDrawing", "", "ObjectType=\"Note\"", 0, "</x:Anchor>", "<x:Anchor>",
-                      "</x:Anchor>", Kind::VmlAnchor, "2,1,4,5"},
-              Feature{"the note", "Sheet1", "comments", "", "<commentList>", 0, "</commentList>", "<comment ref=\"", "\"",
-                      Kind::Ranges, "B2"},
-              Feature{"the thread", "Sheet1", "threadedComment", "", "<ThreadedComments", 0, "</ThreadedComments>",
-                      " ref=\"", "\"", Kind::Ranges, "B2"},
-          }};
-}
 
 class CtlNote : public KeptMatrix {};
 TEST_P(CtlNote, ShapeIdsStayTheWorkbooksOwn) { check(ctl_note()); }

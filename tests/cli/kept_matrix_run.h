@@ -1,6 +1,6 @@
 // The kept-content matrix's runner: a workbook's features, a case's edits, one `run` a case (the
-// plain save, the edits, their undo and redo, each saved) and what every saved file must be; the
-// edits by kind, features by where they lie, and kept_x's features, which two test files read.
+// plain save, the edits, their undo and redo, each saved), what every saved file must be, and the
+// edits by kind.
 #pragma once
 
 #include <cctype>
@@ -203,97 +203,5 @@ inline Edit rename(const std::string& s, const std::string& name) { return {Edit
 inline Edit copy(const std::string& s, const std::string& name, int to) { return {Edit::Copy, s, 0, 0, name, to}; }
 inline Edit drop(const std::string& s) { return {Edit::Delete, s}; }
 inline Edit move(const std::string& s, int to) { return {Edit::Move, s, 0, 0, "", to}; }
-
-// Features by where they lie: between two texts of the sheet's part; a control's anchor; a VML
-// shape's anchor and links; a control's properties; a drawing's anchor and text link.
-inline Feature ranges(std::string label, std::string host, std::string from, std::string to, std::string open,
-                      std::string close, std::string value, Kind kind = Kind::Ranges, int nth = 0) {
-  return {std::move(label), std::move(host), "", "", std::move(from), nth, std::move(to), std::move(open),
-          std::move(close), kind, std::move(value)};
-}
-inline Feature control(std::string name, std::string value) {
-  return {"control " + name, "Form", "", "", "name=\"" + name + "\"><controlPr", 0, "</anchor>", "", "", Kind::XdrAnchor,
-          std::move(value), false};
-}
-inline Feature vml(std::string host, std::string type, std::string value) {
-  return {"VML anchor of " + type, std::move(host), "vmlDrawing", "", "ObjectType=\"" + type + "\"", 0, "</x:Anchor>",
-          "<x:Anchor>", "</x:Anchor>", Kind::VmlAnchor, std::move(value), false};
-}
-inline Feature vml_links(std::string type, std::string value) {
-  return {"VML links of " + type, "Form", "vmlDrawing", "", "ObjectType=\"" + type + "\"", 0, "</x:ClientData>",
-          "<x:Fmla", "</x:Fmla", Kind::Formula, std::move(value)};
-}
-inline Feature control_props(std::string host, std::string name, const std::string& attr, std::string value) {
-  return {attr + " of " + name, std::move(host), "", name, "<formControlPr", 0, "/>", " " + attr + "=\"", "\"",
-          Kind::Formula, std::move(value)};
-}
-inline Feature text_box(int nth, std::string value) {
-  return {"text box " + std::to_string(nth + 1), "Form", "drawing", "", "<xdr:twoCellAnchor>", nth, "</xdr:to>", "", "",
-          Kind::XdrAnchor, std::move(value)};
-}
-inline Feature text_link(int nth, std::string value) {
-  return {"text link " + std::to_string(nth + 1), "Form", "drawing", "", "<xdr:twoCellAnchor>", nth,
-          "</xdr:twoCellAnchor>", " textlink=\"", "\"", Kind::Formula, std::move(value)};
-}
-
-// kept_x: Form holds a rule only the extension list keeps (A1:A3) and List Box 1 (D5:E9), which
-// moves with its cells without sizing, among every other kind of kept item.
-inline const char* const rule_id = "id=\"{11111111-2222-3333-4444-555555555555}\"";
-inline const char* const skipped = "extensions were skipped";
-
-inline Book kept_x() {
-  return {"kept_x.xlsx",
-          {
-              ranges("the extension rule's cells", "Form", rule_id, "</x14:conditionalFormatting>", "<xm:sqref>", "</xm:sqref>", "A1:A3"),
-              ranges("the extension rule's formula", "Form", rule_id, "</x14:cfRule>", "<xm:f>", "</xm:f>", "Data!$B$1>5", Kind::Formula)
-                  .gone_with("A1:A3"),
-              ranges("the validation's cells", "Form", "<dataValidation type=\"list\"", "</dataValidation>", " sqref=\"", "\"", "D5"),
-              ranges("the validation's list", "Form", "<dataValidation type=\"list\"", "</dataValidation>", "<formula1>", "</formula1>",
-                     "Data!$A$1:$A$5", Kind::Formula)
-                  .gone_with("D5"),
-              ranges("the sparklines' cells", "Form", "<x14:sparklines>", "</x14:sparklines>", "<xm:sqref>", "</xm:sqref>", "C20 C21"),
-              ranges("the sparklines' sources", "Form", "<x14:sparklineGroup ", "</x14:sparklineGroup>", "<xm:f>", "</xm:f>",
-                     "Data!C1:C5 Data!D1:D5 Form!A1:A5", Kind::Formula),
-              ranges("the protected range", "Form", "<protectedRange name=\"PR1\"", "/>", " sqref=\"", "\"", "B3:B6"),
-              // A scenario whose cell goes is dropped, told: it could not set what it set.
-              ranges("the scenario's cells", "Form", "<scenario name=\"Hi\"", "</scenario>", "<inputCells r=\"", "\"", "B5 B6").all_or_none(),
-              ranges("the sort state", "Form", "<sortState", "</sortState>", " ref=\"", "\"", "A20:B25 B20:B25"),
-              ranges("the consolidation's sources", "Form", "<dataRefs", "</dataRefs>", "", "", "Data!A1:B4 Form!A30:B33", Kind::Sources),
-              // Watches stay on the cells they watched: a copy starts without them.
-              ranges("the watches", "Form", "<cellWatches>", "</cellWatches>", "<cellWatch r=\"", "\"", "B7 B12").not_copied(),
-              ranges("the ignored errors", "Form", "<ignoredErrors>", "</ignoredErrors>", " sqref=\"", "\"", "A30:A32 B35"),
-              ranges("the published range", "Form", "<webPublishItem ", "/>", " sourceRef=\"", "\"", "A10:B15"),
-              control("List Box 1", "3,4,4,8"),
-              control("Drop Down 2", "5,9,6,10"),
-              control("Label 3", "7,2,8,3"),
-              control("Check Box 4", "9,14,10,15"),
-              vml("Form", "List", "3,4,4,8"),
-              vml("Form", "Drop", "5,9,6,10"),
-              vml("Form", "Label", "7,2,8,3"),
-              vml("Form", "Checkbox", "9,14,10,15"),
-              vml_links("List", "Link>$C$3 Range>Data!$A$1:$A$5"),
-              vml_links("Drop", "Link>Data!$B$2 Range>$E$1:$E$4"),
-              vml_links("Label", "Txbx>$F$1"),
-              vml_links("Checkbox", "Link>$H$1"),
-              control_props("Form", "List Box 1", "fmlaLink", "$C$3"),
-              control_props("Form", "List Box 1", "fmlaRange", "Data!$A$1:$A$5"),
-              control_props("Form", "Drop Down 2", "fmlaLink", "Data!$B$2"),
-              control_props("Form", "Drop Down 2", "fmlaRange", "$E$1:$E$4"),
-              control_props("Form", "Label 3", "fmlaTxbx", "$F$1"),
-              control_props("Form", "Check Box 4", "fmlaLink", "$H$1"),
-              text_box(0, "11,2,14,5"),
-              text_box(1, "11,7,14,10"),
-              text_link(0, "$B$9"),
-              text_link(1, "Data!$A$2"),
-              // The range shown when the workbook is embedded, on the sheet it opens on (Data).
-              Feature{"the embedded range", "Data", "/xl/workbook.xml", "", "<oleSize ", 0, "/>", " ref=\"", "\"",
-                      Kind::Ranges, "A1:H20"}
-                  .of_active_sheet(),
-              ranges("a formula reading Form", "Other", "<c r=\"A1\"", "</c>", "<f>", "</f>", "Form!C3", Kind::Formula),
-          },
-          {},
-          {skipped}};
-}
-
 
 }  // namespace quorvane::kept_matrix
