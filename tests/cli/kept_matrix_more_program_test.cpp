@@ -133,6 +133,10 @@ Book custom_view() {
               view("the view's pane", "<pane ", " topLeftCell=\"", "B22"),
               view("the view's active cell", "<selection pane=\"bottomLeft\"", " activeCell=\"", "B23"),
               view("the view's selection", "<selection pane=\"bottomLeft\"", " sqref=\"", "B23:B24"),
+              // The workbook's view names Form by its sheetId, however the sheets are numbered.
+              Feature{"the view's active sheet", "Form", "/xl/workbook.xml", "", "<customWorkbookView ", 0, ">",
+                      " activeSheetId=\"", "\"", Kind::SheetId, "Form"}
+                  .not_copied(),
           },
           {},
           {skipped}};
@@ -151,7 +155,9 @@ INSTANTIATE_TEST_SUITE_P(Edits, CustomView,
                                            Case{"the view's column deleted", {del_cols("Form", 2)}},
                                            Case{"the sheet renamed", {rename("Form", "Entry")}},
                                            Case{"the sheet copied", {copy("Form", "Form (2)", 3)}},
-                                           Case{"another sheet deleted", {drop("Data")}}),
+                                           Case{"another sheet deleted", {drop("Data")}},
+                                           Case{"the sheet moved first", {move("Form", 0)}},
+                                           Case{"another sheet moved last", {move("Data", 2)}}),
                          name_of);
 
 // ---- Through `mcp`: an edit on the open workbook, saved; undone, saved again.

@@ -291,8 +291,9 @@ inline std::string copied(const std::string& text, const std::string& from, cons
 // ---- A feature of a sheet and where it must stand ---------------------------------------------
 
 // How a feature's value is read and moved: a formula, a list of ranges, places, consolidation
-// sources ("Sheet!A1:B5 ..."), or a drawing's anchor from its `xdr` corners or its VML list.
-enum class Kind { Formula, Ranges, Places, Sources, XdrAnchor, VmlAnchor };
+// sources ("Sheet!A1:B5 ..."), a drawing's anchor from its `xdr` corners or its VML list, or a
+// sheet's `sheetId` (read as the name of the sheet that has it).
+enum class Kind { Formula, Ranges, Places, Sources, XdrAnchor, VmlAnchor, SheetId };
 
 // Something of a sheet that names cells, found in its part or in a part the sheet relates to: the
 // `nth` occurrence of `from` up to the next `to` holds it, between `open` and `close` (every such
@@ -384,6 +385,15 @@ inline std::string found(const std::map<std::string, std::string>& parts, const 
       for (std::size_t at = box.find("<dataRef "); at != std::string::npos; at = box.find("<dataRef ", at + 1))
         add(qualified(unescaped(attr(box, at, "sheet"))) + "!" + attr(box, at, "ref"));
       return out;
+    case Kind::SheetId: {
+      const auto ids = values(f.open, f.close);
+      const auto wb = parts.find("xl/workbook.xml");
+      if (ids.size() != 1 || wb == parts.end()) return {};
+      const std::string& t = wb->second;
+      for (std::size_t at = t.find("<sheet "); at != std::string::npos; at = t.find("<sheet ", at + 1))
+        if (attr(t, at, "sheetId") == ids[0]) return unescaped(attr(t, at, "name"));
+      return "no sheet " + ids[0];
+    }
     case Kind::XdrAnchor: {
       const auto cols = values("<xdr:col>", "</xdr:col>");
       const auto rows = values("<xdr:row>", "</xdr:row>");
@@ -429,7 +439,9 @@ inline std::vector<Standing> expected(const Feature& f, const std::vector<Edit>&
         next.push_back({e.name, v, s.with});
         continue;
       }
-      if (f.kind == Kind::XdrAnchor || f.kind == Kind::VmlAnchor) {
+      if (f.kind == Kind::SheetId) {
+        if (e.kind == Edit::Rename && e.sheet == s.value) s.value = e.name;
+      } else if (f.kind == Kind::XdrAnchor || f.kind == Kind::VmlAnchor) {
         if (e.sheet == s.host)
           if (const auto a = anchor_of(s.value)) s.value = to_string(moved(*a, e, f.sizes));
       } else if (!s.value.empty()) {
