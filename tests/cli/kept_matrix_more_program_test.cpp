@@ -261,7 +261,8 @@ TEST(KeptMatrixFaults, EachFaultAsUsersMetItFailsTheChecks) {
       {"a text box squeezed to nothing by rows deleted under its bottom", kept_x(), {del_rows("Form", 5, 5)},
        [](Saved& s) {
          const std::string d = "xl/drawings/drawing1.xml";
-         doctor(s.parts, d, "<xdr:row>4</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to>", "<xdr:row>2</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to>");
+         doctor(s.parts, d, "<xdr:row>4</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to>",
+                "<xdr:row>2</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to>");
        },
        "text box 1 on Form"},
   };

@@ -116,7 +116,9 @@ inline Anchor moved(Anchor a, const Edit& e, bool sizes) {
 // plain name.
 inline std::string qualified(const std::string& sheet) {
   const bool plain = !sheet.empty() && std::isalpha(static_cast<unsigned char>(sheet[0])) &&
-                     std::all_of(sheet.begin(), sheet.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; });
+                     std::all_of(sheet.begin(), sheet.end(), [](char c) {
+                       return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.';
+                     });
   if (plain) return sheet;
   std::string out = "'";
   for (const char c : sheet) out += c == '\'' ? std::string("''") : std::string(1, c);
