@@ -73,6 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Case{"plain save", {}, "table \"T1\" was renamed \"Table1\": its name reads as a cell reference"},
                       Case{"a row inserted at the rule's row", {ins_rows("S", 1)}},
                       Case{"rows inserted below the table", {ins_rows("S", 5, 2)}},
+                      Case{"a row inserted inside the table", {ins_rows("S", 2)}},
+                      Case{"a column inserted inside the table", {ins_cols("S", 2)}},
                       Case{"a row deleted below the table", {del_rows("S", 5)}},
                       Case{"a column inserted before the rule", {ins_cols("S", 3)}},
                       Case{"a column inserted at the rule's column", {ins_cols("S", 6)}},
