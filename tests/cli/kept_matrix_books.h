@@ -52,7 +52,8 @@ inline const char* const skipped = "extensions were skipped";
 inline Book kept_x() {
   return {"kept_x.xlsx",
           {
-              ranges("the extension rule's cells", "Form", rule_id, "</x14:conditionalFormatting>", "<xm:sqref>", "</xm:sqref>", "A1:A3"),
+              ranges("the extension rule's cells", "Form", rule_id, "</x14:conditionalFormatting>", "<xm:sqref>", "</xm:sqref>", "A1:A3")
+                  .told_when_gone(),
               ranges("the extension rule's formula", "Form", rule_id, "</x14:cfRule>", "<xm:f>", "</xm:f>", "Data!$B$1>5", Kind::Formula)
                   .gone_with("A1:A3"),
               ranges("the validation's cells", "Form", "<dataValidation type=\"list\"", "</dataValidation>", " sqref=\"", "\"", "D5"),
@@ -64,11 +65,16 @@ inline Book kept_x() {
                      "Data!C1:C5 Data!D1:D5 Form!A1:A5", Kind::Formula),
               ranges("the protected range", "Form", "<protectedRange name=\"PR1\"", "/>", " sqref=\"", "\"", "B3:B6"),
               // A scenario whose cell goes is dropped, told: it could not set what it set.
-              ranges("the scenario's cells", "Form", "<scenario name=\"Hi\"", "</scenario>", "<inputCells r=\"", "\"", "B5 B6").all_or_none(),
+              ranges("the scenario's cells", "Form", "<scenario name=\"Hi\"", "</scenario>", "<inputCells r=\"", "\"", "B5 B6")
+                  .all_or_none()
+                  .told_when_gone(),
               ranges("the sort state", "Form", "<sortState", "</sortState>", " ref=\"", "\"", "A20:B25 B20:B25"),
-              ranges("the consolidation's sources", "Form", "<dataRefs", "</dataRefs>", "", "", "Data!A1:B4 Form!A30:B33", Kind::Sources),
+              ranges("the consolidation's sources", "Form", "<dataRefs", "</dataRefs>", "", "", "Data!A1:B4 Form!A30:B33", Kind::Sources)
+                  .told_when_gone(),
               // Watches stay on the cells they watched: a copy starts without them.
-              ranges("the watches", "Form", "<cellWatches>", "</cellWatches>", "<cellWatch r=\"", "\"", "B7 B12").not_copied(),
+              ranges("the watches", "Form", "<cellWatches>", "</cellWatches>", "<cellWatch r=\"", "\"", "B7 B12")
+                  .not_copied()
+                  .told_when_gone(),
               ranges("the ignored errors", "Form", "<ignoredErrors>", "</ignoredErrors>", " sqref=\"", "\"", "A30:A32 B35"),
               ranges("the published range", "Form", "<webPublishItem ", "/>", " sourceRef=\"", "\"", "A10:B15"),
               control("List Box 1", "3,4,4,8"),
@@ -115,7 +121,8 @@ inline Book t1x() {
   };
   return {"t1x.xlsx",
           {
-              ranges("the extension rule's cells", "S", rule2_id, "</x14:conditionalFormatting>", "<xm:sqref>", "</xm:sqref>", "F1"),
+              ranges("the extension rule's cells", "S", rule2_id, "</x14:conditionalFormatting>", "<xm:sqref>", "</xm:sqref>", "F1")
+                  .told_when_gone(),
               renamed(ranges("the extension rule's formula", "S", rule2_id, "</x14:cfRule>", "<xm:f>", "</xm:f>",
                              "COUNT(Table1[a])>1", Kind::Formula)
                           .gone_with("F1"),
@@ -163,10 +170,14 @@ inline Book consolidate_one(std::string file = "consolidate_one.xlsx") {
   return {std::move(file),
           {
               Feature{"the consolidation's sources", "Sheet", "", "", "<dataRefs", 0, "</dataRefs>", "", "", Kind::Sources,
-                      "S2!A1:B5"},
+                      "S2!A1:B5"}
+                  .told_when_gone(),
               ranges("the scenario's cells", "Sheet", "<scenario name=\"Best\"", "</scenario>", "<inputCells r=\"", "\"", "A2 B3")
-                  .all_or_none(),
-              ranges("the watches", "Sheet", "<cellWatches>", "</cellWatches>", "<cellWatch r=\"", "\"", "C1 A4").not_copied(),
+                  .all_or_none()
+                  .told_when_gone(),
+              ranges("the watches", "Sheet", "<cellWatches>", "</cellWatches>", "<cellWatch r=\"", "\"", "C1 A4")
+                  .not_copied()
+                  .told_when_gone(),
           }};
 }
 

@@ -252,6 +252,11 @@ TEST(KeptMatrixFaults, EachFaultAsUsersMetItFailsTheChecks) {
                 "</dataConsolidate><pageMargins");
        },
        "the consolidation's sources on Sheet"},
+      {"a kept rule dropped without a word", kept_x(), {del_cols("Form", 1)},
+       [](Saved& s) {
+         for (std::size_t at; (at = s.err.find("was dropped")) != std::string::npos;) s.err.erase(at, 11);
+       },
+       "named cells the edit deleted and was dropped"},
       {"the warning saying kept rules were skipped", kept_x(), {},
        [](Saved& s) { s.err += "Warning: sheet \"Form\": some conditional format extensions were skipped\n"; },
        "extensions were skipped"},

@@ -317,6 +317,7 @@ struct Feature {
   std::string with = "";        // cells of its sheet whose loss takes it away too
   bool whole = false;           // a list of cells that goes as a whole when one of them goes
   bool copies = true;           // a copy of its sheet holds it too
+  bool told = false;            // kept as read: when it goes, the run says so
   bool of_active = false;       // it names cells of the active sheet: once a copy or a move
                                 // makes another sheet active, this model no longer follows it
 
@@ -333,6 +334,11 @@ struct Feature {
   Feature not_copied() const {
     Feature f = *this;
     f.copies = false;
+    return f;
+  }
+  Feature told_when_gone() const {
+    Feature f = *this;
+    f.told = true;
     return f;
   }
   Feature of_active_sheet() const {

@@ -132,6 +132,9 @@ inline void expect_saved(const Book& book, const std::vector<Edit>& edits, const
       const std::string part = sheet_part(s.parts, want.host);
       ASSERT_FALSE(part.empty()) << "no sheet " << want.host << " among " << ::testing::PrintToString(sheets);
       EXPECT_EQ(found(s.parts, part, f), want.value);
+      // Nothing kept goes unsaid.
+      if (f.told && want.value.empty())
+        EXPECT_NE(s.err.find("named cells the edit deleted and was dropped"), std::string::npos) << s.err;
     }
   }
 }
