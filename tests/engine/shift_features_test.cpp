@@ -181,6 +181,22 @@ TEST_F(ShiftFeatures, FloatingObjectsFollowTheirMode) {
   EXPECT_EQ(sheet().images[1].anchor.width, 150.0f);
 }
 
+// Deleted lines that hold a stretching object's far corner cut it where they began: what stood on
+// the lines left stays, not a sliver at its first line.
+TEST_F(ShiftFeatures, AStretchingObjectCutByDeletedLinesKeepsWhatIsLeft) {
+  // From 4 px into B2: the bottom lies 10 px into row 10, the right side 25 px into column D.
+  change([](Workbook& b) {
+    Image im;
+    im.anchor = Anchor{.cell = C("B2"), .dx = 3, .dy = 4, .width = 150, .height = 166, .mode = AnchorMode::MoveAndSize};
+    b.sheet_mut(0)->images.push_back(im);
+  });
+  EXPECT_EQ(outcome("home.deleteRows", R"({"rows":"8:12"})"), "null");
+  EXPECT_EQ(sheet().images[0].anchor.height, 116.0f);  // down to the top of row 8
+  EXPECT_EQ(outcome("home.deleteColumns", R"({"cols":"D:E"})"), "null");
+  EXPECT_EQ(sheet().images[0].anchor.width, 125.0f);  // up to the left of column D
+  EXPECT_EQ(sheet().images[0].anchor.cell, C("B2"));
+}
+
 TEST_F(ShiftFeatures, CellRecordsAndSparklines) {
   change([](Workbook& b) {
     Sheet& sh = *b.sheet_mut(0);

@@ -127,15 +127,15 @@ Anchor shift_anchor_in(const Layouts& g, const Anchor& a, const Corner& corner, 
     out.cell.row = anchor_line;
   }
   if (a.mode != AnchorMode::MoveAndSize) return out;
-  if (e.cols()) {
-    const std::uint32_t col = move(corner.col, anchor_line);
-    const double size = g.cols.offset(col) + double(corner.dx) - (g.cols.offset(anchor_line) + double(a.dx));
-    out.width = static_cast<float>(std::max(0.0, size));
-  } else {
-    const std::uint32_t row = move(corner.row, anchor_line);
-    const double size = g.rows.offset(row) + double(corner.dy) - (g.rows.offset(anchor_line) + double(a.dy));
-    out.height = static_cast<float>(std::max(0.0, size));
-  }
+  // A far corner in the deleted lines goes to where they began: the object keeps the part of it
+  // that stood on the lines left, rather than shrinking to nothing at its own first line.
+  const std::uint32_t corner_line = e.cols() ? corner.col : corner.row;
+  const bool cut = !e.inserting() && corner_line >= e.at && corner_line < deleted_end(e);
+  const std::uint32_t line = cut ? e.at : move(corner_line, anchor_line);
+  const double inside = cut ? 0.0 : double(e.cols() ? corner.dx : corner.dy);
+  const LineLayout& axis = e.cols() ? g.cols : g.rows;
+  const double size = axis.offset(line) + inside - (axis.offset(anchor_line) + double(e.cols() ? a.dx : a.dy));
+  (e.cols() ? out.width : out.height) = static_cast<float>(std::max(0.0, size));
   return out;
 }
 
