@@ -751,6 +751,76 @@ TEST(CellStore, StripShiftsAgreeWithAPlainMap) {
   expect_sound(base);
 }
 
+// A store shifted over band boundaries, then written through each writer, and the store it was
+// copied from written too: each reads its own writes only, at the places the shift gave, and a
+// copy of the shifted store taken before the writes keeps the shifted cells as they were.
+TEST(CellStore, WritesAfterAShiftStayWithTheirOwnStore) {
+  struct Case {
+    std::uint32_t at;
+    std::int64_t offset;
+  };
+  const Case cases[] = {{0, 1}, {1, -1}, {63, 1}, {64, -1}, {65, 63}, {100, 64}, {130, -65}, {10, 200}};
+  CellStore base;
+  std::map<CellRef, Value> base_model;
+  for (std::uint32_t r = 0; r < 300; ++r) {
+    base.set(r, 0, num(r));
+    base_model[CellRef{r, 0}] = Value::number(r);
+    if (r % 3 != 0) continue;
+    base.set(r, 2, Cell(Value::text("t" + std::to_string(r))));
+    base_model[CellRef{r, 2}] = Value::text("t" + std::to_string(r));
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.at) + " by " + std::to_string(c.offset));
+    CellStore before = base;
+    CellStore after = before;
+    after.shift_rows(c.at, c.offset);
+    const CellStore kept = after;
+    // Cells from `at` on move; those landing on cells still held replace them.
+    std::map<CellRef, Value> shifted;
+    for (const auto& [at, v] : base_model)
+      if (at.row < c.at) shifted[at] = v;
+    for (const auto& [at, v] : base_model)
+      if (at.row >= c.at) shifted[CellRef{static_cast<std::uint32_t>(std::int64_t{at.row} + c.offset), at.col}] = v;
+    std::map<CellRef, Value> want = shifted;
+
+    // Every writer, over rows on both sides of band edges of the shifted store.
+    const auto first_moved = static_cast<std::uint32_t>(std::int64_t{c.at} + c.offset);
+    after.set(first_moved, 5, num(-1));
+    want[CellRef{first_moved, 5}] = Value::number(-1);
+    ASSERT_TRUE(after.update_value(first_moved, 0, Value::number(-2)));
+    want[CellRef{first_moved, 0}] = Value::number(-2);
+    {
+      CellStore::ValueWriter w(after);
+      for (std::uint32_t r = 60; r < 140; ++r)
+        if (shifted.count(CellRef{r, 0})) w.put(r, 0, Value::number(1000 + r));
+      w.finish();
+    }
+    for (std::uint32_t r = 60; r < 140; ++r)
+      if (shifted.count(CellRef{r, 0})) want[CellRef{r, 0}] = Value::number(1000 + r);
+    std::vector<CellEntry> row_cells;
+    row_cells.push_back(CellEntry{7, num(-3)});
+    row_cells.push_back(CellEntry{8, num(-4)});
+    after.set_row(64, row_cells);
+    want[CellRef{64, 7}] = Value::number(-3);
+    want[CellRef{64, 8}] = Value::number(-4);
+    before.set(64, 9, num(-5));
+    ASSERT_TRUE(before.update_value(65, 0, Value::number(-6)));
+
+    ASSERT_EQ(after.len(), want.size());
+    for (const auto& [at, v] : want) ASSERT_EQ(after.get(at.row, at.col)->value, v) << at.a1();
+    ASSERT_EQ(kept.len(), shifted.size());
+    for (const auto& [at, v] : shifted) ASSERT_EQ(kept.get(at.row, at.col)->value, v) << at.a1();
+    EXPECT_EQ(before.get(64, 9)->value, Value::number(-5));
+    EXPECT_EQ(before.get(65, 0)->value, Value::number(-6));
+    EXPECT_EQ(before.len(), base.len() + 1);
+    for (const auto& [at, v] : base_model) ASSERT_EQ(base.get(at.row, at.col)->value, v) << at.a1();
+    expect_sound(after);
+    expect_sound(kept);
+    expect_sound(before);
+  }
+  expect_sound(base);
+}
+
 // Rows shifted out of bands shared with a snapshot borrow their texts: they read the same once
 // the snapshot is gone, and the snapshot reads its own while the shifted store lives.
 TEST(CellStore, ShiftedRowsKeepTheirTextsAfterTheSnapshotGoes) {
