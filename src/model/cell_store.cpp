@@ -562,13 +562,17 @@ void CellStore::shift_rows(std::uint32_t at, std::int64_t offset) {
     }
   }
   // Whole rows move as they are, each new band built once: a band shared with a snapshot is
-  // copied first (borrowing its texts), then its rows change hands.
-  const std::size_t first = static_cast<std::size_t>(slot_pos(slots_, at >> band_shift) - slots_.begin());
+  // copied first (borrowing its texts), then its rows change hands. Rows moving up may land in
+  // the band of rows that stay above them (the rows between were deleted): the bands are built
+  // anew from that one on, so that the rows landing there join it.
+  const std::uint32_t from = offset < 0 ? static_cast<std::uint32_t>(std::max<std::int64_t>(0, std::int64_t{at} + offset)) : at;
+  const std::size_t first = static_cast<std::size_t>(slot_pos(slots_, from >> band_shift) - slots_.begin());
   // The rows that land in band `index`, from row `ri` of slot `i` on: each band is made at its
-  // final size. The rows come from this band and the next at most (a shift moves them all alike).
+  // final size. The rows come from this band and the next two at most (a shift moves them all
+  // alike; the rows staying in a band that moved rows join come first).
   auto rows_landing = [&](std::size_t i, std::size_t ri, std::uint32_t index) {
     std::size_t n = 0;
-    for (std::size_t s = i; s < slots_.size() && s <= i + 1; ++s) {
+    for (std::size_t s = i; s < slots_.size() && s <= i + 2; ++s) {
       const Band::Rows& rows = slots_[s].band->rows;
       for (std::size_t r = s == i ? ri : 0; r < rows.size(); ++r) {
         const std::int64_t to = rows[r].row < at ? std::int64_t{rows[r].row} : std::int64_t{rows[r].row} + offset;

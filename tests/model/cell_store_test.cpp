@@ -649,6 +649,45 @@ TEST(CellStore, WholeRowShiftsAgreeWithAPlainMap) {
   expect_sound(base);
 }
 
+// Rows deleted, then the rows below moved up over the gap, as a deletion of lines does: rows
+// landing in the band of rows that stay above the gap join that band, whether the store holds its
+// bands alone or shares them with a snapshot.
+TEST(CellStore, RowsMovingUpOverADeletionJoinTheBandAbove) {
+  struct Case {
+    std::uint32_t first, count;  // rows deleted
+  };
+  const Case cases[] = {{59, 80}, {10, 54}, {64, 64}, {63, 2}, {0, 130}, {100, 1}, {60, 4}, {1, 200}};
+  std::map<CellRef, double> base_model;
+  for (std::uint32_t r = 0; r < 300; ++r) {
+    base_model[CellRef{r, 0}] = r;
+    if (r % 2) base_model[CellRef{r, 3}] = -double(r);
+  }
+  for (const Case& c : cases) {
+    for (const bool shared : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.first) + " +" + std::to_string(c.count) + (shared ? " shared" : " alone"));
+      CellStore s;
+      for (const auto& [at, x] : base_model) s.set(at.row, at.col, num(x));
+      std::optional<CellStore> snapshot;
+      if (shared) snapshot.emplace(s);
+      (void)s.take_range(RangeRef(c.first, 0, c.first + c.count - 1, CellRef::max_col));
+      s.shift_rows(c.first + c.count, -std::int64_t{c.count});
+      std::map<CellRef, double> want;
+      for (const auto& [at, x] : base_model) {
+        if (at.row < c.first) want[at] = x;
+        if (at.row >= c.first + c.count) want[CellRef{at.row - c.count, at.col}] = x;
+      }
+      ASSERT_EQ(s.len(), want.size());
+      for (const auto& [at, x] : want) ASSERT_EQ(s.get(at.row, at.col)->value, Value::number(x)) << at.a1();
+      EXPECT_EQ(positions(s.iter()).size(), want.size());
+      expect_sound(s);
+      if (snapshot) {
+        for (const auto& [at, x] : base_model) ASSERT_EQ(snapshot->get(at.row, at.col)->value, Value::number(x));
+        expect_sound(*snapshot);
+      }
+    }
+  }
+}
+
 // Whole-column shifts against a plain map, on a store shared with a snapshot: columns move in
 // place within each row, cells moving left land on cells still held and replace them, and cells
 // pushed past either edge of the grid are dropped. Rows with no cell from the shift on, and bands
