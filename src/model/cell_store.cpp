@@ -121,22 +121,28 @@ std::shared_ptr<Band> lend_copy(const std::shared_ptr<const Band>& from, std::sp
   return copy;
 }
 
-// A copy of a shared band's row, its texts borrowed from `lender` (the band, or its own lender)
-// where `borrow_all` or the text is the lender's already.
-CellRow lent_cells(const CellRow& from, const std::shared_ptr<const void>& lender, bool borrow_all) {
-  CellRow cells;
-  cells.reserve(from.size());
-  for (const CellEntry& e : from) {
-    if (!e.cell.value.is_text() || !(borrow_all || same_owner(e.cell.value.text_ptr(), lender))) {
-      cells.push_back(e);  // built as a copy in one step, rather than made blank and assigned
+// Copies of a shared band's cells [first, last) appended to `cells`, their texts borrowed from
+// `lender` (the band, or its own lender) where `borrow_all` or the text is the lender's already.
+void lend_cells(CellRow& cells, const CellEntry* first, const CellEntry* last, const std::shared_ptr<const void>& lender,
+                bool borrow_all) {
+  for (const CellEntry* e = first; e != last; ++e) {
+    if (!e->cell.value.is_text() || !(borrow_all || same_owner(e->cell.value.text_ptr(), lender))) {
+      cells.push_back(*e);  // built as a copy in one step, rather than made blank and assigned
       continue;
     }
     CellEntry& x = cells.emplace_back();
-    x.col = e.col;
-    x.cell.style = e.cell.style;
-    x.cell.value = Value::lent_text(e.cell.value, lender);
-    x.cell.formula = e.cell.formula;
+    x.col = e->col;
+    x.cell.style = e->cell.style;
+    x.cell.value = Value::lent_text(e->cell.value, lender);
+    x.cell.formula = e->cell.formula;
   }
+}
+
+// A copy of a shared band's row, as lend_cells makes it.
+CellRow lent_cells(const CellRow& from, const std::shared_ptr<const void>& lender, bool borrow_all) {
+  CellRow cells;
+  cells.reserve(from.size());
+  lend_cells(cells, from.begin(), from.end(), lender, borrow_all);
   return cells;
 }
 
@@ -517,6 +523,79 @@ std::vector<std::pair<CellRef, Cell>> CellStore::take_range(const RangeRef& rang
   }
   if (emptied_band) std::erase_if(slots_, [](const Slot& s) { return s.band->rows.empty(); });
   return out;
+}
+
+std::size_t CellStore::remove_range(const RangeRef& range) {
+  // A band shared with a snapshot (a line deletion's document, then its undo step) is built anew
+  // from the cells that stay, read in place: copied whole first, a column's deletion would copy
+  // every row of the sheet and then leave each a block of its own for its one cell left. A row
+  // left with one cell holds it in place.
+  const std::uint32_t first_band = range.start.row >> band_shift, last_band = range.end.row >> band_shift;
+  const auto lo_col = [&](auto& cells) { return col_pos(cells, range.start.col); };
+  const auto hi_col = [&](auto& cells, auto lo) {
+    return std::upper_bound(lo, cells.end(), range.end.col, [](std::uint32_t c, const CellEntry& x) { return c < x.col; });
+  };
+  std::size_t removed = 0;
+  bool emptied_band = false;
+  for (std::size_t i = static_cast<std::size_t>(slot_pos(slots_, first_band) - slots_.begin());
+       i < slots_.size() && slots_[i].index <= last_band; ++i) {
+    const std::shared_ptr<const Band>& held = slots_[i].band;
+    const auto rlo = row_pos(held->rows, range.start.row);
+    const auto rhi = std::upper_bound(rlo, held->rows.end(), range.end.row,
+                                      [](std::uint32_t r, const BandRow& x) { return r < x.row; });
+    std::size_t in_band = 0;
+    for (auto r = rlo; r != rhi; ++r) {
+      const CellEntry* lo = lo_col(r->cells);
+      in_band += static_cast<std::size_t>(hi_col(r->cells, lo) - lo);
+    }
+    if (in_band == 0) continue;  // nothing there: the band stays as it is, shared or not
+    removed += in_band;
+    if (held.use_count() == 1) {
+      Band& b = own(i);
+      for (BandRow& r : b.rows) {
+        if (r.row < range.start.row || r.row > range.end.row) continue;
+        CellEntry* lo = lo_col(r.cells);
+        r.cells.erase(lo, hi_col(r.cells, lo));
+        if (r.cells.size() == 1 && !r.cells.in_place()) {
+          CellRow one;
+          one.push_back(std::move(r.cells.front()));
+          r.cells = std::move(one);
+        }
+      }
+      std::erase_if(b.rows, [](const BandRow& r) { return r.cells.empty(); });
+    } else {
+      auto fresh = std::make_shared<Band>();
+      fresh->lender = held->lender ? held->lender : std::shared_ptr<const void>(held);
+      const bool borrow_all = !held->lender;
+      std::size_t rows = 0;
+      for (const BandRow& r : held->rows) {
+        const bool cut = r.row >= range.start.row && r.row <= range.end.row;
+        rows += !cut || r.cells.size() > static_cast<std::size_t>(hi_col(r.cells, lo_col(r.cells)) - lo_col(r.cells));
+      }
+      fresh->rows.reserve(rows);
+      for (const BandRow& r : held->rows) {
+        const bool cut = r.row >= range.start.row && r.row <= range.end.row;
+        const CellEntry* lo = cut ? lo_col(r.cells) : r.cells.end();
+        const CellEntry* hi = cut ? hi_col(r.cells, lo) : r.cells.end();
+        const std::size_t left = r.cells.size() - static_cast<std::size_t>(hi - lo);
+        if (left == 0) continue;
+        CellRow cells;
+        cells.reserve(left);
+        lend_cells(cells, r.cells.begin(), lo, fresh->lender, borrow_all);
+        lend_cells(cells, hi, r.cells.end(), fresh->lender, borrow_all);
+        fresh->rows.push_back(BandRow{r.row, std::move(cells)});
+      }
+      slots_[i].band = std::move(fresh);
+      slots_[i].stamp = next_stamp();
+    }
+    emptied_band = emptied_band || slots_[i].band->rows.empty();
+  }
+  if (removed) {
+    len_ -= removed;
+    cols_.store(0, std::memory_order_relaxed);
+  }
+  if (emptied_band) std::erase_if(slots_, [](const Slot& s) { return s.band->rows.empty(); });
+  return removed;
 }
 
 std::optional<RangeRef> CellStore::used_range() const {

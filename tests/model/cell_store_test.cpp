@@ -444,6 +444,55 @@ TEST(CellStore, TakeRange) {
   expect_sound(wide);
 }
 
+// Removing a range without handing its cells back leaves what taking it leaves, on a store holding
+// its bands alone or sharing them with a snapshot (which keeps every cell); a row left with one
+// cell holds it in place, and texts kept from a shared band read the same once the snapshot goes.
+TEST(CellStore, RemoveRangeLeavesWhatTakeRangeLeaves) {
+  const RangeRef ranges[] = {RangeRef::cols(0, 0),        RangeRef::cols(1, 2),       RangeRef::rows(60, 139),
+                             RangeRef(10, 1, 200, 3),     RangeRef(64, 0, 127, CellRef::max_col),
+                             RangeRef(5, 2, 5, 2),        RangeRef(400, 0, 500, 10),  RangeRef::cols(0, 3)};
+  for (const RangeRef& range : ranges) {
+    for (const bool shared : {false, true}) {
+      SCOPED_TRACE(range.a1() + (shared ? " shared" : " alone"));
+      const auto make = [] {
+        auto store = std::make_unique<CellStore>();
+        for (std::uint32_t r = 0; r < 300; ++r) {
+          store->set(r, 0, num(r));
+          store->set(r, 1, Cell(Value::text("b" + std::to_string(r))));
+          if (r % 4 == 0) store->set(r, 3, num(-double(r)));
+        }
+        return store;
+      };
+      std::unique_ptr<CellStore> before = make();
+      CellStore s;
+      if (shared) {
+        s = *before;
+      } else {
+        s = std::move(*before);
+        before.reset();
+      }
+      CellStore taken = *make();
+      (void)taken.take_range(range);
+      const std::size_t gone = s.len() - taken.len();
+      EXPECT_EQ(s.remove_range(range), gone);
+      ASSERT_EQ(s.len(), taken.len());
+      EXPECT_EQ(s.used_range(), taken.used_range());
+      if (before) {
+        EXPECT_EQ(before->len(), 675u);
+        EXPECT_EQ(before->get(100, 1)->value, Value::text("b100"));
+        before.reset();
+      }
+      const auto want = taken.iter();
+      ASSERT_EQ(positions(s.iter()), positions(want));
+      for (const auto& [at, c] : want) ASSERT_EQ(s.get(at.row, at.col)->value, c->value) << at.a1();
+      for (const auto& slot : s.bands())
+        for (const BandRow& r : slot.band->rows)
+          if (r.cells.size() == 1) EXPECT_TRUE(r.cells.in_place()) << r.row;
+      expect_sound(s);
+    }
+  }
+}
+
 TEST(CellStore, UsedRange) {
   CellStore s;
   s.set(4, 0, num(1));  // A5
