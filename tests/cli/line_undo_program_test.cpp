@@ -100,5 +100,44 @@ TEST(ProgramLineUndo, InsertsAndDeletesAcrossBandsUndoAndRedoToTheSheetWrittenIn
   }
 }
 
+// The column every neighbour reads deleted, then undone and redone: the neighbours read #REF!
+// and come back whole.
+TEST(ProgramLineUndo, AColumnDeletedUndoesAndRedoesToTheSheetWrittenInFull) {
+  const std::string saved = temp_path("line_undo_cols.xlsx");
+  const std::string last = std::to_string(rows_read);
+  auto o = run_program({"run", "--quiet", "--cmd", R"(range.fill={"range":"A1:A)" + last + R"(","input":"=ROW()*2"})",
+                        "--cmd", R"(range.fill={"range":"B1:B)" + last + R"(","input":"=A1+1"})", "--out", saved});
+  ASSERT_EQ(o.status, 0) << o.err;
+  std::vector<std::uint32_t> read(rows_read);
+  for (std::uint32_t r = 0; r < rows_read; ++r) read[r] = r + 1;
+  std::string lost_values, lost_formulas;
+  for (std::uint32_t r = 0; r < rows_read; ++r) {
+    lost_values += "#REF!\n";
+    lost_formulas += "=#REF!+1\n";
+  }
+  const std::string del = R"(home.deleteColumns={"cols":"A:A"})";
+  const struct {
+    const char* what;
+    std::vector<std::string> steps;
+    std::string values, formulas;
+  } cases[] = {
+      {"deleted", {del}, lost_values, lost_formulas},
+      {"undone", {del, "edit.undo"}, written_in_full(read, false), written_in_full(read, true)},
+      {"undone and redone", {del, "edit.undo", "edit.redo"}, lost_values, lost_formulas},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool formulas : {false, true}) {
+      std::vector<std::string> args = {"run", "--quiet", "--in", saved};
+      for (const std::string& s : c.steps) args.insert(args.end(), {"--cmd", s});
+      args.insert(args.end(), {"--print", "used", "--csv"});
+      if (formulas) args.push_back("--formulas");
+      o = run_program(args);
+      ASSERT_EQ(o.status, 0) << o.err;
+      EXPECT_EQ(o.out, formulas ? c.formulas : c.values);
+    }
+  }
+}
+
 }  // namespace QV_UNITY_ID
 }  // namespace quorvane::cli
