@@ -531,7 +531,12 @@ std::size_t CellStore::remove_range(const RangeRef& range) {
   // every row of the sheet and then leave each a block of its own for its one cell left. A row
   // left with one cell holds it in place.
   const std::uint32_t first_band = range.start.row >> band_shift, last_band = range.end.row >> band_shift;
-  const auto lo_col = [&](auto& cells) { return col_pos(cells, range.start.col); };
+  // Plain searches, not the lookups' dense guesses: a call more of those here makes the compiler
+  // keep them out of line in get() too, which every cell read pays for.
+  const auto lo_col = [&](auto& cells) {
+    return std::lower_bound(cells.begin(), cells.end(), range.start.col,
+                            [](const CellEntry& x, std::uint32_t c) { return x.col < c; });
+  };
   const auto hi_col = [&](auto& cells, auto lo) {
     return std::upper_bound(lo, cells.end(), range.end.col, [](std::uint32_t c, const CellEntry& x) { return c < x.col; });
   };
@@ -540,7 +545,8 @@ std::size_t CellStore::remove_range(const RangeRef& range) {
   for (std::size_t i = static_cast<std::size_t>(slot_pos(slots_, first_band) - slots_.begin());
        i < slots_.size() && slots_[i].index <= last_band; ++i) {
     const std::shared_ptr<const Band>& held = slots_[i].band;
-    const auto rlo = row_pos(held->rows, range.start.row);
+    const auto rlo = std::lower_bound(held->rows.begin(), held->rows.end(), range.start.row,
+                                      [](const BandRow& x, std::uint32_t r) { return x.row < r; });
     const auto rhi = std::upper_bound(rlo, held->rows.end(), range.end.row,
                                       [](std::uint32_t r, const BandRow& x) { return r < x.row; });
     std::size_t in_band = 0;
