@@ -52,6 +52,15 @@ make_book sheetref.xlsx --cmd 'home.insertSheet={"name":"Data"}' \
 # MB here) beside the bands the document and then its undo step keep, and the recalculation
 # touches its slots again (16 MB). Their user times swing by a third from pair to pair at that
 # load; the instruction counts are the steadier figure.
+# Again once a deletion built each shared band once from the cells that stay (instead of copying
+# every band and listing the removed cells), with the column deletion added: five pairs as above
+# under a load of 15 to 22, the open 0.84 s and 230 MiB (its peak moves between 226 and 236 MiB
+# from run to run at that load), 9.31 G instructions: insertRows 1 1.24x user time, 1.36x peak,
+# 1.51x instructions; deleteRows 2 1.46x, 1.36x, 1.51x; insertColumns A 1.30x, 1.29x;
+# deleteColumns A 1.26x, 1.07x, 1.27x (387 MiB, 1.64x, and 1.29x before). The row edits still
+# miss the memory aim, and why is in docs/limits.md ("What remains"): phase by phase (the
+# resident set read between phases, QUORVANE_PROFILE=1 gives their times) the document as opened
+# 195 MiB, the moved rows' new storage 101 MiB, the slots 14 MiB, the seed walk 2 MiB.
 make_book two.xlsx --cmd 'range.fill={"range":"A1:A1000000","input":"=ROW()*2"}' \
   --cmd 'range.fill={"range":"B1:B1000000","input":"=A1+1"}'
 # A million formulas of five shapes over 200,000 rows of sheet S beside numbers 1 to 200,000 in
@@ -66,6 +75,10 @@ make_book two.xlsx --cmd 'range.fill={"range":"A1:A1000000","input":"=ROW()*2"}'
 # for two.xlsx above, load 15 to 25, unpinned): the open 0.45 s and 140 MiB; insertRows 2:3 1.25x,
 # 1.12x; deleteRows 2:3 1.33x, 1.12x; deleteRows 500:501 1.28x, 1.12x; deleteColumns A 1.58x, 1.30x
 # (aims met); in instructions the open 5.44 G, insertRows 2:3 1.28x, deleteColumns A 1.50x.
+# Once a deletion built each shared band once from the cells that stay (five pairs, load 20 to 27,
+# the open 0.48 s and 139 MiB): insertRows 2:3 1.04x, 1.13x; deleteRows 2:3 1.13x, 1.13x;
+# deleteRows 500:501 1.07x, 1.13x; deleteColumns A 1.27x, 1.16x (1.30x before); in instructions
+# deleteColumns A 8.15 G, 1.50x the open's 5.44 G, as before.
 make_book shapes.xlsx --cmd 'sheet.rename={"sheet":"Sheet1","name":"S"}' --cmd 'home.insertSheet={"name":"T"}' \
   --cmd 'cell.set={"sheet":"S","cell":"A1","input":"1"}' \
   --cmd 'edit.fillSeries={"sheet":"S","range":"A1:A200000","step":1}' \
@@ -88,9 +101,9 @@ ratios() {
   for entry in "${pending[@]}"; do
     IFS='|' read -r label user peak <<<"$entry"
     [[ -n $user && -n $peak ]] || continue
-    # The deletion of the column every formula reads has aims of its own.
+    # The deletion of the column the formulas read has aims of its own.
     local aims="1.5x, 1.3x"
-    [[ $label == *"four shapes lose it"* ]] && aims="1.6x, 1.4x"
+    [[ $label == *"lose it"* ]] && aims="1.6x, 1.4x"
     awk -v l="$label" -v u="$user" -v p="$peak" -v ou="$open_user" -v op="$open_peak" -v width="$measure_width" -v aims="$aims" \
       'BEGIN { if (ou > 0 && op > 0) printf "%-*s %7.2fx user time %6.2fx memory (aims: %s)\n", width, "  " l, u / ou, p / op, aims }'
   done
@@ -115,6 +128,7 @@ echo "quorvane-cli structure edits over 1,000,000 formulas, median of $repeat ru
 edit_row "insertRows 1, =ROW()*2 in A and =A1+1 in B" two.xlsx 'home.insertRows={"rows":"1:1"}'
 edit_row "deleteRows 2, the same" two.xlsx 'home.deleteRows={"rows":"2:2"}'
 edit_row "insertColumns A, the same" two.xlsx 'home.insertColumns={"cols":"A:A"}'
+edit_row "deleteColumns A (B's copies lose it), the same" two.xlsx 'home.deleteColumns={"cols":"A:A"}'
 open_row two.xlsx
 edit_row "insertRows 1, =ROW()*2" row-a.xlsx 'home.insertRows={"rows":"1:1"}'
 edit_row "deleteRows 1, =ROW()*2" row-a.xlsx 'home.deleteRows={"rows":"1:1"}'

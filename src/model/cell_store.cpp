@@ -121,22 +121,28 @@ std::shared_ptr<Band> lend_copy(const std::shared_ptr<const Band>& from, std::sp
   return copy;
 }
 
-// A copy of a shared band's row, its texts borrowed from `lender` (the band, or its own lender)
-// where `borrow_all` or the text is the lender's already.
-CellRow lent_cells(const CellRow& from, const std::shared_ptr<const void>& lender, bool borrow_all) {
-  CellRow cells;
-  cells.reserve(from.size());
-  for (const CellEntry& e : from) {
-    if (!e.cell.value.is_text() || !(borrow_all || same_owner(e.cell.value.text_ptr(), lender))) {
-      cells.push_back(e);  // built as a copy in one step, rather than made blank and assigned
+// Copies of a shared band's cells [first, last) appended to `cells`, their texts borrowed from
+// `lender` (the band, or its own lender) where `borrow_all` or the text is the lender's already.
+void lend_cells(CellRow& cells, const CellEntry* first, const CellEntry* last, const std::shared_ptr<const void>& lender,
+                bool borrow_all) {
+  for (const CellEntry* e = first; e != last; ++e) {
+    if (!e->cell.value.is_text() || !(borrow_all || same_owner(e->cell.value.text_ptr(), lender))) {
+      cells.push_back(*e);  // built as a copy in one step, rather than made blank and assigned
       continue;
     }
     CellEntry& x = cells.emplace_back();
-    x.col = e.col;
-    x.cell.style = e.cell.style;
-    x.cell.value = Value::lent_text(e.cell.value, lender);
-    x.cell.formula = e.cell.formula;
+    x.col = e->col;
+    x.cell.style = e->cell.style;
+    x.cell.value = Value::lent_text(e->cell.value, lender);
+    x.cell.formula = e->cell.formula;
   }
+}
+
+// A copy of a shared band's row, as lend_cells makes it.
+CellRow lent_cells(const CellRow& from, const std::shared_ptr<const void>& lender, bool borrow_all) {
+  CellRow cells;
+  cells.reserve(from.size());
+  lend_cells(cells, from.begin(), from.end(), lender, borrow_all);
   return cells;
 }
 
@@ -519,6 +525,85 @@ std::vector<std::pair<CellRef, Cell>> CellStore::take_range(const RangeRef& rang
   return out;
 }
 
+std::size_t CellStore::remove_range(const RangeRef& range) {
+  // A band shared with a snapshot (a line deletion's document, then its undo step) is built anew
+  // from the cells that stay, read in place: copied whole first, a column's deletion would copy
+  // every row of the sheet and then leave each a block of its own for its one cell left. A row
+  // left with one cell holds it in place.
+  const std::uint32_t first_band = range.start.row >> band_shift, last_band = range.end.row >> band_shift;
+  // Plain searches, not the lookups' dense guesses: a call more of those here makes the compiler
+  // keep them out of line in get() too, which every cell read pays for.
+  const auto lo_col = [&](auto& cells) {
+    return std::lower_bound(cells.begin(), cells.end(), range.start.col,
+                            [](const CellEntry& x, std::uint32_t c) { return x.col < c; });
+  };
+  const auto hi_col = [&](auto& cells, auto lo) {
+    return std::upper_bound(lo, cells.end(), range.end.col, [](std::uint32_t c, const CellEntry& x) { return c < x.col; });
+  };
+  std::size_t removed = 0;
+  bool emptied_band = false;
+  for (std::size_t i = static_cast<std::size_t>(slot_pos(slots_, first_band) - slots_.begin());
+       i < slots_.size() && slots_[i].index <= last_band; ++i) {
+    const std::shared_ptr<const Band>& held = slots_[i].band;
+    const auto rlo = std::lower_bound(held->rows.begin(), held->rows.end(), range.start.row,
+                                      [](const BandRow& x, std::uint32_t r) { return x.row < r; });
+    const auto rhi = std::upper_bound(rlo, held->rows.end(), range.end.row,
+                                      [](std::uint32_t r, const BandRow& x) { return r < x.row; });
+    std::size_t in_band = 0;
+    for (auto r = rlo; r != rhi; ++r) {
+      const CellEntry* lo = lo_col(r->cells);
+      in_band += static_cast<std::size_t>(hi_col(r->cells, lo) - lo);
+    }
+    if (in_band == 0) continue;  // nothing there: the band stays as it is, shared or not
+    removed += in_band;
+    if (held.use_count() == 1) {
+      Band& b = own(i);
+      for (BandRow& r : b.rows) {
+        if (r.row < range.start.row || r.row > range.end.row) continue;
+        CellEntry* lo = lo_col(r.cells);
+        r.cells.erase(lo, hi_col(r.cells, lo));
+        if (r.cells.size() == 1 && !r.cells.in_place()) {
+          CellRow one;
+          one.push_back(std::move(r.cells.front()));
+          r.cells = std::move(one);
+        }
+      }
+      std::erase_if(b.rows, [](const BandRow& r) { return r.cells.empty(); });
+    } else {
+      auto fresh = std::make_shared<Band>();
+      fresh->lender = held->lender ? held->lender : std::shared_ptr<const void>(held);
+      const bool borrow_all = !held->lender;
+      std::size_t rows = 0;
+      for (const BandRow& r : held->rows) {
+        const bool cut = r.row >= range.start.row && r.row <= range.end.row;
+        rows += !cut || r.cells.size() > static_cast<std::size_t>(hi_col(r.cells, lo_col(r.cells)) - lo_col(r.cells));
+      }
+      fresh->rows.reserve(rows);
+      for (const BandRow& r : held->rows) {
+        const bool cut = r.row >= range.start.row && r.row <= range.end.row;
+        const CellEntry* lo = cut ? lo_col(r.cells) : r.cells.end();
+        const CellEntry* hi = cut ? hi_col(r.cells, lo) : r.cells.end();
+        const std::size_t left = r.cells.size() - static_cast<std::size_t>(hi - lo);
+        if (left == 0) continue;
+        CellRow cells;
+        cells.reserve(left);
+        lend_cells(cells, r.cells.begin(), lo, fresh->lender, borrow_all);
+        lend_cells(cells, hi, r.cells.end(), fresh->lender, borrow_all);
+        fresh->rows.push_back(BandRow{r.row, std::move(cells)});
+      }
+      slots_[i].band = std::move(fresh);
+      slots_[i].stamp = next_stamp();
+    }
+    emptied_band = emptied_band || slots_[i].band->rows.empty();
+  }
+  if (removed) {
+    len_ -= removed;
+    cols_.store(0, std::memory_order_relaxed);
+  }
+  if (emptied_band) std::erase_if(slots_, [](const Slot& s) { return s.band->rows.empty(); });
+  return removed;
+}
+
 std::optional<RangeRef> CellStore::used_range() const {
   if (slots_.empty()) return std::nullopt;
   std::uint32_t first_row = slots_.front().band->rows.front().row;
@@ -562,13 +647,17 @@ void CellStore::shift_rows(std::uint32_t at, std::int64_t offset) {
     }
   }
   // Whole rows move as they are, each new band built once: a band shared with a snapshot is
-  // copied first (borrowing its texts), then its rows change hands.
-  const std::size_t first = static_cast<std::size_t>(slot_pos(slots_, at >> band_shift) - slots_.begin());
+  // copied first (borrowing its texts), then its rows change hands. Rows moving up may land in
+  // the band of rows that stay above them (the rows between were deleted): the bands are built
+  // anew from that one on, so that the rows landing there join it.
+  const std::uint32_t from = offset < 0 ? static_cast<std::uint32_t>(std::max<std::int64_t>(0, std::int64_t{at} + offset)) : at;
+  const std::size_t first = static_cast<std::size_t>(slot_pos(slots_, from >> band_shift) - slots_.begin());
   // The rows that land in band `index`, from row `ri` of slot `i` on: each band is made at its
-  // final size. The rows come from this band and the next at most (a shift moves them all alike).
+  // final size. The rows come from this band and the next two at most (a shift moves them all
+  // alike; the rows staying in a band that moved rows join come first).
   auto rows_landing = [&](std::size_t i, std::size_t ri, std::uint32_t index) {
     std::size_t n = 0;
-    for (std::size_t s = i; s < slots_.size() && s <= i + 1; ++s) {
+    for (std::size_t s = i; s < slots_.size() && s <= i + 2; ++s) {
       const Band::Rows& rows = slots_[s].band->rows;
       for (std::size_t r = s == i ? ri : 0; r < rows.size(); ++r) {
         const std::int64_t to = rows[r].row < at ? std::int64_t{rows[r].row} : std::int64_t{rows[r].row} + offset;

@@ -229,6 +229,9 @@ class CellStore {
 
   // Removes and returns the range's cells in row-major order.
   std::vector<std::pair<CellRef, Cell>> take_range(const RangeRef& range);
+  // Removes the range's cells, as take_range does, without handing them back; answers how many
+  // went. A band shared with a snapshot is built anew from the cells that stay, each row once.
+  std::size_t remove_range(const RangeRef& range);
   // Smallest range covering every stored cell; none when empty.
   std::optional<RangeRef> used_range() const;
 

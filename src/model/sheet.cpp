@@ -132,6 +132,11 @@ std::vector<std::pair<CellRef, Cell>> Sheet::take_cells(const RangeRef& range) {
   return cells.take_range(range);
 }
 
+void Sheet::remove_cells(const RangeRef& range) {
+  drop_pictures(range);
+  (void)cells.remove_range(range);
+}
+
 void Sheet::drop_pictures(const RangeRef& range) {
   auto first = cell_pictures.lower_bound(range.start);
   while (first != cell_pictures.end() && first->first <= range.end) {

@@ -188,6 +188,8 @@ struct Sheet {
   void set_style(std::uint32_t row, std::uint32_t col, StyleId style);
   std::optional<Cell> remove_cell(std::uint32_t row, std::uint32_t col);
   std::vector<std::pair<CellRef, Cell>> take_cells(const RangeRef& range);
+  // take_cells for a caller that drops what it takes (lines deleted): nothing is handed back.
+  void remove_cells(const RangeRef& range);
   // Drops the pictures of the range's cells, for a writer that puts cells in the store itself.
   void drop_pictures(const RangeRef& range);
   // The cell shows #VALUE! with its effective style, and holds the picture.

@@ -444,6 +444,55 @@ TEST(CellStore, TakeRange) {
   expect_sound(wide);
 }
 
+// Removing a range without handing its cells back leaves what taking it leaves, on a store holding
+// its bands alone or sharing them with a snapshot (which keeps every cell); a row left with one
+// cell holds it in place, and texts kept from a shared band read the same once the snapshot goes.
+TEST(CellStore, RemoveRangeLeavesWhatTakeRangeLeaves) {
+  const RangeRef ranges[] = {RangeRef::cols(0, 0),        RangeRef::cols(1, 2),       RangeRef::rows(60, 139),
+                             RangeRef(10, 1, 200, 3),     RangeRef(64, 0, 127, CellRef::max_col),
+                             RangeRef(5, 2, 5, 2),        RangeRef(400, 0, 500, 10),  RangeRef::cols(0, 3)};
+  for (const RangeRef& range : ranges) {
+    for (const bool shared : {false, true}) {
+      SCOPED_TRACE(range.a1() + (shared ? " shared" : " alone"));
+      const auto make = [] {
+        auto store = std::make_unique<CellStore>();
+        for (std::uint32_t r = 0; r < 300; ++r) {
+          store->set(r, 0, num(r));
+          store->set(r, 1, Cell(Value::text("b" + std::to_string(r))));
+          if (r % 4 == 0) store->set(r, 3, num(-double(r)));
+        }
+        return store;
+      };
+      std::unique_ptr<CellStore> before = make();
+      CellStore s;
+      if (shared) {
+        s = *before;
+      } else {
+        s = std::move(*before);
+        before.reset();
+      }
+      CellStore taken = *make();
+      (void)taken.take_range(range);
+      const std::size_t gone = s.len() - taken.len();
+      EXPECT_EQ(s.remove_range(range), gone);
+      ASSERT_EQ(s.len(), taken.len());
+      EXPECT_EQ(s.used_range(), taken.used_range());
+      if (before) {
+        EXPECT_EQ(before->len(), 675u);
+        EXPECT_EQ(before->get(100, 1)->value, Value::text("b100"));
+        before.reset();
+      }
+      const auto want = taken.iter();
+      ASSERT_EQ(positions(s.iter()), positions(want));
+      for (const auto& [at, c] : want) ASSERT_EQ(s.get(at.row, at.col)->value, c->value) << at.a1();
+      for (const auto& slot : s.bands())
+        for (const BandRow& r : slot.band->rows)
+          if (r.cells.size() == 1) EXPECT_TRUE(r.cells.in_place()) << r.row;
+      expect_sound(s);
+    }
+  }
+}
+
 TEST(CellStore, UsedRange) {
   CellStore s;
   s.set(4, 0, num(1));  // A5
@@ -649,6 +698,45 @@ TEST(CellStore, WholeRowShiftsAgreeWithAPlainMap) {
   expect_sound(base);
 }
 
+// Rows deleted, then the rows below moved up over the gap, as a deletion of lines does: rows
+// landing in the band of rows that stay above the gap join that band, whether the store holds its
+// bands alone or shares them with a snapshot.
+TEST(CellStore, RowsMovingUpOverADeletionJoinTheBandAbove) {
+  struct Case {
+    std::uint32_t first, count;  // rows deleted
+  };
+  const Case cases[] = {{59, 80}, {10, 54}, {64, 64}, {63, 2}, {0, 130}, {100, 1}, {60, 4}, {1, 200}};
+  std::map<CellRef, double> base_model;
+  for (std::uint32_t r = 0; r < 300; ++r) {
+    base_model[CellRef{r, 0}] = r;
+    if (r % 2) base_model[CellRef{r, 3}] = -double(r);
+  }
+  for (const Case& c : cases) {
+    for (const bool shared : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.first) + " +" + std::to_string(c.count) + (shared ? " shared" : " alone"));
+      CellStore s;
+      for (const auto& [at, x] : base_model) s.set(at.row, at.col, num(x));
+      std::optional<CellStore> snapshot;
+      if (shared) snapshot.emplace(s);
+      (void)s.take_range(RangeRef(c.first, 0, c.first + c.count - 1, CellRef::max_col));
+      s.shift_rows(c.first + c.count, -std::int64_t{c.count});
+      std::map<CellRef, double> want;
+      for (const auto& [at, x] : base_model) {
+        if (at.row < c.first) want[at] = x;
+        if (at.row >= c.first + c.count) want[CellRef{at.row - c.count, at.col}] = x;
+      }
+      ASSERT_EQ(s.len(), want.size());
+      for (const auto& [at, x] : want) ASSERT_EQ(s.get(at.row, at.col)->value, Value::number(x)) << at.a1();
+      EXPECT_EQ(positions(s.iter()).size(), want.size());
+      expect_sound(s);
+      if (snapshot) {
+        for (const auto& [at, x] : base_model) ASSERT_EQ(snapshot->get(at.row, at.col)->value, Value::number(x));
+        expect_sound(*snapshot);
+      }
+    }
+  }
+}
+
 // Whole-column shifts against a plain map, on a store shared with a snapshot: columns move in
 // place within each row, cells moving left land on cells still held and replace them, and cells
 // pushed past either edge of the grid are dropped. Rows with no cell from the shift on, and bands
@@ -747,6 +835,76 @@ TEST(CellStore, StripShiftsAgreeWithAPlainMap) {
     for (const auto& [at, x] : want) ASSERT_EQ(s.get(at.row, at.col)->value, Value::number(x)) << at.a1();
     expect_sound(s);
     for (const auto& [at, x] : base_model) ASSERT_EQ(base.get(at.row, at.col)->value, Value::number(x));
+  }
+  expect_sound(base);
+}
+
+// A store shifted over band boundaries, then written through each writer, and the store it was
+// copied from written too: each reads its own writes only, at the places the shift gave, and a
+// copy of the shifted store taken before the writes keeps the shifted cells as they were.
+TEST(CellStore, WritesAfterAShiftStayWithTheirOwnStore) {
+  struct Case {
+    std::uint32_t at;
+    std::int64_t offset;
+  };
+  const Case cases[] = {{0, 1}, {1, -1}, {63, 1}, {64, -1}, {65, 63}, {100, 64}, {130, -65}, {10, 200}};
+  CellStore base;
+  std::map<CellRef, Value> base_model;
+  for (std::uint32_t r = 0; r < 300; ++r) {
+    base.set(r, 0, num(r));
+    base_model[CellRef{r, 0}] = Value::number(r);
+    if (r % 3 != 0) continue;
+    base.set(r, 2, Cell(Value::text("t" + std::to_string(r))));
+    base_model[CellRef{r, 2}] = Value::text("t" + std::to_string(r));
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.at) + " by " + std::to_string(c.offset));
+    CellStore before = base;
+    CellStore after = before;
+    after.shift_rows(c.at, c.offset);
+    const CellStore kept = after;
+    // Cells from `at` on move; those landing on cells still held replace them.
+    std::map<CellRef, Value> shifted;
+    for (const auto& [at, v] : base_model)
+      if (at.row < c.at) shifted[at] = v;
+    for (const auto& [at, v] : base_model)
+      if (at.row >= c.at) shifted[CellRef{static_cast<std::uint32_t>(std::int64_t{at.row} + c.offset), at.col}] = v;
+    std::map<CellRef, Value> want = shifted;
+
+    // Every writer, over rows on both sides of band edges of the shifted store.
+    const auto first_moved = static_cast<std::uint32_t>(std::int64_t{c.at} + c.offset);
+    after.set(first_moved, 5, num(-1));
+    want[CellRef{first_moved, 5}] = Value::number(-1);
+    ASSERT_TRUE(after.update_value(first_moved, 0, Value::number(-2)));
+    want[CellRef{first_moved, 0}] = Value::number(-2);
+    {
+      CellStore::ValueWriter w(after);
+      for (std::uint32_t r = 60; r < 140; ++r)
+        if (shifted.count(CellRef{r, 0})) w.put(r, 0, Value::number(1000 + r));
+      w.finish();
+    }
+    for (std::uint32_t r = 60; r < 140; ++r)
+      if (shifted.count(CellRef{r, 0})) want[CellRef{r, 0}] = Value::number(1000 + r);
+    std::vector<CellEntry> row_cells;
+    row_cells.push_back(CellEntry{7, num(-3)});
+    row_cells.push_back(CellEntry{8, num(-4)});
+    after.set_row(64, row_cells);
+    want[CellRef{64, 7}] = Value::number(-3);
+    want[CellRef{64, 8}] = Value::number(-4);
+    before.set(64, 9, num(-5));
+    ASSERT_TRUE(before.update_value(65, 0, Value::number(-6)));
+
+    ASSERT_EQ(after.len(), want.size());
+    for (const auto& [at, v] : want) ASSERT_EQ(after.get(at.row, at.col)->value, v) << at.a1();
+    ASSERT_EQ(kept.len(), shifted.size());
+    for (const auto& [at, v] : shifted) ASSERT_EQ(kept.get(at.row, at.col)->value, v) << at.a1();
+    EXPECT_EQ(before.get(64, 9)->value, Value::number(-5));
+    EXPECT_EQ(before.get(65, 0)->value, Value::number(-6));
+    EXPECT_EQ(before.len(), base.len() + 1);
+    for (const auto& [at, v] : base_model) ASSERT_EQ(base.get(at.row, at.col)->value, v) << at.a1();
+    expect_sound(after);
+    expect_sound(kept);
+    expect_sound(before);
   }
   expect_sound(base);
 }

@@ -113,7 +113,7 @@ Result<void, EngineError> shift_cells(edit::Ctx& c, std::size_t index, const Ran
       sheet.cells.shift_cols_in_rows(r.start.row, r.end.row, r.start.col, r.col_count());
     }
   } else {
-    (void)sheet.take_cells(r);
+    sheet.remove_cells(r);
     if (down && r.end.row < CellRef::max_row) {
       sheet.cells.shift_rows_in_cols(r.start.col, r.end.col, r.end.row + 1, -std::int64_t(r.row_count()));
     } else if (!down && r.end.col < CellRef::max_col) {
@@ -244,7 +244,7 @@ Result<void, EngineError> delete_lines_at(edit::Ctx& c, std::size_t index, Axis 
   c.skip_protection = true;
   const std::vector<std::string> had_rows = cols ? std::vector<std::string>{} : tables_with_rows(sheet);
   const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t(at) + count - 1, last_line);
-  (void)sheet.take_cells(whole_lines(at, static_cast<std::uint32_t>(end), axis));
+  sheet.remove_cells(whole_lines(at, static_cast<std::uint32_t>(end), axis));
   const std::uint64_t after = std::uint64_t(at) + count;
   if (after <= last_line) {
     const std::int64_t back = -static_cast<std::int64_t>(count);
