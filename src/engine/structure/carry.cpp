@@ -170,6 +170,8 @@ void sheet_deleted(edit::Ctx& c, std::string_view deleted, std::span<const std::
   carry.map = [&](Expr e, std::string_view) { return quorvane::delete_sheet(std::move(e), carry.old_name, order); };
   carry.touches = [&](const Expr& e) { return mentions_sheet(e, carry.old_name); };
   follow_all(carry);
+  // Kept markup on other sheets that named only the deleted sheet's cells went with them.
+  tell(c, deleted, carry.dropped);
 }
 
 void sheet_copied(edit::Ctx& c, std::size_t source, std::size_t copy) {
