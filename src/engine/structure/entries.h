@@ -69,10 +69,10 @@ void copy_sparkline_groups(Copying& c);
 void follow_kept_controls(Carry& c);
 void copy_kept_controls(Copying& c);
 
-// An XML map's single cells kept as read, in their own part (kept_cell_lists.cpp), each carried
-// with its cell by the row for slots of kept markup; one whose cell an edit deletes goes, told, and
-// the part with the last of them.
-void follow_kept_cell_lists(Carry& c);
+// An XML map's single cells kept as read, in their own part held with slots (kept_single_cells.cpp),
+// each carried with its cell by the row for slots of kept markup; one whose cell an edit deletes
+// goes, told, and the part and its relationship with the last of them.
+void follow_kept_single_cells(Carry& c);
 
 // References held inside the JSON of hidden names (stores.cpp).
 void follow_scenarios(Carry& c);

@@ -326,8 +326,8 @@ void follow_kept_slots(Carry& c) {
     if (!sh) continue;
     (*sh)->kept = std::make_shared<const KeptContent>(std::move(next));
   }
-  // An XML map's single cells, still found in their part at each edit (kept_cell_lists.cpp).
-  follow_kept_cell_lists(c);
+  // An XML map's single cells, held with slots in their own part (kept_single_cells.cpp).
+  follow_kept_single_cells(c);
 }
 
 void copy_kept_slots(Copying& c) {

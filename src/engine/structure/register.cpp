@@ -127,8 +127,8 @@ constexpr Entry rows[] = {
     // parts held with slots (a control's properties, the VML drawing of controls and objects) follow
     // the same way; a copy takes its controls and objects along with their drawing, under shape
     // numbers of its own (kept_controls.cpp). The lists of cells (scenarios, consolidation sources,
-    // watches) name each item that went and keep their counts (slot_lists.cpp); an XML map's single
-    // cells are walked here too (kept_cell_lists.cpp).
+    // watches) name each item that went and keep their counts (slot_lists.cpp); so does an XML map's
+    // single cells part, which goes with the last of them (kept_single_cells.cpp).
     {.feature = "slots of kept markup",
      .fields = "KeptCells::ignored_errors KeptCells::sort_state KeptCells::smart_tags KeptCells::web_publish_items "
                "KeptContent::book_settings "

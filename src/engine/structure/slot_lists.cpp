@@ -19,7 +19,8 @@ namespace {
 
 using Id = xml::Spans::Id;
 
-// The items of a list: the elements a lost slot takes away (a `scenario`, a `cellWatch`, a `dataRef`).
+// The items of a list: the elements a lost slot takes away (a `scenario`, a `cellWatch`, a `dataRef`,
+// a `singleXmlCell`).
 struct ListItems {
   std::vector<Id> items;
   std::string_view kind;  // the list's element
@@ -30,16 +31,18 @@ ListItems items_of(const xml::Spans& s) {
   ListItems out{{}, kind};
   if (kind == "scenarios") out.items = s.kids(s.root(), "scenario");
   else if (kind == "cellWatches") out.items = s.kids(s.root(), "cellWatch");
+  else if (kind == "singleXmlCells") out.items = s.kids(s.root(), "singleXmlCell");
   else if (kind == "dataConsolidate")
     if (const auto list = s.child(s.root(), "dataRefs")) out.items = s.kids(*list, "dataRef");
   return out;
 }
 
 // How the edit's message names an item that went: "the scenario 'Best'", "the watched cell B7",
-// "the consolidation source S2!A1:B5".
+// "the consolidation source S2!A1:B5", "the XML-mapped cell C3".
 std::string item_named(const xml::Spans& s, std::string_view kind, Id item) {
   if (kind == "scenarios") return "the scenario '" + s.attr(item, "name").value_or("") + "'";
   if (kind == "cellWatches") return "the watched cell " + s.attr(item, "r").value_or("");
+  if (kind == "singleXmlCells") return "the XML-mapped cell " + s.attr(item, "r").value_or("");
   const auto sheet = s.attr(item, "sheet");
   return "the consolidation source " + (sheet ? *sheet + "!" : std::string()) + s.attr(item, "ref").value_or("");
 }

@@ -48,7 +48,9 @@ constexpr SlotRule vml_slots[] = {
 constexpr SlotRule control_prop_slots[] = {
     {.name = "fmlaLink", .kind = SlotKind::Formula, .loss = SlotLoss::Error},
     {.name = "fmlaRange", .kind = SlotKind::Formula, .loss = SlotLoss::Error},
-    {.name = "fmlaTxbx", .kind = SlotKind::Formula, .loss = SlotLoss::Error}};
+    {.name = "fmlaTxbx", .kind = SlotKind::Formula, .loss = SlotLoss::Error},
+    // An XML map's single cells (their own part, `singleXmlCells`): each cell goes alone with its cell.
+    {.name = "r", .kind = SlotKind::Ref, .loss = SlotLoss::Drop, .within = "singleXmlCell", .drops = "singleXmlCell"}};
 // Kept rules and validations: the ranges they stand on (a cut pasted leaves them, as it leaves the
 // sheet's own rules), and their formulas, written for the first cell of the first range (rebased
 // when an edit moves or deletes it). A range whose cells all go takes the item; a formula that
@@ -101,7 +103,8 @@ constexpr KeptSlotDecl content_decls[] = {
     {.field = "KeptContent::package_rels", .without = copied_as_read},
     {.field = "KeptContent::rels", .without = copied_as_read},
     // A control's properties part is held with its slots (`KeptPart::hold`), carried by the row for
-    // form controls and embedded objects (engine/structure/kept_controls.cpp). Other parts are
+    // form controls and embedded objects (engine/structure/kept_controls.cpp); so is an XML map's
+    // single cells part, carried cell by cell (engine/structure/kept_single_cells.cpp). Other parts are
     // copied byte for byte (`copied_as_read`): a part whose references must follow edits is read
     // into a field with slots instead.
     {.field = "KeptContent::parts", .rules = control_prop_slots,

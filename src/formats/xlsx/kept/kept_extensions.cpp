@@ -158,6 +158,8 @@ void KeptReader::sheet_extensions(read::Ctx& ctx, const Sheet& read, const std::
                                   const SheetText& text, KeptContent& dest, Known& known) {
   const std::string sheet_q = "sheet " + kept::quoted(read.name) + ": ";
   const std::vector<raw::NsDecl> root = raw::ns_decls(text.root_tag);
+  // An XML map's single cells, kept by relationship before this, are a list of cells too.
+  kept::hold_single_cells(dest);
   // Keeps the parts an element names by relationship, so that it can go back with them; the
   // refusal says what was missing when an id names no relationship of the sheet.
   auto keep_with_parts = [&](const std::string& entry, std::string_view missing) -> Result<void, std::string> {

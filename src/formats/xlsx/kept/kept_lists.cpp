@@ -5,13 +5,23 @@
 #include <utility>
 #include <vector>
 
+#include "core/text.h"
 #include "formats/package/xml_splice.h"
 #include "formats/xlsx/kept/kept_slots.h"
 
 namespace quorvane::kept {
+namespace {
+
+constexpr std::string_view ct_single_cells =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.tableSingleCells+xml";
+
+}  // namespace
 
 std::string_view list_element(std::string_view markup) {
-  const std::size_t open = markup.find('<');
+  std::size_t open = markup.find('<');
+  // A part's declaration and comments come before its element.
+  while (open != std::string_view::npos && open + 1 < markup.size() && (markup[open + 1] == '?' || markup[open + 1] == '!'))
+    open = markup.find('<', open + 1);
   if (open == std::string_view::npos) return {};
   std::size_t end = markup.find_first_of(" \t\r\n/>", open + 1);
   if (end == std::string_view::npos) end = markup.size();
@@ -24,6 +34,7 @@ std::string_view cell_list_field(std::string_view local) {
   if (local == "scenarios") return "KeptContent::scenarios";
   if (local == "dataConsolidate") return "KeptContent::data_consolidate";
   if (local == "cellWatches") return "KeptContent::cell_watches";
+  if (local == "singleXmlCells") return "KeptContent::parts";
   return {};
 }
 
@@ -47,6 +58,11 @@ KeptText cell_list_with_slots(std::string markup) {
                      [&](const auto& e) { return slot.at >= e.first && slot.at < e.second; }))
       here.push_back(slot);
   return KeptText(std::string(item.markup()), std::move(here));
+}
+
+void hold_single_cells(KeptContent& k) {
+  for (KeptPart& p : k.parts)
+    if (p.bytes && iequals_ascii(p.content_type, ct_single_cells)) p.hold(cell_list_with_slots(*p.bytes));
 }
 
 }  // namespace quorvane::kept

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "model/kept/slots.h"
+#include "model/kept_content/content.h"
 
 namespace quorvane::kept {
 
@@ -21,5 +22,8 @@ std::string_view cell_list_field(std::string_view local);
 // their range and sheet name no cell of this workbook, so they stay as written, with their link.
 // Without slots for an element that is no such list.
 KeptText cell_list_with_slots(std::string markup);
+
+// An XML map's single cells part held with its slots (each `singleXmlCell r`), found once when read.
+void hold_single_cells(KeptContent& k);
 
 }  // namespace quorvane::kept
