@@ -89,10 +89,8 @@ std::uint64_t sheet_copy_bytes(const Sheet& sheet) {
 }
 
 std::uint64_t kept_cells_bytes(const KeptCells& cells) {
-  const auto texts = [](const std::string& s) { return text(s); };
   std::uint64_t bytes = sizeof(KeptCells);
-  bytes += list(cells.custom_views, texts);
-  for (const auto* items : {&cells.ignored_errors, &cells.settings, &cells.sort_state, &cells.smart_tags,
+  for (const auto* items : {&cells.custom_views, &cells.ignored_errors, &cells.settings, &cells.sort_state, &cells.smart_tags,
                             &cells.web_publish_items, &cells.extension_rules, &cells.validations,
                             &cells.extension_validations, &cells.extensions})
     bytes += list(*items);

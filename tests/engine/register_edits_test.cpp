@@ -171,9 +171,10 @@ Workbook book() {
   KeptContent kept;
   kept.cells.ignored_errors = {quorvane::kept::with_slots_of(
       "<ignoredErrors><ignoredError sqref=\"C9\" numberStoredAsText=\"1\"/></ignoredErrors>", "KeptCells::ignored_errors")};
-  kept.cells.custom_views = {
+  kept.cells.custom_views = {quorvane::kept::with_slots_of(
       "<customSheetViews><customSheetView guid=\"{6F2C1B7A-0000-4000-8000-000000000002}\" scale=\"100\">"
-      "<selection activeCell=\"C18\" sqref=\"C18\"/></customSheetView></customSheetViews>"};
+      "<selection activeCell=\"C18\" sqref=\"C18\"/></customSheetView></customSheetViews>",
+      "KeptCells::custom_views")};
   kept.sheet_id = "1";
   data.kept = std::make_shared<const KeptContent>(std::move(kept));
   KeptContent book_kept;
@@ -274,7 +275,7 @@ Summary summary(const Workbook& wb) {
       s["kept marks"] = x.substr(at, x.find('"', at) - at);
     }
     if (d.kept && !d.kept->cells.custom_views.empty()) {
-      const std::string& x = d.kept->cells.custom_views[0];
+      const std::string x(d.kept->cells.custom_views[0].markup());
       const std::size_t at = x.find("sqref=\"") + 7;
       s["file view"] = x.substr(at, x.find('"', at) - at);
     }
@@ -469,7 +470,7 @@ const std::map<std::string_view, std::vector<std::string_view>>& probes() {
       {"print settings", {"print area", "print titles", "row break", "column break"}},
       {"markup kept as written", {"file view"}},
       {"slots of kept markup",
-       {"kept marks", "test: KeptRefs.FormControlsFollowEveryRoad",
+       {"kept marks", "file view", "test: KeptRefs.FormControlsFollowEveryRoad",
         "test: KeptRefs.ScenariosConsolidationAndWatchesFollowEveryRoad",
         "test: KeptRefs.AnXmlMapsSingleCellsFollowTheirCells"}},
       {"defined names", {"name"}},

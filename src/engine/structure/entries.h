@@ -37,7 +37,6 @@ void copy_cond_formats(Copying& c);
 void copy_validations(Copying& c);
 
 // Markup kept as written (kept_cells.cpp).
-void move_kept_markup(Moving& m);
 void copy_kept(Copying& c);
 // kept_slots.cpp
 void follow_kept_slots(Carry& c);

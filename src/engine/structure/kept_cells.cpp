@@ -16,12 +16,10 @@
 #include "engine/structure/sheet_copy.h"
 #include "engine/structure/entries.h"
 #include "engine/structure/held_refs.h"
-#include "engine/structure/rule_formulas.h"
 #include "formula/parser.h"
 #include "formula/printer.h"
 #include "formats/package/ooxml_names.h"
 #include "formats/package/xml.h"
-#include "formats/package/xml_splice.h"
 #include "formats/package/xml_reader.h"
 #include "model/sheet_weight.h"
 
@@ -189,26 +187,15 @@ void replace_spans(std::string& xml, const std::vector<std::pair<Span, std::stri
 struct Rewrite {
   const Edit* edit;  // the edit of the markup's own sheet, whose cells it names; none elsewhere
   const std::function<Expr(Expr)>& map;  // what the formulas go through
-  // A custom view: it follows as the sheet's own view, so it is never lost. What it names of deleted
-  // cells moves onto the nearest surviving ones; a break of a deleted line goes with its line.
-  bool view = false;
   bool lost = false;          // a list of cells emptied, or formulas without their first cell
   bool has_formulas = false;
   std::optional<CellRef> first;
   std::optional<CellRef> new_first;
-  // The sheet the markup stands on, for formulas written for its first cell, rebased when the edit
-  // moves or deletes that cell (`rebased_map`).
-  std::string_view sheet = {};
-  std::optional<ExprMap> rebased;
 
   // Every value of the attribute in the text mapped as a list of ranges.
   void attrs(std::string& xml, std::string_view attr) {
     std::vector<std::pair<Span, std::string>> done;
     for (const AttrFound& f : attrs_of(xml, attr)) {
-      if (view) {
-        done.emplace_back(f.value, nearest_sqref(std::string_view(xml).substr(f.value.first, f.value.second - f.value.first)));
-        continue;
-      }
       auto m = mapped_sqref(std::string_view(xml).substr(f.value.first, f.value.second - f.value.first), *edit, first,
                             new_first);
       if (!m) {
@@ -218,83 +205,6 @@ struct Rewrite {
       done.emplace_back(f.value, std::move(*m));
     }
     replace_spans(xml, done);
-  }
-
-  // Every value of the attribute in the text mapped as one cell (a view's active and top-left cell).
-  void cell_attrs(std::string& xml, std::string_view attr) {
-    std::vector<std::pair<Span, std::string>> done;
-    for (const AttrFound& f : attrs_of(xml, attr)) {
-      const auto cell = CellRef::parse(std::string_view(xml).substr(f.value.first, f.value.second - f.value.first));
-      if (!cell) continue;
-      const auto m = view ? nearest_through(RangeRef::cell(*cell), *edit) : map_range(RangeRef::cell(*cell), *edit);
-      if (!m) {
-        lost = true;
-        return;
-      }
-      done.emplace_back(f.value, m->start.a1());
-    }
-    replace_spans(xml, done);
-  }
-
-  // The manual breaks of a view's rowBreaks and colBreaks lists moved with the line each stands
-  // above; a break whose line the edit deleted cannot follow.
-  void breaks(std::string& xml) {
-    std::vector<std::pair<Span, std::string>> done;
-    for (const AttrFound& f : attrs_of(xml, "id")) {
-      const bool rows = f.parent == "rowBreaks";
-      if (!f.main || f.local != "brk" || (!rows && f.parent != "colBreaks")) continue;
-      const auto line = xml::parse_u32(std::string_view(xml).substr(f.value.first, f.value.second - f.value.first));
-      if (!line) continue;
-      const auto m = map_range(rows ? RangeRef::rows(*line, *line) : RangeRef::cols(*line, *line), *edit);
-      if (!m) {
-        lost = true;
-        return;
-      }
-      done.emplace_back(f.value, std::to_string(rows ? m->start.row : m->start.col));
-    }
-    replace_spans(xml, done);
-  }
-
-  // A view's breaks whose lines the edit deletes go with their lines, as the sheet's own breaks
-  // do: the lists' counts kept true, an emptied list gone.
-  void drop_deleted_breaks(std::string& xml) const {
-    const auto spans = xml::Spans::parse(xml);
-    if (!spans) return;
-    xml::Splice splice(*spans);
-    for (xml::Spans::Id list = 0; list < spans->size(); ++list) {
-      const std::string_view local = spans->at(list).local();
-      if (local != "rowBreaks" && local != "colBreaks") continue;
-      const bool rows = local == "rowBreaks";
-      const std::vector<xml::Spans::Id> brks = spans->kids(list, "brk");
-      std::vector<xml::Spans::Id> gone;
-      for (const xml::Spans::Id b : brks) {
-        const auto id = spans->attr(b, "id");
-        const auto line = id ? xml::parse_u32(*id) : std::nullopt;
-        if (line && !map_range(rows ? RangeRef::rows(*line, *line) : RangeRef::cols(*line, *line), *edit)) gone.push_back(b);
-      }
-      if (gone.empty()) continue;
-      if (gone.size() == brks.size()) {
-        splice.remove(list);
-        continue;
-      }
-      for (const xml::Spans::Id b : gone) splice.remove(b);
-      const std::string left = std::to_string(brks.size() - gone.size());
-      for (std::string_view count : {"count", "manualBreakCount"})
-        if (spans->attr(list, count)) splice.set_attr(list, count, left);
-    }
-    if (splice.changed()) xml = splice.result().value_or(xml);
-  }
-
-  // A view's list of ranges: each follows onto the nearest surviving cells, so none is emptied.
-  std::string nearest_sqref(std::string_view text) const {
-    std::string out;
-    for (std::string_view word : parts_of(text, ' ', true)) {
-      if (!out.empty()) out += ' ';
-      const auto r = RangeRef::parse(word);
-      const auto m = r ? nearest_through(*r, *edit) : std::nullopt;
-      out += m ? m->a1() : std::string(word);
-    }
-    return out;
   }
 
   // The text of every element of that namespace and one of those local names, passed through `f`
@@ -323,7 +233,7 @@ struct Rewrite {
     auto parsed = parse(text);
     if (!parsed) return std::string(escaped);
     const std::string before = print(*parsed);
-    const std::string after = print(rebased ? (*rebased)(std::move(*parsed)) : map(std::move(*parsed)));
+    const std::string after = print(map(std::move(*parsed)));
     if (after == before) return std::string(escaped);
     return xml::esc(after);
   }
@@ -346,16 +256,6 @@ struct Rewrite {
   }
 
   std::string run(std::string xml) {
-    if (edit) {
-      attrs(xml, "sqref");
-      attrs(xml, "ref");
-      cell_attrs(xml, "activeCell");
-      cell_attrs(xml, "topLeftCell");
-      if (view) drop_deleted_breaks(xml);
-      breaks(xml);
-      elements(xml, names::ns_xm, {"sqref"}, [&](std::string_view t) { return mapped_sqref(t, *edit, first, new_first); });
-      if (!view && first && new_first && !sheet.empty()) rebased = rebased_map(sheet, *first, *new_first, *edit);
-    }
     const auto formula_text = [&](std::string_view t) { return formula(t); };
     elements(xml, names::ns_xm, {"f"}, formula_text);
     elements(xml, names::ns_main, {"formula", "formula1", "formula2"}, formula_text);
@@ -394,26 +294,6 @@ bool replace_element(std::string& xml, std::string_view qname, F f) {
 }
 
 }  // namespace
-
-void follow_kept_markup(Sheet& sheet, const Edit& edit, std::vector<std::string>& dropped) {
-  if (!sheet.kept || sheet.kept->cells.custom_views.empty()) return;
-  KeptContent next = *sheet.kept;
-  const std::function<Expr(Expr)> map = [&](Expr e) { return adjust(std::move(e), sheet.name, sheet.name, edit); };
-  std::erase_if(next.cells.custom_views, [&](std::string& x) {
-    if (work::piece(x.size())) return false;
-    Rewrite r{&edit, map};
-    r.view = true;
-    r.sheet = sheet.name;
-    std::string moved = r.run(x);
-    if (r.lost) {
-      dropped.emplace_back("customSheetViews");
-      return true;
-    }
-    x = std::move(moved);
-    return false;
-  });
-  sheet.kept = std::make_shared<const KeptContent>(std::move(next));
-}
 
 std::optional<std::string> refs_moved(std::string xml, const Edit& edit) {
   const std::function<Expr(Expr)> same = [](Expr e) { return e; };
@@ -460,8 +340,6 @@ Kept<NotePlace, NoteShape> note_moved(const Kept<NotePlace, NoteShape>& shape, C
 }
 
 namespace entry {
-
-void move_kept_markup(Moving& m) { structure::follow_kept_markup(m.sheet, m.edit, m.dropped); }
 
 void copy_kept(Copying& c) {
   auto copy = c.c.sheet_mut(c.copy);

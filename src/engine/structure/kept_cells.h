@@ -18,11 +18,6 @@
 
 namespace quorvane::structure {
 
-// The sheet's custom views as read following the edit of the sheet, as the sheet's own view does:
-// onto the nearest surviving cells, a break going with its deleted line; the names of the kept
-// elements dropped because they could not follow are added to `dropped`.
-void follow_kept_markup(Sheet& sheet, const Edit& edit, std::vector<std::string>& dropped);
-
 // Kept markup of a feature that moves with the edit (a table's part, an AutoFilter's sort state):
 // every `ref` attribute mapped as a list of ranges; none when one names only cells the edit
 // deleted.

@@ -15,6 +15,7 @@
 #include "engine/structure/slot_anchors.h"
 #include "engine/structure/slot_formulas.h"
 #include "engine/structure/slot_lists.h"
+#include "engine/structure/slot_views.h"
 #include "formats/package/xml.h"
 #include "formats/xlsx/kept/kept_slots.h"
 #include "formula/adjust.h"
@@ -133,6 +134,8 @@ std::optional<KeptText> slots_carried(const KeptText& item, std::string_view hos
                                       std::vector<std::string>* dropped) {
   const auto slots = item.slots();
   if (slots.empty()) return item;
+  // A list of custom views follows its sheet's cells as a view does (slot_views.cpp).
+  if (is_view_list(item)) return views_carried(item, host, carry);
   std::vector<std::optional<std::string>> values(slots.size());
   std::vector<bool> lost_here(slots.size(), false);
   bool changed = false;
@@ -165,6 +168,8 @@ std::optional<KeptText> slots_carried(const KeptText& item, std::string_view hos
         break;
       case SlotKind::RelativeFormula:
         o.value = formulas.carried(item, slot);
+        break;
+      case SlotKind::BreakLine:  // only in custom views (slot_views.cpp)
         break;
     }
     if (o.lost) {
@@ -227,6 +232,8 @@ KeptText slots_copied(const KeptText& item, const Copying& copy) {
         break;
       case SlotKind::AnchorLine:  // a copy's anchors stand where the source's do
       case SlotKind::VmlAnchor:
+        break;
+      case SlotKind::BreakLine:  // a copy's breaks stand after the same lines
         break;
       case SlotKind::RelativeFormula:
         if (auto written = relative_formula_copied(item, slot, copy)) {

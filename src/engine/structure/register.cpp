@@ -113,12 +113,10 @@ constexpr Entry rows[] = {
      .fields = "Sheet::print PrintSettings::print_areas PrintSettings::title_rows PrintSettings::title_cols "
                "PrintSettings::row_breaks PrintSettings::col_breaks",
      .move = move_print},
-    // A custom view as read follows the sheet's cells as the sheet's own view does. A copy keeps
-    // what names only the sheet (kept_for_copy) and says what it cannot keep; its slots are the
-    // row for slots' to carry.
+    // A copy keeps what names only the sheet (kept_for_copy) and says what it cannot keep; its
+    // slots are the row for slots' to carry.
     {.feature = "markup kept as written",
-     .fields = "Sheet::kept KeptContent::cells KeptCells::custom_views",
-     .move = move_kept_markup,
+     .fields = "Sheet::kept KeptContent::cells",
      .copy = copy_kept},
     // Kept items with slots (model/kept/slots.h): each slot follows as a reference of its kind
     // does, on every sheet and through every edit; an item whose slot lost its cells goes where its
@@ -134,7 +132,8 @@ constexpr Entry rows[] = {
                "KeptContent::book_settings "
                "KeptContent::controls KeptContent::ole_objects KeptContent::vml KeptContent::parts "
                "KeptCells::extension_rules KeptCells::validations KeptCells::extension_validations KeptCells::extensions "
-               "KeptContent::cell_watches KeptContent::scenarios KeptContent::data_consolidate",
+               "KeptContent::cell_watches KeptContent::scenarios KeptContent::data_consolidate "
+               "KeptCells::custom_views",
      .follow = follow_kept_slots,
      .copy = copy_kept_slots},
     // Formulas follow as they have no cell; a copied sheet's own names are copied, naming the copy.

@@ -30,6 +30,9 @@ enum class SlotKind : std::uint8_t {
   // `xm:f`, `formula1`): rebased onto the first cell left when the edit moves or deletes that cell,
   // as the sheet's own rules are; a reference it loses reads "#REF!", the item stays.
   RelativeFormula,
+  // The line a page break stands after (a `brk`'s `id` in a `rowBreaks` or `colBreaks` list), a
+  // row or a column as its list says: follows its line, and goes with it.
+  BreakLine,
 };
 
 // How a floating object's anchor follows whole lines inserted and deleted, as its

@@ -56,7 +56,7 @@ struct KeptCells {
   std::vector<KeptText> extension_rules;           // rules only the extension list holds (`x14:conditionalFormatting`), slots their ranges and formulas
   std::vector<KeptText> validations;               // validations over no cell (`dataValidation`), slots as rules'
   std::vector<KeptText> extension_validations;     // the same in the extension form (`x14:dataValidation`)
-  std::vector<std::string> custom_views;           // `customSheetViews`: the views the workbook's custom views show
+  std::vector<KeptText> custom_views;              // `customSheetViews`: the views the workbook's custom views show
   // Sheet elements the model holds nothing of, as read (written back at their places by name):
   std::vector<KeptText> settings;           // `phoneticPr`, `sheetCalcPr`, `customProperties` (naming parts)
   std::vector<KeptText> sort_state;         // `sortState` of the sheet's own, slots its `ref`s

@@ -87,10 +87,17 @@ constexpr SlotRule consolidation_slots[] = {
 constexpr SlotRule cell_watch_slots[] = {
     {.name = "r", .kind = SlotKind::Ref, .loss = SlotLoss::Drop, .within = "cellWatch", .drops = "cellWatch"}};
 
+// A sheet's custom views: the cells each view selects, shows first and filters, which stay on the
+// nearest cells as a view does (a cut pasted leaves them, as it leaves the sheet's own view), and
+// the line each page break stands after, which the break goes with (engine/structure/slot_views.cpp).
+constexpr SlotRule custom_view_slots[] = {
+    {.name = "sqref", .kind = SlotKind::Ranges, .loss = SlotLoss::Nearest, .stands = true},
+    {.name = "ref", .kind = SlotKind::Ranges, .loss = SlotLoss::Nearest, .stands = true},
+    {.name = "activeCell", .kind = SlotKind::Ranges, .loss = SlotLoss::Nearest, .stands = true},
+    {.name = "topLeftCell", .kind = SlotKind::Ranges, .loss = SlotLoss::Nearest, .stands = true},
+    {.name = "id", .kind = SlotKind::BreakLine, .loss = SlotLoss::Drop, .within = "brk", .drops = "brk", .stands = true}};
+
 constexpr std::string_view names_no_cells = "names no cells";
-constexpr std::string_view by_markup_row =
-    "rewritten at each edit by the register's row for markup kept as written (engine/structure/kept_cells.cpp), "
-    "which finds its ranges, cells and formulas by name then";
 constexpr std::string_view copied_as_read =
     "package parts and relationships copied byte for byte; a part whose references must follow edits is read "
     "into a field with slots instead";
@@ -162,8 +169,8 @@ constexpr KeptSlotDecl content_decls[] = {
     // a validation over no cell, whose elements name no namespace the finder knows.
     {.field = "KeptCells::extension_validations", .rules = kept_rule_slots, .element = "x14:dataValidation",
      .list = [](KeptContent& k) { return &k.cells.extension_validations; }},
-    {.field = "KeptCells::custom_views", .without = by_markup_row,
-     .carried_elsewhere = "sqref activeCell topLeftCell"},
+    {.field = "KeptCells::custom_views", .rules = custom_view_slots, .element = "customSheetViews",
+     .list = [](KeptContent& k) { return &k.cells.custom_views; }},
     {.field = "KeptCells::sort_state", .rules = sort_state_slots, .element = "sortState",
      .list = [](KeptContent& k) { return &k.cells.sort_state; }},
     {.field = "KeptCells::smart_tags", .rules = smart_tag_slots, .element = "smartTags",

@@ -149,7 +149,7 @@ void take_sheet_text(const SheetText& text, KeptContent& dest) {
         names_parts = true;
         return std::string(id);
       });
-      if (walked && !names_parts) dest.cells.custom_views.push_back(std::move(entry));
+      if (walked && !names_parts) dest.cells.custom_views.push_back(kept::with_slots_of(std::move(entry), "KeptCells::custom_views"));
       break;
     }
 }
@@ -212,7 +212,8 @@ void KeptReader::sheet_extensions(read::Ctx& ctx, const Sheet& read, const std::
   // The sheet's custom views, with the printer settings their page setups name.
   for (const std::string_view views : text.all("customSheetViews")) {
     const std::string entry = raw::self_contained(views, root);
-    if (auto ok = keep_with_parts(entry, "they refer to a missing relationship")) dest.cells.custom_views.push_back(entry);
+    if (auto ok = keep_with_parts(entry, "they refer to a missing relationship"))
+      dest.cells.custom_views.push_back(kept::with_slots_of(entry, "KeptCells::custom_views"));
     else ctx.warn(sheet_q + "custom views were dropped: " + ok.error());
     break;  // a sheet holds one list of them
   }

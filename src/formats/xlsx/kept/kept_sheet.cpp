@@ -324,8 +324,8 @@ std::string SheetKept::consolidation() const {
 std::string SheetKept::custom_views() const {
   if (!kept_) return {};
   std::string s;
-  for (const std::string& x : kept_->cells.custom_views)
-    if (const auto text = remap(x, ids_)) s += *text;
+  for (const KeptText& x : kept_->cells.custom_views)
+    if (const auto text = remap(x.markup(), ids_)) s += *text;
   return s;
 }
 
