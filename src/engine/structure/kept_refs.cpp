@@ -3,8 +3,6 @@
 // The markup goes back as read, so what it names follows every edit as a formula does: each is a
 // slot found when the markup was read (model/kept/slots.h), carried by `slots_carried` and
 // `slots_copied` as every kept slot is.
-#include "engine/structure/kept_refs.h"
-
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,23 +20,6 @@
 #include "formats/xlsx/kept/kept_slots.h"
 
 namespace quorvane::structure {
-
-std::optional<std::string> formula_attrs_through(std::string_view markup, std::string_view name, const ExprMap& f) {
-  const SlotRule rules[] = {{.name = name, .kind = SlotKind::Formula}};
-  const KeptText item = kept::with_slots(std::string(markup), rules);
-  const auto slots = item.slots();
-  std::vector<std::optional<std::string>> values(slots.size());
-  bool changed = false;
-  for (std::size_t i = 0; i < slots.size(); ++i) {
-    if (slots[i].size == 0) continue;
-    auto mapped = remap_text(kept::slot_plain(item.value(slots[i])), f);
-    if (!mapped) continue;
-    values[i] = xml::esc_attr(*mapped);
-    changed = true;
-  }
-  if (!changed) return std::nullopt;
-  return std::string(item.with_values(values).markup());
-}
 
 namespace {
 
