@@ -51,9 +51,6 @@ Result<std::pair<std::string, write::Rels>, IoError> sheet_text(const Workbook& 
   };
   // Lists of cells kept as read stand where the schema puts them.
   const KeptContent* as_read = sheet.kept.get();
-  const auto kept_list = [&](std::optional<std::string> KeptContent::*list) {
-    if (as_read && as_read->*list) s += *(as_read->*list);
-  };
   const auto slotted_list = [&](std::vector<KeptText> KeptContent::*list) {
     if (as_read)
       for (const KeptText& item : as_read->*list) s += item.markup();
