@@ -61,6 +61,10 @@ make_book sheetref.xlsx --cmd 'home.insertSheet={"name":"Data"}' \
 # miss the memory aim, and why is in docs/limits.md ("What remains"): phase by phase (the
 # resident set read between phases, QUORVANE_PROFILE=1 gives their times) the document as opened
 # 195 MiB, the moved rows' new storage 101 MiB, the slots 14 MiB, the seed walk 2 MiB.
+# Again on a quiet machine (five pairs pinned to one core, load 1 to 9): the open 0.70 to 0.85 s
+# user and 227 to 236 MiB; insertRows 1 1.43x user time, 1.37x peak (314 MiB); deleteRows 2 1.45x,
+# 1.34x (313 MiB); insertColumns A 1.21x, 1.26x (297 MiB). docs/limits.md says why smaller slots or
+# row entries do not reach 1.3x for the row edits and what would.
 make_book two.xlsx --cmd 'range.fill={"range":"A1:A1000000","input":"=ROW()*2"}' \
   --cmd 'range.fill={"range":"B1:B1000000","input":"=A1+1"}'
 # A million formulas of five shapes over 200,000 rows of sheet S beside numbers 1 to 200,000 in
