@@ -41,8 +41,12 @@ std::string protected_range(const std::string& name, const std::string& sqref) {
          "</xm:sqref></x14:protectedRange>";
 }
 
+std::string ignored_error(const std::string& kind, const std::string& sqref) {
+  return "<x14:ignoredError " + kind + "=\"1\"><xm:sqref>" + sqref + "</xm:sqref></x14:ignoredError>";
+}
+
 // S publishes two ranges (one div id made of its item's id), holds two protected ranges in one
-// extension entry and a validation in the extension form whose cells were deleted; T publishes a
+// extension entry (and two ignored-error marks in another) and a validation in the extension form whose cells were deleted; T publishes a
 // range too, and the workbook publishes an object, each under an id of its own.
 std::string left_book() {
   const std::string s =
@@ -54,7 +58,10 @@ std::string left_book() {
       "<xm:f>$A$2</xm:f></x14:formula1><x14:formula2><xm:f>T!$A$1</xm:f></x14:formula2><xm:sqref>#REF!</xm:sqref>"
       "</x14:dataValidation></x14:dataValidations></ext>"
       "<ext uri=\"{FC87AEE6-9EDD-4A0A-B7FB-166176984837}\" xmlns:x14=\"" + x14 + "\"><x14:protectedRanges>" +
-      protected_range("Top", "B2:B3") + protected_range("Low", "C6:C7 D1") + "</x14:protectedRanges></ext></extLst></worksheet>";
+      protected_range("Top", "B2:B3") + protected_range("Low", "C6:C7 D1") + "</x14:protectedRanges></ext>"
+      "<ext uri=\"{01252117-D84E-4E92-8308-4BE1C098FCBB}\" xmlns:x14=\"" + x14 + "\"><x14:ignoredErrors xmlns:xm=\"" + xm +
+      "\">" + ignored_error("evalError", "B2") + ignored_error("numberStoredAsText", "C6") +
+      "</x14:ignoredErrors></ext></extLst></worksheet>";
   const std::string t = "<worksheet xmlns=\"" + std::string(test::ns_main) + "\"><sheetData>" + rows_of(3) +
                         "</sheetData><webPublishItems count=\"1\">" + publish_item("20", "Book_20", "A1", "c.htm") +
                         "</webPublishItems></worksheet>";
@@ -104,13 +111,21 @@ TEST(KeptLeftProgram, IdsAndRangesOfKeptItemsStandApartThroughEdits) {
       // Only the range whose cells all went goes; the other follows its cells.
       {"rows deleted",
        {R"(home.deleteRows={"rows":"2:3"})"},
-       {{s, {"<x14:protectedRanges>" + protected_range("Low", "C4:C5 D1") + "</x14:protectedRanges>"}}},
-       {{s, {"name=\"Top\""}}},
+       {{s,
+         {"<x14:protectedRanges>" + protected_range("Low", "C4:C5 D1") + "</x14:protectedRanges>",
+          "<x14:ignoredErrors xmlns:xm=\"" + xm + "\">" + ignored_error("numberStoredAsText", "C4") + "</x14:ignoredErrors>"}}},
+       {{s, {"name=\"Top\"", "evalError"}}},
        1},
       {"column deleted",
        {R"(home.deleteColumns={"cols":"B:B"})"},
        {{s, {"<x14:protectedRanges>" + protected_range("Low", "B6:B7 C1") + "</x14:protectedRanges>"}}},
        {{s, {"name=\"Top\""}}},
+       1},
+      // Undone, the edit gives both back as read.
+      {"rows deleted and undone",
+       {R"(home.deleteRows={"rows":"2:3"})", R"(edit.undo={})"},
+       {{s, {ranges_as_read, items_as_read, "<xm:f>$A$2</xm:f>"}}},
+       {},
        1},
       // Both ranges gone: the entry goes with them.
       {"columns deleted",
