@@ -129,8 +129,9 @@ void publish_ids_copied(const Workbook& wb, std::size_t copy_at, KeptContent& co
       if (!p.div) continue;
       const std::string_view div = markup.substr(p.div->first, p.div->second);
       const std::string_view old_id = markup.substr(p.id_at, p.id_size);
-      if (!old_id.empty() && div.size() > old_id.size() && div.ends_with(old_id) && div[div.size() - old_id.size() - 1] == '_')
-        changes.push_back({p.div->first + div.size() - old_id.size(), old_id.size(), id});
+      const std::size_t suffix = div.size() - old_id.size();
+      if (!old_id.empty() && div.size() > old_id.size() && div.ends_with(old_id) && div[suffix - 1] == '_')
+        changes.push_back({p.div->first + suffix, old_id.size(), id});
     }
     std::sort(changes.begin(), changes.end(), [](const Respell& x, const Respell& y) { return x.at < y.at; });
     item = respelled(item, changes);
