@@ -13,6 +13,7 @@ namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 using namespace kept_matrix;
+using kept_matrix::Anchor;  // not the model's floating-object anchor, which a jumbo batch may have declared
 
 TEST(KeptMatrixCheck, NamespaceFaultsAreFoundAndRightPartsPass) {
   struct Case {

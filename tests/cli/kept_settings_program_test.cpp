@@ -1,7 +1,8 @@
 // The built program keeps the sheet elements the model holds nothing of through its edits: the
 // sheet's own sort state, smart tags and ranges published as web pages name cells, which a row
 // insert moves and a row delete may take away (the element then goes, and the command says so);
-// a sheet copy keeps them naming the copy's cells; phonetic settings name none and always stay.
+// a sheet copy keeps them naming the copy's cells, its published ranges under ids of their own; phonetic
+// settings name none and always stay.
 #include <string>
 #include <vector>
 
@@ -61,8 +62,12 @@ TEST(KeptSettingsProgram, CellsNamedBySettingsFollowEveryEdit) {
        phonetic + publish + "A1:B1" + publish_end,
        {"the file's sortState markup named cells the edit deleted and was dropped",
         "the file's cellSmartTags markup named cells the edit deleted and was dropped"}},
+      // The copy's published range takes an id of its own: two items of one id are one too many.
       {"sheet copy", {"run", "--quiet", "--cmd", R"(sheet.move={"to":1,"copy":true})"}, "xl/worksheets/sheet2.xml",
-       sorted("A2:B5", "B2:B5") + phonetic + tags("A3") + publish + "A1:B5" + publish_end, {}},
+       sorted("A2:B5", "B2:B5") + phonetic + tags("A3") +
+           "<webPublishItems count=\"1\"><webPublishItem id=\"2\" divId=\"d\" sourceType=\"range\" sourceRef=\"A1:B5" +
+           publish_end,
+       {}},
   };
   for (const Road& road : roads) {
     SCOPED_TRACE(road.label);

@@ -147,7 +147,8 @@ TEST(ValidationFile, ExtensionValidationsFollowMainOnes) {
 }
 
 // A validation whose cells were deleted (over "#REF!") is no model validation, but it goes back as
-// the file wrote it, in its own form, beside the others.
+// the file wrote it, in its own form, beside the others; the extension form declares the prefixes
+// it writes, so that it stands alone wherever it goes.
 TEST(ValidationFile, ValidationsOverDeletedCellsGoBackAsWritten) {
   const std::string xm = "http://schemas.microsoft.com/office/excel/2006/main";
   const std::string x14 =
@@ -171,7 +172,9 @@ TEST(ValidationFile, ValidationsOverDeletedCellsGoBackAsWritten) {
                          "<formula1>3</formula1></dataValidation>" + main + "</dataValidations>"),
               std::string::npos)
         << sheet;
-    EXPECT_NE(sheet.find("<x14:dataValidations count=\"1\" xmlns:xm=\"" + xm + "\">" + x14 + "</x14:dataValidations>"),
+    const std::string written = "<x14:dataValidation xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/"
+                                "main\" xmlns:xm=\"" + xm + "\"" + x14.substr(std::string("<x14:dataValidation").size());
+    EXPECT_NE(sheet.find("<x14:dataValidations count=\"1\" xmlns:xm=\"" + xm + "\">" + written + "</x14:dataValidations>"),
               std::string::npos)
         << sheet;
   }

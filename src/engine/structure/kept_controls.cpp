@@ -18,6 +18,7 @@
 #include "core/work_budget.h"
 #include "engine/edit/edit.h"
 #include "engine/structure/entries.h"
+#include "engine/structure/kept_ids.h"
 #include "engine/structure/kept_slots.h"
 #include "engine/structure/sheet_copy.h"
 #include "formats/package/package.h"
@@ -48,45 +49,6 @@ bool part_carried(KeptPart& part, std::string_view host, const Carry& c) {
   if (!moved || moved->markup().data() == part.text.markup().data()) return false;
   part.hold(*moved);
   return true;
-}
-
-// One change of a piece of markup outside its slots: the text at [at, at + size) replaced.
-struct Respell {
-  std::size_t at;
-  std::size_t size;
-  std::string text;
-};
-
-// The item with those changes (in order, none inside a slot), its slots moved along.
-KeptText respelled(const KeptText& item, const std::vector<Respell>& changes) {
-  if (changes.empty()) return item;
-  const std::string_view was = item.markup();
-  std::string markup;
-  std::size_t from = 0;
-  for (const Respell& c : changes) {
-    markup.append(was.substr(from, c.at - from));
-    markup.append(c.text);
-    from = c.at + c.size;
-  }
-  markup.append(was.substr(from));
-  const auto moved = [&](std::size_t pos) {
-    std::int64_t shift = 0;
-    for (const Respell& c : changes)
-      if (c.at + c.size <= pos) shift += static_cast<std::int64_t>(c.text.size()) - static_cast<std::int64_t>(c.size);
-    return static_cast<std::uint32_t>(static_cast<std::int64_t>(pos) + shift);
-  };
-  std::vector<KeptSlot> slots(item.slots().begin(), item.slots().end());
-  for (KeptSlot& s : slots) {
-    const std::uint32_t end = moved(s.at + s.size);
-    s.at = moved(s.at);
-    s.size = end - s.at;
-    if (s.drop_size > 0) {
-      const std::uint32_t drop_end = moved(s.drop_at + s.drop_size);
-      s.drop_at = moved(s.drop_at);
-      s.drop_size = drop_end - s.drop_at;
-    }
-  }
-  return KeptText(std::move(markup), std::move(slots));
 }
 
 // The shape numbers a VML drawing gives its shapes ("_x0000_s1025"), each with where its digits lie.

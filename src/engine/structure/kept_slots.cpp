@@ -12,6 +12,7 @@
 #include "engine/edit/edit.h"
 #include "engine/structure/entries.h"
 #include "engine/structure/held_refs.h"
+#include "engine/structure/kept_ids.h"
 #include "engine/structure/slot_anchors.h"
 #include "engine/structure/slot_formulas.h"
 #include "engine/structure/slot_lists.h"
@@ -340,13 +341,18 @@ void follow_kept_slots(Carry& c) {
 void copy_kept_slots(Copying& c) {
   copy_kept_controls(c);  // controls and objects go along with their drawing (kept_controls.cpp)
   auto copy = c.c.sheet_mut(c.copy);
-  if (!copy || !(*copy)->kept || !has_slots(*(*copy)->kept)) return;
+  if (!copy || !(*copy)->kept) return;
   Sheet& sh = **copy;
+  const bool slotted = has_slots(*sh.kept);
+  if (!slotted && sh.kept->cells.web_publish_items.empty()) return;
   // What the copy keeps is copied again to change: weighed first.
   if (!work::room_for(kept_content_bytes(*sh.kept))) return;
   KeptContent next = *sh.kept;
-  for (const SlottedList& list : slotted_lists(next))
-    for (KeptText& item : *list.items) item = slots_copied(item, c);
+  if (slotted)
+    for (const SlottedList& list : slotted_lists(next))
+      for (KeptText& item : *list.items) item = slots_copied(item, c);
+  // Its ranges published as web pages under ids no other item holds (kept_ids.cpp).
+  publish_ids_copied(c.c.wb, c.copy, next);
   sh.kept = std::make_shared<const KeptContent>(std::move(next));
 }
 

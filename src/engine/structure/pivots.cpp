@@ -13,6 +13,7 @@
 #include "core/sheet_name.h"
 #include "core/text.h"
 #include "engine/edit/edit.h"
+#include "engine/rewrite/rewrite.h"
 #include "engine/structure/entries.h"
 
 namespace quorvane::structure::entry {

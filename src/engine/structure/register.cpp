@@ -124,7 +124,8 @@ constexpr Entry rows[] = {
     // settings as read (the area shown when it is embedded) follow the sheet it opens on. The
     // parts held with slots (a control's properties, the VML drawing of controls and objects) follow
     // the same way; a copy takes its controls and objects along with their drawing, under shape
-    // numbers of its own (kept_controls.cpp). The lists of cells (scenarios, consolidation sources,
+    // numbers of its own (kept_controls.cpp), and its ranges published as web pages under ids of
+    // their own (kept_ids.cpp). The lists of cells (scenarios, consolidation sources,
     // watches) name each item that went and keep their counts (slot_lists.cpp); so does an XML map's
     // single cells part, which goes with the last of them (kept_single_cells.cpp).
     {.feature = "slots of kept markup",

@@ -66,6 +66,21 @@ constexpr SlotRule kept_rule_slots[] = {
     {.name = "formula", .ns = main_namespace, .kind = SlotKind::RelativeFormula, .loss = SlotLoss::Error},
     {.name = "formula1", .ns = main_namespace, .kind = SlotKind::RelativeFormula, .loss = SlotLoss::Error},
     {.name = "formula2", .ns = main_namespace, .kind = SlotKind::RelativeFormula, .loss = SlotLoss::Error}};
+// Extension entries kept as written: protected ranges of the later form, each standing on its own
+// cells (`xm:sqref`), so that one whose cells all go goes alone and the others stay, as a list of
+// ignored-error marks of that form does; what else an entry holds is carried as a kept rule's.
+constexpr SlotRule extension_slots[] = {
+    {.name = "sqref", .ns = xm_namespace, .kind = SlotKind::Ranges, .loss = SlotLoss::Drop, .within = "protectedRange",
+     .drops = "protectedRange", .stands = true},
+    {.name = "sqref", .ns = xm_namespace, .kind = SlotKind::Ranges, .loss = SlotLoss::Drop, .within = "ignoredError",
+     .drops = "ignoredError", .stands = true},
+    {.name = "sqref", .kind = SlotKind::Ranges, .loss = SlotLoss::Drop, .stands = true},
+    {.name = "ref", .kind = SlotKind::Ranges, .loss = SlotLoss::Drop, .stands = true},
+    {.name = "sqref", .ns = xm_namespace, .kind = SlotKind::Ranges, .loss = SlotLoss::Drop, .stands = true},
+    {.name = "f", .ns = xm_namespace, .kind = SlotKind::RelativeFormula, .loss = SlotLoss::Error},
+    {.name = "formula", .ns = main_namespace, .kind = SlotKind::RelativeFormula, .loss = SlotLoss::Error},
+    {.name = "formula1", .ns = main_namespace, .kind = SlotKind::RelativeFormula, .loss = SlotLoss::Error},
+    {.name = "formula2", .ns = main_namespace, .kind = SlotKind::RelativeFormula, .loss = SlotLoss::Error}};
 
 // Why fields name no cells, or which row carries what they name.
 // The area shown when the workbook is embedded in another document: cells of the sheet it opens on
@@ -159,14 +174,14 @@ constexpr KeptSlotDecl content_decls[] = {
     {.field = "KeptContent::theme_fonts", .without = names_no_cells},
     {.field = "KeptCells::ignored_errors", .rules = ignored_error_slots, .element = "ignoredErrors",
      .list = [](KeptContent& k) { return &k.cells.ignored_errors; }},
-    {.field = "KeptCells::extensions", .rules = kept_rule_slots, .element = "ext",
+    {.field = "KeptCells::extensions", .rules = extension_slots, .element = "ext",
      .list = [](KeptContent& k) { return &k.cells.extensions; }},
     {.field = "KeptCells::extension_rules", .rules = kept_rule_slots, .element = "x14:conditionalFormatting",
      .list = [](KeptContent& k) { return &k.cells.extension_rules; }},
     {.field = "KeptCells::validations", .rules = kept_rule_slots, .element = "dataValidation",
      .list = [](KeptContent& k) { return &k.cells.validations; }},
-    // Written with the prefixes of the list it goes back in (`x14`, `xm`), which it does not declare:
-    // a validation over no cell, whose elements name no namespace the finder knows.
+    // A validation over no cell, kept declaring the prefixes it writes (`x14`, `xm`): its formulas
+    // follow edits as a kept validation's do, its range ("#REF!") names no cell to follow.
     {.field = "KeptCells::extension_validations", .rules = kept_rule_slots, .element = "x14:dataValidation",
      .list = [](KeptContent& k) { return &k.cells.extension_validations; }},
     {.field = "KeptCells::custom_views", .rules = custom_view_slots, .element = "customSheetViews",

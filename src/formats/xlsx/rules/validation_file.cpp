@@ -50,10 +50,13 @@ std::optional<std::string_view> sqref_text(const El& el) {
 }
 
 // A validation over no cell (its cells deleted: "#REF!") as the file wrote it, in its own form:
-// the main form, or the extension form with the x14 and xm prefixes its list declares.
+// the main form, or the extension form declaring the x14 and xm prefixes it writes, so that it
+// stands alone wherever it goes back and its formulas and ranges are found by their namespace.
 std::string as_written(const El& el, std::string_view sqref, bool extension) {
   const std::string el_name = extension ? "x14:dataValidation" : "dataValidation";
   std::string s = "<" + el_name;
+  if (extension)
+    s += " xmlns:x14=\"" + std::string(names::ns_x14) + "\" xmlns:xm=\"" + std::string(names::ns_xm) + "\"";
   for (const std::string_view name : kept_attrs)
     if (const auto v = el.attr(name)) s += " " + std::string(name) + "=\"" + xml::esc_attr(*v) + "\"";
   if (!extension) s += " sqref=\"" + xml::esc_attr(sqref) + "\"";
