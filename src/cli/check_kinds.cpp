@@ -332,8 +332,10 @@ PackageCounts counts_of(std::string_view bytes, bool content_only) {
     Counts elements;
     std::string hf_id;
     count_part(*text, "sheet:", content_only, elements, nullptr, &hf_id);
+    // Listed whether it has them or not: a sheet is compared only when both packages list it.
+    Counts& counts = out.sheets[std::string(attr(e.attrs, "name").value_or(""))];
     if (const auto hf = elements.find("sheet:legacyDrawingHF"); hf != elements.end())
-      out.sheets[std::string(attr(e.attrs, "name").value_or(""))]["sheet:legacyDrawingHF"] += hf->second;
+      counts["sheet:legacyDrawingHF"] += hf->second;
     header_footer.add(*zip, names, rel->second.second, hf_id);
   }
   // A relationship to a part the package lacks leads to nothing: only those reaching content count.

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../formats/chart_package.h"
 #include "../formats/test_files.h"
 #include "../formats/xlsx_fixture.h"
 #include "formats/package/package.h"
@@ -288,6 +289,24 @@ TEST(KeptPrintParts, HeaderAndFooterPicturesAreKeptOrToldAsTheirOwnKind) {
     EXPECT_TRUE(element.empty()) << sheet;
     // The drawing goes as the element's kind, told; no other drawing or picture is counted gone.
     EXPECT_EQ(dropped_by_check(in), (std::map<std::string, bool>{{"sheet:legacyDrawingHF", true}}));
+  }
+}
+
+// A chart sheet's header and footer pictures are the same kind: kept with the sheet, or told.
+TEST(KeptPrintParts, AChartSheetsHeaderPicturesAreKeptOrTold) {
+  test::TempDir dir;
+  for (const bool missing : {false, true}) {
+    SCOPED_TRACE(missing ? "picture missing" : "picture there");
+    const std::string in = dir.file("chart_sheet.xlsx");
+    test::write_file(in, test::chart_package(test::surface_chart, test::chart_sheet_data, test::formatted_chart,
+                                             test::chart_style_part, true, missing));
+    const std::string out = dir.file("out.xlsx");
+    const auto o = run_program({"convert", in, out});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err.find("header and footer pictures were dropped") != std::string::npos, missing) << o.err;
+    std::map<std::string, bool> dropped;
+    if (missing) dropped["sheet:legacyDrawingHF"] = true;
+    EXPECT_EQ(dropped_by_check(in), dropped);
   }
 }
 
