@@ -240,6 +240,7 @@ struct HeaderCase {
   test::Parts parts;  // beside the sheet, which names rId5 by legacyDrawingHF
   std::string rel_type = "vmlDrawing";
   const char* warning;  // "" when the drawing is kept
+  bool strict = false;
 };
 
 TEST(KeptPrintParts, HeaderAndFooterPicturesAreKeptOrToldAsTheirOwnKind) {
@@ -264,13 +265,15 @@ TEST(KeptPrintParts, HeaderAndFooterPicturesAreKeptOrToldAsTheirOwnKind) {
        "&logo;, which it does not declare"},
       {"the element names a picture, not a drawing", {{"xl/drawings/vmlDrawingHF1.vml", png_bytes}}, "image",
        "sheet \"S\": header and footer pictures were dropped: it has no drawing"},
+      {"a Strict package", {{"xl/drawings/vmlDrawingHF1.vml", vml}, drawing_rels, picture}, "vmlDrawing",
+       "unmodelled content of a Strict Open XML workbook (custom XML, links, controls…) is not kept on save", true},
   };
   for (const HeaderCase& c : cases) {
     SCOPED_TRACE(c.label);
     const std::string in = dir.file("header.xlsx");
     test::write_file(in, package({"<headerFooter><oddHeader>&amp;L&amp;G</oddHeader></headerFooter><legacyDrawingHF r:id=\"rId5\"/>",
                                   {{"rId5", c.rel_type, "../drawings/vmlDrawingHF1.vml"}},
-                                  c.parts}));
+                                  c.parts, c.strict}));
     const std::string out = dir.file("out.xlsx");
     const auto o = run_program({"convert", in, out});
     ASSERT_EQ(o.status, 0) << o.err;
