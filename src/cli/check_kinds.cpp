@@ -123,9 +123,10 @@ bool names_metadata(std::string_view cells) {
 // extension groups of its extension list. With `content_only` an element counts only when it
 // carries content (attributes, children or text): an empty element in the package read says
 // nothing a reader would miss, while the package written counts every element it holds. The
-// cells of a worksheet are skipped as text.
+// cells of a worksheet are skipped as text. `header_footer` takes the relationship id that the
+// element of the header and footer pictures' drawing (legacyDrawingHF) names.
 void count_part(std::string_view bytes, std::string_view prefix, bool content_only, Counts& out,
-                bool* metadata_named = nullptr) {
+                bool* metadata_named = nullptr, std::string* header_footer = nullptr) {
   std::string storage;
   const std::string_view text = xml::to_utf8(bytes, storage);
   xml::Reader reader(text);
@@ -149,6 +150,11 @@ void count_part(std::string_view bytes, std::string_view prefix, bool content_on
           if (end == std::string_view::npos) return;
           reader.seek(end + close.size());
           continue;
+        }
+        if (header_footer && local == "legacyDrawingHF") {
+          xml::AttrScan scan(e.body);
+          for (xml::RawAttr a; scan.next(a) != xml::AttrScan::Step::Done;)
+            if (xml::local_name(a.qname) == "id" && a.qname.find(':') != std::string_view::npos) *header_footer = a.value;
         }
         const bool said = local == "sheetProtection" ? protects(e.body) : has_attributes(e.body);
         if (e.kind == xml::Tok::Empty) {
@@ -259,6 +265,36 @@ struct PackageCounts {
   std::map<std::string, Counts> sheets;  // by sheet name; none for a part too large to read whole
 };
 
+// The source part of a relationships part ("a/_rels/b.xml.rels" relates "a/b.xml"), by its key.
+std::string rels_source(std::string name) {
+  std::replace(name.begin(), name.end(), '\\', '/');
+  const std::size_t slash = name.rfind('/');
+  std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+  std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
+  if (folder.ends_with("_rels/")) folder.resize(folder.size() - 6);
+  if (ascii_lower(file).ends_with(".rels")) file.resize(file.size() - 5);
+  return part_key(folder + file);
+}
+
+// The header and footer pictures' drawings of a package's sheets: the relationships their
+// elements name (source part's key and id) and the parts they lead to. The element
+// (sheet:legacyDrawingHF) stands for a drawing and the pictures it shows, a kind of its own: a
+// save that loses them loses no note's or control's drawing.
+struct HeaderFooterDrawings {
+  std::set<std::pair<std::string, std::string>> rels;
+  std::set<std::string> parts;
+
+  void add(const ZipReader& zip, std::span<const std::string> names, const std::string& sheet_part,
+           const std::string& id) {
+    if (id.empty()) return;
+    const Relations own = relations(zip, names, sheet_part);
+    const auto r = own.find(id);
+    if (r == own.end()) return;
+    rels.emplace(part_key(sheet_part), id);
+    parts.insert(part_key(r->second.second));
+  }
+};
+
 PackageCounts counts_of(std::string_view bytes, bool content_only) {
   PackageCounts out;
   auto zip = open_zip(bytes);
@@ -271,11 +307,45 @@ PackageCounts counts_of(std::string_view bytes, bool content_only) {
   // A binary workbook's package holds other kinds of parts altogether: nothing compares.
   if (!book_els || book_els->empty() || book_els->front().name != "workbook") return out;
   out.package = true;
+  count_part(*book, "book:", content_only, out.book);
+  const Relations book_rels = relations(*zip, names, main_part);
+  bool metadata_named = false;
+  HeaderFooterDrawings header_footer;
+  for (const ListedSheet& sheet : listed_worksheets(*zip, names, *book_els, book_rels)) {
+    // A part cut off at the reading limit would lose the elements after its cells.
+    if (too_large(*zip, sheet.part)) {
+      metadata_named = true;  // its cells unread, they may name metadata
+      continue;
+    }
+    std::string hf_id;
+    if (auto text = read_listed(*zip, names, sheet.part))
+      count_part(*text, "sheet:", content_only, out.sheets[sheet.name], &metadata_named, &hf_id);
+    header_footer.add(*zip, names, sheet.part, hf_id);
+  }
+  // A chart sheet's header and footer pictures count as a worksheet's do, its other elements not.
+  for (const XmlElement& e : *book_els) {
+    if (e.name != "sheet") continue;
+    const auto rel = book_rels.find(std::string(attr(e.attrs, "id").value_or("")));
+    if (rel == book_rels.end() || rel->second.first != "chartsheet" || too_large(*zip, rel->second.second)) continue;
+    auto text = read_listed(*zip, names, rel->second.second);
+    if (!text) continue;
+    Counts elements;
+    std::string hf_id;
+    count_part(*text, "sheet:", content_only, elements, nullptr, &hf_id);
+    // Listed whether it has them or not: a sheet is compared only when both packages list it.
+    Counts& counts = out.sheets[std::string(attr(e.attrs, "name").value_or(""))];
+    if (const auto hf = elements.find("sheet:legacyDrawingHF"); hf != elements.end())
+      counts["sheet:legacyDrawingHF"] += hf->second;
+    header_footer.add(*zip, names, rel->second.second, hf_id);
+  }
   // A relationship to a part the package lacks leads to nothing: only those reaching content count.
   std::unordered_map<std::string, std::size_t> entries;  // part key -> entry index
   for (std::size_t i = 0; i < zip->size(); ++i) entries.emplace(part_key(zip->entry(i).name), i);
   for (const std::string& name : names) {
     if (!ascii_lower(name).ends_with(".rels")) continue;
+    const std::string source = rels_source(name);
+    // A header and footer drawing's pictures are counted with it.
+    if (header_footer.parts.contains(source)) continue;
     auto rels = read_listed(*zip, names, name);
     if (!rels) continue;
     auto els = xml_elements(*rels);
@@ -292,6 +362,8 @@ PackageCounts counts_of(std::string_view bytes, bool content_only) {
       if (r.name != "Relationship") continue;
       // One without an id or a target can be named by no part and leads nowhere.
       if (attr(r.attrs, "Id").value_or("").empty() || !attr(r.attrs, "Target")) continue;
+      // The drawing of a sheet's header and footer pictures counts as its element.
+      if (header_footer.rels.contains({source, std::string(attr(r.attrs, "Id").value_or(""))})) continue;
       const std::string kind = rel_kind(attr(r.attrs, "Type").value_or(""));
       // A hyperlink's target is an address (a place in the workbook among them), never a part.
       if (kind != "hyperlink" && !iequals_ascii(attr(r.attrs, "TargetMode").value_or(""), "External")) {
@@ -308,18 +380,6 @@ PackageCounts counts_of(std::string_view bytes, bool content_only) {
       }
       ++out.book["rel:" + kind];
     }
-  }
-  count_part(*book, "book:", content_only, out.book);
-  const Relations book_rels = relations(*zip, names, main_part);
-  bool metadata_named = false;
-  for (const ListedSheet& sheet : listed_worksheets(*zip, names, *book_els, book_rels)) {
-    // A part cut off at the reading limit would lose the elements after its cells.
-    if (too_large(*zip, sheet.part)) {
-      metadata_named = true;  // its cells unread, they may name metadata
-      continue;
-    }
-    if (auto text = read_listed(*zip, names, sheet.part))
-      count_part(*text, "sheet:", content_only, out.sheets[sheet.name], &metadata_named);
   }
   // Cell metadata no cell names (a dynamic array's mark left after the array went) says nothing:
   // a save writes the metadata its cells need.

@@ -121,6 +121,45 @@ inline std::vector<Case> cases() {
                  "sheet \"S\": 1 extension entry this program does not know was dropped "
                  "({0A1B2C3D-0000-4321-ABCD-000000000042})",
                  "ext:{0A1B2C3D-0000-4321-ABCD-000000000042}"});
+  // Printer settings a save cannot keep (a part of no content type): the custom view that named
+  // them stays, the sheet's own page setup stays, and each says which settings went.
+  const std::string types = "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                            "<Default Extension=\"xml\" ContentType=\"application/xml\"/><Default Extension=\"vml\" "
+                            "ContentType=\"application/vnd.openxmlformats-officedocument.vmlDrawing\"/></Types>";
+  const auto printer = [&](std::string tail) {
+    return book({.sheet_tail = std::move(tail),
+                 .parts = {{"[Content_Types].xml", types},
+                           {"xl/worksheets/_rels/sheet1.xml.rels",
+                            rels_part({{"rId2", office_rels + "/printerSettings", "../printerSettings/printerSettings1.dat"}})},
+                           {"xl/printerSettings/printerSettings1.dat", std::string("DEVMODE\0", 8)}}});
+  };
+  out.push_back({"view_printer.xlsx",
+                 printer("<customSheetViews xmlns:r=\"" + office_rels + "\"><customSheetView guid=\"{6F2C1B7A-0000-"
+                         "4000-8000-0000000000C1}\"><pageSetup orientation=\"landscape\" r:id=\"rId2\"/>"
+                         "</customSheetView></customSheetViews>"),
+                 "sheet \"S\": printer settings of custom views were dropped: xl/printerSettings/printerSettings1.dat "
+                 "has no content type",
+                 "rel:printerSettings"});
+  out.push_back({"sheet_printer.xlsx",
+                 printer("<pageSetup orientation=\"landscape\" r:id=\"rId2\" xmlns:r=\"" + office_rels + "\"/>"),
+                 "sheet \"S\": printer settings were dropped: xl/printerSettings/printerSettings1.dat has no content type",
+                 "rel:printerSettings"});
+  // The header and footer pictures' drawing, whose picture is of no content type: it goes as a
+  // kind of its own, no note's or control's drawing.
+  out.push_back({"header_picture.xlsx",
+                 book({.sheet_tail = "<headerFooter><oddHeader>&amp;L&amp;G</oddHeader></headerFooter><legacyDrawingHF "
+                                     "xmlns:r=\"" + office_rels + "\" r:id=\"rId5\"/>",
+                       .parts = {{"[Content_Types].xml", types},
+                                 {"xl/worksheets/_rels/sheet1.xml.rels",
+                                  rels_part({{"rId5", office_rels + "/vmlDrawing", "../drawings/vmlDrawingHF1.vml"}})},
+                                 {"xl/drawings/vmlDrawingHF1.vml",
+                                  "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:"
+                                  "office:office\"><v:shape id=\"LH\" o:spid=\"_x0000_s1025\" style=\"width:20pt;"
+                                  "height:20pt\"><v:imagedata o:relid=\"rId1\" o:title=\"logo\"/></v:shape></xml>"},
+                                 {"xl/drawings/_rels/vmlDrawingHF1.vml.rels",
+                                  rels_part({{"rId1", office_rels + "/image", "../media/image1.png"}})}}}),
+                 "sheet \"S\": header and footer pictures were dropped: xl/media/image1.png has no content type",
+                 "sheet:legacyDrawingHF"});
   out.push_back({"lone_filter_name.xlsx",
                  book({.names = R"(<definedNames><definedName name="_xlnm._FilterDatabase" localSheetId="0" )"
                                 R"(hidden="1">S!$A$1:$B$9</definedName></definedNames>)"}),

@@ -92,8 +92,9 @@ std::shared_ptr<const KeptContent> kept_for_copy(const Sheet& source, std::strin
   if (const auto background = source.kept_background.against(source.background_pictures()))
     rel_ids_in(*background.markup, ids);
   if (out.printer_settings) ids.insert(*out.printer_settings);
+  // The copy's custom views print with the printer settings the source's name.
   for (const auto* items : {&out.cells.ignored_errors, &out.cells.extension_rules, &out.cells.extensions,
-                            &out.cells.validations, &out.cells.extension_validations})
+                            &out.cells.validations, &out.cells.extension_validations, &out.cells.custom_views})
     for (const KeptText& x : *items) rel_ids_in(x.markup(), ids);
   // The consolidation the copy takes along names the link to another workbook's sources here.
   for (const KeptText& x : out.data_consolidate) rel_ids_in(x.markup(), ids);

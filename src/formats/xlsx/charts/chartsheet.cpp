@@ -71,7 +71,8 @@ std::optional<std::pair<KeptPart, std::vector<KeptPart>>> without_pictures(
   KeptPart part{std::string(name), "", std::move(*rels), std::make_shared<const std::string>(std::move(out))};
   auto reached = keep_reached(imp, name, part.rels, own);
   if (!reached) return std::nullopt;
-  imp.ctx.warn("chart sheet " + std::string(name) + ": header and footer pictures were dropped; its chart is kept");
+  imp.ctx.report.drop("sheet:legacyDrawingHF",
+                      "chart sheet " + std::string(name) + ": header and footer pictures were dropped; its chart is kept");
   return std::pair{std::move(part), std::move(*reached)};
 }
 

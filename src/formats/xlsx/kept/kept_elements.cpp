@@ -163,7 +163,7 @@ void KeptReader::sheet_elements(read::Ctx& ctx, std::string_view part, std::stri
   if (scan.page_setup)
     if (const KeptRel* r = kept::rel_by_id(rels, *scan.page_setup); r && kept::is_kind(*r, {"printerSettings"})) {
       if (auto ok = keep(ctx, dest, {*r}, known)) dest.printer_settings = r->id;
-      else ctx.warn(sheet_q + "printer settings were dropped: " + ok.error());
+      else ctx.report.drop("rel:printerSettings", sheet_q + "printer settings were dropped: " + ok.error());
     }
 
   const bool needs_vml = std::any_of(scan.fragments.begin(), scan.fragments.end(),

@@ -1,12 +1,15 @@
 // The worksheet content kept from the elements its reader handed over as written: ignored-error
-// marks, the header and footer pictures' drawing, and the extension list entries the model does
-// not hold.
+// marks, the header and footer pictures' drawing, custom views with the printer settings they
+// name, and the extension list entries the model does not hold.
 #include <algorithm>
+#include <set>
 
 #include "core/work_budget.h"
+#include "formats/package/ooxml_names.h"
 #include "formats/package/utf8.h"
 #include "formats/package/xml.h"
 #include "formats/package/xml_entities.h"
+#include "formats/package/xml_splice.h"
 #include "formats/xlsx/kept/kept_lists.h"
 #include "formats/xlsx/kept/kept_slots.h"
 #include "formats/xlsx/sheets/kept_read.h"
@@ -23,6 +26,64 @@ constexpr std::string_view kept_entries[] = {"protectedRanges", "ignoredErrors",
 constexpr std::size_t max_named_entries = 3;
 // The groups one warning records as told: a sheet of thousands of entries records no more.
 constexpr std::size_t max_told_entries = 64;
+
+// The relationship ids an element names, in order, each once; none when it cannot be walked.
+std::optional<std::vector<std::string>> rel_ids_of(std::string_view element) {
+  std::vector<std::string> ids;
+  const auto walked = kept::map_rel_ids(element, [&](std::string_view id) -> std::optional<std::string> {
+    if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.emplace_back(id);
+    return std::string(id);
+  });
+  if (!walked) return std::nullopt;
+  return ids;
+}
+
+// The markup without the relationship-id attributes whose values `gone` holds (a custom view's
+// page setup then prints with the printer's defaults, as one that never named settings does);
+// every other byte stays as written. None when it cannot be read, or an element to change holds
+// another.
+std::optional<std::string> without_rel_ids(std::string_view markup, const std::set<std::string>& gone) {
+  const auto spans = xml::Spans::parse(markup);
+  if (!spans) return std::nullopt;
+  xml::Splice splice(*spans);
+  for (xml::Spans::Id id = 0; id < spans->size(); ++id) {
+    const xml::Spans::Span& s = spans->at(id);
+    auto scope = xml::declarations_around(*spans, id);
+    xml::AttrScan own(s.attrs);
+    for (xml::RawAttr a; own.next(a) != xml::AttrScan::Step::Done;)
+      if (a.qname.starts_with("xmlns:")) scope.emplace_back(std::string(a.qname.substr(6)), std::string(a.value));
+    const auto is_rels = [&](std::string_view prefix) {
+      // The innermost declaration of the prefix holds: the element's own last.
+      for (auto d = scope.rbegin(); d != scope.rend(); ++d)
+        if (d->first == prefix) return d->second == names::ns_rel || d->second == names::ns_rel_strict;
+      return false;
+    };
+    std::string attrs;
+    bool dropped = false;
+    xml::AttrScan scan(s.attrs);
+    for (xml::RawAttr a;;) {
+      const auto step = scan.next(a);
+      if (step == xml::AttrScan::Step::Done) break;
+      if (step == xml::AttrScan::Step::Malformed) return std::nullopt;
+      const std::size_t colon = a.qname.find(':');
+      if (colon != std::string_view::npos && !a.qname.starts_with("xmlns") && a.qname.substr(colon + 1) == "id" &&
+          is_rels(a.qname.substr(0, colon)) && gone.contains(std::string(a.value))) {
+        dropped = true;
+        continue;
+      }
+      attrs += ' ';
+      attrs += a.qname;
+      attrs += "=\"";
+      // A value written between single quotes may hold a double quote.
+      for (const char c : a.value) attrs += c == '"' ? std::string("&quot;") : std::string(1, c);
+      attrs += '"';
+    }
+    if (!dropped) continue;
+    const std::string rest = s.empty ? std::string("/>") : std::string(markup.substr(s.tag_end - 1, s.end - s.tag_end + 1));
+    splice.replace(id, "<" + std::string(s.qname) + attrs + rest);
+  }
+  return splice.result();
+}
 
 }  // namespace
 
@@ -139,17 +200,17 @@ void take_sheet_text(const SheetText& text, KeptContent& dest) {
       std::string entry = raw::self_contained(found.front(), root);
       if (names_no_part(entry)) *list = {kept::cell_list_with_slots(std::move(entry))};
     }
-  // Custom views that name no other part need no keeping of parts (those that do were kept with
-  // their printer settings, or told, with the sheet's parts).
+  // Custom views kept with the sheet's parts were kept with their printer settings. Where no
+  // part of the sheet is kept (a Strict package, relationships that cannot be read, whose
+  // warnings say so) the views stay all the same, without the settings they named.
   if (dest.cells.custom_views.empty())
     for (const std::string_view views : text.all("customSheetViews")) {
       std::string entry = raw::self_contained(views, root);
-      bool names_parts = false;
-      const auto walked = kept::map_rel_ids(entry, [&](std::string_view id) -> std::optional<std::string> {
-        names_parts = true;
-        return std::string(id);
-      });
-      if (walked && !names_parts) dest.cells.custom_views.push_back(kept::with_slots_of(std::move(entry), "KeptCells::custom_views"));
+      const auto ids = rel_ids_of(entry);
+      std::optional<std::string> left;
+      if (ids) left = ids->empty() ? std::optional<std::string>(std::move(entry))
+                                   : without_rel_ids(entry, std::set<std::string>(ids->begin(), ids->end()));
+      if (left) dest.cells.custom_views.push_back(kept::with_slots_of(std::move(*left), "KeptCells::custom_views"));
       break;
     }
 }
@@ -195,7 +256,10 @@ void KeptReader::sheet_extensions(read::Ctx& ctx, const Sheet& read, const std::
       dest.header_footer_drawing = Kept<bool, std::string>(read.print.has_picture_code(), raw::self_contained(hf, root));
       return {};
     };
-    if (auto ok = keep_drawing(); !ok) ctx.warn(sheet_q + "header and footer pictures were dropped: " + ok.error());
+    // The drawing and the pictures it shows are one kind of content, the element's own: a save
+    // that loses them loses no other drawing.
+    if (auto ok = keep_drawing(); !ok)
+      ctx.report.drop("sheet:legacyDrawingHF", sheet_q + "header and footer pictures were dropped: " + ok.error());
     break;  // one drawing serves every header and footer
   }
 
@@ -209,12 +273,35 @@ void KeptReader::sheet_extensions(read::Ctx& ctx, const Sheet& read, const std::
       else ctx.warn(sheet_q + "the consolidation sources were dropped: " + ok.error());
     }
 
-  // The sheet's custom views, with the printer settings their page setups name.
+  // The sheet's custom views, with the printer settings their page setups name, each kept with
+  // its part on its own. Settings the save cannot keep leave the views that named them, which
+  // then print with the printer's defaults, and the sheet says which went; the views stay.
   for (const std::string_view views : text.all("customSheetViews")) {
-    const std::string entry = raw::self_contained(views, root);
-    if (auto ok = keep_with_parts(entry, "they refer to a missing relationship"))
-      dest.cells.custom_views.push_back(kept::with_slots_of(entry, "KeptCells::custom_views"));
-    else ctx.warn(sheet_q + "custom views were dropped: " + ok.error());
+    std::string entry = raw::self_contained(views, root);
+    const auto ids = rel_ids_of(entry);
+    std::set<std::string> gone;
+    std::optional<std::string> why;
+    std::set<std::string> kinds;  // of the relationships that went, for the drop list
+    for (const std::string& id : ids ? *ids : std::vector<std::string>{}) {
+      const KeptRel* r = kept::rel_by_id(rels, id);
+      auto ok = r ? keep(ctx, dest, {*r}, known) : Result<void, std::string>(Err{std::string("they refer to a missing relationship")});
+      if (ok) continue;
+      gone.insert(id);
+      if (!why) why = std::move(ok).error();
+      if (r) kinds.insert("rel:" + std::string(kept::kind_of(*r)));
+    }
+    std::optional<std::string> left = ids ? std::optional<std::string>(entry) : std::nullopt;
+    if (left && !gone.empty()) left = without_rel_ids(entry, gone);
+    if (!left) {
+      ctx.report.drop("sheet:customSheetViews", sheet_q + "custom views were dropped: their XML cannot be read");
+      break;
+    }
+    if (!gone.empty()) {
+      const std::string warning = sheet_q + "printer settings of custom views were dropped: " + *why;
+      if (kinds.empty()) ctx.warn(warning);
+      for (const std::string& kind : kinds) ctx.report.drop(kind, warning);
+    }
+    dest.cells.custom_views.push_back(kept::with_slots_of(std::move(*left), "KeptCells::custom_views"));
     break;  // a sheet holds one list of them
   }
 

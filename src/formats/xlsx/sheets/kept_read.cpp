@@ -468,6 +468,8 @@ std::shared_ptr<const KeptContent> KeptReader::sheet(read::Ctx& ctx, std::string
       settings.root_tag = text.root_tag;
       for (const auto& [name, element] : text.elements)
         if (name == "customProperties") strict_kinds_.push_back("sheet:customProperties");
+        // The header and footer pictures' drawing is a part, not kept from such a package either.
+        else if (name == "legacyDrawingHF") strict_kinds_.push_back("sheet:legacyDrawingHF");
         else settings.elements.emplace_back(name, element);
       Known known;
       sheet_settings(ctx, read, {}, settings, rec, known);
