@@ -9,11 +9,6 @@
 namespace quorvane {
 namespace {
 
-using detail::col_pos;
-using detail::row_pos;
-using detail::same_owner;
-using detail::slot_pos;
-
 constexpr std::uint64_t key_of(std::uint32_t row, std::uint32_t col) { return std::uint64_t{row} << 32 | col; }
 
 // Copying or dropping a band touches the counts of the formulas and texts its cells share,

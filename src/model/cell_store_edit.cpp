@@ -9,11 +9,6 @@
 namespace quorvane {
 namespace {
 
-using detail::col_pos;
-using detail::row_pos;
-using detail::same_owner;
-using detail::slot_pos;
-
 // Copies of a shared band's cells [first, last) appended to `cells`, their texts borrowed from
 // `lender` (the band, or its own lender) where `borrow_all` or the text is the lender's already.
 void lend_cells(CellRow& cells, const CellEntry* first, const CellEntry* last, const std::shared_ptr<const void>& lender,

@@ -1,6 +1,9 @@
 // What CellStore's source files share: searches of a band's sorted rows, cells and slots (by their
 // row, column and band number), and whether a text belongs to a band's lender. It stands on no
-// model header, so that the store's sources, which include the store's header, may include it.
+// model header, so that the store's sources, which include the store's header, may include it. In an
+// unnamed namespace, as when they lay in one file: each source keeps a copy of its own, which the
+// compiler inlines into the lookups as before (one shared copy, of outside linkage, it kept out of
+// line in set_row).
 #pragma once
 
 #include <algorithm>
@@ -8,7 +11,8 @@
 #include <cstdint>
 #include <memory>
 
-namespace quorvane::detail {
+namespace quorvane {
+namespace {
 
 // Lower bound of `key` in a vector sorted by unique keys. Sheets are mostly dense, so the
 // element `key - first key` places is tried first; a miss falls back to binary search.
@@ -44,4 +48,5 @@ bool same_owner(const std::shared_ptr<T>& p, const std::shared_ptr<const void>& 
   return !p.owner_before(owner) && !owner.owner_before(p);
 }
 
-}  // namespace quorvane::detail
+}  // namespace
+}  // namespace quorvane

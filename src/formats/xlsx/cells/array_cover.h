@@ -1,4 +1,6 @@
-// Which cells of a sheet being read lie inside an array block other than at its top-left corner.
+// Which cells of a sheet being read lie inside an array block other than at its top-left corner. Only
+// the worksheet cells reader includes it; its unnamed namespace keeps the class as it was in that
+// file, for the compiler to inline its per-cell steps as it did.
 #pragma once
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include "model/sheet.h"
 
 namespace quorvane::read {
+namespace {
 
 // Which cells lie inside an array block other than at its top-left corner. A sweep over the rows
 // keeps the column coverage of the blocks that span the current row in a Fenwick tree, so a
@@ -96,4 +99,5 @@ class ArrayCover {
   std::uint32_t row_ = 0;
 };
 
+}  // namespace
 }  // namespace quorvane::read

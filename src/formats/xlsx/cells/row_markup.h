@@ -1,6 +1,7 @@
 // The small readers of a row's markup: attribute texts read as literals, indexes, plain addresses,
-// numbers and flags, and the cells an element the reader does not know holds. Inline: each runs
-// once or more per cell read.
+// numbers and flags, and the cells an element the reader does not know holds. Only the worksheet
+// cells reader includes it; its unnamed namespace keeps these as they were in that file, for the
+// compiler to inline per cell read as it did.
 #pragma once
 
 #include <algorithm>
@@ -15,7 +16,8 @@
 #include "formats/package/xml_node.h"
 #include "formats/package/xml_reader.h"
 
-namespace quorvane::read::row_markup {
+namespace quorvane::read {
+namespace {
 
 // Whether a short text is the literal `lit`, compared without a call.
 template <std::size_t N>
@@ -23,7 +25,7 @@ bool is(std::string_view s, const char (&lit)[N]) {
   return s.size() == N - 1 && std::char_traits<char>::compare(s.data(), lit, N - 1) == 0;
 }
 
-inline std::string_view trim(std::string_view s) {
+std::string_view trim(std::string_view s) {
   // Values and formulas are mostly written without white space around them.
   if (s.empty() || (!xml::is_xml_space(s.front()) && !xml::is_xml_space(s.back()))) return s;
   while (!s.empty() && xml::is_xml_space(s.front())) s.remove_prefix(1);
@@ -32,7 +34,7 @@ inline std::string_view trim(std::string_view s) {
 }
 
 // A non-negative decimal index with one optional "+"; none beyond 64 bits.
-inline std::optional<std::uint64_t> parse_index(std::string_view s) {
+std::optional<std::uint64_t> parse_index(std::string_view s) {
   if (!s.empty() && s[0] == '+') s.remove_prefix(1);
   if (s.empty()) return std::nullopt;
   std::uint64_t v = 0;
@@ -48,7 +50,7 @@ inline std::optional<std::uint64_t> parse_index(std::string_view s) {
 // A cell address in the form nearly every file writes, "A1" to "XFD1048576": one to three capital
 // letters, then one to seven digits, nothing around them. It reads as parse_a1_prefix reads it;
 // none for anything else (other forms, or past the grid), which then takes the general path.
-inline std::optional<CellRef> plain_address(std::string_view s) {
+std::optional<CellRef> plain_address(std::string_view s) {
   std::size_t i = 0;
   std::uint32_t col = 0;
   const std::size_t most_letters = std::min<std::size_t>(s.size(), 3);
@@ -66,7 +68,7 @@ inline std::optional<CellRef> plain_address(std::string_view s) {
 }
 
 // The cells at any depth of an element a row or the sheet's data holds where cells do not go.
-inline std::uint64_t cells_within(const xml::Node& el) {
+std::uint64_t cells_within(const xml::Node& el) {
   std::uint64_t n = 0;
   std::vector<xml::Node> open{el.first_child()};
   while (!open.empty()) {
@@ -80,7 +82,7 @@ inline std::uint64_t cells_within(const xml::Node& el) {
   return n;
 }
 
-inline std::uint64_t cells_within(const El& el) {
+std::uint64_t cells_within(const El& el) {
   if (el.name == "c") return 1;
   std::uint64_t n = 0;
   std::vector<const El*> open{&el};
@@ -120,4 +122,5 @@ bool row_flag(const Row& row, std::string_view name, bool def) {
   return v ? xml::parse_bool(*v).value_or(def) : def;
 }
 
-}  // namespace quorvane::read::row_markup
+}  // namespace
+}  // namespace quorvane::read

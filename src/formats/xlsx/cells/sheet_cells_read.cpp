@@ -23,14 +23,6 @@
 namespace quorvane::read {
 namespace {
 
-using row_markup::cells_within;
-using row_markup::is;
-using row_markup::parse_index;
-using row_markup::plain_address;
-using row_markup::row_flag;
-using row_markup::row_u32;
-using row_markup::trim;
-
 // Row heights read past this many points are capped (a million pixels and more).
 constexpr double max_kept_row_height = 1.0e6;
 
