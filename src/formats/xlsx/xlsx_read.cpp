@@ -3,28 +3,19 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "core/text.h"
 #include "formats/package/read_budget.h"
 #include "formats/package/xml_entities.h"
-#include "formats/xlsx/cells/phonetic.h"
 #include "formats/xlsx/book_parts_read.h"
-#include "formats/xlsx/charts/chart_detail.h"
-#include "formats/xlsx/kept/kept_features.h"
 #include "formats/xlsx/layout/sheet_layout.h"
 #include "formats/xlsx/pivots/pivot_part.h"
-#include "formats/xlsx/sheet_list_read.h"
 #include "formats/xlsx/richdata/richdata.h"
+#include "formats/xlsx/sheet_list_read.h"
 #include "formats/xlsx/sheets/kept_read.h"
 #include "formats/xlsx/sheets/sheet_io.h"
-#include "formats/xlsx/sheets/sheet_text.h"
 #include "formats/xlsx/slicers/slicer_kept.h"
-#include "formats/xlsx/styles/feature_bags.h"
 #include "formats/xlsx/styles/styles_read.h"
-#include "formats/xlsx/styles/styles_write.h"
-#include "formats/xlsx/styles/theme_part.h"
 #include "formats/xlsx/tables/table_part.h"
 #include "formats/xlsx/workbook/book_views.h"
 #include "formats/xlsx/workbook/workbook_names.h"
