@@ -134,7 +134,7 @@ void keep_extensions(read::Ctx& ctx, std::string_view part, std::string_view byt
                      std::initializer_list<std::string_view> keep, std::vector<kept::PartExtensions::Entry>& dest) {
   kept::PartExtensions ext = kept::part_extensions(bytes, keep);
   for (kept::PartExtensions::Entry& e : ext.kept) dest.push_back(std::move(e));
-  tell_dropped_extensions(ctx, part, ext.dropped);
+  read::tell_dropped_extensions(ctx, part, ext.dropped);
 }
 
 // The styles part (with the checkbox marks of the feature property bags), into the import's
