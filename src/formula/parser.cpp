@@ -11,11 +11,13 @@
 #include "core/num.h"
 #include "core/text.h"
 #include "core/work_budget.h"
-#include "formula/file_prefix.h"
 #include "formula/printer.h"
+#include "formula/token_source.h"
 
 namespace quorvane {
 namespace {
+
+using detail::TokenSource;
 
 // The tree grows with the text, without a bound of its own: a formula of tens of megabytes (in a
 // cell, a name, a rule, a command) would make a tree of gigabytes. Once per this many nodes the
@@ -59,106 +61,6 @@ std::optional<std::string> whole_number_text(double x) {
   auto r = std::to_chars(buf, buf + sizeof buf, saturating_cast<std::uint64_t>(x));
   return std::string(buf, r.ptr);
 }
-
-// The filtered tokens, produced as the parser asks for them. A blank survives only where it
-// separates two references (the intersection operator): after a word, a bracket or ")" and
-// before a word, a sheet prefix, a call or "(". A small ring holds the tokens in use; a
-// taken token stays valid while the next six are read; no step looks further than four.
-class TokenSource {
- public:
-  TokenSource(std::string_view text, bool other) : lex_(text, other) {}
-
-  // The k-th token from the current one (k is at most 2); past the end, or after a lexical
-  // error, an end-of-formula token at position 0.
-  const Token& peek(std::size_t k) {
-    while (ahead_ <= k && !ended_) produce();
-    if (k < ahead_) return ring_[(head_ + k) % ring_size];
-    return past_end_;
-  }
-  // Takes the current token; past the end it stays there.
-  const Token& take() {
-    const Token& t = peek(0);
-    if (ahead_ > 0) {
-      head_ = (head_ + 1) % ring_size;
-      --ahead_;
-    }
-    return t;
-  }
-  bool lexer_failed() const { return lex_failed_; }
-  // Reads whatever text is left: a lexical error anywhere in the formula outranks a parse error.
-  std::optional<ParseError> lexical_error() {
-    if (!lex_failed_ && !lex_done_) {
-      Token t;
-      while (lex_.next(t))
-        if (t.tok == Tok::Eof) return std::nullopt;
-      lex_failed_ = true;
-    }
-    if (lex_failed_) return lex_.error();
-    return std::nullopt;
-  }
-
- private:
-  static constexpr std::size_t ring_size = 8;
-
-  bool next_raw(Token& out) {
-    if (have_pending_) {
-      out = std::move(pending_);
-      have_pending_ = false;
-      return true;
-    }
-    if (lex_.next(out)) return true;
-    lex_failed_ = true;
-    return false;
-  }
-
-  void produce() {
-    Token& slot = ring_[(head_ + ahead_) % ring_size];
-    if (!next_raw(slot)) {
-      ended_ = true;
-      return;
-    }
-    while (slot.tok == Tok::Space) {
-      if (!lex_.next(pending_)) {
-        lex_failed_ = true;
-        ended_ = true;
-        return;
-      }
-      // #REF! stands where a reference was lost, so it intersects like one ("A1 #REF!").
-      bool before = last_kept_ == Tok::Word || last_kept_ == Tok::Struct || last_kept_ == Tok::RParen ||
-                    last_kept_ref_error_;
-      Tok next = pending_.tok;
-      // "@" is never a binary operator, so a space before it can only intersect ("x @y").
-      bool after = next == Tok::Word || next == Tok::Sheet || next == Tok::Func || next == Tok::LParen ||
-                   (next == Tok::Op && pending_.text == "@") ||
-                   (next == Tok::Error && pending_.error == CellError::Ref);
-      if (before && after) {
-        have_pending_ = true;
-        break;
-      }
-      slot = std::move(pending_);
-    }
-    last_kept_ = slot.tok;
-    last_kept_ref_error_ = slot.tok == Tok::Error && slot.error == CellError::Ref;
-    if (slot.tok == Tok::Eof) {
-      ended_ = true;
-      lex_done_ = true;
-    }
-    ++ahead_;
-  }
-
-  detail::Lexer lex_;
-  Token ring_[ring_size];
-  std::size_t head_ = 0;
-  std::size_t ahead_ = 0;
-  Token pending_;
-  bool have_pending_ = false;
-  Tok last_kept_ = Tok::Eof;
-  bool last_kept_ref_error_ = false;
-  bool ended_ = false;
-  bool lex_done_ = false;
-  bool lex_failed_ = false;
-  const Token past_end_{};
-};
 
 // Which names a call's arguments declare for the arguments after them.
 enum class Binder : std::uint8_t { None, Let, Lambda };
@@ -663,36 +565,6 @@ Result<Expr, ParseError> parse_name_formula(std::string_view text) {
   return tree;
 }
 
-std::string normalize_function_name(std::string_view name) {
-  std::string up = ascii_upper(name);
-  constexpr std::string_view later = "_XLFN.";
-  if (up.starts_with(later)) {
-    // A function of a later version than the file's reader: the prefix goes before a function
-    // files write with it, and stays before any other name (one this program does not know,
-    // such as another producer's DISPIMG), so the name reads, shows and saves as written.
-    std::string_view rest = std::string_view(up).substr(later.size());
-    if (rest.starts_with("_XLWS.")) rest.remove_prefix(6);
-    const bool trim_call = rest == "_TRO_ALL" || rest == "_TRO_LEADING" || rest == "_TRO_TRAILING";
-    if (trim_call || file_function_name(rest)) return std::string(rest);
-    return up;
-  }
-  for (std::string_view prefix : {"_XLWS.", "_XLUDF."}) {
-    if (up.starts_with(prefix)) return up.substr(prefix.size());
-  }
-  return up;
-}
-
-std::optional<RowWord> word_is_row(std::string_view text) {
-  bool abs = !text.empty() && text.front() == '$';
-  while (!text.empty() && text.front() == '$') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::uint32_t v = 0;
-  auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || p != text.data() + text.size()) return std::nullopt;
-  if (v < 1 || v > CellRef::max_row + 1) return std::nullopt;
-  return RowWord{v - 1, abs};
-}
-
 Expr combine(BinaryOp op, Expr&& lhs, Expr&& rhs) {
   if (op == BinaryOp::Range) {
     auto* l = lhs.as_mut<Expr::Ref>();
@@ -707,12 +579,6 @@ Expr combine(BinaryOp op, Expr&& lhs, Expr&& rhs) {
     }
   }
   return Expr::binary(op, std::move(lhs), std::move(rhs));
-}
-
-std::optional<bool> boolean_alias(std::string_view word) {
-  if (iequals_ascii(word, "VERDADERO")) return true;
-  if (iequals_ascii(word, "FALSO")) return false;
-  return std::nullopt;
 }
 
 }  // namespace quorvane

@@ -9,11 +9,12 @@
 
 #include "../formats/test_files.h"
 #include "engine/kept_refs_fixture.h"
-#include "program.h"
+#include "program_parts.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
+using cli::testing::run_commands;
 using cli::testing::run_program;
 
 // kept_refs_parts() with two more text boxes: one naming its own sheet, one written with "=".
@@ -95,14 +96,7 @@ TEST(KeptDrawnSlotsProgram, LinkedTextAndDateAxesFollowEveryEdit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const std::string out = dir.file("out.xlsx");
-    std::vector<std::string> args;
-    if (c.cmds.empty()) {
-      args = {"convert", in, out};
-    } else {
-      args = {"run", "--quiet", "--in", in, "--out", out};
-      for (const std::string& cmd : c.cmds) args.insert(args.end(), {"--cmd", cmd});
-    }
-    const auto o = run_program(args);
+    const auto o = c.cmds.empty() ? run_program({"convert", in, out}) : run_commands(in, c.cmds, out);
     ASSERT_EQ(o.status, 0) << o.err;
     // Linked texts and date axes are never dropped (the fixture's consolidation source may be).
     for (std::size_t at = o.err.find("dropped"); at != std::string::npos; at = o.err.find("dropped", at + 1)) {

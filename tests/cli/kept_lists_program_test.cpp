@@ -11,13 +11,13 @@
 
 #include "../formats/test_files.h"
 #include "../formats/xlsx_fixture.h"
-#include "formats/package/package.h"
-#include "program.h"
+#include "program_parts.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
-using cli::testing::run_program;
+using cli::testing::parts_of;
+using cli::testing::run_commands;
 
 // Sheet S: numbers in A1:B10; scenarios "Low" (B2), "High" (B5, B6) and "Mid" (B8), the second
 // shown and last chosen, B3 selected; a consolidation of S!A1:B3 and T!A1:A4; watches on B4, B9.
@@ -53,15 +53,6 @@ test::Parts lists_book() {
   p.emplace_back("xl/worksheets/sheet2.xml", std::string("<worksheet xmlns=\"") + test::ns_main + "\"><sheetData>" + t +
                                                  "</sheetData><cellWatches><cellWatch r=\"A1\"/></cellWatches></worksheet>");
   return p;
-}
-
-std::map<std::string, std::string> parts_of(const std::string& bytes) {
-  std::map<std::string, std::string> out;
-  auto pkg = Package::open(bytes);
-  if (!pkg) return out;
-  for (const std::string& name : pkg->entry_names())
-    if (auto text = pkg->read(name); text && *text) out[name] = **text;
-  return out;
 }
 
 struct Case {
@@ -190,14 +181,7 @@ TEST(KeptListsProgram, EachItemFollowsItsCellsAndGoesAloneWithThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const std::string out = dir.file("out.xlsx");
-    std::vector<std::string> args = {"run", "--in", in, "--quiet"};
-    for (const std::string& cmd : c.cmds) {
-      args.push_back("--cmd");
-      args.push_back(cmd);
-    }
-    args.push_back("--out");
-    args.push_back(out);
-    const auto o = run_program(args);
+    const auto o = run_commands(in, c.cmds, out);
     ASSERT_EQ(o.status, 0) << o.err;
     for (const std::string& w : c.told) EXPECT_NE(o.err.find(w), std::string::npos) << w << "\n" << o.err;
     const auto parts = parts_of(test::read_file(out));

@@ -13,6 +13,7 @@
 
 #include "formats/package/package.h"
 #include "formats/package/xml_reader.h"
+#include "program_parts.h"
 
 namespace quorvane::kept_matrix {
 
@@ -37,14 +38,7 @@ inline std::string unescaped(std::string_view t) {
   return out;
 }
 
-inline std::map<std::string, std::string> parts_of(const std::string& bytes) {
-  std::map<std::string, std::string> out;
-  auto pkg = Package::open(bytes);
-  if (!pkg) return out;
-  for (const std::string& name : pkg->entry_names())
-    if (auto text = pkg->read(name); text && *text) out[name] = **text;
-  return out;
-}
+using cli::testing::parts_of;
 
 // The value of attribute `name` in the tag that starts at `at` ("" when it has none).
 inline std::string attr(std::string_view text, std::size_t at, std::string_view name) {

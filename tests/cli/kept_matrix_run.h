@@ -17,7 +17,7 @@
 #include "../formats/test_files.h"
 #include "kept_matrix.h"
 #include "kept_matrix_moves.h"
-#include "program.h"
+#include "program_parts.h"
 
 namespace quorvane::kept_matrix {
 
@@ -54,11 +54,8 @@ struct Saved {
 };
 
 inline Saved run_edits(const std::string& in, const std::vector<std::string>& cmds, const std::string& out) {
-  std::vector<std::string> args = {"run", "--in", in, "--quiet"};
-  for (const std::string& c : cmds) args.insert(args.end(), {"--cmd", c});
-  args.insert(args.end(), {"--out", out});
   std::filesystem::remove(out);
-  const auto o = cli::testing::run_program(args);
+  const auto o = cli::testing::run_commands(in, cmds, out);
   return {parts_of(test::read_file(out)), o.err, o.status};
 }
 

@@ -10,13 +10,13 @@
 
 #include "../formats/test_files.h"
 #include "../formats/xlsx_fixture.h"
-#include "formats/package/package.h"
-#include "program.h"
+#include "program_parts.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
-using cli::testing::run_program;
+using cli::testing::part_of;
+using cli::testing::run_commands;
 
 // Sheet S: a rule over B2:B4 whose formula reads the cell beside each one (C2 for B2) and a cell
 // of sheet Data, so that only the extension list can hold it.
@@ -54,13 +54,6 @@ std::string python() {
   for (const char* p : {"/usr/bin/python3", "python3"})
     if (test::run(std::string(p) + " -c 'import xml.dom.minidom' 2>/dev/null").status == 0) return p;
   return {};
-}
-
-std::string part(const std::string& bytes, const std::string& name) {
-  auto pkg = Package::open(bytes);
-  if (!pkg) return {};
-  auto text = pkg->read(name);
-  return text && *text ? **text : std::string();
 }
 
 constexpr const char* dropped = "the file's x14:conditionalFormatting markup named cells the edit deleted and was dropped";
@@ -107,11 +100,9 @@ TEST(KeptRuleSlotsProgram, AFormulaForItsRangesFirstCellIsRebasedOntoTheFirstCel
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const std::string out = dir.file("out.xlsx");
-    std::vector<std::string> args = {"run", "--quiet", "--in", in, "--out", out};
-    for (const std::string& cmd : c.cmds) args.insert(args.end(), {"--cmd", cmd});
-    const auto o = run_program(args);
+    const auto o = run_commands(in, c.cmds, out);
     ASSERT_EQ(o.status, 0) << o.err;
-    const std::string sheet = part(test::read_file(out), c.sheet);
+    const std::string sheet = part_of(test::read_file(out), c.sheet);
     if (!*c.sqref) {
       EXPECT_NE(o.err.find(dropped), std::string::npos) << o.err;
       EXPECT_EQ(sheet.find("x14:conditionalFormatting "), std::string::npos) << sheet;

@@ -10,13 +10,13 @@
 
 #include "../formats/test_files.h"
 #include "../formats/xlsx_fixture.h"
-#include "formats/package/package.h"
-#include "program.h"
+#include "program_parts.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
-using cli::testing::run_program;
+using cli::testing::parts_of;
+using cli::testing::run_commands;
 
 std::string single_cell(int id, const std::string& r) {
   const std::string n = std::to_string(id);
@@ -59,15 +59,6 @@ test::Parts single_cells_book() {
                      test::ns_main + "\">" + single_cell(1, "A2") + single_cell(2, "B5") + single_cell(3, "C8") +
                      "</singleXmlCells>");
   return p;
-}
-
-std::map<std::string, std::string> parts_of(const std::string& bytes) {
-  std::map<std::string, std::string> out;
-  auto pkg = Package::open(bytes);
-  if (!pkg) return out;
-  for (const std::string& name : pkg->entry_names())
-    if (auto text = pkg->read(name); text && *text) out[name] = **text;
-  return out;
 }
 
 // Where a text is looked for: the mapped cells' part (whatever the save names it), or any part.
@@ -134,14 +125,7 @@ TEST(KeptSingleCellsProgram, EachCellFollowsItsCellAndGoesAloneWithIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const std::string out = dir.file("out.xlsx");
-    std::vector<std::string> args = {"run", "--in", in, "--quiet"};
-    for (const std::string& cmd : c.cmds) {
-      args.push_back("--cmd");
-      args.push_back(cmd);
-    }
-    args.push_back("--out");
-    args.push_back(out);
-    const auto o = run_program(args);
+    const auto o = run_commands(in, c.cmds, out);
     ASSERT_EQ(o.status, 0) << o.err;
     for (const std::string& w : c.told) EXPECT_NE(o.err.find(w), std::string::npos) << w << "\n" << o.err;
     const auto parts = parts_of(test::read_file(out));

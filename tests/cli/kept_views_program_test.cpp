@@ -12,13 +12,13 @@
 
 #include "../formats/test_files.h"
 #include "../formats/xlsx_fixture.h"
-#include "formats/package/package.h"
-#include "program.h"
+#include "program_parts.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
-using cli::testing::run_program;
+using cli::testing::parts_of;
+using cli::testing::run_commands;
 
 // Sheet S: numbers in A1:E30, one custom view (top-left B3, frozen at B3, C5:D6 selected, breaks
 // after rows 10 and 20 and after column 3, a filter over A1:D20), shown by the workbook's view.
@@ -52,15 +52,6 @@ test::Parts views_book() {
                      "<brk id=\"3\" max=\"1048575\" man=\"1\"/></colBreaks><autoFilter ref=\"A1:D20\"/>"
                      "</customSheetView></customSheetViews></worksheet>");
   return p;
-}
-
-std::map<std::string, std::string> parts_of(const std::string& bytes) {
-  std::map<std::string, std::string> out;
-  auto pkg = Package::open(bytes);
-  if (!pkg) return out;
-  for (const std::string& name : pkg->entry_names())
-    if (auto text = pkg->read(name); text && *text) out[name] = **text;
-  return out;
 }
 
 // The parts of a view: its top-left cell and its pane's, its selection, its row breaks, its
@@ -136,14 +127,7 @@ TEST(KeptViewsProgram, AViewFollowsItsCellsAndABreakGoesWithItsLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const std::string out = dir.file("out.xlsx");
-    std::vector<std::string> args = {"run", "--in", in, "--quiet"};
-    for (const std::string& cmd : c.cmds) {
-      args.push_back("--cmd");
-      args.push_back(cmd);
-    }
-    args.push_back("--out");
-    args.push_back(out);
-    const auto o = run_program(args);
+    const auto o = run_commands(in, c.cmds, out);
     ASSERT_EQ(o.status, 0) << o.err;
     // Nothing of the views is dropped, so nothing is told.
     EXPECT_EQ(o.err.find("customSheetView"), std::string::npos) << o.err;

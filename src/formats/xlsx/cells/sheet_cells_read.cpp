@@ -1,8 +1,6 @@
 // Worksheet reading: rows streamed one at a time into cells, values and formulas.
 #include <algorithm>
 #include <cmath>
-#include <functional>
-#include <queue>
 #include <string>
 #include <unordered_map>
 
@@ -11,10 +9,12 @@
 #include "core/num.h"
 #include "core/work_budget.h"
 #include "formats/package/xml_entities.h"
+#include "formats/xlsx/cells/array_cover.h"
 #include "formats/xlsx/cells/fmla.h"
 #include "formats/xlsx/cells/formula_copies.h"
 #include "formats/xlsx/cells/inline_text_pool.h"
 #include "formats/xlsx/cells/iso_datetime.h"
+#include "formats/xlsx/cells/row_markup.h"
 #include "formats/xlsx/cells/sheet_row_scan.h"
 #include "formats/xlsx/sheets/sheet_io.h"
 #include "formula/adjust.h"
@@ -36,86 +36,6 @@ struct Shared {
   bool relative = false;
 };
 
-// Which cells lie inside an array block other than at its top-left corner. A sweep over the rows
-// keeps the column coverage of the blocks that span the current row in a Fenwick tree, so a
-// sheet with many array formulas costs a logarithm per cell rather than one test per block.
-class ArrayCover {
- public:
-  bool empty() const { return all_.empty(); }
-  const std::vector<RangeRef>& blocks() const { return all_; }
-
-  void add(const RangeRef& r) {
-    // The tree spans every column: made with the first block, so a sheet without any costs nothing.
-    if (tree_.empty()) tree_.assign(Sheet::col_limit + 2, 0);
-    all_.push_back(r);
-    ++corners_[key(r.start)];
-    place(all_.size() - 1);
-  }
-
-  // Blocks are kept in step with the row being read; a row before the last one starts over.
-  void at_row(std::uint32_t row) {
-    if (row < row_) {
-      std::fill(tree_.begin(), tree_.end(), 0);
-      pending_ = {};
-      active_ = {};
-      row_ = row;
-      for (std::size_t i = 0; i < all_.size(); ++i) place(i);
-      return;
-    }
-    row_ = row;
-    while (!pending_.empty() && pending_.top().first <= row_) {
-      const std::size_t i = pending_.top().second;
-      pending_.pop();
-      if (all_[i].end.row >= row_) activate(i);
-    }
-    while (!active_.empty() && active_.top().first < row_) {
-      const RangeRef& r = all_[active_.top().second];
-      active_.pop();
-      cover(r.start.col, r.end.col, -1);
-    }
-  }
-
-  bool blanks(CellRef at) const {
-    if (all_.empty()) return false;
-    std::int64_t inside = 0;
-    for (std::size_t i = at.col + 1; i > 0; i -= i & (~i + 1)) inside += tree_[i];
-    const auto corner = corners_.find(key(at));
-    return inside - (corner == corners_.end() ? 0 : corner->second) > 0;
-  }
-
- private:
-  using Entry = std::pair<std::uint32_t, std::size_t>;
-  using MinHeap = std::priority_queue<Entry, std::vector<Entry>, std::greater<>>;
-
-  static std::uint64_t key(CellRef c) { return (std::uint64_t(c.row) << 32) | c.col; }
-
-  void place(std::size_t i) {
-    const RangeRef& r = all_[i];
-    if (r.start.row > row_) pending_.emplace(r.start.row, i);
-    else if (r.end.row >= row_) activate(i);
-  }
-
-  void activate(std::size_t i) {
-    cover(all_[i].start.col, all_[i].end.col, +1);
-    active_.emplace(all_[i].end.row, i);
-  }
-
-  void cover(std::uint32_t c1, std::uint32_t c2, std::int64_t by) {
-    bump(c1 + 1, by);
-    bump(c2 + 2, -by);
-  }
-
-  void bump(std::size_t i, std::int64_t by) {
-    for (; i < tree_.size(); i += i & (~i + 1)) tree_[i] += by;
-  }
-
-  std::vector<RangeRef> all_;
-  std::unordered_map<std::uint64_t, std::int64_t> corners_;
-  std::vector<std::int64_t> tree_;
-  MinHeap pending_;
-  MinHeap active_;
-  std::uint32_t row_ = 0;
-};
 
 struct RowState {
   ArrayCover array_ranges;
@@ -142,108 +62,6 @@ struct RowState {
   std::optional<float> listed_row_height;
 };
 
-// Whether a short text is the literal `lit`, compared without a call.
-template <std::size_t N>
-bool is(std::string_view s, const char (&lit)[N]) {
-  return s.size() == N - 1 && std::char_traits<char>::compare(s.data(), lit, N - 1) == 0;
-}
-
-std::string_view trim(std::string_view s) {
-  // Values and formulas are mostly written without white space around them.
-  if (s.empty() || (!xml::is_xml_space(s.front()) && !xml::is_xml_space(s.back()))) return s;
-  while (!s.empty() && xml::is_xml_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && xml::is_xml_space(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-// A non-negative decimal index with one optional "+"; none beyond 64 bits.
-std::optional<std::uint64_t> parse_index(std::string_view s) {
-  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-  if (s.empty()) return std::nullopt;
-  std::uint64_t v = 0;
-  for (const char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const auto d = static_cast<std::uint64_t>(c - '0');
-    if (v > (UINT64_MAX - d) / 10) return std::nullopt;
-    v = v * 10 + d;
-  }
-  return v;
-}
-
-// A cell address in the form nearly every file writes, "A1" to "XFD1048576": one to three capital
-// letters, then one to seven digits, nothing around them. It reads as parse_a1_prefix reads it;
-// none for anything else (other forms, or past the grid), which then takes the general path.
-std::optional<CellRef> plain_address(std::string_view s) {
-  std::size_t i = 0;
-  std::uint32_t col = 0;
-  const std::size_t most_letters = std::min<std::size_t>(s.size(), 3);
-  for (; i < most_letters && s[i] >= 'A' && s[i] <= 'Z'; ++i) col = col * 26 + std::uint32_t(s[i] - 'A' + 1);
-  // All the rest must be digits, one to seven of them.
-  if (i == 0 || i == s.size() || s.size() - i > 7) return std::nullopt;
-  std::uint32_t row = 0;
-  for (; i < s.size(); ++i) {
-    const auto d = static_cast<std::uint32_t>(static_cast<unsigned char>(s[i]) - '0');
-    if (d > 9) return std::nullopt;
-    row = row * 10 + d;
-  }
-  if (col > CellRef::max_col + 1 || row < 1 || row > CellRef::max_row + 1) return std::nullopt;
-  return CellRef{row - 1, col - 1};
-}
-
-// The cells at any depth of an element a row or the sheet's data holds where cells do not go.
-std::uint64_t cells_within(const xml::Node& el) {
-  std::uint64_t n = 0;
-  std::vector<xml::Node> open{el.first_child()};
-  while (!open.empty()) {
-    xml::Node at = open.back();
-    open.pop_back();
-    for (; at; at = at.next_sibling()) {
-      if (at.name() == "c") ++n;
-      else if (xml::Node kid = at.first_child()) open.push_back(kid);
-    }
-  }
-  return n;
-}
-
-std::uint64_t cells_within(const El& el) {
-  if (el.name == "c") return 1;
-  std::uint64_t n = 0;
-  std::vector<const El*> open{&el};
-  while (!open.empty()) {
-    const El* at = open.back();
-    open.pop_back();
-    for (const El& kid : at->children) {
-      if (kid.name == "c") ++n;
-      else open.push_back(&kid);
-    }
-  }
-  return n;
-}
-
-// A row's attributes read as the node accessors read them, for rows from nodes or the scanner.
-template <class Row>
-std::optional<std::uint32_t> row_u32(const Row& row, std::string_view name) {
-  const auto v = row.attr(name);
-  if (!v) return std::nullopt;
-  // Nearly always a few digits and nothing else, which cannot overflow: read here.
-  if (!v->empty() && v->size() <= 9) {
-    std::uint32_t n = 0;
-    bool digits = true;
-    for (const char c : *v) {
-      const auto d = static_cast<std::uint32_t>(static_cast<unsigned char>(c) - '0');
-      digits = digits && d <= 9;
-      n = n * 10 + d;
-    }
-    if (digits) return n;
-  }
-  return xml::parse_u32(*v);
-}
-
-template <class Row>
-bool row_flag(const Row& row, std::string_view name, bool def) {
-  const auto v = row.attr(name);
-  return v ? xml::parse_bool(*v).value_or(def) : def;
-}
 
 class SheetReader {
  public:
