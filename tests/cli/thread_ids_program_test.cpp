@@ -142,6 +142,13 @@ std::vector<Case> cases() {
        {task1, task2}, {}},
       {"the threads moved down by rows inserted", {R"(home.insertRows={"rows":"1:2"})"}, read, {}, 4, true,
        {task1, task2}, {}},
+      {"the thread cut and pasted", {R"(edit.cut={"range":"A1"})", R"(edit.paste={"at":"A5"})"}, read, {}, 4, true,
+       {task1, task2}, {}},
+      // Written first, a copy still takes ids of its own: the ids read stay with the original.
+      {"the sheet copied before it", {R"(sheet.move={"to":0,"copy":true})"}, read, {}, 8, true, {task1, task2}, {}},
+      // The copy of C1's thread over A1's, written first, leaves C1 its id.
+      {"a thread pasted over the one before it", {R"(edit.copy={"range":"C1"})", R"(edit.paste={"at":"A1"})"}, {t2},
+       {t1, r1, r2}, 2, false, {task2}, {gone_line}},
   };
 }
 
@@ -206,6 +213,37 @@ TEST(ThreadIdsProgram, StepsTakenInADeletedReplyNameTheThread) {
   for (std::size_t at; (at = expected.find("<Comment id=\"" + r2 + "\"/>")) != std::string::npos;)
     expected.replace(at, r2.size() + 16, "<Comment id=\"" + t1 + "\"/>");
   EXPECT_EQ(*s.tasks, expected);
+}
+
+// A copy placed before its sheet is written first, and still takes ids of its own.
+TEST(ThreadIdsProgram, TheOriginalKeepsItsIdsWhereverItsCopyGoes) {
+  test::TempDir dir;
+  for (const std::string to : {"0", "1"}) {
+    SCOPED_TRACE(to);
+    const std::string out = dir.file("copied.xlsx");
+    std::filesystem::remove(out);
+    const Outcome o = run_with({R"(sheet.move={"copy":true,"to":)" + to + "}"}, out);
+    ASSERT_EQ(o.status, 0) << o.err;
+    auto pkg = Package::open(test::read_file(out));
+    ASSERT_TRUE(pkg);
+    // The original's threads are in the part its own sheet relates.
+    const std::size_t original = to == "0" ? 2 : 1;
+    const std::size_t copy = 3 - original;
+    ReadReport report;
+    auto rels = pkg->rels("xl/worksheets/sheet" + std::to_string(original) + ".xml", report);
+    ASSERT_TRUE(rels);
+    std::string threads;
+    for (const Rel& r : *rels)
+      if (r.kind == "threadedComment")
+        if (auto text = pkg->read(r.target); text && *text) threads = **text;
+    for (const std::string& id : {t1, r1, r2, t2}) EXPECT_NE(threads.find("id=\"" + id + "\""), std::string::npos) << id;
+    auto copy_rels = pkg->rels("xl/worksheets/sheet" + std::to_string(copy) + ".xml", report);
+    ASSERT_TRUE(copy_rels);
+    for (const Rel& r : *copy_rels)
+      if (r.kind == "threadedComment")
+        if (auto text = pkg->read(r.target); text && *text)
+          EXPECT_EQ(text->value().find("BBBBBBBB"), std::string::npos) << **text;
+  }
 }
 
 // Over MCP: a command, the workbook saved; the save's warnings are in its reply.

@@ -62,6 +62,9 @@ struct Comment {
   // Reply `i` (from 0) taken out of the thread, with its date and the id it was read with, so
   // that every other entry keeps its own. False when there is no such reply.
   bool delete_reply(std::size_t i);
+  // The thread as a copy of the one read (a copied sheet, a pasted cell): the ids it was read with
+  // stay the original's, and the copy takes new ones, whichever of the two a save writes first.
+  void copied() { kept_ids.end(); }
 
   bool operator==(const Comment&) const = default;
 };
