@@ -142,7 +142,8 @@ std::vector<Case> cases() {
        {task1, task2}, {}},
       {"the threads moved down by rows inserted", {R"(home.insertRows={"rows":"1:2"})"}, read, {}, 4, true,
        {task1, task2}, {}},
-      {"the thread cut and pasted", {R"(edit.cut={"range":"A1"})", R"(edit.paste={"at":"A5"})"}, read, {}, 4, true,
+      // A cut pastes a copy of the thread and leaves the source's: the source keeps the ids.
+      {"the thread cut and pasted", {R"(edit.cut={"range":"A1"})", R"(edit.paste={"at":"A5"})"}, read, {}, 7, true,
        {task1, task2}, {}},
       // Written first, a copy still takes ids of its own: the ids read stay with the original.
       {"the sheet copied before it", {R"(sheet.move={"to":0,"copy":true})"}, read, {}, 8, true, {task1, task2}, {}},

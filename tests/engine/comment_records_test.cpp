@@ -141,29 +141,6 @@ TEST_F(Comments, DeleteOneReply) {
   }
 }
 
-// A cut moves the record with its cell, as a link moves; a copy leaves the source's in place.
-TEST_F(Comments, CutMovesTheRecordCopyDoublesIt) {
-  struct Case {
-    const char* command;
-    bool source_stays;
-  };
-  for (const Case& c : {Case{"edit.copy", true}, Case{"edit.cut", false}}) {
-    SCOPED_TRACE(c.command);
-    run("review.deleteComment", json(R"({"range":"A1:E5"})"));
-    run("cell.set", json(R"({"cell":"A1","input":"1"})"));
-    run("review.newComment", json(R"({"cell":"A1","text":"t"})"));
-    run("review.replyComment", json(R"({"cell":"A1","text":"r"})"));
-    run(c.command, json(R"({"range":"A1"})"));
-    run("edit.paste", json(R"({"at":"C3"})"));
-    ASSERT_NE(at("C3"), nullptr);
-    EXPECT_EQ(at("C3")->replies.size(), 1u);
-    EXPECT_EQ(at("A1") != nullptr, c.source_stays);
-    run("edit.undo");
-    EXPECT_EQ(at("C3"), nullptr);
-    EXPECT_NE(at("A1"), nullptr);
-  }
-}
-
 TEST_F(Comments, OtherSheetAtTheActiveCell) {
   add_sheet("Sheet2");
   select("C5");

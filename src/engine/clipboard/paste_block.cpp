@@ -273,9 +273,10 @@ void Paster::visit(std::uint32_t tr, std::uint32_t tc, std::uint32_t dr, std::ui
   const What what = plan_.what;
   if (what == What::All || what == What::Comments) {
     if (auto c = src_.comments.find(from); c != src_.comments.end()) {
-      // A copy's thread takes ids of its own: the ids read name the source's (a moved one keeps them).
+      // The source's record stays (a cut too leaves it): the pasted thread is a copy, and takes
+      // ids of its own, the ids read naming the source's.
       Comment pasted = c->second;
-      if (!plan_.move) pasted.copied();
+      pasted.copied();
       target_->comments.insert_or_assign(to, std::move(pasted));
     }
   }
@@ -369,9 +370,6 @@ void Paster::take_cut_cells(Sheet& live) {
     if (range_.contains(it->first)) taken_pictures_.emplace(it->first, it->second);
   taken_ = live.take_cells(range_);
   for (const auto& [at, cell] : taken_) ctx_.touch(clip_.sheet, at.row, at.col);
-  // The cut cells' notes and threads go with them (landed from the clipboard's copy), as their
-  // links do: a thread moved is one thread, and keeps the ids other parts name it by.
-  std::erase_if(live.comments, [&](const auto& entry) { return range_.contains(entry.first); });
   for (auto it = live.hyperlinks.lower_bound(range_.start); it != live.hyperlinks.end() && it->first <= range_.end;) {
     if (!range_.contains(it->first)) {
       ++it;
