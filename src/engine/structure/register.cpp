@@ -56,7 +56,7 @@ constexpr Entry rows[] = {
     // Re-keyed with their cells (gone with them); a note's shape as read is bound to its new cell.
     // A copy's threads take ids of their own: the ids read name the source's.
     {.feature = "notes and threaded comments",
-     .fields = "Sheet::comments Comment::kept_shape Comment::kept_ids",
+     .fields = "Sheet::comments Comment::kept_shape",
      .move = move_comments,
      .copy = copy_comments},
     {.feature = "hyperlinks", .fields = "Sheet::hyperlinks", .move = move_hyperlinks},
