@@ -114,8 +114,6 @@ struct Case {
 };
 
 const std::string reply_added = R"(review.replyComment={"cell":"A1","text":"on it","author":"Kim"})";
-const std::string first_reply_deleted = R"(review.deleteComment={"cell":"A1","reply":1})";
-const std::string assigning_reply_deleted = R"(review.deleteComment={"cell":"A1","reply":2})";
 const std::string thread_deleted = R"(review.deleteComment={"cell":"A1"})";
 const std::string undo = R"(edit.undo={})";
 
@@ -125,16 +123,10 @@ std::vector<Case> cases() {
       {"a plain save", {}, read, {}, 4, true, {task1, task2}, {}},
       {"a reply added", {reply_added}, read, {}, 5, true, {task1, task2}, {}},
       {"two replies added", {reply_added, reply_added}, read, {}, 6, true, {task1, task2}, {}},
-      {"the first reply deleted", {first_reply_deleted}, {t1, r2, t2}, {r1}, 3, true, {task1, task2}, {}},
-      // The task stays with its thread: the steps taken in the reply name the thread.
-      {"the assigning reply deleted", {assigning_reply_deleted}, {t1, r1, t2}, {r2}, 3, false, {task1, task2}, {}},
-      {"a reply added, then one read deleted", {reply_added, first_reply_deleted}, {t1, r2, t2}, {r1}, 4, true,
-       {task1, task2}, {}},
       {"the thread deleted", {thread_deleted}, {t2}, {t1, r1, r2}, 1, false, {task2}, {gone_line}},
       {"both threads deleted", {R"(review.deleteComment={"range":"A1:C1"})"}, {}, read, 0, false, {},
        {gone_line, "document task \"second look\" was not saved: the threaded comment it belongs to was deleted"}},
       {"a reply added, undone", {reply_added, undo}, read, {}, 4, true, {task1, task2}, {}},
-      {"a reply deleted, undone", {assigning_reply_deleted, undo}, read, {}, 4, true, {task1, task2}, {}},
       {"the thread deleted, undone", {thread_deleted, undo}, read, {}, 4, true, {task1, task2}, {}},
       // The copies take ids of their own; the originals, written first, keep theirs.
       {"the sheet copied", {R"(sheet.move={"to":1,"copy":true})"}, read, {}, 8, true, {task1, task2}, {}},
@@ -201,21 +193,6 @@ TEST(ThreadIdsProgram, TasksNameOnlyEntriesASaveHolds) {
   }
 }
 
-// The steps of the task taken in the reply deleted name the task's thread; nothing else of the
-// part changes.
-TEST(ThreadIdsProgram, StepsTakenInADeletedReplyNameTheThread) {
-  test::TempDir dir;
-  const std::string out = dir.file("saved.xlsx");
-  const Outcome o = run_with({assigning_reply_deleted}, out);
-  ASSERT_EQ(o.status, 0) << o.err;
-  const Saved s = saved_of(test::read_file(out));
-  ASSERT_TRUE(s.tasks);
-  std::string expected = *tasks_read();
-  for (std::size_t at; (at = expected.find("<Comment id=\"" + r2 + "\"/>")) != std::string::npos;)
-    expected.replace(at, r2.size() + 16, "<Comment id=\"" + t1 + "\"/>");
-  EXPECT_EQ(*s.tasks, expected);
-}
-
 // A copy placed before its sheet is written first, and still takes ids of its own.
 TEST(ThreadIdsProgram, TheOriginalKeepsItsIdsWhereverItsCopyGoes) {
   test::TempDir dir;
@@ -262,27 +239,26 @@ TEST(ThreadIdsProgram, OverMcpTheSaveTellsOfTheTaskLeftOut) {
       input,
       call(1, "open_workbook", R"({"path":")" + in + "\"}") +
           call(2, "execute_command", R"({"command":"review.replyComment","params":{"cell":"A1","text":"on it"}})") +
-          call(3, "execute_command", R"({"command":"review.deleteComment","params":{"cell":"A1","reply":1}})") +
-          call(4, "save_workbook", R"({"path":")" + replied + "\"}") +
-          call(5, "execute_command", R"({"command":"review.deleteComment","params":{"cell":"A1"}})") +
-          call(6, "save_workbook", R"({"path":")" + deleted + "\"}"));
+          call(3, "save_workbook", R"({"path":")" + replied + "\"}") +
+          call(4, "execute_command", R"({"command":"review.deleteComment","params":{"cell":"A1"}})") +
+          call(5, "save_workbook", R"({"path":")" + deleted + "\"}"));
   const auto r = cli::testing::run_executable(
       "/bin/sh", {"-c", std::string("exec '") + QV_CLI_PATH + "' mcp --root '" + dir.path() + "' < '" + input + "'"});
   ASSERT_EQ(r.status, 0) << r.err;
   std::vector<std::string> replies;
   for (std::size_t at = 0, nl; (nl = r.out.find('\n', at)) != std::string::npos; at = nl + 1)
     replies.push_back(r.out.substr(at, nl - at));
-  ASSERT_EQ(replies.size(), 6u) << r.out;
+  ASSERT_EQ(replies.size(), 5u) << r.out;
   for (const std::string& line : replies) EXPECT_NE(line.find(R"("isError":false)"), std::string::npos) << line;
-  EXPECT_EQ(replies[3].find("document task"), std::string::npos) << replies[3];
-  EXPECT_NE(replies[5].find("please check row 1"), std::string::npos) << replies[5];
-  EXPECT_NE(replies[5].find("was not saved: the threaded comment it belongs to was deleted"), std::string::npos)
-      << replies[5];
+  EXPECT_EQ(replies[2].find("document task"), std::string::npos) << replies[2];
+  EXPECT_NE(replies[4].find("please check row 1"), std::string::npos) << replies[4];
+  EXPECT_NE(replies[4].find("was not saved: the threaded comment it belongs to was deleted"), std::string::npos)
+      << replies[4];
 
   const Saved kept = saved_of(test::read_file(replied));
   expect_linked(kept);
-  EXPECT_EQ(kept.entry_ids.size(), 4u);
-  for (const std::string& id : {t1, r2, t2}) EXPECT_EQ(std::count(kept.entry_ids.begin(), kept.entry_ids.end(), id), 1);
+  EXPECT_EQ(kept.entry_ids.size(), 5u);
+  for (const std::string& id : {t1, r1, r2, t2}) EXPECT_EQ(std::count(kept.entry_ids.begin(), kept.entry_ids.end(), id), 1);
   EXPECT_EQ(kept.tasks, tasks_read());
 
   const Saved gone = saved_of(test::read_file(deleted));

@@ -101,46 +101,6 @@ TEST_F(Comments, DeleteByRangesOrSelection) {
   EXPECT_NE(fail("review.deleteComment", R"({"range":"nope"})"), "");
 }
 
-// `reply` takes one reply out of each record in the targets, by its place from 1; a place the
-// record does not have changes nothing. Undone, the reply is back where it was.
-TEST_F(Comments, DeleteOneReply) {
-  struct Case {
-    const char* params;
-    std::vector<std::string> a1, b1;  // the replies' texts left
-  };
-  const std::vector<Case> cases = {
-      {R"({"cell":"A1","reply":1})", {"r2", "r3"}, {"s1"}},
-      {R"({"cell":"A1","reply":3})", {"r1", "r2"}, {"s1"}},
-      {R"({"range":"A1:B1","reply":1})", {"r2", "r3"}, {}},
-      {R"({"range":"A1:B1","reply":2})", {"r1", "r3"}, {"s1"}},
-      {R"({"cell":"A1","reply":4})", {"r1", "r2", "r3"}, {"s1"}},
-      {R"({"cell":"A1","reply":0})", {"r1", "r2", "r3"}, {"s1"}},
-  };
-  const auto texts = [](const Comment* c) {
-    std::vector<std::string> out;
-    for (const auto& [author, text] : c->replies) out.push_back(text);
-    return out;
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.params);
-    run("review.deleteComment", json(R"({"range":"A1:B1"})"));
-    run("review.newComment", json(R"({"cell":"A1","text":"t"})"));
-    for (const char* r : {"r1", "r2", "r3"}) run("review.replyComment", json(std::string(R"({"cell":"A1","text":")") + r + "\"}"));
-    run("review.newNote", json(R"({"cell":"B1","text":"n"})"));
-    run("review.replyComment", json(R"({"cell":"B1","text":"s1"})"));
-    const auto before = sheet().comments;
-    run("review.deleteComment", json(c.params));
-    ASSERT_NE(at("A1"), nullptr);
-    ASSERT_NE(at("B1"), nullptr);
-    EXPECT_EQ(texts(at("A1")), c.a1);
-    EXPECT_EQ(texts(at("B1")), c.b1);
-    if (sheet().comments != before) {
-      run("edit.undo");
-      EXPECT_EQ(sheet().comments, before);
-    }
-  }
-}
-
 TEST_F(Comments, OtherSheetAtTheActiveCell) {
   add_sheet("Sheet2");
   select("C5");

@@ -53,13 +53,7 @@ TEST(ThreadIds, EachEntryKeepsItsOwnIdWhileItStands) {
   const auto reply = [](Comment& c) { c.replies.emplace_back("Kim", "added"); };
   const std::vector<Case> cases = {
       {"as read", [](Comment&) {}, {"{T1}", "{T2}", "{T3}"}},
-      {"the first reply deleted", [](Comment& c) { c.delete_reply(0); }, {"{T1}", "{T3}"}},
-      {"the last reply deleted", [](Comment& c) { c.delete_reply(1); }, {"{T1}", "{T2}"}},
-      {"both replies deleted", [](Comment& c) { c.delete_reply(1), c.delete_reply(0); }, {"{T1}"}},
       {"a reply added", reply, {"{T1}", "{T2}", "{T3}", new_id(4)}},
-      {"a reply added, then one read deleted", [&](Comment& c) { reply(c), c.delete_reply(0); },
-       {"{T1}", "{T3}", new_id(3)}},
-      {"a reply added, then deleted", [&](Comment& c) { reply(c), c.delete_reply(2); }, {"{T1}", "{T2}", "{T3}"}},
       // Taken out around the setter: the entry now second is not the one read there.
       {"a reply erased around the setter", [](Comment& c) { c.replies.erase(c.replies.begin()); }, {"{T1}", new_id(2)}},
       // A copy written first took the thread's id: this one is new throughout.
@@ -86,20 +80,6 @@ TEST(ThreadIds, EachEntryKeepsItsOwnIdWhileItStands) {
     EXPECT_EQ(all.size(), c.b2.size() + 2) << "an id written twice";
     for (const std::string& id : all) EXPECT_TRUE(taken.contains(id)) << id;
   }
-}
-
-TEST(ThreadIds, AReplyDeletedTakesItsDateWithIt) {
-  Sheet sheet = read_sheet();
-  Comment& c = sheet.comments.at(at("B2"));
-  EXPECT_EQ(c.dates, (std::vector<std::string>{"2024-03-01T09:30:00", "", "2024-03-02T10:00:00"}));
-  EXPECT_FALSE(c.delete_reply(2));
-  EXPECT_TRUE(c.delete_reply(0));
-  EXPECT_EQ(c.replies, (std::vector<std::pair<std::string, std::string>>{{"Ann", "second"}}));
-  EXPECT_EQ(c.dates, (std::vector<std::string>{"2024-03-01T09:30:00", "2024-03-02T10:00:00"}));
-  // The workbook holds every id still kept, and no other.
-  Workbook wb;
-  *wb.sheet_mut(0) = sheet;
-  EXPECT_EQ(comments_part::kept_thread_ids(wb), (std::set<std::string>{"{T1}", "{T3}", "{T4}"}));
 }
 
 const std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";

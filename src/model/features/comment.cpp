@@ -1,7 +1,6 @@
 // JSON form of notes, threaded comments and hyperlinks.
 #include "model/features/comment.h"
 
-#include <cstddef>
 #include <tuple>
 
 #include "model/features/feature_json.h"
@@ -25,22 +24,6 @@ auto fields(Hyperlink& h) {
 }
 
 }  // namespace
-
-bool Comment::delete_reply(std::size_t i) {
-  if (i >= replies.size()) return false;
-  replies.erase(replies.begin() + static_cast<std::ptrdiff_t>(i));
-  const std::size_t entry = i + 1;  // the thread's first entry is entry 0
-  if (entry < dates.size()) dates.erase(dates.begin() + static_cast<std::ptrdiff_t>(entry));
-  kept_ids = kept_ids.rewritten([&](auto& entries, std::vector<std::string>& ids) {
-    // A reply added here has no id as read: the ids of those read stay as they are.
-    if (entry < ids.size()) {
-      ids.erase(ids.begin() + static_cast<std::ptrdiff_t>(entry));
-      if (entry < entries.size()) entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(entry));
-    }
-    return true;
-  });
-  return true;
-}
 
 JsonStatus read_json(JsonReader& r, Comment& out) {
   return feature_json::read_whole(r, "Comment", out, [](Comment& c) { return fields(c); });

@@ -56,12 +56,9 @@ struct Comment {
   // reply's, in order; empty where the file gave none), beside those entries then (author, text).
   // Other parts name a thread or a reply by them (a document task assigned from it), so each entry
   // keeps its own id while it stands, whatever the thread gains or loses; replies added here come
-  // after them and take new ids. `delete_reply` carries them.
+  // after them and take new ids.
   Kept<std::vector<std::pair<std::string, std::string>>, std::vector<std::string>> kept_ids;
 
-  // Reply `i` (from 0) taken out of the thread, with its date and the id it was read with, so
-  // that every other entry keeps its own. False when there is no such reply.
-  bool delete_reply(std::size_t i);
   // The thread as a copy of the one read (a copied sheet, a pasted cell): the ids it was read with
   // stay the original's, and the copy takes new ones, whichever of the two a save writes first.
   void copied() { kept_ids.end(); }

@@ -1,8 +1,6 @@
 // Notes and threaded comments on cells: one record per cell, replies, resolving, deleting and
 // the always-shown flag. These change records only, never a cell, so protection never refuses.
-#include <cstdint>
 #include <map>
-#include <optional>
 #include <string>
 
 #include "engine/cmd/insert/annotations.h"
@@ -96,29 +94,18 @@ Reply show_note(Session& s, const Params& p) {
 
 Reply delete_comment(Session& s, const Params& p) {
   const std::size_t sheet = p.sheet();
-  // A reply by its place in the thread, the first being 1; the record itself stays.
-  const std::optional<std::uint32_t> reply = p.whole("reply");
   const auto inside = [&](const CellRef& at) {
     for (const RangeRef& r : p.ranges())
       if (r.contains(at)) return true;
     return false;
   };
-  const auto reaches = [&](const CellRef& at, const Comment& record) {
-    return inside(at) && (!reply || (*reply >= 1 && *reply <= record.replies.size()));
-  };
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
     bool any = false;
-    for (const auto& [at, record] : c.wb.sheet(sheet).comments) any = any || reaches(at, record);
+    for (const auto& [at, record] : c.wb.sheet(sheet).comments) any = any || inside(at);
     if (!any) return {};
     auto sh = c.sheet_mut(sheet);
     if (!sh) return Err{std::move(sh).error()};
-    if (!reply) {
-      std::erase_if((*sh)->comments, [&](const auto& entry) { return inside(entry.first); });
-      return {};
-    }
-    // Through the record, so that every other entry keeps the id it was read with.
-    for (auto& [at, record] : (*sh)->comments)
-      if (reaches(at, record)) record.delete_reply(*reply - 1);
+    std::erase_if((*sh)->comments, [&](const auto& entry) { return inside(entry.first); });
     return {};
   });
   if (!done) return Err{std::move(done).error()};

@@ -107,8 +107,6 @@ constexpr Param note_args[] = {param::text("text"), param::text("author"), param
                                param::sheet()};
 constexpr Param resolve_args[] = {param::flag("resolved"), param::cell("cell").picks_sheet(), param::sheet()};
 constexpr Param cell_args[] = {param::cell("cell").picks_sheet(), param::sheet()};
-// `reply` (from 1) takes one reply out of each thread there rather than the whole record.
-constexpr Param delete_comment_args[] = {param::targets(), param::whole("reply")};
 constexpr Param symbol_args[] = {param::text("char")};
 // Anything but an object is the default rule, null too; a missing rule opens the dialog.
 constexpr Param rule_args[] = {param::any("rule"), param::targets()};
@@ -162,7 +160,7 @@ constexpr CommandSpec table[] = {
     row("review.newComment",          "New Comment",          has_doc,  no_needs, note_args,        new_comment,           undoable, comments_menu,     "{cell?, text, author?}",                                           "Cmd+Shift+F2"),
     row("review.replyComment",        "Reply",                has_doc,  no_needs, note_args,        reply_comment,         undoable, {},                "{cell?, text, author?}",                                           ""),
     row("review.resolveComment",      "Resolve Thread",       has_doc,  no_needs, resolve_args,     resolve_comment,       undoable, {},                "{cell?, resolved?: true}",                                         ""),
-    row("review.deleteComment",       "Delete Comment",       has_doc,  no_needs, delete_comment_args, delete_comment,     undoable, comments_menu,     "{cell?, reply?}",                                                  ""),
+    row("review.deleteComment",       "Delete Comment",       has_doc,  no_needs, block_args,       delete_comment,        undoable, comments_menu,     "{cell?}",                                                          ""),
     row("review.showNote",            "Show/Hide Note",       has_doc,  no_needs, cell_args,        show_note,             undoable, notes_menu,        "{cell?}",                                                          ""),
     row("insert.symbol",              "Symbol",               has_doc,  no_needs, symbol_args,      insert_symbol,         undoable, symbols_menu,      R"({char: "€"} (inserted at the end of the active cell's text))",   ""),
     // Rules restyle the cells they cover: a sheet whose protection keeps formats fixed refuses

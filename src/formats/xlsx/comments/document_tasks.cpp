@@ -1,8 +1,8 @@
 // A document task names the thread it belongs to (its anchor) and, in each step of its history,
 // the entry the step was taken in, all by threaded-comment id. The part goes back as read while
 // every id it names is still written; a task whose thread was deleted goes with a warning, as it
-// would point nowhere, and a step taken in a reply since deleted is anchored on the task's thread,
-// which still stands and is what the task belongs to.
+// would point nowhere, and a step taken in a reply no longer written (its thread changed around
+// it) is anchored on the task's thread, which still stands and is what the task belongs to.
 #include "formats/xlsx/comments/document_tasks.h"
 
 #include <algorithm>
