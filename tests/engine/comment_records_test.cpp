@@ -1,6 +1,7 @@
 // Notes and threaded comments on cells: one record per cell, replies, resolving, deleting by
 // ranges and the always-shown flag.
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 

@@ -272,7 +272,13 @@ void Paster::visit(std::uint32_t tr, std::uint32_t tc, std::uint32_t dr, std::ui
 
   const What what = plan_.what;
   if (what == What::All || what == What::Comments) {
-    if (auto c = src_.comments.find(from); c != src_.comments.end()) target_->comments.insert_or_assign(to, c->second);
+    if (auto c = src_.comments.find(from); c != src_.comments.end()) {
+      // The source's record stays (a cut too leaves it): the pasted thread is a copy, and takes
+      // ids of its own, the ids read naming the source's.
+      Comment pasted = c->second;
+      pasted.copied();
+      target_->comments.insert_or_assign(to, std::move(pasted));
+    }
   }
   if (what == What::ColumnWidths) {
     if (auto e = src_.cols.find(from.col); e != src_.cols.end()) {

@@ -19,6 +19,7 @@ std::optional<EngineError> refuse_table_shift(const Workbook& wb, std::size_t sh
 void move_tables(Moving& m);
 void move_autofilter(Moving& m);
 void move_comments(Moving& m);
+void copy_comments(Copying& c);
 void move_hyperlinks(Moving& m);
 void move_charts(Moving& m);
 void move_images(Moving& m);

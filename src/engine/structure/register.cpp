@@ -54,7 +54,11 @@ constexpr Entry rows[] = {
      .fields = "Sheet::autofilter AutoFilter::range AutoFilter::criteria AutoFilter::buttons FilterButton::col",
      .move = move_autofilter},
     // Re-keyed with their cells (gone with them); a note's shape as read is bound to its new cell.
-    {.feature = "notes and threaded comments", .fields = "Sheet::comments Comment::kept_shape", .move = move_comments},
+    // A copy's threads take ids of their own: the ids read name the source's.
+    {.feature = "notes and threaded comments",
+     .fields = "Sheet::comments Comment::kept_shape",
+     .move = move_comments,
+     .copy = copy_comments},
     {.feature = "hyperlinks", .fields = "Sheet::hyperlinks", .move = move_hyperlinks},
     // An edit that would cut through a report is refused; a report moves whole with its cells, or
     // goes whole with them (its charts lose their link); the source follows as a formula does.

@@ -486,6 +486,14 @@ void move_comments(Moving& m) {
   rebind_notes(m.sheet.comments);
 }
 
+void copy_comments(Copying& c) {
+  // A document task names the source's threads by their ids: the copy's threads take their own.
+  auto copy = c.c.sheet_mut(c.copy);
+  if (!copy) return;
+  for (auto& [at, record] : (*copy)->comments)
+    if (record.kept_ids) record.copied();
+}
+
 void move_hyperlinks(Moving& m) { move_keyed(m, m.sheet.hyperlinks); }
 
 void move_charts(Moving& m) { move_anchors(m, m.sheet.charts); }

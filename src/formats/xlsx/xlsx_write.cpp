@@ -10,6 +10,7 @@
 #include "formats/package/xml.h"
 #include "formats/package/zip.h"
 #include "formats/xlsx/charts/chartsheet.h"
+#include "formats/xlsx/comments/document_tasks.h"
 #include "formats/xlsx/pivots/pivot_part.h"
 #include "formats/xlsx/styles/feature_bags.h"
 #include "formats/xlsx/styles/styles_read.h"
@@ -144,7 +145,10 @@ Result<void, IoError> write_entries(const Workbook& book, XlsxKind kind, ZipOut&
     sheet_ids.push_back(wb_rels.add("worksheet", "worksheets/sheet" + n + ".xml"));
   }
   const std::vector<ChartsheetOut> chartsheets = write_chartsheets(book, out, wb_rels);
-  const write::KeptBookText kept = write::write_workbook(book.kept.get(), wb_rels, out);
+  // Every thread is written now: a document task kept as read names only ids this save holds.
+  const std::optional<KeptContent> tasks =
+      book.kept ? comments_part::tasks_mended(*book.kept, out.thread_ids, warnings) : std::nullopt;
+  const write::KeptBookText kept = write::write_workbook(tasks ? &*tasks : book.kept.get(), wb_rels, out);
   const std::string extensions = slicer_kept::write_workbook(book, out, wb_rels) + kept.extensions;
   std::string wb_text =
       workbook_xml(book, sheet_ids, out, kept.after_sheets, pivots.workbook_xml(wb_rels), extensions, chartsheets);

@@ -52,10 +52,16 @@ struct Comment {
   // shape in the note drawing.
   Kept<NoteText> kept_text;
   Kept<NotePlace, NoteShape> kept_shape;
-  // A thread's ids as read (its first entry's, then each reply's), beside the number of entries
-  // then: other parts name the thread by them (a document task assigned from it), so they go back
-  // while the thread still has as many entries.
-  Kept<std::size_t, std::vector<std::string>> kept_ids;
+  // A thread's ids as read, one per entry read that still stands (its first entry's, then each
+  // reply's, in order; empty where the file gave none), beside those entries then (author, text).
+  // Other parts name a thread or a reply by them (a document task assigned from it), so each entry
+  // keeps its own id while it stands, whatever the thread gains or loses; replies added here come
+  // after them and take new ids.
+  Kept<std::vector<std::pair<std::string, std::string>>, std::vector<std::string>> kept_ids;
+
+  // The thread as a copy of the one read (a copied sheet, a pasted cell): the ids it was read with
+  // stay the original's, and the copy takes new ones, whichever of the two a save writes first.
+  void copied() { kept_ids.end(); }
 
   bool operator==(const Comment&) const = default;
 };

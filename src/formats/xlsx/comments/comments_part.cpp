@@ -108,22 +108,52 @@ std::string thread_id(std::uint64_t sheet_index, std::uint64_t serial) {
   return "{" + hex(sheet_index & 0xFFFFFFFFull, 8) + "-0000-4000-8001-" + hex(serial & 0xFFFFFFFFFFFFull, 12) + "}";
 }
 
-ThreadIds thread_ids(std::uint64_t sheet_index, const Sheet& sheet, std::set<std::string>* taken) {
+ThreadIds thread_ids(std::uint64_t sheet_index, const Sheet& sheet, std::set<std::string>* taken,
+                     const std::set<std::string>* reserved) {
   ThreadIds ids;
   std::uint64_t serial = 0;
   for (const auto& [cell, c] : sheet.comments) {
     if (!c.threaded) continue;
-    std::vector<std::string>& list = ids[cell];
-    const std::vector<std::string>* read = c.kept_ids.against(c.replies.size() + 1).holding();
-    if (read && taken && std::none_of(read->begin(), read->end(), [&](const std::string& id) { return taken->contains(id); })) {
-      list = *read;
-      serial += list.size();
-    } else {
-      for (std::size_t k = 0; k <= c.replies.size(); ++k) list.push_back(thread_id(sheet_index, ++serial));
+    const std::size_t entries = c.replies.size() + 1;
+    // The id each entry keeps as read; empty where it takes a new one.
+    std::vector<std::string> kept(entries);
+    if (taken && c.kept_ids) {
+      std::vector<std::pair<std::string, std::string>> now{{c.author, c.text}};
+      now.insert(now.end(), c.replies.begin(), c.replies.end());
+      const auto read = c.kept_ids.against(now);
+      const auto& then = *read.snapshot;
+      const std::vector<std::string>& as_read = *read.markup;
+      std::set<std::string_view> mine;
+      // An entry that is not the one read at its place (changed around the carrying setter) is
+      // new to the file: the id it would keep names another text.
+      for (std::size_t k = 0; k < entries && k < as_read.size() && k < then.size(); ++k)
+        if (!as_read[k].empty() && then[k] == now[k] && !taken->contains(as_read[k]) && mine.insert(as_read[k]).second)
+          kept[k] = as_read[k];
+      if (kept.front().empty()) kept.assign(entries, std::string());
     }
-    if (taken) taken->insert(list.begin(), list.end());
+    std::vector<std::string>& list = ids[cell];
+    for (std::string& id : kept) {
+      ++serial;
+      if (id.empty()) {
+        id = thread_id(sheet_index, serial);
+        while (taken && (taken->contains(id) || (reserved && reserved->contains(id)))) id = thread_id(sheet_index, ++serial);
+      }
+      if (taken) taken->insert(id);
+      list.push_back(std::move(id));
+    }
   }
   return ids;
+}
+
+std::set<std::string> kept_thread_ids(const Workbook& book) {
+  std::set<std::string> out;
+  for (const auto& sheet : book.sheets)
+    for (const auto& [cell, c] : sheet->comments) {
+      if (!c.threaded || !c.kept_ids) continue;
+      for (const std::string& id : *c.kept_ids.against(std::vector<std::pair<std::string, std::string>>{}).markup)
+        if (!id.empty()) out.insert(id);
+    }
+  return out;
 }
 
 void read_notes(const El& root, Sheet& sheet, std::string_view text) {
@@ -178,7 +208,7 @@ void read_notes(const El& root, Sheet& sheet, std::string_view text) {
 void read_threads(const El& root, const std::map<std::string, std::string>& persons, Sheet& sheet) {
   std::vector<Reply> replies;
   std::map<std::string, CellRef> threads;
-  std::map<CellRef, std::vector<std::string>> ids_read;  // each thread's ids, while every entry has one
+  std::map<CellRef, std::vector<std::string>> ids_read;  // each thread's ids, one per entry (empty where none)
   for (const El& e : root.kids("threadedComment")) {
     if (work::piece()) return;
     const auto ref = e.attr("ref");
@@ -220,16 +250,16 @@ void read_threads(const El& root, const std::map<std::string, std::string>& pers
       c.dates.push_back(std::move(r.date));
     }
     c.replies.emplace_back(std::move(r.author), std::move(r.text));
-    if (const auto ids = ids_read.find(t->second); ids != ids_read.end()) {
-      if (r.id.empty()) ids_read.erase(ids);
-      else ids->second.push_back(std::move(r.id));
-    }
+    if (const auto ids = ids_read.find(t->second); ids != ids_read.end()) ids->second.push_back(std::move(r.id));
   }
   for (auto& [cell, ids] : ids_read) {
     auto it = sheet.comments.find(cell);
     if (it == sheet.comments.end() || ids.size() != it->second.replies.size() + 1) continue;
-    const std::size_t entries = ids.size();
-    it->second.kept_ids = Kept<std::size_t, std::vector<std::string>>(entries, std::move(ids));
+    Comment& c = it->second;
+    std::vector<std::pair<std::string, std::string>> entries{{c.author, c.text}};
+    entries.insert(entries.end(), c.replies.begin(), c.replies.end());
+    c.kept_ids = Kept<std::vector<std::pair<std::string, std::string>>, std::vector<std::string>>(std::move(entries),
+                                                                                                   std::move(ids));
   }
 }
 
@@ -486,7 +516,9 @@ namespace write {
 bool write_comment_parts(SheetOut& so, std::uint32_t k) {
   const Sheet& sheet = so.sheet;
   if (sheet.comments.empty()) return false;
-  const comments_part::ThreadIds ids = comments_part::thread_ids(so.index, sheet, &so.out.thread_ids);
+  if (!so.out.kept_thread_ids) so.out.kept_thread_ids = comments_part::kept_thread_ids(so.book);
+  const comments_part::ThreadIds ids =
+      comments_part::thread_ids(so.index, sheet, &so.out.thread_ids, &*so.out.kept_thread_ids);
   so.out.part("xl/comments" + std::to_string(k) + ".xml", comments_part::ct_comments,
               comments_part::comments_xml(sheet, ids));
   if (ids.empty()) return false;

@@ -12,6 +12,7 @@
 
 #include "formats/package/xml.h"
 #include "model/sheet.h"
+#include "model/workbook.h"
 
 namespace quorvane::comments_part {
 
@@ -19,10 +20,16 @@ using ThreadIds = std::map<CellRef, std::vector<std::string>>;
 
 // "{SSSSSSSS-0000-4000-8001-NNNNNNNNNNNN}" from the sheet's position and a per-sheet serial.
 std::string thread_id(std::uint64_t sheet_index, std::uint64_t serial);
-// The identifiers of every thread of the sheet in cell order: the comment's, then its replies'. A
-// thread keeps its ids as read while it has as many entries and no thread written before took them
-// (`taken`, the ids of the whole save, which this adds to): other parts name it by them.
-ThreadIds thread_ids(std::uint64_t sheet_index, const Sheet& sheet, std::set<std::string>* taken = nullptr);
+// The identifiers of every thread of the sheet in cell order: the comment's, then its replies'.
+// With `taken` (the ids of the whole save so far, which this adds to), each entry read from a file
+// keeps its id as read while it stands and no thread written before took it: other parts name the
+// thread or the reply by it. A thread whose first id went to another (a copy written first) takes
+// new ids throughout. A new id is none of `taken` nor of `reserved` (every id kept anywhere in the
+// workbook), so it never names an entry another part means.
+ThreadIds thread_ids(std::uint64_t sheet_index, const Sheet& sheet, std::set<std::string>* taken = nullptr,
+                     const std::set<std::string>* reserved = nullptr);
+// Every id a thread of the workbook was read with and still holds.
+std::set<std::string> kept_thread_ids(const Workbook& book);
 
 // One comments part into the sheet's comments; `text` is the part as written (empty when it is
 // not at hand), whose notes keep their runs while they stay as read.
