@@ -202,7 +202,9 @@ TEST(ThreadIdsProgram, TheOriginalKeepsItsIdsWhereverItsCopyGoes) {
     std::filesystem::remove(out);
     const Outcome o = run_with({R"(sheet.move={"copy":true,"to":)" + to + "}"}, out);
     ASSERT_EQ(o.status, 0) << o.err;
-    auto pkg = Package::open(test::read_file(out));
+    // The package reads from the bytes, which must outlive it.
+    const std::string bytes = test::read_file(out);
+    auto pkg = Package::open(bytes);
     ASSERT_TRUE(pkg);
     // The original's threads are in the part its own sheet relates.
     const std::size_t original = to == "0" ? 2 : 1;
