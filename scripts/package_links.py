@@ -119,8 +119,11 @@ def sheets_named(formula):
         for name in (m.group(2), m.group(3)):
             if name:
                 if name.startswith("'"):
-                    name = name[1:-1].replace("''", "'")
-                out.append(name)
+                    # A quoted 3-D span names its two ends inside one pair of quotes; no sheet's
+                    # name holds a colon.
+                    out.extend(n.replace("''", "'") for n in name[1:-1].split(":"))
+                else:
+                    out.append(name)
     return out
 
 

@@ -139,7 +139,18 @@ TEST(PackageLinksProgram, FindsEachKindOfBrokenLinkInASavedPackage) {
       {"other_book", "xl/worksheets/sheet2.xml", R"(SUM\(Sheet1!)", "SUM([3]Sheet1!", 1,
        "external-index cell formula names book [3] of 0"},
   };
+  // What names no missing sheet, however it is spelled: a quoted 3-D span, an error, a text, a
+  // quoted name in another letter case.
+  const Break whole[] = {
+      {"span", "xl/worksheets/sheet2.xml", R"(SUM\(Sheet1!)", "SUM('Sheet1:Second'!", 1, ""},
+      {"error", "xl/worksheets/sheet2.xml", R"(SUM\(Sheet1!B2:B3\))", R"(SUM(#REF!)&"Gone!A1")", 1, ""},
+      {"quoted", "xl/worksheets/sheet2.xml", R"(location="Sheet1!)", R"(location="'sheet1'!)", 1, ""},
+  };
   std::string lines;
+  for (const Break& b : whole) {
+    lines += std::string(b.name) + "\t" + b.part + "\t" + b.pattern + "\t" + b.replacement + "\t" +
+             std::to_string(b.count) + "\n";
+  }
   for (const Break& b : cases)
     lines += std::string(b.name) + "\t" + b.part + "\t" + b.pattern + "\t" + b.replacement + "\t" +
              std::to_string(b.count) + "\n";
@@ -148,6 +159,13 @@ TEST(PackageLinksProgram, FindsEachKindOfBrokenLinkInASavedPackage) {
   const test::Run made = test::run(py + " " + dir.file("break.py") + " " + book + " " + dir.file("cases.tsv") + " " +
                                    dir.path() + " 2>&1");
   ASSERT_EQ(made.status, 0) << made.out;
+  for (const Break& b : whole) {
+    SCOPED_TRACE(b.name);
+    EXPECT_NE(made.out.find(std::string(b.name) + " changed"), std::string::npos) << made.out;
+    const test::Run r = test::run(py + " " + script() + " --check " + dir.file(std::string(b.name) + ".xlsx") + " 2>&1");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "");
+  }
   for (const Break& b : cases) {
     SCOPED_TRACE(b.name);
     EXPECT_NE(made.out.find(std::string(b.name) + " changed"), std::string::npos) << made.out;
