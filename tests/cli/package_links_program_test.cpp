@@ -211,5 +211,48 @@ TEST(PackageLinksProgram, SweepSavesEachFileAfterEveryEditAndBreaksNoLink) {
   EXPECT_EQ(again.out, r.out);
 }
 
+// A program that saves as the real one does and then breaks its copy: the name's reference becomes
+// "#REF!" and the first table's part goes. The sweep lays both at the program's door and fails.
+constexpr const char* breaking_program = R"py(import re, subprocess, sys, zipfile
+real, args = sys.argv[1], sys.argv[2:]
+done = subprocess.run([real] + args)
+out = args[args.index("--out") + 1]
+parts = {}
+with zipfile.ZipFile(out) as z:
+    for info in z.infolist():
+        parts[info.filename] = z.read(info)
+parts.pop("xl/tables/table1.xml", None)
+parts["xl/workbook.xml"] = re.sub(rb">[^<>]*!\$B\$2:\$B\$3<", b">#REF!<", parts["xl/workbook.xml"])
+with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+    for name, data in parts.items():
+        z.writestr(name, data)
+sys.exit(done.returncode)
+)py";
+
+TEST(PackageLinksProgram, SweepLaysWhatASaveBrokeAtTheProgramsDoor) {
+  const std::string py = python();
+  if (py.empty()) GTEST_SKIP() << "no python3";
+  test::TempDir dir;
+  std::filesystem::create_directories(dir.file("books"));
+  make_book(dir, "books/book.xlsx");
+  test::write_file(dir.file("breaking.py"), breaking_program);
+  const std::string program = dir.file("breaking");
+  test::write_file(program, "#!/bin/sh\nexec " + py + " " + dir.file("breaking.py") + " " + std::string(QV_CLI_PATH) +
+                                " \"$@\"\n");
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  const test::Run r = test::run(py + " " + script() + " " + program + " " + dir.file("books") + " --work " +
+                                dir.file("work") + " --jobs 2 2>&1");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("book.xlsx [plain]: ref-written definedName Amounts (1 more)"), std::string::npos) << r.out;
+  // A rename keeps a reference: a "#REF!" more there is the save's too; an edit that deletes the
+  // sheet may rightly write one.
+  EXPECT_NE(r.out.find("book.xlsx [renameSheet]: ref-written definedName Amounts"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("book.xlsx [deleteSheet]: ref-written"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("book.xlsx [copySheet]: rels-target table table1.xml"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("broken by the program: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  ref-written: 3 in 1 files: book.xlsx\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  rels-target: 10 in 1 files: book.xlsx\n"), std::string::npos) << r.out;
+}
+
 }  // namespace QV_UNITY_ID
 }  // namespace quorvane
