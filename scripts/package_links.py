@@ -78,8 +78,8 @@ DV_F = re.compile(rb"<(?:\w+:)?(formula1|formula2)>(.*?)</(?:\w+:)?\1>", re.S)
 X14_F = re.compile(rb"<xm:f>(.*?)</xm:f>", re.S)
 CF_F = re.compile(rb"<(?:\w+:)?formula>(.*?)</(?:\w+:)?formula>", re.S)
 # A sheet named in a formula: 'quoted' or bare, optionally the first of a 3-D span, then `!`.
-# A `[n]` before it names another book, whose sheets are not this one's.
-SHEET_REF = re.compile(r"(?<![#\w.'\]])(\[[^\]]*\])?('(?:[^']|'')+'|[A-Za-z_\u00a0-\uffff][\w.\u00a0-\uffff]*)"
+# A `[n]` before it (or inside its quotes) names another book, whose sheets are not this one's.
+SHEET_REF = re.compile(r"(?<![#\w.'\]!])(\[[^\]]*\])?('(?:[^']|'')+'|[A-Za-z_\u00a0-\uffff][\w.\u00a0-\uffff]*)"
                        r"(?::('(?:[^']|'')+'|[A-Za-z_\u00a0-\uffff][\w.\u00a0-\uffff]*))?!")
 STRING = re.compile(r'"(?:[^"]|"")*"')
 
@@ -118,6 +118,8 @@ def sheets_named(formula):
             continue
         for name in (m.group(2), m.group(3)):
             if name:
+                if name.startswith("'["):
+                    break  # another book's sheet, its book named inside the quotes
                 if name.startswith("'"):
                     # A quoted 3-D span names its two ends inside one pair of quotes; no sheet's
                     # name holds a colon.
