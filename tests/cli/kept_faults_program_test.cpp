@@ -16,11 +16,12 @@
 #include "../formats/test_files.h"
 #include "../formats/xlsx_fixture.h"
 #include "formats/package/package.h"
-#include "program.h"
+#include "program_parts.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
+using cli::testing::parts_of;
 using cli::testing::run_program;
 
 std::string fixture(const std::string& dir, const std::string& name) {
@@ -47,15 +48,6 @@ std::string well_formed(const std::string& py, const test::TempDir& dir, const s
                    "print('ok')\n");
   const test::Run r = test::run(py + " " + script + " " + xlsx);
   return r.out.substr(0, r.out.find_last_not_of('\n') + 1);
-}
-
-std::map<std::string, std::string> parts_of(const std::string& bytes) {
-  std::map<std::string, std::string> out;
-  auto pkg = Package::open(bytes);
-  if (!pkg) return out;
-  for (const std::string& name : pkg->entry_names())
-    if (auto text = pkg->read(name); text && *text) out[name] = **text;
-  return out;
 }
 
 struct Case {
