@@ -16,11 +16,12 @@
 #include "../formats/xlsx_fixture.h"
 #include "formats/package/package.h"
 #include "json/json_reader.h"
-#include "program.h"
+#include "program_parts.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
+using cli::testing::parts_of;
 using cli::testing::run_program;
 
 const std::string printer_bytes = std::string("DEVMODE\0view", 12);
@@ -78,15 +79,6 @@ std::string views(const std::string& page_setup_attrs) {
 }
 
 const std::string margins = "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>";
-
-std::map<std::string, std::string> parts_of(const std::string& bytes) {
-  std::map<std::string, std::string> out;
-  auto pkg = Package::open(bytes);
-  if (!pkg) return out;
-  for (const std::string& name : pkg->entry_names())
-    if (auto text = pkg->read(name); text && *text) out[name] = **text;
-  return out;
-}
 
 std::string between(const std::string& s, const std::string& from, const std::string& to) {
   const std::size_t a = s.find(from);
