@@ -121,6 +121,11 @@ TEST(KeptLeftProgram, IdsAndRangesOfKeptItemsStandApartThroughEdits) {
        {{s, {"<x14:protectedRanges>" + protected_range("Low", "B6:B7 C1") + "</x14:protectedRanges>"}}},
        {{s, {"name=\"Top\""}}},
        1},
+      // A published range whose cells all went goes alone; the list counts what is left.
+      {"a published range's row deleted",
+       {R"(home.deleteRows={"rows":"5:5"})"},
+       {{s, {"<webPublishItems count=\"1\">" + publish_item("7", "Book_7", "A1:B2", "a.htm") + "</webPublishItems>"}}},
+       {{s, {"id=\"9\""}}}},
       // Undone, the edit gives both back as read.
       {"rows deleted and undone",
        {R"(home.deleteRows={"rows":"2:3"})", R"(edit.undo={})"},

@@ -32,6 +32,7 @@ ListItems items_of(const xml::Spans& s) {
   if (kind == "scenarios") out.items = s.kids(s.root(), "scenario");
   else if (kind == "cellWatches") out.items = s.kids(s.root(), "cellWatch");
   else if (kind == "singleXmlCells") out.items = s.kids(s.root(), "singleXmlCell");
+  else if (kind == "webPublishItems") out.items = s.kids(s.root(), "webPublishItem");
   else if (kind == "dataConsolidate")
     if (const auto list = s.child(s.root(), "dataRefs")) out.items = s.kids(*list, "dataRef");
   return out;
@@ -43,6 +44,7 @@ std::string item_named(const xml::Spans& s, std::string_view kind, Id item) {
   if (kind == "scenarios") return "the scenario '" + s.attr(item, "name").value_or("") + "'";
   if (kind == "cellWatches") return "the watched cell " + s.attr(item, "r").value_or("");
   if (kind == "singleXmlCells") return "the XML-mapped cell " + s.attr(item, "r").value_or("");
+  if (kind == "webPublishItems") return "the file's webPublishItem markup";
   const auto sheet = s.attr(item, "sheet");
   return "the consolidation source " + (sheet ? *sheet + "!" : std::string()) + s.attr(item, "ref").value_or("");
 }
@@ -72,6 +74,9 @@ std::optional<std::string> counts_kept(const xml::Spans& was, const ListItems& i
   } else if (items.kind == "dataConsolidate") {
     if (const auto list = spans->child(spans->root(), "dataRefs"))
       if (spans->attr(*list, "count") != std::to_string(left)) splice.set_attr(*list, "count", std::to_string(left));
+  } else if (items.kind == "webPublishItems") {
+    if (spans->attr(spans->root(), "count") && spans->attr(spans->root(), "count") != std::to_string(left))
+      splice.set_attr(spans->root(), "count", std::to_string(left));
   }
   if (!splice.changed()) return std::nullopt;
   return splice.result();

@@ -1,7 +1,8 @@
 // Lists of cells a file kept as read, held as slots (model/kept/slots.h): a worksheet's scenarios
 // (`scenarios`, each `scenario` changing its `inputCells`), its watched cells (`cellWatches`), its
 // consolidation sources (`dataConsolidate`, each `dataRef` a range on the sheet its `sheet` names),
-// an XML map's single cells (`singleXmlCells`, each `singleXmlCell` in their own part).
+// an XML map's single cells (`singleXmlCells`, each `singleXmlCell` in their own part), its ranges
+// published as web pages (`webPublishItems`, each `webPublishItem` standing on its `sourceRef`).
 // The row for slots carries each reference; this file gives what the lists need beyond one slot:
 // the sheet a source's range stands on, the name of each item an edit drops, and the counts a
 // list keeps of its items.

@@ -35,6 +35,7 @@ std::string_view cell_list_field(std::string_view local) {
   if (local == "dataConsolidate") return "KeptContent::data_consolidate";
   if (local == "cellWatches") return "KeptContent::cell_watches";
   if (local == "singleXmlCells") return "KeptContent::parts";
+  if (local == "webPublishItems") return "KeptCells::web_publish_items";
   return {};
 }
 

@@ -1,5 +1,5 @@
 // Lists of cells kept as read (scenarios, watched cells, consolidation sources, an XML map's single
-// cells): read with their slots, found once by their fields' rules.
+// cells, ranges published as web pages): read with their slots, found once by their fields' rules.
 #pragma once
 
 #include <string>
