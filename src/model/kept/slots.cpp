@@ -7,6 +7,8 @@
 #include <vector>
 #include <utility>
 
+#include "model/kept/codec.h"
+
 namespace quorvane {
 
 KeptText::KeptText(std::string markup, std::vector<KeptSlot> slots)
@@ -18,6 +20,24 @@ std::shared_ptr<const std::string> KeptText::shared_markup() const {
 }
 
 KeptText KeptText::with_values(std::span<const std::optional<std::string>> values) const { return edited(values, {}); }
+
+std::string KeptText::plain(const KeptSlot& slot) const { return codec::plain(value(slot)); }
+
+KeptText KeptText::with_plain(std::span<const std::optional<std::string>> values) const {
+  return edited_plain(values, {});
+}
+
+KeptText KeptText::edited_plain(std::span<const std::optional<std::string>> values, std::span<const bool> lost) const {
+  if (!body_) return *this;
+  const std::string_view text = body_->markup;
+  const std::vector<KeptSlot>& slots = body_->slots;
+  std::vector<std::optional<std::string>> written(values.size());
+  for (std::size_t i = 0; i < values.size() && i < slots.size(); ++i)
+    // A value the slot already holds leaves it as read, whatever entities the file chose.
+    if (values[i] && *values[i] != plain(slots[i]))
+      written[i] = codec::written(*values[i], codec::quote_at(text, slots[i].at));
+  return edited(written, lost);
+}
 
 KeptText KeptText::edited(std::span<const std::optional<std::string>> values, std::span<const bool> lost) const {
   if (!body_) return *this;

@@ -106,6 +106,16 @@ class KeptText {
   }
   // A slot's value as written (entities as they stand).
   std::string_view value(const KeptSlot& slot) const { return markup().substr(slot.at, slot.size); }
+  // A slot's value made plain (entities and character references resolved, model/kept/codec.h):
+  // what an edit reads, whatever quoting the file chose.
+  std::string plain(const KeptSlot& slot) const;
+
+  // The item with some slots' values replaced by plain values: `values[i]` for `slots()[i]`, each
+  // written for where its slot stands (an element's text, or an attribute in either quotes); none
+  // leaves that one. What an edit gives back: it never escapes markup itself.
+  KeptText with_plain(std::span<const std::optional<std::string>> values) const;
+  // The same, and the elements of the slots `lost[i]` marks taken away, as `edited` does.
+  KeptText edited_plain(std::span<const std::optional<std::string>> values, std::span<const bool> lost) const;
 
   // The item with some slots' values replaced: `values[i]`, as written (entities escaped), for
   // `slots()[i]`; none leaves that one. The slots after a changed one move along.
