@@ -43,10 +43,12 @@ TEST(CheckKindsForms, ARelationshipWithoutIdOrTargetLeadsNowhere) {
                            "</Relationships>";
   const std::string source = book({.parts = {{"xl/worksheets/_rels/sheet1.xml.rels", rels}}});
   EXPECT_EQ(kinds(dropped_kinds(source, book({}), {})), std::vector<std::string>{});
-  // With both, it counts.
-  const std::string named = book({.parts = {{"xl/worksheets/_rels/sheet1.xml.rels",
+  // With both, it counts (named by a link of the sheet: one that no element names leads nowhere).
+  const std::string named = book({.sheet_tail = "<hyperlinks><hyperlink ref=\"A1\" r:id=\"rId1\"/></hyperlinks>",
+                                  .parts = {{"xl/worksheets/_rels/sheet1.xml.rels",
                                              dropped_books::rels_part({{"rId1", office_rels + "/hyperlink", "http://x/"}})}}});
-  EXPECT_EQ(kinds(dropped_kinds(named, book({}), {})), std::vector<std::string>{"rel:hyperlink 1→0"});
+  EXPECT_EQ(kinds(dropped_kinds(named, book({}), {})),
+            (std::vector<std::string>{"rel:hyperlink 1→0", "sheet:hyperlinks 1→0"}));
 }
 
 // A part that holds nothing (a root without children, text or attributes that say anything) is no
@@ -129,7 +131,8 @@ TEST(CheckKindsForms, PartsFoundAsTheReaderFindsThem) {
   const std::pair<std::string, std::string> drawing{
       "xl/drawings/drawing1.xml", "<xdr:wsDr xmlns:xdr=\"" + drawing_ns + "\"><xdr:oneCellAnchor/></xdr:wsDr>"};
   const std::string backslashed =
-      book({.parts = {{"xl/worksheets/_rels/sheet1.xml.rels",
+      book({.sheet_tail = "<drawing r:id=\"rId1\"/>",
+            .parts = {{"xl/worksheets/_rels/sheet1.xml.rels",
                        dropped_books::rels_part({{"rId1", office_rels + "/drawing", "..\\drawings\\drawing1.xml"}})},
                       drawing}});
   EXPECT_EQ(kinds(dropped_kinds(backslashed, book({}), {})), std::vector<std::string>{"rel:drawing 1→0"});
