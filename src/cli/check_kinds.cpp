@@ -9,11 +9,16 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "cli/check_diffs.h"
 #include "cli/check_package.h"
+#include "core/cell_ref.h"
 #include "core/text.h"
+#include "formats/package/package.h"
+#include "formats/package/io_error.h"
 #include "formats/package/utf8.h"
 #include "formats/package/xml.h"
 #include "formats/package/xml_reader.h"
@@ -23,19 +28,8 @@ namespace {
 
 using Counts = std::map<std::string, u64>;
 
-// A relationship type's kind: what follows its last "/relationships/" (so that the signature's
-// "digital-signature/origin" and the thumbnail's "metadata/thumbnail" keep their words), or its
-// last segment.
-std::string rel_kind(std::string_view type) {
-  constexpr std::string_view marker = "/relationships/";
-  std::string_view kind = type.substr(type.rfind('/') + 1);
-  if (const std::size_t at = type.rfind(marker); at != std::string_view::npos) kind = type.substr(at + marker.size());
-  // One kind by two names: the Strict spelling of the application properties, and a misspelling
-  // of the core properties that the application itself reads.
-  if (kind == "extendedProperties") return "extended-properties";
-  if (kind == "meatadata/core-properties") return "metadata/core-properties";
-  return std::string(kind);
-}
+// A relationship type's kind, as the readers' warnings name it.
+std::string rel_kind(std::string_view type) { return dropped_rel_kind(type).substr(4); }
 
 // Flags whose absence means true, so that true says nothing.
 bool true_by_default(std::string_view local) {
@@ -119,14 +113,60 @@ bool names_metadata(std::string_view cells) {
   return false;
 }
 
+// A hyperlink element of a worksheet: the cell it starts at, the relationship it names, the place
+// in the workbook it names and whether it shows a screen tip.
+struct Link {
+  std::string cell;
+  std::string id;
+  std::string location;
+  bool tip = false;
+};
+
+// What a worksheet part says beside the counts of its elements.
+struct SheetFacts {
+  std::string header_footer;              // the relationship id its legacyDrawingHF names
+  std::unordered_set<std::string> named;  // every relationship id its elements name
+  std::vector<Link> links;
+};
+
+// A range's first cell as A1 ("$a$3:B4" gives "A3"), or the text as written when it is none.
+std::string first_cell(std::string_view ref) {
+  if (const auto range = RangeRef::parse(ref)) return range->start.a1();
+  return std::string(ref);
+}
+
+// Whether a merge's range covers more than one cell: a merge of one cell merges nothing.
+bool merges_cells(std::string_view ref) {
+  const auto range = RangeRef::parse(ref);
+  return range && range->start != range->end;
+}
+
+// The relationship id a tag names (a prefixed "id" attribute, the relationships namespace's).
+std::optional<std::string_view> named_id(std::string_view body) {
+  xml::AttrScan scan(body);
+  for (xml::RawAttr a; scan.next(a) != xml::AttrScan::Step::Done;)
+    if (xml::local_name(a.qname) == "id" && a.qname.find(':') != std::string_view::npos &&
+        !xml::NsScope::declared_prefix(a.qname))
+      return a.value;
+  return std::nullopt;
+}
+
+std::optional<std::string_view> attr_of(std::string_view body, std::string_view local) {
+  xml::AttrScan scan(body);
+  for (xml::RawAttr a; scan.next(a) != xml::AttrScan::Step::Done;)
+    if (xml::local_name(a.qname) == local && a.qname.find(':') == std::string_view::npos) return a.value;
+  return std::nullopt;
+}
+
 // The top-level elements of a workbook or worksheet part, under `prefix`, and the URIs of the
 // extension groups of its extension list. With `content_only` an element counts only when it
 // carries content (attributes, children or text): an empty element in the package read says
-// nothing a reader would miss, while the package written counts every element it holds. The
-// cells of a worksheet are skipped as text. `header_footer` takes the relationship id that the
-// element of the header and footer pictures' drawing (legacyDrawingHF) names.
+// nothing a reader would miss, while the package written counts every element it holds; merges
+// say only what their merges of more than one cell say. The cells of a worksheet are skipped as
+// text. `facts` takes what the part's elements name: relationship ids, links, the header and
+// footer pictures' drawing (legacyDrawingHF).
 void count_part(std::string_view bytes, std::string_view prefix, bool content_only, Counts& out,
-                bool* metadata_named = nullptr, std::string* header_footer = nullptr) {
+                bool* metadata_named = nullptr, SheetFacts* facts = nullptr) {
   std::string storage;
   const std::string_view text = xml::to_utf8(bytes, storage);
   xml::Reader reader(text);
@@ -151,15 +191,16 @@ void count_part(std::string_view bytes, std::string_view prefix, bool content_on
           reader.seek(end + close.size());
           continue;
         }
-        if (header_footer && local == "legacyDrawingHF") {
-          xml::AttrScan scan(e.body);
-          for (xml::RawAttr a; scan.next(a) != xml::AttrScan::Step::Done;)
-            if (xml::local_name(a.qname) == "id" && a.qname.find(':') != std::string_view::npos) *header_footer = a.value;
-        }
-        const bool said = local == "sheetProtection" ? protects(e.body) : has_attributes(e.body);
+        if (facts && local == "legacyDrawingHF")
+          if (const auto id = named_id(e.body)) facts->header_footer = *id;
+        const bool said = local == "sheetProtection" ? protects(e.body)
+                          : local == "mergeCells"    ? false
+                                                     : has_attributes(e.body);
         if (e.kind == xml::Tok::Empty) {
           if ((!content_only || said) && !application_mark(local) && !names_part(local))
             ++out[std::string(prefix) + std::string(local)];
+          if (facts)
+            if (const auto id = named_id(e.body)) facts->named.emplace(*id);
           continue;
         }
         open = local;
@@ -167,9 +208,19 @@ void count_part(std::string_view bytes, std::string_view prefix, bool content_on
         in_ext_list = local == "extLst";
         mark = application_mark(local) || names_part(local);
       } else if (depth > 1) {
-        // A child says what its attributes or its own children say.
-        if (!content_only || has_attributes(e.body)) content = true;
+        // A child says what its attributes or its own children say; a merge, what its range says.
+        if (open == "mergeCells") {
+          if (!content_only || (depth == 2 && merges_cells(attr_of(e.body, "ref").value_or("")))) content = true;
+        } else if (!content_only || has_attributes(e.body)) {
+          content = true;
+        }
         if (depth == 3 && open == "AlternateContent" && application_mark(local)) mark = true;
+        if (facts && depth == 2 && open == "hyperlinks" && local == "hyperlink") {
+          std::string_view location = attr_of(e.body, "location").value_or("");
+          facts->links.push_back(Link{first_cell(attr_of(e.body, "ref").value_or("")),
+                                      std::string(named_id(e.body).value_or("")), std::string(location),
+                                      attr_of(e.body, "tooltip").has_value()});
+        }
         if (in_ext_list && depth == 2 && local == "ext") {
           std::string uri = "no uri";
           xml::AttrScan scan(e.body);
@@ -179,6 +230,8 @@ void count_part(std::string_view bytes, std::string_view prefix, bool content_on
           if (!xml::is_read_extension(uri)) ++out["ext:" + uri];
         }
       }
+      if (facts && depth >= 1)
+        if (const auto id = named_id(e.body)) facts->named.emplace(*id);
       if (e.kind == xml::Tok::Start) ++depth;
     } else if (e.kind == xml::Tok::End) {
       if (depth == 0) continue;
@@ -187,7 +240,7 @@ void count_part(std::string_view bytes, std::string_view prefix, bool content_on
       if (depth == 1 && content && !in_ext_list && !mark) ++out[std::string(prefix) + open];
       if (depth == 1) in_ext_list = false;
     } else if (depth > 1 && (e.kind == xml::Tok::Text || e.kind == xml::Tok::CData || e.kind == xml::Tok::Ref)) {
-      if (e.kind != xml::Tok::Text || !blank(e.body)) content = true;
+      if (open != "mergeCells" && (e.kind != xml::Tok::Text || !blank(e.body))) content = true;
     }
   }
 }
@@ -259,11 +312,72 @@ bool says_nothing(const ZipReader& zip, std::span<const std::string> names, std:
   }
 }
 
+// A link to a place in the workbook: its sheet, its first cell and the place.
+using Place = std::tuple<std::string, std::string, std::string>;
+
 struct PackageCounts {
   bool package = false;  // the bytes opened as a package with a workbook part
   Counts book;           // relationships, the workbook part and every sheet compared
   std::map<std::string, Counts> sheets;  // by sheet name; none for a part too large to read whole
+  // Read: the links whose relationship leads to a place in the workbook ("#Sheet2!B3"), which a
+  // save writes as the place itself. Written: the links that name a place and no relationship.
+  std::set<Place> places;
 };
+
+// The kinds of a worksheet's relationships that only an element of the sheet reaches (by its
+// relationship id): one that no element names leads a reader nowhere, and holds nothing.
+bool reached_by_element(std::string_view kind) {
+  for (const std::string_view k : {"hyperlink", "drawing", "printerSettings", "image", "table", "control", "ctrlProp",
+                                   "oleObject", "package", "customProperty"})
+    if (kind == k) return true;
+  return false;
+}
+
+// A link's target or place as a reader takes it: blanks around it and leading "#" dropped.
+std::string_view place_text(std::string_view t) {
+  t = trim(t);
+  while (!t.empty() && t.front() == '#') t.remove_prefix(1);
+  return t;
+}
+
+// The relationships of a part as written (targets unresolved), by id.
+std::map<std::string, Attrs> raw_relations(const ZipReader& zip, std::span<const std::string> names,
+                                           std::string_view part) {
+  std::map<std::string, Attrs> out;
+  auto bytes = read_listed(zip, names, package::rels_part_name(part));
+  if (!bytes) return out;
+  auto els = xml_elements(*bytes);
+  if (!els) return out;
+  for (XmlElement& r : *els)
+    if (r.name == "Relationship") out.emplace(std::string(attr(r.attrs, "Id").value_or("")), std::move(r.attrs));
+  return out;
+}
+
+// A worksheet's links, once its relationships are known: the places they lead to (see
+// PackageCounts::places), and, read, whether any leads anywhere or shows a screen tip: a list of
+// links to nowhere holds nothing.
+void weigh_links(const ZipReader& zip, std::span<const std::string> names, const ListedSheet& sheet,
+                 const SheetFacts& facts, bool content_only, Counts& counts, std::set<Place>& places) {
+  if (facts.links.empty()) return;
+  const std::map<std::string, Attrs> rels = raw_relations(zip, names, sheet.part);
+  bool holds = false;
+  for (const Link& link : facts.links) {
+    const std::string_view location = place_text(link.location);
+    const auto rel = link.id.empty() ? rels.end() : rels.find(link.id);
+    if (rel == rels.end()) {
+      if (!content_only && !location.empty()) places.emplace(sheet.name, link.cell, location);
+      holds = holds || !location.empty() || link.tip;
+      continue;
+    }
+    const std::string_view written = attr(rel->second, "Target").value_or("");
+    const std::string_view target = place_text(written);
+    if (content_only && trim(written).starts_with('#') && !target.empty())
+      places.emplace(sheet.name, link.cell,
+                     std::string(target) + (location.empty() ? "" : "#") + std::string(location));
+    holds = holds || !target.empty() || !location.empty() || link.tip;
+  }
+  if (content_only && !holds) counts.erase("sheet:hyperlinks");
+}
 
 // The source part of a relationships part ("a/_rels/b.xml.rels" relates "a/b.xml"), by its key.
 std::string rels_source(std::string name) {
@@ -311,16 +425,20 @@ PackageCounts counts_of(std::string_view bytes, bool content_only) {
   const Relations book_rels = relations(*zip, names, main_part);
   bool metadata_named = false;
   HeaderFooterDrawings header_footer;
+  std::map<std::string, SheetFacts> facts;  // by the worksheet part's key
   for (const ListedSheet& sheet : listed_worksheets(*zip, names, *book_els, book_rels)) {
     // A part cut off at the reading limit would lose the elements after its cells.
     if (too_large(*zip, sheet.part)) {
       metadata_named = true;  // its cells unread, they may name metadata
       continue;
     }
-    std::string hf_id;
-    if (auto text = read_listed(*zip, names, sheet.part))
-      count_part(*text, "sheet:", content_only, out.sheets[sheet.name], &metadata_named, &hf_id);
-    header_footer.add(*zip, names, sheet.part, hf_id);
+    auto text = read_listed(*zip, names, sheet.part);
+    if (!text) continue;
+    SheetFacts& own = facts[part_key(sheet.part)];
+    Counts& counts = out.sheets[sheet.name];
+    count_part(*text, "sheet:", content_only, counts, &metadata_named, &own);
+    header_footer.add(*zip, names, sheet.part, own.header_footer);
+    weigh_links(*zip, names, sheet, own, content_only, counts, out.places);
   }
   // A chart sheet's header and footer pictures count as a worksheet's do, its other elements not.
   for (const XmlElement& e : *book_els) {
@@ -330,13 +448,13 @@ PackageCounts counts_of(std::string_view bytes, bool content_only) {
     auto text = read_listed(*zip, names, rel->second.second);
     if (!text) continue;
     Counts elements;
-    std::string hf_id;
-    count_part(*text, "sheet:", content_only, elements, nullptr, &hf_id);
+    SheetFacts own;
+    count_part(*text, "sheet:", content_only, elements, nullptr, &own);
     // Listed whether it has them or not: a sheet is compared only when both packages list it.
     Counts& counts = out.sheets[std::string(attr(e.attrs, "name").value_or(""))];
     if (const auto hf = elements.find("sheet:legacyDrawingHF"); hf != elements.end())
       counts["sheet:legacyDrawingHF"] += hf->second;
-    header_footer.add(*zip, names, rel->second.second, hf_id);
+    header_footer.add(*zip, names, rel->second.second, own.header_footer);
   }
   // A relationship to a part the package lacks leads to nothing: only those reaching content count.
   std::unordered_map<std::string, std::size_t> entries;  // part key -> entry index
@@ -358,6 +476,7 @@ PackageCounts counts_of(std::string_view bytes, bool content_only) {
     // The pictures of one part by their bytes (size and checksum): pictures of one image share one
     // relationship in a save, which loses nothing.
     std::set<std::pair<std::uint64_t, std::uint32_t>> images;
+    const auto sheet = facts.find(source);
     for (const XmlElement& r : *els) {
       if (r.name != "Relationship") continue;
       // One without an id or a target can be named by no part and leads nowhere.
@@ -365,6 +484,12 @@ PackageCounts counts_of(std::string_view bytes, bool content_only) {
       // The drawing of a sheet's header and footer pictures counts as its element.
       if (header_footer.rels.contains({source, std::string(attr(r.attrs, "Id").value_or(""))})) continue;
       const std::string kind = rel_kind(attr(r.attrs, "Type").value_or(""));
+      // What no element of its sheet names, and a link that leads nowhere, hold nothing.
+      if (content_only && sheet != facts.end()) {
+        if (reached_by_element(kind) && !sheet->second.named.contains(std::string(attr(r.attrs, "Id").value_or(""))))
+          continue;
+        if (kind == "hyperlink" && place_text(attr(r.attrs, "Target").value_or("")).empty()) continue;
+      }
       // A hyperlink's target is an address (a place in the workbook among them), never a part.
       if (kind != "hyperlink" && !iequals_ascii(attr(r.attrs, "TargetMode").value_or(""), "External")) {
         const std::string target = resolve_target(base, attr(r.attrs, "Target").value_or(""));
@@ -402,6 +527,10 @@ std::vector<DroppedKind> dropped_kinds(std::string_view source, std::string_view
     for (const auto& [kind, n] : counts) read.book[kind] = sat_add(read.book[kind], n);
     for (const auto& [kind, n] : it->second) back.book[kind] = sat_add(back.book[kind], n);
   }
+  // A link's relationship to a place in the workbook that the save wrote as the place is kept.
+  u64 placed = 0;
+  for (const Place& p : read.places) placed += back.places.count(p);
+  if (placed != 0) back.book["rel:hyperlink"] = sat_add(back.book["rel:hyperlink"], placed);
   for (const auto& [kind, n] : read.book) {
     const auto it = back.book.find(kind);
     const u64 m = it == back.book.end() ? 0 : it->second;

@@ -1,6 +1,7 @@
 // Content a save writes in another form, or that says nothing, is no drop: cell metadata no cell
 // names, a relationship that no part can name, an empty part, a second relationship to the same
-// picture; and parts are found as the reader finds them.
+// picture, a merge of one cell, a relationship no element names, a link to nowhere, a link's
+// relationship to a place written as the place; and parts are found as the reader finds them.
 #include <gtest/gtest.h>
 
 #include "cli/check.h"
@@ -43,10 +44,12 @@ TEST(CheckKindsForms, ARelationshipWithoutIdOrTargetLeadsNowhere) {
                            "</Relationships>";
   const std::string source = book({.parts = {{"xl/worksheets/_rels/sheet1.xml.rels", rels}}});
   EXPECT_EQ(kinds(dropped_kinds(source, book({}), {})), std::vector<std::string>{});
-  // With both, it counts.
-  const std::string named = book({.parts = {{"xl/worksheets/_rels/sheet1.xml.rels",
+  // With both, it counts (named by a link of the sheet: one that no element names leads nowhere).
+  const std::string named = book({.sheet_tail = "<hyperlinks><hyperlink ref=\"A1\" r:id=\"rId1\"/></hyperlinks>",
+                                  .parts = {{"xl/worksheets/_rels/sheet1.xml.rels",
                                              dropped_books::rels_part({{"rId1", office_rels + "/hyperlink", "http://x/"}})}}});
-  EXPECT_EQ(kinds(dropped_kinds(named, book({}), {})), std::vector<std::string>{"rel:hyperlink 1→0"});
+  EXPECT_EQ(kinds(dropped_kinds(named, book({}), {})),
+            (std::vector<std::string>{"rel:hyperlink 1→0", "sheet:hyperlinks 1→0"}));
 }
 
 // A part that holds nothing (a root without children, text or attributes that say anything) is no
@@ -129,7 +132,8 @@ TEST(CheckKindsForms, PartsFoundAsTheReaderFindsThem) {
   const std::pair<std::string, std::string> drawing{
       "xl/drawings/drawing1.xml", "<xdr:wsDr xmlns:xdr=\"" + drawing_ns + "\"><xdr:oneCellAnchor/></xdr:wsDr>"};
   const std::string backslashed =
-      book({.parts = {{"xl/worksheets/_rels/sheet1.xml.rels",
+      book({.sheet_tail = "<drawing r:id=\"rId1\"/>",
+            .parts = {{"xl/worksheets/_rels/sheet1.xml.rels",
                        dropped_books::rels_part({{"rId1", office_rels + "/drawing", "..\\drawings\\drawing1.xml"}})},
                       drawing}});
   EXPECT_EQ(kinds(dropped_kinds(backslashed, book({}), {})), std::vector<std::string>{"rel:drawing 1→0"});
@@ -150,6 +154,76 @@ TEST(CheckKindsForms, PartsFoundAsTheReaderFindsThem) {
   EXPECT_EQ(kinds(dropped_kinds(with_second("<sheet name=\"T\" sheetId=\"2\"/>", protection),
                                 with_second("<sheet name=\"T\" sheetId=\"2\" r:id=\"rId2\"/>", ""), {})),
             std::vector<std::string>{"sheet:sheetProtection 1→0"});
+}
+
+// What holds nothing is no drop: a merge of one cell, a relationship of the sheet that only an
+// element reaches and no element names, a link that leads nowhere and shows no screen tip. The
+// same holding something is.
+TEST(CheckKindsForms, WhatHoldsNothingIsNoDrop) {
+  const std::string r = " xmlns:r=\"" + office_rels + "\"";
+  const auto sheet_rels = [](std::vector<dropped_books::Rel> rels) {
+    return std::pair<std::string, std::string>("xl/worksheets/_rels/sheet1.xml.rels", dropped_books::rels_part(rels));
+  };
+  const auto printer = sheet_rels({{"rId1", office_rels + "/printerSettings", "../printerSettings/p1.bin"}});
+  const std::pair<std::string, std::string> printer_part{"xl/printerSettings/p1.bin", std::string("DEVMODE\0", 8)};
+  const auto picture = sheet_rels({{"rId1", office_rels + "/image", "../media/image1.png"}});
+  const std::pair<std::string, std::string> picture_part{"xl/media/image1.png", "PNG"};
+  struct Case {
+    std::string label;
+    Extra source;
+    std::vector<std::string> dropped;
+  };
+  const std::vector<Case> cases = {
+      {"merges of one cell",
+       {.sheet_tail = "<mergeCells count=\"2\"><mergeCell ref=\"A1\"/><mergeCell ref=\"B2:B2\"/></mergeCells>"},
+       {}},
+      {"a merge of two cells",
+       {.sheet_tail = "<mergeCells count=\"2\"><mergeCell ref=\"A1\"/><mergeCell ref=\"B2:C2\"/></mergeCells>"},
+       {"sheet:mergeCells 1→0"}},
+      {"printer settings no element names", {.parts = {printer, printer_part}}, {}},
+      {"printer settings the page setup names",
+       {.sheet_tail = "<pageSetup r:id=\"rId1\"" + r + "/>", .parts = {printer, printer_part}},
+       {"rel:printerSettings 1→0", "sheet:pageSetup 1→0"}},
+      {"a picture no element names", {.parts = {picture, picture_part}}, {}},
+      {"the sheet's background picture",
+       {.sheet_tail = "<picture r:id=\"rId1\"" + r + "/>", .parts = {picture, picture_part}},
+       {"rel:image 1→0", "sheet:picture 1→0"}},
+      {"a link no element names", {.parts = {sheet_rels({{"rId1", office_rels + "/hyperlink", "http://x/"}})}}, {}},
+      {"links to nowhere",
+       {.sheet_tail = "<hyperlinks" + r + "><hyperlink ref=\"A1\"/><hyperlink ref=\"A2\" r:id=\"rId1\"/><hyperlink "
+                      "ref=\"A3\" r:id=\"rId9\"/><hyperlink ref=\"A4\" location=\"#\" display=\"here\"/></hyperlinks>",
+        .parts = {sheet_rels({{"rId1", office_rels + "/hyperlink", ""}})}},
+       {}},
+      {"a link showing a screen tip", {.sheet_tail = "<hyperlinks><hyperlink ref=\"A1\" tooltip=\"Totals\"/></hyperlinks>"},
+       {"sheet:hyperlinks 1→0"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(kinds(dropped_kinds(book(c.source), book({}), {})), c.dropped) << c.label;
+}
+
+// A link whose relationship leads to a place in the workbook ("#Sheet2!B3") is kept when the save
+// writes it as that place on its cell, without a relationship; written on another cell or to
+// another place, it is not.
+TEST(CheckKindsForms, ALinkToAPlaceWrittenAsThePlaceIsKept) {
+  const std::string r = " xmlns:r=\"" + office_rels + "\"";
+  const auto links = [&](const std::string& inner, std::vector<dropped_books::Rel> rels) {
+    return book({.sheet_tail = "<hyperlinks" + r + ">" + inner + "</hyperlinks>",
+                 .parts = {{"xl/worksheets/_rels/sheet1.xml.rels", dropped_books::rels_part(rels)}}});
+  };
+  const std::string hyperlink = office_rels + "/hyperlink";
+  const std::string source =
+      links("<hyperlink ref=\"A3:B3\" r:id=\"rId1\"/><hyperlink ref=\"A4\" r:id=\"rId2\"/>",
+            {{"rId1", hyperlink, "#Sheet2!B3"}, {"rId2", hyperlink, "http://x/"}});
+  const std::string address = "<hyperlink ref=\"A4\" r:id=\"rId1\"/>";
+  const std::vector<dropped_books::Rel> written_rels{{"rId1", hyperlink, "http://x/"}};
+  EXPECT_EQ(kinds(dropped_kinds(source, links("<hyperlink ref=\"A3\" location=\"Sheet2!B3\"/><hyperlink ref=\"B3\" "
+                                               "location=\"Sheet2!B3\"/>" + address, written_rels), {})),
+            std::vector<std::string>{});
+  EXPECT_EQ(kinds(dropped_kinds(source, links("<hyperlink ref=\"A5\" location=\"Sheet2!B3\"/>" + address, written_rels), {})),
+            std::vector<std::string>{"rel:hyperlink 2→1"});
+  EXPECT_EQ(kinds(dropped_kinds(source, links("<hyperlink ref=\"A3\" location=\"Sheet2!C9\"/>" + address, written_rels), {})),
+            std::vector<std::string>{"rel:hyperlink 2→1"});
+  EXPECT_EQ(kinds(dropped_kinds(source, links(address, written_rels), {})), std::vector<std::string>{"rel:hyperlink 2→1"});
 }
 
 }  // namespace QV_UNITY_ID

@@ -137,5 +137,30 @@ TEST(CheckProgram, JsonReport) {
   EXPECT_EQ(o.out.back(), '\n');
 }
 
+// A link whose relationship leads to a place in the workbook is saved as that place: no drop, and
+// the check agrees (exit 0). Merges of one cell and links to nowhere hold nothing either.
+TEST(CheckProgram, ALinkSavedAsThePlaceItNamesAndWhatHoldsNothingAreNoDrop) {
+  const std::string fixture = std::string(QV_CORPUS_DIR) + "/../fixtures/saves-8/link_location.xlsx";
+  auto o = run_program({"check", fixture});
+  EXPECT_EQ(o.status, 0) << o.out;
+  EXPECT_NE(o.out.find("  round trip: all equal\n"), std::string::npos) << o.out;
+  EXPECT_EQ(o.out.find("rel:hyperlink"), std::string::npos) << o.out;
+
+  TempFolder dir;
+  test::Parts parts = test::book("<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets>",
+                                 {{"rId1", "worksheet", "worksheets/sheet1.xml"}});
+  parts.insert(parts.begin(), {"[Content_Types].xml", testing::content_types});
+  parts.emplace_back("xl/worksheets/sheet1.xml",
+                     std::string("<worksheet xmlns=\"") + test::ns_main +
+                         "\"><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData><mergeCells count=\"1\">"
+                         "<mergeCell ref=\"A1:A1\"/></mergeCells><hyperlinks><hyperlink ref=\"A2\" display=\"nowhere\"/>"
+                         "</hyperlinks></worksheet>");
+  const std::string path = dir.write("nothing.xlsx", test::zip_parts(parts));
+  o = run_program({"check", path});
+  EXPECT_EQ(o.status, 0) << o.out;
+  EXPECT_NE(o.out.find("  round trip: all equal\n"), std::string::npos) << o.out;
+  EXPECT_EQ(o.out.find("dropped by the save"), std::string::npos) << o.out;
+}
+
 }  // namespace
 }  // namespace quorvane::check

@@ -188,6 +188,55 @@ inline std::vector<Case> cases() {
        "some cells hold errors this program does not have (#FIELD!, say): they stand as #VALUE!, and the rich "
        "values naming them are not kept",
        "rel:rdRichValue"});
+  // A dialog sheet's controls (a drawing, a VML drawing), its printer settings and its own
+  // names go with it.
+  const std::string sheet_drawing_ns = "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing";
+  out.push_back(
+      {"dialog_drawing.xlsx",
+       book({.sheets = "<sheet name=\"Dialog1\" sheetId=\"2\" r:id=\"rId2\"/>",
+             .book_rels = {{"rId2", office_rels + "/dialogsheet", "dialogsheets/sheet1.xml"}},
+             .parts = {{"xl/dialogsheets/sheet1.xml",
+                        "<dialogsheet xmlns=\"" + main_ns + "\" xmlns:r=\"" + office_rels +
+                            "\"><pageSetup r:id=\"rId3\"/><drawing r:id=\"rId1\"/><legacyDrawing r:id=\"rId2\"/></dialogsheet>"},
+                       {"xl/dialogsheets/_rels/sheet1.xml.rels",
+                        rels_part({{"rId1", office_rels + "/drawing", "../drawings/drawing1.xml"},
+                                   {"rId2", office_rels + "/vmlDrawing", "../drawings/vmlDrawing1.vml"},
+                                   {"rId3", office_rels + "/printerSettings", "../printerSettings/printerSettings1.bin"}})},
+                       {"xl/drawings/drawing1.xml", "<xdr:wsDr xmlns:xdr=\"" + sheet_drawing_ns + "\"><xdr:oneCellAnchor>"
+                                                    "<xdr:from><xdr:col>1</xdr:col><xdr:row>1</xdr:row></xdr:from>"
+                                                    "</xdr:oneCellAnchor></xdr:wsDr>"},
+                       {"xl/drawings/vmlDrawing1.vml",
+                        "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:x=\"urn:schemas-microsoft-com:office:"
+                        "excel\"><v:shape id=\"_x0000_s1025\"><x:ClientData ObjectType=\"Button\"/></v:shape></xml>"},
+                       {"xl/printerSettings/printerSettings1.bin", std::string("DEVMODE\0", 8)}},
+             .names = "<definedNames><definedName name=\"_xlnm.Print_Area\" localSheetId=\"1\">Dialog1!$A$1:$B$2"
+                      "</definedName></definedNames>"}),
+       "sheet \"Dialog1\" is a dialogsheet and was skipped", "rel:drawing"});
+  // A thumbnail the save cannot keep (a part of no content type).
+  out.push_back({"thumbnail.xlsx",
+                 book({.root_rels = {{"rId5", package_rels + "/metadata/thumbnail", "docProps/thumbnail.jpeg"}},
+                       .parts = {{"[Content_Types].xml",
+                                  "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                                  "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>"},
+                                 {"docProps/thumbnail.jpeg", "JFIF picture"}}}),
+                 "thumbnail was dropped: docProps/thumbnail.jpeg has no content type", "rel:metadata/thumbnail"});
+  // A Strict package keeps no custom XML: its warning names the item and the properties part
+  // that hangs from it.
+  const std::string strict_rels = "http://purl.oclc.org/ooxml/officeDocument/relationships";
+  out.push_back(
+      {"strict_custom_xml.xlsx",
+       book({.book_rels = {{"rId6", strict_rels + "/customXml", "../customXml/item1.xml"}},
+             .root_rels = {{"rId8", strict_rels + "/extendedProperties", "docProps/app.xml"}},
+             .parts = {{"docProps/app.xml", "<Properties/>"},
+                       {"customXml/item1.xml", "<budget><year>2024</year></budget>"},
+                       {"customXml/_rels/item1.xml.rels",
+                        rels_part({{"rId1", strict_rels + "/customXmlProps", "itemProps1.xml"}})},
+                       {"customXml/itemProps1.xml",
+                        "<ds:datastoreItem xmlns:ds=\"http://schemas.openxmlformats.org/officeDocument/2006/customXml\" "
+                        "ds:itemID=\"{5B0C8F4E-0000-4000-8000-000000000001}\"/>"}}}),
+       "unmodelled content of a Strict Open XML workbook (custom XML, links, controls…) is not kept on save: customXml, "
+       "customXmlProps",
+       "rel:customXmlProps"});
   return out;
 }
 

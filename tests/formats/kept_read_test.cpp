@@ -53,9 +53,12 @@ TEST(KeptRead, StrictPackageKeepsNothingWithOneWarning) {
   p.add("xl/printerSettings/p.bin", "x");
   auto r = read_xlsx(p.zip());
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->second.warnings(),
-            (std::vector<std::string>{
-                "unmodelled content of a Strict Open XML workbook (custom XML, links, controls…) is not kept on save"}));
+  // The one warning names what goes, and tells each kind of it.
+  const std::string told =
+      "unmodelled content of a Strict Open XML workbook (custom XML, links, controls…) is not kept on save: customXml, "
+      "printerSettings";
+  EXPECT_EQ(r->second.warnings(), (std::vector<std::string>{told}));
+  EXPECT_EQ(r->second.dropped(), (std::vector<Dropped>{{"rel:customXml", told}, {"rel:printerSettings", told}}));
   EXPECT_FALSE(r->first.kept);
   EXPECT_FALSE(r->first.sheet(0).kept);
 }

@@ -23,6 +23,15 @@ std::string IoError::text() const {
   return out;
 }
 
+std::string dropped_rel_kind(std::string_view type) {
+  constexpr std::string_view marker = "/relationships/";
+  std::string_view kind = type.substr(type.rfind('/') + 1);
+  if (const std::size_t at = type.rfind(marker); at != std::string_view::npos) kind = type.substr(at + marker.size());
+  if (kind == "extendedProperties") kind = "extended-properties";
+  if (kind == "meatadata/core-properties") kind = "metadata/core-properties";
+  return "rel:" + std::string(kind);
+}
+
 void ReadReport::warn(std::string text) {
   if (warnings_.size() >= max_warnings) return;
   // Linear search is fine: the list never holds more than 1,000 entries.

@@ -55,6 +55,13 @@ struct Dropped {
   bool operator==(const Dropped&) const = default;
 };
 
+// The kind of content a relationship of type `type` reaches, as a `Dropped` names it: "rel:" and
+// the type's words after its last "/relationships/" (so that "rel:digital-signature/origin" and
+// "rel:metadata/thumbnail" keep their words), or its last segment. The Strict spelling of the
+// application properties and a misspelling of the core properties that the application itself
+// reads are the kinds of their usual names.
+std::string dropped_rel_kind(std::string_view type);
+
 // Warnings of one import, in order; duplicates are dropped and at most 1,000 are kept, so a
 // damaged file cannot flood the front end.
 class ReadReport {

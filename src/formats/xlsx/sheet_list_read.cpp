@@ -163,6 +163,7 @@ Result<SheetPlaces, IoError> read_sheets(read::Import& imp, const El& wb, std::s
       const std::size_t i = places.positions.size();
       places.positions.emplace_back();
       places.chartsheet_positions.emplace_back();
+      places.skipped.emplace_back();
       const std::string raw(s.attr("name").value_or(""));
       const Rel* rel = sheet_rel(rels, s);
       Rel found;
@@ -187,7 +188,19 @@ Result<SheetPlaces, IoError> read_sheets(read::Import& imp, const El& wb, std::s
         }
       }
       if (rel->kind != "worksheet") {
-        ctx.report.drop("rel:" + rel->kind, "sheet \"" + raw + "\" is a " + rel->kind + " and was skipped");
+        // What the sheet's part reaches (a dialog's drawing and controls, printer settings) goes
+        // with it, and the warning tells of it too.
+        const std::string skipped = "sheet \"" + raw + "\" is a " + rel->kind + " and was skipped";
+        ctx.report.drop("rel:" + rel->kind, skipped);
+        if (!rel->external)
+          if (auto own = kept::raw_rels(ctx.pkg, rel->target)) {
+            // A PivotTable's cache goes from the workbook's list when its tables went.
+            const bool pivots = std::any_of(own->begin(), own->end(), [](const KeptRel& r) {
+              return kept::is_kind(r, {"pivotTable"});
+            });
+            kept::tell_reached(ctx, *own, skipped, {pivots ? "book:pivotCaches" : ""});
+          }
+        places.skipped[i] = skipped;
         continue;
       }
       const std::string name = unique_name_in(taken, raw, i, &ctx.report);

@@ -24,6 +24,9 @@ struct SheetPlaces {
   std::vector<std::optional<std::size_t>> positions;
   std::vector<std::optional<std::size_t>> chartsheet_positions;
   std::vector<std::string> sheet_parts;
+  // By place in the list: the warning that skipped the sheet there (a sheet of another kind), or
+  // empty; what names such a sheet (its own defined names) goes with it.
+  std::vector<std::string> skipped;
 };
 
 // Worksheets that would take the package past its budget are refused before any is parsed.

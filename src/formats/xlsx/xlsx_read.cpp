@@ -185,6 +185,15 @@ void tell_lone_filter_names(read::Ctx& ctx, const El& wb, std::span<const std::o
   }
 }
 
+// The names local to a sheet the reader skipped go with it, told by the warning that skipped it.
+void tell_names_of_skipped(read::Ctx& ctx, const El& wb, std::span<const std::string> skipped) {
+  const El* names = wb.child("definedNames");
+  if (!names) return;
+  for (const El& el : names->kids("definedName"))
+    if (const auto pos = el.attr_u32("localSheetId"); pos && *pos < skipped.size() && !skipped[*pos].empty())
+      ctx.report.drop("book:definedNames", skipped[*pos]);
+}
+
 // The macros, kept as they are and never run.
 Result<void, IoError> read_vba(read::Ctx& ctx, std::span<const Rel> rels, Workbook& book) {
   const Rel* vba = find_rel(rels, "vbaProject");
@@ -192,7 +201,10 @@ Result<void, IoError> read_vba(read::Ctx& ctx, std::span<const Rel> rels, Workbo
   auto data = ctx.pkg.read_limited(vba->target, max_side_part);
   if (!data) {
     if (data.error().ends_import()) return Err{std::move(data).error()};
-    ctx.warn("macros (VBA project) could not be read and were dropped: " + data.error().text());
+    // The project's signatures go with it.
+    const std::string text = "macros (VBA project) could not be read and were dropped: " + data.error().text();
+    ctx.report.drop("rel:vbaProject", text);
+    if (auto own = kept::raw_rels(ctx.pkg, vba->target)) kept::tell_reached(ctx, *own, text);
   } else if (!*data) {
     ctx.warn("macros (VBA project) reference a missing part and were dropped");
   } else {
@@ -365,6 +377,7 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
   if (!places) return Err{std::move(places).error()};
   book.active_sheet = read::shown_sheet(wb, *places);
   read_defined_names(wb, places->positions, book);
+  tell_names_of_skipped(ctx, wb, places->skipped);
   tell_lone_filter_names(ctx, wb, places->positions, book);
   read_props(imp, *package_rels, book.props);
   if (auto r = read_vba(ctx, rels, book); !r) return Err{std::move(r).error()};

@@ -136,6 +136,16 @@ bool scan_sheet(std::string_view text, Scan& scan) {
   }
 }
 
+// The relationships of the sheet that a kept element's text names.
+std::vector<KeptRel> fragment_rels(std::string_view text, const std::vector<KeptRel>& rels) {
+  std::vector<KeptRel> used;
+  kept::map_rel_ids(text, [&](std::string_view id) -> std::optional<std::string> {
+    if (const KeptRel* r = kept::rel_by_id(rels, id)) used.push_back(*r);
+    return std::string(id);
+  });
+  return used;
+}
+
 }  // namespace
 
 void KeptReader::sheet_elements(read::Ctx& ctx, std::string_view part, std::string_view sheet_name,
@@ -205,7 +215,17 @@ void KeptReader::sheet_elements(read::Ctx& ctx, std::string_view part, std::stri
       return {};
     };
     if (auto ok = read_vml(); !ok) {
-      if (!silent) ctx.warn(sheet_q + "controls and embedded objects were dropped: " + ok.error());
+      // The objects' elements go, with the parts they and their drawing reach.
+      if (!silent) {
+        std::vector<KeptRel> gone;
+        for (const Fragment& f : scan.fragments)
+          if (f.name != "picture")
+            for (KeptRel& r : fragment_rels(f.text, rels)) gone.push_back(std::move(r));
+        if (const KeptRel* r = scan.legacy_drawing ? kept::rel_by_id(rels, *scan.legacy_drawing) : nullptr)
+          gone.push_back(*r);
+        kept::tell_reached(ctx, gone, sheet_q + "controls and embedded objects were dropped: " + ok.error(),
+                           {"sheet:controls", "sheet:oleObjects", "sheet:AlternateContent"});
+      }
       std::erase_if(scan.fragments, [](const Fragment& f) { return f.name != "picture"; });
     }
   }
@@ -230,7 +250,8 @@ void KeptReader::sheet_elements(read::Ctx& ctx, std::string_view part, std::stri
       if (f.name == "picture") background = f.text;
       else (f.name == "oleObjects" ? dest.ole_objects : dest.controls).assign(1, KeptText(f.text));
     } else {
-      ctx.warn(sheet_q + f.name + " were dropped: " + ok.error());
+      const std::string element = "sheet:" + f.name;
+      kept::tell_reached(ctx, fragment_rels(f.text, rels), sheet_q + f.name + " were dropped: " + ok.error(), {element});
     }
   }
 

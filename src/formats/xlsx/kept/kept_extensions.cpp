@@ -223,6 +223,15 @@ void KeptReader::sheet_extensions(read::Ctx& ctx, const Sheet& read, const std::
   kept::hold_single_cells(dest);
   // Keeps the parts an element names by relationship, so that it can go back with them; the
   // refusal says what was missing when an id names no relationship of the sheet.
+  // The relationships an element names, those the sheet has.
+  auto named_rels = [&](std::string_view entry) {
+    std::vector<KeptRel> used;
+    kept::map_rel_ids(entry, [&](std::string_view id) -> std::optional<std::string> {
+      if (const KeptRel* r = kept::rel_by_id(rels, id)) used.push_back(*r);
+      return std::string(id);
+    });
+    return used;
+  };
   auto keep_with_parts = [&](const std::string& entry, std::string_view missing) -> Result<void, std::string> {
     std::vector<KeptRel> used;
     const auto walked = kept::map_rel_ids(entry, [&](std::string_view id) -> std::optional<std::string> {
@@ -270,7 +279,8 @@ void KeptReader::sheet_extensions(read::Ctx& ctx, const Sheet& read, const std::
       std::string entry = raw::self_contained(found.front(), root);
       if (auto ok = keep_with_parts(entry, "it refers to a missing relationship"))
         dest.data_consolidate.push_back(kept::cell_list_with_slots(std::move(entry)));
-      else ctx.warn(sheet_q + "the consolidation sources were dropped: " + ok.error());
+      else kept::tell_reached(ctx, named_rels(entry), sheet_q + "the consolidation sources were dropped: " + ok.error(),
+                              {"sheet:dataConsolidate"});
     }
 
   // The sheet's custom views, with the printer settings their page setups name, each kept with
@@ -329,9 +339,13 @@ void KeptReader::sheet_extensions(read::Ctx& ctx, const Sheet& read, const std::
         continue;
       }
       const std::string entry = raw::self_contained(ext.text, scope);
-      if (auto ok = keep_with_parts(entry, "it refers to a missing relationship"))
+      if (auto ok = keep_with_parts(entry, "it refers to a missing relationship")) {
         dest.cells.extensions.push_back(kept::with_slots_of(entry, "KeptCells::extensions"));
-      else ctx.warn(sheet_q + std::string(what) + " were dropped: " + ok.error());
+      } else {
+        const std::string_view uri = raw::attr(ext.start_tag, "uri").value_or("");
+        const std::string group = "ext:" + std::string(uri.empty() ? "no uri" : uri);
+        kept::tell_reached(ctx, named_rels(entry), sheet_q + std::string(what) + " were dropped: " + ok.error(), {group});
+      }
     }
   }
   if (unknown_count != 0) {

@@ -52,7 +52,8 @@ void KeptReader::sheet_settings(read::Ctx& ctx, const Sheet& read, const std::ve
     });
     auto ok = walked ? keep(ctx, dest, used, known) : Result<void, std::string>(Err{std::string("they refer to a missing relationship")});
     if (ok) dest.cells.settings.emplace_back(std::move(*e));
-    else ctx.warn("sheet " + kept::quoted(read.name) + ": custom properties were dropped: " + ok.error());
+    else kept::tell_reached(ctx, used, "sheet " + kept::quoted(read.name) + ": custom properties were dropped: " + ok.error(),
+                            {"sheet:customProperties"});
   }
 }
 

@@ -359,7 +359,8 @@ std::shared_ptr<const KeptContent> KeptReader::workbook(read::Ctx& ctx, std::str
         return {};
       };
       if (auto ok = keep_entry()) into.push_back(std::move(e.text));
-      else ctx.warn(std::string(what) + ": an extension entry naming other parts was dropped (" + e.uri + "): " + ok.error());
+      else ctx.report.drop("ext:" + e.uri, std::string(what) + ": an extension entry naming other parts was dropped (" +
+                                               e.uri + "): " + ok.error());
     }
   };
   const auto keep_all_extensions = [&] {
@@ -368,18 +369,7 @@ std::shared_ptr<const KeptContent> KeptReader::workbook(read::Ctx& ctx, std::str
   };
   if (!enabled_) {
     if (strict_) {
-      constexpr std::string_view text =
-          "unmodelled content of a Strict Open XML workbook (custom XML, links, controls…) is not kept on save";
-      // The kinds the package holds that a transitional one would have kept are told by it.
-      std::vector<std::string> kinds = strict_kinds_;
-      const auto note = [&](const std::vector<KeptRel>& rels, std::initializer_list<std::string_view> names) {
-        for (const KeptRel& r : rels)
-          if (kept::is_kind(r, names)) kinds.push_back("rel:" + std::string(kept::kind_of(r)));
-      };
-      if (auto pkg_rels = kept::raw_rels(ctx.pkg, "")) note(*pkg_rels, {"custom-properties", "extensibility", "webextensiontaskpanes", "customXml"});
-      if (auto book_rels = kept::raw_rels(ctx.pkg, wb_part)) note(*book_rels, {"customXml", "connections", "externalLink"});
-      ctx.warn(text);
-      for (std::string& k : kinds) ctx.report.drop(std::move(k), std::string(text));
+      tell_strict(ctx, wb_part, wb_root);
       // The workbook's elements kept as text name no part, and read the same under the
       // transitional names.
       kept::book_settings(ctx, wb_part, rec);
@@ -398,7 +388,7 @@ std::shared_ptr<const KeptContent> KeptReader::workbook(read::Ctx& ctx, std::str
         continue;
       KeptContent tmp;
       if (auto ok = keep(ctx, tmp, {r}, known); !ok) {
-        ctx.warn(std::string(kept::kind_of(r)) + " was dropped: " + ok.error());
+        kept::tell_reached(ctx, std::span(&r, 1), std::string(kept::kind_of(r)) + " was dropped: " + ok.error());
         continue;
       }
       for (auto& p : tmp.parts) rec.parts.push_back(std::move(p));
@@ -410,7 +400,8 @@ std::shared_ptr<const KeptContent> KeptReader::workbook(read::Ctx& ctx, std::str
     for (const KeptRel& r : wb_rels) {
       if (!kept::is_kind(r, {"customXml", "connections"}) && !kept::foreign_book_part(r)) continue;
       if (auto ok = keep(ctx, rec, {r}, known); !ok)
-        ctx.warn(std::string(kept::kind_of(r)) + " part " + r.target + " was dropped: " + ok.error());
+        kept::tell_reached(ctx, std::span(&r, 1),
+                           std::string(kept::kind_of(r)) + " part " + r.target + " was dropped: " + ok.error());
     }
   }
   if (const El* refs = wb_root.child("externalReferences")) {
@@ -426,10 +417,16 @@ std::shared_ptr<const KeptContent> KeptReader::workbook(read::Ctx& ctx, std::str
         if (it == wb_rels.end()) break;
         links.push_back(*it);
       }
+      // The links' parts go with their element, and the warning tells of both.
+      std::vector<KeptRel> all_links;
+      for (const KeptRel& r : wb_rels)
+        if (kept::is_kind(r, {"externalLink"})) all_links.push_back(r);
       if (links.size() != ids.size()) {
-        ctx.warn("links to external workbooks were dropped: a link has no part");
+        kept::tell_reached(ctx, all_links, "links to external workbooks were dropped: a link has no part",
+                           {"book:externalReferences"});
       } else if (auto ok = keep(ctx, rec, links, known); !ok) {
-        ctx.warn("links to external workbooks were dropped: " + ok.error());
+        kept::tell_reached(ctx, all_links, "links to external workbooks were dropped: " + ok.error(),
+                           {"book:externalReferences"});
       } else {
         std::string x = "<externalReferences xmlns:r=\"" + std::string(names::ns_rel) + "\">";
         for (const std::string& id : ids) x += "<externalReference r:id=\"" + xml::esc_attr(id) + "\"/>";
@@ -457,10 +454,10 @@ std::shared_ptr<const KeptContent> KeptReader::sheet(read::Ctx& ctx, std::string
   if (!enabled_) {
     KeptContent rec;
     if (strict_) {
-      if (auto rels = kept::raw_rels(ctx.pkg, part))
-        for (const KeptRel& r : *rels)
-          if (kept::is_kind(r, {"queryTable", "oleObject", "ctrlProp", "control", "image", "package", "printerSettings"}))
-            strict_kinds_.push_back("rel:" + std::string(kept::kind_of(r)));
+      if (auto rels = kept::raw_rels(ctx.pkg, part)) {
+        note_strict_sheet(*rels, text);
+        tell_dropped_vml(ctx, read, *rels, text, nullptr);
+      }
       // The sheet's elements kept as text need no part: written under the transitional names,
       // they say what they said (the Strict form of these elements differs only by namespace).
       // Custom properties name parts, which a Strict package's are not kept with.
@@ -488,7 +485,9 @@ std::shared_ptr<const KeptContent> KeptReader::sheet(read::Ctx& ctx, std::string
     // An XML map's single cells name the sheet's cells (the register carries them).
     if (!kept::is_kind(r, {"queryTable", "tableSingleCells"})) continue;
     if (auto ok = keep(ctx, rec, {r}, known); !ok)
-      ctx.warn("sheet " + kept::quoted(sheet_name) + ": " + std::string(kept::kind_of(r)) + " was dropped: " + ok.error());
+      kept::tell_reached(ctx, std::span(&r, 1),
+                         "sheet " + kept::quoted(sheet_name) + ": " + std::string(kept::kind_of(r)) + " was dropped: " +
+                             ok.error());
   }
   // A VML drawing alone may hold shapes of its own (buttons bound to macros, lines).
   const bool elements = std::any_of(rels->begin(), rels->end(), [](const KeptRel& r) {
@@ -524,9 +523,11 @@ void KeptReader::tell_dropped_vml(read::Ctx& ctx, const Sheet& read, const std::
     left.push_back(&r);
   }
   if (notes_drawing && !left.empty()) left.erase(left.begin());
+  // The pictures the drawing shows go with it.
   for (const KeptRel* r : left)
-    ctx.report.drop("rel:vmlDrawing", "sheet " + kept::quoted(read.name) + ": the shapes of the VML drawing " +
-                                          r->target + " (other than notes and controls) were dropped");
+    kept::tell_reached(ctx, std::span(r, 1),
+                       "sheet " + kept::quoted(read.name) + ": the shapes of the VML drawing " + r->target +
+                           " (other than notes and controls) were dropped");
 }
 
 }  // namespace quorvane

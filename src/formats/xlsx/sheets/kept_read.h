@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -92,6 +93,16 @@ std::string alternate_name(const El& alternate);
 // The warning naming the alternate content a part's reader dropped ("the workbook", "sheet "S""),
 // by what each offered, or none.
 std::optional<std::string> dropped_alternates_warning(std::string_view where, const std::vector<std::string>& dropped);
+
+// The kinds of content (as `Dropped` names them) that go with `rels` when their parts are not
+// kept: each relationship's own kind and those of every relationship of every part reached from
+// them, in kind order. A warning that a part was dropped tells them all, so that a comparison of
+// the saved copy knows that what went with it was told.
+std::vector<std::string> reached_kinds(Package& pkg, std::span<const KeptRel> rels);
+// Warns `text`, telling it of the kinds in `also` (an empty one passed over) and of the kinds
+// reached from `rels`.
+void tell_reached(read::Ctx& ctx, std::span<const KeptRel> rels, const std::string& text,
+                  std::initializer_list<std::string_view> also = {});
 
 }  // namespace kept
 
@@ -181,9 +192,17 @@ class KeptReader {
   std::uint64_t part_budget_ = start_parts;
   bool enabled_ = true;
   bool strict_ = false;
-  // The kinds of unmodelled content a Strict package's sheets hold, told with the workbook's
-  // warning that none of it is kept.
+  // The kinds of unmodelled content a Strict package's sheets hold, and the relationships that
+  // reach it, told with the workbook's warning that none of it is kept.
   std::vector<std::string> strict_kinds_;
+  std::vector<KeptRel> strict_rels_;
+
+  // Notes what of a Strict package's sheet a transitional package's keeping would have kept
+  // (kept_strict.cpp).
+  void note_strict_sheet(const std::vector<KeptRel>& rels, const SheetText& text);
+  // The one warning of a Strict package: it names what a save does not keep, and tells each
+  // kind of it (kept_strict.cpp).
+  void tell_strict(read::Ctx& ctx, std::string_view wb_part, const El& wb_root);
 };
 
 }  // namespace quorvane
