@@ -234,8 +234,7 @@ inline std::vector<Case> cases() {
                        {"customXml/itemProps1.xml",
                         "<ds:datastoreItem xmlns:ds=\"http://schemas.openxmlformats.org/officeDocument/2006/customXml\" "
                         "ds:itemID=\"{5B0C8F4E-0000-4000-8000-000000000001}\"/>"}}}),
-       "unmodelled content of a Strict Open XML workbook (custom XML, links, controls…) is not kept on save: customXml, "
-       "customXmlProps",
+       "unmodelled content of a Strict Open XML workbook (custom XML, links, controls…) is not kept on save",
        "rel:customXmlProps"});
   return out;
 }

@@ -31,7 +31,7 @@ std::vector<dropped_books::Case> cases_on_disk() {
                  "sheet \"Macro Sheet\" is a xlMacrosheet and was skipped", "rel:xlMacrosheet"});
   out.push_back({"sample.strict.xlsx",
                  testing::slurp(std::string(QV_CORPUS_DIR) + "/poi/test-data/spreadsheet/sample.strict.xlsx"),
-                 "unmodelled content of a Strict Open XML workbook (custom XML, links, controls…) is not kept on save: printerSettings",
+                 "unmodelled content of a Strict Open XML workbook (custom XML, links, controls…) is not kept on save",
                  "rel:printerSettings"});
   // A linked data type (a rich value of a kind nothing here holds) goes with its parts.
   out.push_back({"rich_entity.xlsx",

@@ -167,7 +167,7 @@ TEST(KeptPrintParts, ACustomViewKeepsItsPrinterSettingsOrSaysTheyWent) {
       // No part of a Strict package is kept, which its warning says; the views stay.
       {"a Strict package",
        {views(" r:id=\"rId2\"") + margins, {view_rel}, {{"xl/printerSettings/printerSettings1.bin", printer_bytes}}, true},
-       "unmodelled content of a Strict Open XML workbook (custom XML, links, controls…) is not kept on save: printerSettings",
+       "unmodelled content of a Strict Open XML workbook (custom XML, links, controls…) is not kept on save",
        std::nullopt, {{"rel:printerSettings", true}}},
   };
   for (const ViewCase& c : cases) {
@@ -258,7 +258,7 @@ TEST(KeptPrintParts, HeaderAndFooterPicturesAreKeptOrToldAsTheirOwnKind) {
       {"the element names a picture, not a drawing", {{"xl/drawings/vmlDrawingHF1.vml", png_bytes}}, "image",
        "sheet \"S\": header and footer pictures were dropped: it has no drawing"},
       {"a Strict package", {{"xl/drawings/vmlDrawingHF1.vml", vml}, drawing_rels, picture}, "vmlDrawing",
-       "unmodelled content of a Strict Open XML workbook (custom XML, links, controls…) is not kept on save: legacyDrawingHF", true},
+       "unmodelled content of a Strict Open XML workbook (custom XML, links, controls…) is not kept on save", true},
   };
   for (const HeaderCase& c : cases) {
     SCOPED_TRACE(c.label);

@@ -53,10 +53,9 @@ TEST(KeptRead, StrictPackageKeepsNothingWithOneWarning) {
   p.add("xl/printerSettings/p.bin", "x");
   auto r = read_xlsx(p.zip());
   ASSERT_TRUE(r);
-  // The one warning names what goes, and tells each kind of it.
+  // The one warning, worded as always, tells each kind of what goes.
   const std::string told =
-      "unmodelled content of a Strict Open XML workbook (custom XML, links, controls…) is not kept on save: customXml, "
-      "printerSettings";
+      "unmodelled content of a Strict Open XML workbook (custom XML, links, controls…) is not kept on save";
   EXPECT_EQ(r->second.warnings(), (std::vector<std::string>{told}));
   EXPECT_EQ(r->second.dropped(), (std::vector<Dropped>{{"rel:customXml", told}, {"rel:printerSettings", told}}));
   EXPECT_FALSE(r->first.kept);

@@ -1,5 +1,5 @@
 // What a Strict package's save does not keep: its parts are not kept (their names differ from the
-// ones this program writes), so its one warning names what goes and tells each kind of it.
+// ones this program writes), so its one warning tells each kind of what goes.
 #include <set>
 
 #include "formats/package/xml.h"
@@ -10,8 +10,6 @@ namespace {
 
 constexpr std::string_view strict_text =
     "unmodelled content of a Strict Open XML workbook (custom XML, links, controls…) is not kept on save";
-// How many kinds the warning names; the rest are told all the same.
-constexpr std::size_t max_strict_named = 12;
 // Extension groups one sheet tells of: a sheet of thousands of entries tells no more.
 constexpr std::size_t max_strict_entries = 64;
 
@@ -60,16 +58,10 @@ void KeptReader::tell_strict(read::Ctx& ctx, std::string_view wb_part, const El&
         kinds.emplace_back("book:externalReferences");
     }
   for (std::string& k : kept::reached_kinds(ctx.pkg, lost)) kinds.push_back(std::move(k));
-  std::set<std::string> unique;
-  std::string named;
-  std::size_t count = 0;
-  for (const std::string& k : kinds) {
-    if (!unique.insert(k).second) continue;
-    if (++count > max_strict_named) continue;
-    named += (named.empty() ? "" : ", ") + k.substr(k.find(':') + 1);
-  }
-  if (count > max_strict_named) named += ", …";
-  const std::string text = named.empty() ? std::string(strict_text) : std::string(strict_text) + ": " + named;
+  // One warning, worded as always; each kind of what goes is told beside it, so that `check`
+  // counts it as told.
+  std::set<std::string> unique(kinds.begin(), kinds.end());
+  const std::string text(strict_text);
   ctx.warn(text);
   for (const std::string& k : unique) ctx.report.drop(k, text);
 }
