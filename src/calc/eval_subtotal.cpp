@@ -19,14 +19,6 @@ bool is_nested_total(const Cell* cell) {
   return up.find("SUBTOTAL(") != std::string::npos || up.find("AGGREGATE(") != std::string::npos;
 }
 
-// A sheet whose AutoFilter, or one of whose tables, filters on a criterion. On such a sheet
-// SUBTOTAL's codes 1 to 11 leave out every hidden row, hidden by hand or by the filter, inside
-// the filtered block or not; elsewhere they count the rows hidden by hand.
-bool filters_on_criterion(const Sheet& sh) {
-  if (sh.autofilter && !sh.autofilter->criteria.empty()) return true;
-  return std::any_of(sh.tables.begin(), sh.tables.end(), [](const Table& t) { return !t.filter.empty(); });
-}
-
 }  // namespace
 
 Ev Evaluator::subtotal(ExprList args, bool is_aggregate) {
@@ -95,11 +87,11 @@ Ev Evaluator::subtotal(ExprList args, bool is_aggregate) {
         a.last_col = std::max(std::min(a.last_col, used->end.col), a.first_col);
       }
       const Sheet* sh = has_sheet(a.sheet) ? &wb.sheet(a.sheet) : nullptr;
-      // A row a filter hid is hidden on a sheet that filters on a criterion, so leaving out
-      // every hidden row there covers the filtered ones.
-      const bool leave_hidden = sh && (skip_hidden || (skip_filtered && filters_on_criterion(*sh)));
       for (std::uint32_t r = a.first_row; r <= a.last_row; ++r) {
-        if (leave_hidden && sh->is_row_hidden(r)) continue;
+        // Codes 1 to 11 leave out only the rows a filter hid, those inside the data rows of a
+        // filter with a criterion: rows hidden by hand beside a filtered list still count.
+        if (sh && skip_hidden && sh->is_row_hidden(r)) continue;
+        if (sh && !skip_hidden && skip_filtered && sh->is_row_filtered(r)) continue;
         for (std::uint32_t c = a.first_col; c <= a.last_col; ++c) {
           if (sh && skip_totals && is_nested_total(sh->cell(r, c))) continue;
           Value v = read_cell(a.sheet, r, c);

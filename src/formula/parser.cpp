@@ -561,8 +561,12 @@ Result<Expr, ParseError> parse_name_formula(std::string_view text) {
   whole += text;
   whole += ')';
   auto joined = parse_syntax(whole, false);
-  if (joined) return joined;
-  return tree;
+  // The parentheses added must be the ones around the whole text ("A1,B1)+(C1" reads otherwise),
+  // and the tree is what they hold: printed, it is the union bare again, as the name was written.
+  if (!joined) return tree;
+  auto* paren = joined->as_mut<Expr::Paren>();
+  if (!paren) return tree;
+  return Expr(std::move(*paren->inner));
 }
 
 Expr combine(BinaryOp op, Expr&& lhs, Expr&& rhs) {

@@ -27,8 +27,10 @@ inline constexpr std::size_t max_arguments = 256;
 Result<Expr, ParseError> parse_syntax(std::string_view text, bool other_convention);
 inline Result<Expr, ParseError> parse(std::string_view text) { return parse_syntax(text, false); }
 // A defined name's formula, with or without a leading "=": as parse, except that references
-// joined by commas at the top level ("Sheet1!A1:B2,Sheet1!D1:E2") read as their union, in
-// parentheses, as the name stands for them.
+// joined by commas at the top level ("Sheet1!A1:B2,Sheet1!D1:E2", as files write print areas and
+// names over several ranges) read as their union, as the name stands for them. The tree holds
+// that union bare, without a parenthesis around it, so that printing it writes the name as it
+// was written: every reader of a name's text reads it here, and writes it back with `print`.
 Result<Expr, ParseError> parse_name_formula(std::string_view text);
 
 // Upper-cases ASCII letters and drops one of the file prefixes "_XLWS.", "_XLUDF.", or "_XLFN."

@@ -72,7 +72,7 @@ void Workbook::apply_name_call_case() {
     }
   }
   for (DefinedName& n : names) {
-    auto tree = parse(n.formula);
+    auto tree = parse_name_formula(n.formula);
     if (!tree) continue;
     Expr respelled = spell_calls(*tree, lambdas);
     if (respelled == *tree) continue;

@@ -284,10 +284,9 @@ TEST(Subtotal, FilteredRowsAreLeftOutByBothCodes) {
 
 // Every function of SUBTOTAL and AGGREGATE over the same block, each against the plain function
 // over the values it must see. A2:A5 hold 1 to 4 under the header of a filter over A1:A5 that hid
-// row 3 (2); row 6 (10) is hidden by hand outside the filter; A7 is a nested total (8). The
-// filter has a criterion, so codes 1 to 11 leave out every hidden row, as 101 to 111 do, both the
-// nested total. AGGREGATE leaves out hidden rows only when its options say so, filtered ones
-// included.
+// row 3 (2); row 6 (10) is hidden by hand outside the filter; A7 is a nested total (18). Codes 1
+// to 11 leave out the filtered row only, 101 to 111 every hidden row, both the nested total.
+// AGGREGATE leaves out hidden rows only when its options say so, filtered ones included.
 TEST(Subtotal, EveryFunctionOverFilteredHiddenAndNestedRows) {
   Workbook wb = book();
   put(wb, 0, "A1", "h");
@@ -307,12 +306,12 @@ TEST(Subtotal, EveryFunctionOverFilteredHiddenAndNestedRows) {
   };
   for (int n = 1; n <= 11; ++n) {
     const Case cases[] = {
-        {"SUBTOTAL(" + std::to_string(n), "1,3,4"},
+        {"SUBTOTAL(" + std::to_string(n), "1,3,4,10"},
         {"SUBTOTAL(" + std::to_string(100 + n), "1,3,4"},
         {"AGGREGATE(" + std::to_string(n) + ",0", "1,2,3,4,10"},
         {"AGGREGATE(" + std::to_string(n) + ",1", "1,3,4"},
-        {"AGGREGATE(" + std::to_string(n) + ",4", "1,2,3,4,10,8"},
-        {"AGGREGATE(" + std::to_string(n) + ",5", "1,3,4,8"},
+        {"AGGREGATE(" + std::to_string(n) + ",4", "1,2,3,4,10,18"},
+        {"AGGREGATE(" + std::to_string(n) + ",5", "1,3,4,18"},
     };
     for (const Case& c : cases) {
       const std::string formula = "=" + c.call + ",A2:A7)";
@@ -322,8 +321,8 @@ TEST(Subtotal, EveryFunctionOverFilteredHiddenAndNestedRows) {
       EXPECT_EQ(eval_at(wb, 0, "F1", formula), want);
     }
   }
-  // A table's filter with a criterion counts as the sheet's does: every hidden row is left out,
-  // its hidden total row too. Without a criterion anywhere, rows hidden by hand count for 1 to 11.
+  // A table's filter with a criterion counts as the sheet's does, over its data rows only: its
+  // total row hidden by hand counts for 1 to 11. Without a criterion, no row is filtered.
   Table t;
   t.name = "T";
   t.range = RangeRef(0, 0, 5, 0);
@@ -331,7 +330,7 @@ TEST(Subtotal, EveryFunctionOverFilteredHiddenAndNestedRows) {
   t.filter = {{0, filter_criterion::Values{{"1"}, false}}};
   wb.sheet_mut(0)->autofilter.reset();
   wb.sheet_mut(0)->tables.push_back(t);
-  check(wb, {{0, "F1", "=SUBTOTAL(9,A2:A7)", num(8)}, {0, "F1", "=SUBTOTAL(109,A2:A7)", num(8)}});
+  check(wb, {{0, "F1", "=SUBTOTAL(9,A2:A7)", num(18)}, {0, "F1", "=SUBTOTAL(109,A2:A7)", num(8)}});
   wb.sheet_mut(0)->tables.back().filter.clear();
   check(wb, {{0, "F1", "=SUBTOTAL(9,A2:A7)", num(20)}, {0, "F1", "=SUBTOTAL(109,A2:A7)", num(8)}});
   wb.sheet_mut(0)->tables.clear();

@@ -157,9 +157,9 @@ TEST(FileRules, TotalRowAndFilteredRowsOfATable) {
                 {"=SUBTOTAL(9,Sales[Val])", num(8)},
                 {"=SUBTOTAL(109,Sales[Val])", num(8)},
                 {"=SUBTOTAL(2,B2:B5)", num(3)},
-                // on a sheet whose table filters on a criterion, codes 1-11 leave out every hidden
-                // row, the one the filter hid and the one hidden by hand outside the table alike
-                {"=SUBTOTAL(9,D2:D7)", num(12)},
+                // a row the filter hides is hidden across the sheet, and left out by every code;
+                // one hidden by hand outside the table counts for 1-11
+                {"=SUBTOTAL(9,D2:D7)", num(20)},
                 {"=SUBTOTAL(109,D2:D7)", num(12)},
             });
 }

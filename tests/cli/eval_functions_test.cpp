@@ -189,8 +189,8 @@ TEST(EvalFunctions, SavedValuesOfTheNinthRound) {
 
 // The ninth round's rules that need cells, each in a workbook built by commands: INDEX over a
 // range, LINEST over sets of different sizes, GROUPBY under a heading, FREQUENCY with an empty
-// bins cell, and SUBTOTAL with a row hidden by hand outside a filter, counted until the filter
-// takes a criterion.
+// bins cell, and SUBTOTAL with a row hidden by hand outside a filter, counted by codes 1 to 11
+// whether the filter has a criterion or not (only the rows the filter hid are left out).
 TEST(EvalFunctions, NinthRoundCellRulesThroughRun) {
   if (!find_command("range.setValues") || !find_command("data.filterBy")) GTEST_SKIP() << "the engine has no range or filter commands";
   struct Case {
@@ -227,7 +227,7 @@ TEST(EvalFunctions, NinthRoundCellRulesThroughRun) {
         R"j(range.setValues={"range":"C1:D1","values":[["=SUBTOTAL(9,A2:A9)","=SUBTOTAL(109,A2:A9)"]]})j",
         R"j(home.hideRows={"rows":"8:8"})j", R"j(data.filter={"range":"A1:A5"})j",
         R"j(data.filterBy={"column":"A","custom":{"op":">","value":"1"}})j"},
-       "C1:D1", "19,19\n"},
+       "C1:D1", "119,19\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -268,5 +268,116 @@ TEST(ThreadIdsProgram, OverMcpTheSaveTellsOfTheTaskLeftOut) {
   EXPECT_EQ(gone.tasks_saved, std::vector<std::string>{task2});
 }
 
+// A workbook whose threads carry ids of the shape this program writes (fixtures/kept_kinds/
+// thread_reuse.xlsx): S holds a thread on A1, whose task "do it" names it and its second reply, and
+// one on C3; T a thread on B2 with a reply, whose task "T task" names them. An id a task names is
+// never given to a new entry, so a task whose thread went is left out and told rather than saved
+// on a reply or a copy that took its thread's id.
+std::string reuse_fixture() { return std::string(QV_SOURCE_DIR) + "/tests/cli/fixtures/kept_kinds/thread_reuse.xlsx"; }
+
+std::string reuse_gone(const std::string& title) {
+  return "document task \"" + title + "\" was not saved: the threaded comment it belongs to was deleted";
+}
+
+// The ids the tasks of the fixture name, as read.
+std::set<std::string> reuse_task_ids() {
+  auto bytes = test::read_file(reuse_fixture());
+  auto pkg = Package::open(bytes);
+  if (!pkg) return {};
+  auto text = pkg->read("xl/documenttasks/documenttask1.xml");
+  if (!text || !*text) return {};
+  const std::vector<std::string> named = all(**text, "<Comment id=\"([^\"]*)\"");
+  return {named.begin(), named.end()};
+}
+
+std::vector<std::string> told_of(const std::string& err) {
+  std::vector<std::string> told;
+  for (std::size_t at = 0; (at = err.find("Warning: ", at)) != std::string::npos;) {
+    const std::size_t end = err.find('\n', at);
+    told.push_back(err.substr(at + 9, end - at - 9));
+    at = end;
+  }
+  return told;
+}
+
+TEST(ThreadIdsProgram, NoNewEntryTakesAnIdATaskNames) {
+  test::TempDir dir;
+  const std::set<std::string> named = reuse_task_ids();
+  ASSERT_EQ(named.size(), 4u);
+  const std::string task_s = "{CCCCCCCC-0000-4000-8000-000000000001}", task_t = "{CCCCCCCC-0000-4000-8000-000000000002}";
+  struct ReuseCase {
+    std::string label;
+    std::vector<std::string> cmds;
+    std::size_t entries;
+    std::vector<std::string> tasks;     // the tasks saved
+    std::vector<std::string> warnings;  // lines the save tells
+  };
+  const std::string t_deleted = R"(home.deleteRows={"sheet":"T","rows":"1:3"})";
+  const ReuseCase cases[] = {
+      {"a plain save", {}, 6, {task_s, task_t}, {}},
+      {"S!A1 deleted, then a reply on T!B2",
+       {R"(review.deleteComment={"sheet":"S","cell":"A1"})", R"(review.replyComment={"sheet":"T","cell":"B2","text":"on it"})"},
+       4, {task_t}, {reuse_gone("do it")}},
+      // Placed last, the copy numbers its entries from T's place, where T's deleted thread had its ids.
+      {"T's rows 1:3 deleted, then S copied last", {t_deleted, R"(sheet.move={"sheet":"S","copy":true,"to":2})"}, 8, {task_s},
+       {reuse_gone("T task")}},
+      {"T's rows 1:3 deleted, then S copied beside it", {t_deleted, R"(sheet.move={"sheet":"S","copy":true,"to":1})"}, 8,
+       {task_s}, {reuse_gone("T task")}},
+  };
+  for (const ReuseCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string out = dir.file("saved.xlsx");
+    std::filesystem::remove(out);
+    std::vector<std::string> args = {"run", "--quiet", "--in", reuse_fixture(), "--out", out};
+    for (const std::string& cmd : c.cmds) args.insert(args.end(), {"--cmd", cmd});
+    const Outcome o = run_program(args);
+    ASSERT_EQ(o.status, 0) << o.err;
+    const Saved s = saved_of(test::read_file(out));
+    expect_linked(s);
+    EXPECT_EQ(s.entry_ids.size(), c.entries);
+    EXPECT_EQ(s.tasks_saved, c.tasks);
+    // Every entry holding an id a task named as read is the entry read with it.
+    const std::set<std::string> kept(s.named_by_tasks.begin(), s.named_by_tasks.end());
+    for (const std::string& id : s.entry_ids)
+      if (named.contains(id)) EXPECT_TRUE(kept.contains(id)) << id << " taken anew while a task names it";
+    EXPECT_EQ(told_of(o.err), c.warnings) << o.err;
+  }
+}
+
+// Over MCP: the reply after the deletion takes no id the task names, and the save says the task
+// was left out.
+TEST(ThreadIdsProgram, OverMcpAReplyTakesNoIdATaskNames) {
+  test::TempDir dir;
+  const std::string in = dir.file("thread_reuse.xlsx");
+  test::write_file(in, test::read_file(reuse_fixture()));
+  const auto call = [](int id, const std::string& tool, const std::string& args) {
+    return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"tools/call","params":{"name":")" + tool +
+           R"(","arguments":)" + args + "}}\n";
+  };
+  const std::string saved = dir.file("saved.xlsx"), input = dir.file("requests");
+  test::write_file(
+      input,
+      call(1, "open_workbook", R"({"path":")" + in + "\"}") +
+          call(2, "execute_command", R"({"command":"review.deleteComment","params":{"sheet":"S","cell":"A1"}})") +
+          call(3, "execute_command", R"({"command":"review.replyComment","params":{"sheet":"T","cell":"B2","text":"on it"}})") +
+          call(4, "save_workbook", R"({"path":")" + saved + "\"}"));
+  const auto r = cli::testing::run_executable(
+      "/bin/sh", {"-c", std::string("exec '") + QV_CLI_PATH + "' mcp --root '" + dir.path() + "' < '" + input + "'"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The save's reply holds the warning, its quotes escaped twice over (JSON text in JSON).
+  const std::size_t told = r.out.find(R"("id":4)");
+  ASSERT_NE(told, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(R"(document task \\\"do it\\\" was not saved: the threaded comment it belongs to was deleted)", told),
+            std::string::npos)
+      << r.out;
+  const Saved s = saved_of(test::read_file(saved));
+  expect_linked(s);
+  EXPECT_EQ(s.tasks_saved, std::vector<std::string>{"{CCCCCCCC-0000-4000-8000-000000000002}"});
+  const std::set<std::string> named = reuse_task_ids();
+  const std::set<std::string> kept(s.named_by_tasks.begin(), s.named_by_tasks.end());
+  for (const std::string& id : s.entry_ids)
+    if (named.contains(id)) EXPECT_TRUE(kept.contains(id)) << id;
+}
+
 }  // namespace QV_UNITY_ID
 }  // namespace quorvane::cli

@@ -242,9 +242,9 @@ std::string xlsx_filtered(const std::string& criterion) {
 }
 
 // SUBTOTAL's codes 1 to 11 leave out the rows a file's filter hid, whatever its criterion, and
-// codes 101 to 111 every hidden row; on a sheet that filters on a criterion, a row hidden by hand
-// outside the filter is left out by 9 too. Reapplying a criterion computed nowhere here leaves the
-// rows as the file hid them, and so does a save.
+// codes 101 to 111 every hidden row; a row hidden by hand outside the filter still counts for 9,
+// whatever the filter's criterion. Reapplying a criterion computed nowhere here leaves the rows as
+// the file hid them, and so does a save.
 TEST_F(Filter, RowsAFileFilteredStayOutOfSubtotals) {
   namespace biff = test::biff;
   const std::string none = biff::u8(0) + std::string(9, '\0');
@@ -266,15 +266,15 @@ TEST_F(Filter, RowsAFileFilteredStayOutOfSubtotals) {
     SCOPED_TRACE(c.name);
     open(c.name, c.bytes);
     ASSERT_TRUE(sheet().autofilter);
-    EXPECT_EQ(engine_testing::block_values(sheet(), "D1:D4"), "4;4;4;4");
+    EXPECT_EQ(engine_testing::block_values(sheet(), "D1:D4"), "4;4;14;4");
     EXPECT_EQ(run("data.reapply"), "null");
     EXPECT_EQ(visible("B2:B6"), "1,3,");
-    EXPECT_EQ(run("formulas.evaluate", R"j({"formula":"=SUBTOTAL(9,B2:B6)"})j"), "4.0");
+    EXPECT_EQ(run("formulas.evaluate", R"j({"formula":"=SUBTOTAL(9,B2:B6)"})j"), "14.0");
     if (!c.criterion_saved) continue;
     auto saved = write_xlsx(wb(), XlsxKind::Workbook);
     ASSERT_TRUE(saved);
     open("saved.xlsx", *saved);
-    EXPECT_EQ(engine_testing::block_values(sheet(), "D1:D4"), "4;4;4;4");
+    EXPECT_EQ(engine_testing::block_values(sheet(), "D1:D4"), "4;4;14;4");
   }
   // Without a filter the same hidden row counts for 9 as any row hidden by hand.
   open("plain.xlsx", xlsx_filtered(""));

@@ -48,6 +48,22 @@ TEST_F(Rewrite, DeletingARowMovesReferencesIntoTheEditedSheet) {
   EXPECT_EQ(wb.sheet(1).cell(1, 0)->formula, untouched);
 }
 
+// A name over several ranges written bare follows the edit and stays bare; a name the edit does
+// not move keeps its text as it was, spelling and all, and shares it with the workbook it came from.
+TEST_F(Rewrite, NamesWrittenAsABareUnionFollowAndTheOthersKeepTheirText) {
+  wb.names.push_back(DefinedName{.name = "Areas", .formula = "Sheet1!$A$1:$C$9,Sheet1!$E$1:$E$9"});
+  wb.names.push_back(DefinedName{.name = "Held", .formula = "(Sheet1!$A$1,Sheet1!$C$1)"});
+  wb.names.push_back(DefinedName{.name = "Other", .formula = "Sheet2!$A$1, Sheet2!$B$1"});
+  wb.names.push_back(DefinedName{.name = "Rate", .formula = "=Sheet2!$A$1"});
+  const NameText other = wb.names[2].formula;
+  rewrite_all_formulas(wb, "Sheet1", Edit{Edit::InsertLines{0, 1, Axis::Column}});
+  EXPECT_EQ(wb.names[0].formula, "Sheet1!$B$1:$D$9,Sheet1!$F$1:$F$9");
+  EXPECT_EQ(wb.names[1].formula, "(Sheet1!$B$1,Sheet1!$D$1)");
+  EXPECT_EQ(wb.names[2].formula, "Sheet2!$A$1, Sheet2!$B$1");
+  EXPECT_EQ(wb.names[2].formula.data(), other.data());
+  EXPECT_EQ(wb.names[3].formula, "=Sheet2!$A$1");
+}
+
 TEST_F(Rewrite, ArrayRangesFollowLineEditsButNotBlockMoves) {
   Formula f("SUM(1)");
   f.array = R("B2:B4");

@@ -142,6 +142,28 @@ TEST(Fmla, FromFile) {
   }
 }
 
+// A defined name written as a bare union reads and writes as one: its references in the model's
+// spelling, its functions with their file prefixes, and no parentheses added either way.
+TEST(Fmla, NamesWrittenAsABareUnion) {
+  struct Case {
+    const char* file;
+    const char* model;
+  };
+  const Case cases[] = {
+      {"Sheet1!$A$1:$C$9,Sheet1!$E$1:$E$9", "Sheet1!$A$1:$C$9,Sheet1!$E$1:$E$9"},
+      {"=B!$A$1,B!$C$1", "B!$A$1,B!$C$1"},
+      {"(B!$A$1,B!$C$1)", "(B!$A$1,B!$C$1)"},
+      {"_xlfn.XLOOKUP(1,A1:A3,B1:B3),C1", "XLOOKUP(1,A1:A3,B1:B3),C1"},
+      {"SUM(", "SUM("},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(fmla::name_from_file(c.file), c.model);
+    const std::string file = c.file[0] == '=' ? c.file + 1 : c.file;
+    EXPECT_EQ(fmla::name_to_file(c.model), file);
+  }
+}
+
 // The reader parses a formula once and keeps that tree with its print, where it used to parse the
 // print again: the text and the tree it keeps are those of the second parse, whatever the file's
 // spelling (prefixes, parameters, brackets, quoting, numbers, operators the printer spells anew).

@@ -299,6 +299,42 @@ TEST(Parser, RowWords) {
   }
 }
 
+// A defined name may stand for a union written without parentheses, as files save names over
+// several ranges: its tree is the union itself, so that printing it writes it bare again, while a
+// union written in parentheses keeps them. Parentheses added must be the ones around the whole text.
+TEST(Parser, NameFormulas) {
+  struct Case {
+    std::string_view text;
+    std::string_view tree;   // empty: no tree
+    std::string_view print;
+  };
+  const Case cases[] = {
+      {"B!$A$1,B!$C$1", "Binary(Union, Ref B!$A$1, Ref B!$C$1)", "B!$A$1,B!$C$1"},
+      {"=Sheet1!$A$1:$C$9,Sheet1!$E$1:$E$9,'My Sheet'!A1",
+       "Binary(Union, Binary(Union, Range Sheet1!$A$1:$C$9, Range Sheet1!$E$1:$E$9), Ref 'My Sheet'!A1)",
+       "Sheet1!$A$1:$C$9,Sheet1!$E$1:$E$9,'My Sheet'!A1"},
+      {"(B!$A$1,B!$C$1)", "Paren(Binary(Union, Ref B!$A$1, Ref B!$C$1))", "(B!$A$1,B!$C$1)"},
+      {"SUM(A1,B1)", "Func SUM(Ref A1, Ref B1)", "SUM(A1,B1)"},
+      {"#REF!,#REF!", "Binary(Union, #REF!, #REF!)", "#REF!,#REF!"},
+      {"A1,B1)+(C1", "", ""},
+      {"A1,", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto r = parse_name_formula(c.text);
+    if (c.tree.empty()) {
+      EXPECT_FALSE(r);
+      continue;
+    }
+    ASSERT_TRUE(r) << r.error().message;
+    EXPECT_EQ(tree_text(*r), c.tree);
+    EXPECT_EQ(print(*r), c.print);
+    auto again = parse_name_formula(print(*r));
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(*again == *r);
+  }
+}
+
 TEST(Parser, OtherConventionArrays) {
   auto r = parse_syntax("={1,5\\verdadero;2\\falso}", true);
   ASSERT_TRUE(r) << r.error().message;

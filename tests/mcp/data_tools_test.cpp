@@ -80,5 +80,20 @@ TEST_F(DataTools, FilterHidesRowsAndSubtotalsFollow) {
   EXPECT_NE(cleared.text.find("\"hiddenRows\": 0"), std::string::npos) << cleared.text;
 }
 
+// A row hidden by hand below a filtered list is no filtered row: SUBTOTAL 9 counts it, 109 does
+// not, while both leave out the row the filter hid.
+TEST_F(DataTools, SubtotalCountsARowHiddenByHandBesideTheFilter) {
+  write(R"([["Item","Amount"],["a",5],["b",11],[null,null],["x",100],["y",1000]])");
+  ASSERT_FALSE(run("filter", R"({"range":"A1:B3","column":"B","custom":{"op":">","value":"10"}})").is_error);
+  auto hidden = h.session().execute("home.hideRows", *parse_json(R"({"rows":"6:6"})"));
+  ASSERT_TRUE(hidden) << hidden.error().text();
+  for (const auto& [formula, want] : {std::pair{"=SUBTOTAL(9,B2:B6)", "1111.0"}, {"=SUBTOTAL(109,B2:B6)", "111.0"}}) {
+    SCOPED_TRACE(formula);
+    auto v = h.session().execute("formulas.evaluate", *parse_json(std::string(R"({"formula":")") + formula + "\"}"));
+    ASSERT_TRUE(v) << v.error().text();
+    EXPECT_EQ(v->dump(), want);
+  }
+}
+
 }  // namespace
 }  // namespace quorvane

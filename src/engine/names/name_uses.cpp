@@ -138,7 +138,7 @@ std::vector<std::string> names_reaching(const Workbook& wb, std::vector<std::str
     std::vector<std::string> mentions;
     std::string_view text = n.formula;
     while (!text.empty() && text.front() == '=') text.remove_prefix(1);
-    if (auto tree = parse(text)) mentioned_keys(*tree, mentions);
+    if (auto tree = parse_name_formula(text)) mentioned_keys(*tree, mentions);
     const std::string key = name_key(n.name);
     for (std::string& m : mentions) mentioned_by[std::move(m)].push_back(key);
   }

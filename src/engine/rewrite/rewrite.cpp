@@ -171,9 +171,13 @@ void rewrite_name_formulas(std::vector<DefinedName>& names, std::string_view edi
   for (DefinedName& name : names) {
     // A stopped edit is dropped whole: the names left are passed over.
     if (work::piece(name.formula.size())) break;
-    auto parsed = parse_syntax(name.formula, false);
+    // Read as names are (a union written bare stays bare), and written only when the edit moved
+    // something: a name it did not touch keeps its text as it was.
+    auto parsed = parse_name_formula(name.formula);
     if (!parsed) continue;
+    const Expr before = *parsed;
     Expr moved = adjust(std::move(*parsed), no_sheet, edited_sheet, edit);
+    if (moved == before) continue;
     name.formula = print(moved);
   }
 }

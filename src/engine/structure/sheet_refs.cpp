@@ -81,9 +81,19 @@ std::optional<std::string> remap_text(std::string_view text, const ExprMap& f) {
 
 std::optional<std::string> remap_name(std::string_view formula, const ExprMap& f) {
   if (work::piece(formula.size())) return std::nullopt;
-  auto parsed = parse(formula);
+  auto parsed = parse_name_formula(formula);
   if (!parsed) return std::nullopt;
   return print(f(std::move(*parsed)));
+}
+
+std::optional<std::string> remap_name_text(std::string_view formula, const ExprMap& f) {
+  if (work::piece(formula.size())) return std::nullopt;
+  auto parsed = parse_name_formula(formula);
+  if (!parsed) return std::nullopt;
+  const Expr before = *parsed;
+  Expr after = f(std::move(*parsed));
+  if (after == before) return std::nullopt;
+  return print(after);
 }
 
 bool mentions_sheet(const Expr& tree, std::string_view sheet) {

@@ -48,7 +48,10 @@ void remap_cell_formulas(edit::Ctx& c, const HostedMap& f, const ExprTest& touch
 bool remap_rule_formulas(CfRule& rule, const ExprMap& f);
 bool remap_validation_formulas(Validation& v, const ExprMap& f);
 
-// A defined name's formula mapped through f and printed; none when it does not parse.
+// A defined name's formula mapped through f and printed; none when it does not parse. Names are
+// read as names (parse_name_formula): a union written bare is mapped and written back bare.
 std::optional<std::string> remap_name(std::string_view formula, const ExprMap& f);
+// The same, but none also when f changes nothing: a name the map leaves alone keeps its text.
+std::optional<std::string> remap_name_text(std::string_view formula, const ExprMap& f);
 
 }  // namespace quorvane::structure

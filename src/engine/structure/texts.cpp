@@ -107,13 +107,14 @@ void follow_names(Carry& c) {
   }
   for (DefinedName& n : c.c.wb.names) {
     if (c.name_map) {
-      if (auto text = remap_text(n.formula, [&](Expr e) { return c.name_map(std::move(e), n); })) n.formula = std::move(*text);
+      if (auto text = remap_name_text(n.formula, [&](Expr e) { return c.name_map(std::move(e), n); }))
+        n.formula = std::move(*text);
       continue;
     }
     if (!c.map) continue;
     const ExprMap f = [&](Expr e) { return c.map(std::move(e), no_host); };
     // A rename writes each name's formula in its canonical form.
-    auto text = c.kind == EditKind::RenameSheet ? remap_name(n.formula, f) : remap_text(n.formula, f);
+    auto text = c.kind == EditKind::RenameSheet ? remap_name(n.formula, f) : remap_name_text(n.formula, f);
     if (text) n.formula = std::move(*text);
   }
 }

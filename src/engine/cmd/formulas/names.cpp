@@ -79,7 +79,7 @@ std::string selection_formula(const DocState& d) {
 // A name is stored as a formula at A1 would see it: relative parts move back by the active cell.
 std::string stored_formula(std::string_view refers_to, CellRef active) {
   while (!refers_to.empty() && refers_to.front() == '=') refers_to.remove_prefix(1);
-  auto tree = parse(refers_to);
+  auto tree = parse_name_formula(refers_to);
   if (!tree || !has_relative_refs(*tree)) return std::string(refers_to);
   return print(shift_relative_wrapping(std::move(*tree), -std::int64_t{active.row}, -std::int64_t{active.col}));
 }
@@ -228,7 +228,11 @@ Reply name_manager(Session& s, const Params&) {
     const bool on_sheet = n.scope && *n.scope < wb.sheets.size();
     // Seen from A1 of its own sheet, or of the active sheet for a workbook name.
     const std::size_t sheet = on_sheet ? *n.scope : wb.active_sheet;
-    const Value v = sheet < wb.sheets.size() ? calc::evaluate(wb, sheet, 0, 0, n.formula) : Value::error(CellError::Ref);
+    // Read as the name is read where a formula uses it: a union written bare gives its areas.
+    const auto tree = parse_name_formula(n.formula);
+    const Value v = sheet >= wb.sheets.size() ? Value::error(CellError::Ref)
+                    : tree                    ? calc::evaluate_expr(wb, sheet, 0, 0, *tree)
+                                              : Value::error(CellError::Name);
     JsonObject entry;
     entry.set("name", Json(n.name));
     entry.set("refersTo", Json("=" + n.formula));

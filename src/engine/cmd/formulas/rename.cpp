@@ -28,6 +28,8 @@ namespace {
 
 class Renamer {
  public:
+  using Read = Result<Expr, ParseError> (*)(std::string_view);
+
   Renamer(std::string_view old_name, std::string_view new_name) : old_(old_name), new_(new_name) {}
 
   bool uses(const Expr& tree) const {
@@ -55,10 +57,11 @@ class Renamer {
 
   // A stored formula text (leading "=" marks kept as they were) with the name replaced; none
   // when it does not parse or does not use the name.
-  std::optional<std::string> text(std::string_view formula) const {
+  // A defined name's formula is read as names are: a union written bare is renamed in and stays bare.
+  std::optional<std::string> text(std::string_view formula, Read read = parse) const {
     std::size_t marks = 0;
     while (marks < formula.size() && formula[marks] == '=') ++marks;
-    auto tree = parse(formula.substr(marks));
+    auto tree = read(formula.substr(marks));
     if (!tree || !uses(*tree)) return std::nullopt;
     return std::string(formula.substr(0, marks)) + print(apply(std::move(*tree)));
   }
@@ -68,7 +71,7 @@ class Renamer {
   }
   // A name's text is shared with other snapshots: only a change makes a new one.
   void rewrite(NameText& formula) const {
-    if (auto changed = text(formula)) formula = std::move(*changed);
+    if (auto changed = text(formula, parse_name_formula)) formula = std::move(*changed);
   }
   void rewrite(std::optional<std::string>& formula) const {
     if (formula) rewrite(*formula);

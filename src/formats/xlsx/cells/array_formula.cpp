@@ -150,9 +150,7 @@ Scan::Flags Scan::name(const std::string& text, std::size_t sheet, bool array_ct
     bare = p.rest;
   }
   if (const auto def = host_.name(bare, sheet)) {
-    std::string_view f = def->formula;
-    if (!f.empty() && f.front() == '=') f.remove_prefix(1);
-    auto tree = parse_syntax(f, false);
+    auto tree = parse_name_formula(def->formula);
     if (!tree) return {true, false};
     return expr(*tree, def->scope.value_or(sheet), array_ctx, depth + 1);
   }

@@ -307,12 +307,13 @@ std::optional<std::string> from_file_renamed(std::string_view text) {
   return std::move(*converted);
 }
 
-Result<Expr, ParseError> tree_from_file(std::string_view text) {
-  text = drop_equals(text);
-  auto tree = parse_syntax(text, false);
-  if (!tree) return Err{std::move(tree).error()};
+namespace {
+
+// A parsed file text in the model's terms: parameter prefixes dropped, the calls of files read as
+// what they stand for.
+Expr read_from_file(Expr tree) {
   // A reference the file wrote without its table's name is written so again while it stays there.
-  return short_as_read(std::move(*tree)).map([](Expr e) {
+  return short_as_read(std::move(tree)).map([](Expr e) {
     if (auto* n = e.as_mut<Expr::Name>()) {
       if (starts_with_ascii_ci(n->name, optional_prefix) && n->name.size() > optional_prefix.size()) {
         StructRef opt;
@@ -329,6 +330,27 @@ Result<Expr, ParseError> tree_from_file(std::string_view text) {
     }
     return e;
   });
+}
+
+}  // namespace
+
+Result<Expr, ParseError> tree_from_file(std::string_view text) {
+  auto tree = parse_syntax(drop_equals(text), false);
+  if (!tree) return Err{std::move(tree).error()};
+  return read_from_file(std::move(*tree));
+}
+
+std::string name_from_file(std::string_view text) {
+  auto tree = parse_name_formula(text);
+  if (!tree) return std::string(drop_equals(text));
+  return print(read_from_file(std::move(*tree)));
+}
+
+std::string name_to_file(std::string_view text) {
+  if (!room_to_write(text.size())) return {};
+  auto tree = parse_name_formula(text);
+  if (!tree) return std::string(drop_equals(text));
+  return expr_to_file(std::move(*tree));
 }
 
 }  // namespace fmla

@@ -41,6 +41,11 @@ std::optional<std::string> from_file_renamed(std::string_view text);
 // The model's tree of a file text: the tree whose print from_file_checked gives. A reader that
 // keeps the tree beside the text takes it from here, so the formula is parsed once.
 Result<Expr, ParseError> tree_from_file(std::string_view text);
+// A defined name's text, which may be a union written bare ("Sheet1!$A$1:$C$9,Sheet1!$E$1"),
+// from the file's spelling and back; the union stays bare both ways (parse_name_formula). Text
+// that does not parse passes unchanged, one leading "=" dropped.
+std::string name_from_file(std::string_view text);
+std::string name_to_file(std::string_view text);
 // The file text of a tree.
 std::string expr_to_file(const Expr& tree);
 std::string expr_to_file(Expr&& tree);

@@ -12,6 +12,7 @@
 #include "formats/package/package.h"
 #include "formats/package/utf8.h"
 #include "formats/xlsx/charts/chart_detail.h"
+#include "formats/xlsx/comments/document_tasks.h"
 #include "formats/xlsx/comments/kept_vml.h"
 #include "formats/xlsx/rules/sheet_rules.h"
 #include "formats/xlsx/sheets/book_io.h"
@@ -146,7 +147,9 @@ ThreadIds thread_ids(std::uint64_t sheet_index, const Sheet& sheet, std::set<std
 }
 
 std::set<std::string> kept_thread_ids(const Workbook& book) {
-  std::set<std::string> out;
+  // A task kept as read names its thread and its steps' entries by id, also once they are
+  // deleted: given to a new entry, such an id would carry the task onto it.
+  std::set<std::string> out = book.kept ? task_named_ids(*book.kept) : std::set<std::string>();
   for (const auto& sheet : book.sheets)
     for (const auto& [cell, c] : sheet->comments) {
       if (!c.threaded || !c.kept_ids) continue;

@@ -25,10 +25,12 @@ std::string thread_id(std::uint64_t sheet_index, std::uint64_t serial);
 // keeps its id as read while it stands and no thread written before took it: other parts name the
 // thread or the reply by it. A thread whose first id went to another (a copy written first) takes
 // new ids throughout. A new id is none of `taken` nor of `reserved` (every id kept anywhere in the
-// workbook), so it never names an entry another part means.
+// workbook, `kept_thread_ids`), so it never names an entry another part means.
 ThreadIds thread_ids(std::uint64_t sheet_index, const Sheet& sheet, std::set<std::string>* taken = nullptr,
                      const std::set<std::string>* reserved = nullptr);
-// Every id a thread of the workbook was read with and still holds.
+// Every id a new entry must not take: those a thread of the workbook was read with and still
+// holds, and those the document tasks kept as read name (`task_named_ids`), whose entries may be
+// gone.
 std::set<std::string> kept_thread_ids(const Workbook& book);
 
 // One comments part into the sheet's comments; `text` is the part as written (empty when it is

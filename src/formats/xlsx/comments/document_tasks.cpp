@@ -111,28 +111,63 @@ std::optional<MendedTasks> mend_tasks(std::string_view text, const std::set<std:
   return out;
 }
 
-std::optional<KeptContent> tasks_mended(const KeptContent& kept, const std::set<std::string>& held,
-                                        std::vector<std::string>* warnings) {
-  std::optional<KeptContent> out;
+namespace {
+
+// The bytes of each document task part kept as read, with the part's normalised name.
+template <class F>
+void each_task_part(const KeptContent& kept, F&& f) {
   for (const KeptRel& rel : kept.rels) {
     if (kept::no_part(rel) || !kept::is_kind(rel, {"documenttask"})) continue;
     const std::string name = package::normalize(rel.target);
-    const auto is_it = [&](const KeptPart& p) { return package::normalize(p.name) == name; };
-    const auto read = std::find_if(kept.parts.begin(), kept.parts.end(), is_it);
+    const auto read = std::find_if(kept.parts.begin(), kept.parts.end(),
+                                   [&](const KeptPart& p) { return package::normalize(p.name) == name; });
     if (read == kept.parts.end() || !read->bytes) continue;
-    auto mended = mend_tasks(*read->bytes, held);
-    if (!mended) continue;
+    f(name, *read->bytes);
+  }
+}
+
+}  // namespace
+
+std::set<std::string> task_named_ids(const KeptContent& kept) {
+  using namespace task_text;
+  std::set<std::string> out;
+  each_task_part(kept, [&](const std::string&, std::string_view text) {
+    if (xlsx_detail::utf8_first_fault(text)) return;
+    const std::string_view tag = raw::start_tag(text);
+    if (tag.empty()) return;
+    const std::string_view root = text.substr(static_cast<std::size_t>(tag.data() - text.data()));
+    for (const raw::Child& task : raw::children(root)) {
+      if (task.local != "Task") continue;
+      if (const auto anchor = anchor_of(task.text))
+        if (auto id = attr(anchor->text, "id")) out.insert(std::move(*id));
+      const auto history = child(task.text, "History");
+      if (!history) continue;
+      for (const raw::Child& event : raw::children(history->text))
+        if (const auto named = anchor_of(event.text))
+          if (auto id = attr(named->text, "id")) out.insert(std::move(*id));
+    }
+  });
+  return out;
+}
+
+std::optional<KeptContent> tasks_mended(const KeptContent& kept, const std::set<std::string>& held,
+                                        std::vector<std::string>* warnings) {
+  std::optional<KeptContent> out;
+  each_task_part(kept, [&](const std::string& name, std::string_view text) {
+    auto mended = mend_tasks(text, held);
+    if (!mended) return;
     if (warnings)
       for (const std::string& task : mended->gone)
         warnings->push_back("document task " + task + " was not saved: the threaded comment it belongs to was deleted");
     if (!out) out = kept;
-    const auto part = std::find_if(out->parts.begin(), out->parts.end(), is_it);
-    if (part == out->parts.end()) continue;
+    const auto part = std::find_if(out->parts.begin(), out->parts.end(),
+                                   [&](const KeptPart& p) { return package::normalize(p.name) == name; });
+    if (part == out->parts.end()) return;
     // A part with no task left says nothing: it goes, and its relationship with it (a
     // relationship leads to a part written).
     if (mended->left == 0) out->parts.erase(part);
     else part->bytes = std::make_shared<const std::string>(std::move(mended->text));
-  }
+  });
   return out;
 }
 

@@ -23,6 +23,11 @@ struct MendedTasks {
 };
 std::optional<MendedTasks> mend_tasks(std::string_view text, const std::set<std::string>& held);
 
+// Every threaded-comment id the document task parts kept as read name: each task's thread and the
+// entry each step of its history was taken in. No new thread, reply or copy may take one: a task
+// whose thread was deleted would otherwise be saved on whatever took its id.
+std::set<std::string> task_named_ids(const KeptContent& kept);
+
 // The workbook's kept content with its document task parts mended (`mend_tasks`) to the ids this
 // save wrote; a part left with no task goes with its relationship. A task that goes is told in
 // `warnings`. None when every task part goes back as read.

@@ -103,7 +103,8 @@ struct BookOut : write::Out {
   std::vector<std::string> chartex_names;
   std::vector<std::string> persons;
   std::set<std::string> thread_ids;  // the threaded comments' ids written so far, each once
-  // Every id a thread was read with, found at the first sheet with comments: no new id takes one.
+  // Every id a thread was read with or a kept document task names, found at the first sheet with
+  // comments: no new id takes one.
   std::optional<std::set<std::string>> kept_thread_ids;
   PicturesOut pictures;
   bool dynamic_array = false;  // some cell refers to the dynamic-array metadata record

@@ -174,7 +174,7 @@ void read_defined_names(const El& root, std::span<const std::optional<std::size_
     // A damaged legacy file's name may hold control characters, which only the escaped form carries.
     dn.name = xml::decode_unwritable(*name);
     dn.scope = scope;
-    dn.formula = fmla::from_file(text);
+    dn.formula = fmla::name_from_file(text);
     dn.comment = xml::decode_unwritable(el.attr("comment").value_or(""));
     dn.hidden = el.flag("hidden", false);
     book.names.push_back(std::move(dn));

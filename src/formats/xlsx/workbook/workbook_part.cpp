@@ -123,7 +123,7 @@ std::string workbook_xml(const Workbook& book, const std::vector<std::string>& s
     if (!n.comment.empty()) names += " comment=\"" + xml::esc_attr(xml::encode_unwritable(n.comment)) + "\"";
     // Appended in place: a name of many megabytes is made once in its file form and once here.
     names += '>';
-    xml::append_esc(names, fmla::text_to_file(n.formula));
+    xml::append_esc(names, fmla::name_to_file(n.formula));
     names += "</definedName>";
   }
   for (std::size_t k = 0; k < out.chartex_names.size(); ++k)
