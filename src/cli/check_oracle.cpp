@@ -47,7 +47,8 @@ bool is_volatile(const Expr& tree, const std::unordered_set<std::string>& names)
 std::unordered_set<std::string> volatile_names(const Workbook& wb) {
   std::vector<std::pair<std::string, std::optional<Expr>>> pairs;
   for (const DefinedName& n : wb.names) {
-    auto tree = parse_syntax(n.formula, false);
+    // Read as every name is, a bare union included.
+    auto tree = parse_name_formula(n.formula);
     pairs.emplace_back(ascii_upper(n.name), tree ? std::optional<Expr>(std::move(*tree)) : std::nullopt);
   }
   std::unordered_set<std::string> set;
