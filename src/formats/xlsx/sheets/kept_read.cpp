@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <tuple>
 
 #include "core/text.h"
 #include "formats/package/ooxml_names.h"
@@ -83,6 +84,14 @@ bool rewritten(const KeptRel& rel) {
   if (rel.external) return false;
   const std::string k = ascii_lower(kind_of(rel));
   return std::find(std::begin(regenerated), std::end(regenerated), k) != std::end(regenerated);
+}
+
+std::optional<std::string> fixed_content_type(const KeptRel& rel) {
+  // A custom XML item is plain XML to every reader, its properties part of one type: a package
+  // that typed neither still holds them, and a save types them as the format has them.
+  if (is_kind(rel, {"customXml"})) return std::string(names::ct_xml);
+  if (is_kind(rel, {"customXmlProps"})) return std::string(names::ct_custom_xml_props);
+  return std::nullopt;
 }
 
 bool foreign_book_part(const KeptRel& rel) {
@@ -260,13 +269,14 @@ Result<void, std::string> KeptReader::keep(read::Ctx& ctx, KeptContent& dest, co
   for (const KeptRel& r : rels) {
     if (kept::no_part(r)) continue;
     if (kept::rewritten(r)) return Err{"it refers to " + std::string(kept::kind_of(r))};
-    std::deque<std::pair<std::string, std::size_t>> queue{{r.target, 0}};
+    // Each part beside the relationship that reached it, whose kind may say its content type.
+    std::deque<std::tuple<std::string, std::size_t, const KeptRel*>> queue{{r.target, 0, &r}};
     Known seen;
     std::uint64_t walk_bytes = 0;
     std::uint64_t walk_parts = 0;
     std::vector<KeptPart> walk;
     while (!queue.empty()) {
-      auto [name, depth] = std::move(queue.front());
+      auto [name, depth, via] = std::move(queue.front());
       queue.pop_front();
       const std::string norm = package::normalize(name);
       if (work.contains(norm) || !seen.insert(norm).second) continue;
@@ -274,6 +284,7 @@ Result<void, std::string> KeptReader::keep(read::Ctx& ctx, KeptContent& dest, co
       if (walk_parts >= part_budget_) return Err{std::string("it has too many parts")};
       if (kept::unusable_name(name)) return Err{std::string("a part has an unusable name")};
       auto type = content_type(norm);
+      if (!type) type = kept::fixed_content_type(*via);
       if (!type) return Err{name + " has no content type"};
       auto bytes = ctx.pkg.read_limited(name, max_kept_part);
       if (!bytes) return Err{bytes.error().text()};
@@ -284,14 +295,14 @@ Result<void, std::string> KeptReader::keep(read::Ctx& ctx, KeptContent& dest, co
       if (walk_bytes > byte_budget_) return Err{std::string("it is too large")};
       auto own = kept::raw_rels(ctx.pkg, name);
       if (!own) return Err{std::move(own).error()};
-      for (const KeptRel& sub : *own) {
-        if (kept::no_part(sub)) continue;
-        if (kept::rewritten(sub)) return Err{"it refers to " + std::string(kept::kind_of(sub))};
-        queue.emplace_back(sub.target, depth + 1);
-      }
+      for (const KeptRel& sub : *own)
+        if (!kept::no_part(sub) && kept::rewritten(sub)) return Err{"it refers to " + std::string(kept::kind_of(sub))};
       ++walk_parts;
       walk.push_back(KeptPart{std::move(name), std::move(*type), std::move(*own),
                                    std::make_shared<const std::string>(std::move(**bytes))});
+      // The queue points into the part's own list, whose items stay where they are as the walk grows.
+      for (const KeptRel& sub : walk.back().rels)
+        if (!kept::no_part(sub)) queue.emplace_back(sub.target, depth + 1, &sub);
     }
     byte_budget_ = sat_sub(byte_budget_, walk_bytes);
     part_budget_ = sat_sub(part_budget_, walk_parts);
