@@ -429,7 +429,8 @@ TEST(KeptHelpers, KindTests) {
   EXPECT_TRUE(kept::rewritten(KeptRel{"r", "http://x/COMMENTS", "a", false}));
   EXPECT_FALSE(kept::rewritten(KeptRel{"r", "http://x/comments", "a", true}));
   EXPECT_FALSE(kept::rewritten(lower_custom));
-  EXPECT_TRUE(kept::rewritten(KeptRel{"r", "http://x/powerPivotData", "a", false}));
+  // The workbook's data model is no part the writer makes: it is kept as read.
+  EXPECT_FALSE(kept::rewritten(KeptRel{"r", "http://x/powerPivotData", "a", false}));
 }
 
 TEST(KeptHelpers, RelIdWalk) {

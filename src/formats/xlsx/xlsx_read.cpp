@@ -372,8 +372,14 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
   // compatibility version, another program's calculation settings, the Macintosh edition's mark;
   // and entries naming parts, kept with them. Those nothing here knows are told after the rest.
   kept::PartExtensions book_ext;
+  // The list of a data model's tables goes back with the model it lists, when the workbook holds one.
+  const bool model = std::any_of(rels.begin(), rels.end(), [&](const Rel& r) {
+    return r.kind == "powerPivotData" && !r.external && ctx.pkg.has(r.target);
+  });
   if (auto wb_bytes = ctx.pkg.read(part->name); wb_bytes && *wb_bytes)
-    book_ext = kept::part_extensions(**wb_bytes, {"workbookPr", "calcFeatures", "version", "extCalcPr", "ArchID"});
+    book_ext = model ? kept::part_extensions(**wb_bytes, {"workbookPr", "calcFeatures", "version", "extCalcPr", "ArchID",
+                                                          "dataModel"})
+                     : kept::part_extensions(**wb_bytes, {"workbookPr", "calcFeatures", "version", "extCalcPr", "ArchID"});
   extensions.workbook = std::move(book_ext.kept);
   book.kept = keeper.workbook(ctx, part->name, wb, std::move(extensions));
   keep_vba_signatures(ctx, keeper, rels, book);

@@ -33,7 +33,6 @@ constexpr std::string_view regenerated[] = {
     "rdrichvaluewebimage", "rdarray",         "rdsupportingpropertybag",
     "rdsupportingpropertybagstructure", "richvaluerel", "slicer",
     "slicercache",       "timeline",          "timelinecache",
-    "powerpivotdata",
 };
 
 }  // namespace
@@ -339,6 +338,7 @@ std::shared_ptr<const KeptContent> KeptReader::workbook(read::Ctx& ctx, std::str
                                                       BookExtensions extensions) {
   KeptContent rec;
   Known known;
+  bool model_kept = false;  // the workbook's data model (its relationship of kind powerPivotData)
   // The entries of a part's extension list, in order; one naming other parts goes with them, the
   // relationships that reach them added to `rels` (the part's own, written with it).
   const auto keep_extensions = [&](std::vector<kept::PartExtensions::Entry>& entries, std::string_view part,
@@ -346,6 +346,11 @@ std::shared_ptr<const KeptContent> KeptReader::workbook(read::Ctx& ctx, std::str
                                    std::vector<KeptRel>& rels) {
     std::optional<std::vector<KeptRel>> own;  // the part's relationships, read once
     for (kept::PartExtensions::Entry& e : entries) {
+      // The list of a data model's tables stands for the model the workbook keeps, and goes with it.
+      if (e.uri == kept::data_model_uri && !model_kept) {
+        ctx.report.drop("ext:" + e.uri, std::string(what) + ": the list of the data model's tables was dropped with the model");
+        continue;
+      }
       auto keep_entry = [&]() -> Result<void, std::string> {
         if (!e.names_parts) return {};
         if (!enabled_) return Err{std::string("other parts are not kept from this package")};
@@ -420,8 +425,12 @@ std::shared_ptr<const KeptContent> KeptReader::workbook(read::Ctx& ctx, std::str
     wb_rels = std::move(*rels);
     for (const KeptRel& r : wb_rels) {
       if (!kept::is_kind(r, {"customXml", "connections"}) && !kept::foreign_book_part(r)) continue;
-      if (auto ok = keep(ctx, rec, {r}, known); !ok)
-        ctx.warn(std::string(kept::kind_of(r)) + " part " + r.target + " was dropped: " + ok.error());
+      if (auto ok = keep(ctx, rec, {r}, known); !ok) {
+        ctx.report.drop("rel:" + std::string(kept::kind_of(r)),
+                        std::string(kept::kind_of(r)) + " part " + r.target + " was dropped: " + ok.error());
+      } else if (kept::is_kind(r, {"powerPivotData"}) && !kept::no_part(r)) {
+        model_kept = true;
+      }
     }
   }
   if (const El* refs = wb_root.child("externalReferences")) {
