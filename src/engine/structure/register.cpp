@@ -182,7 +182,7 @@ constexpr Unconcerned quiet[] = {
     {"Sheet", "writable_", "whether the workbook may write the sheet in place"},
     {"Workbook", "sheets", "the list; each sheet's fields are guarded one by one"},
     {"Workbook",
-     "styles theme date_system calc active_sheet props protected_structure structure_password kept_protection "
+     "styles theme date_system calc active_sheet props kept_props protected_structure structure_password kept_protection "
      "custom_lists cell_styles vba_project csv_delimiter phonetic_texts text_runs dxf_fonts unformatted_blank",
      "settings and tables of the whole workbook"},
     {"Workbook", "kept", "kept as read: its fields are guarded as KeptContent's"},
