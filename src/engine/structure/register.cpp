@@ -216,7 +216,7 @@ constexpr Unconcerned quiet[] = {
     {"PrintSettings",
      "orientation paper margins scale fit_to gridlines headings center_h center_v header footer different_first "
      "different_odd_even first_header first_footer even_header even_footer hf_scale_with_doc hf_align_with_margins "
-     "kept_page_setup absent_page_setup absent_margins",
+     "kept_page_setup absent_page_setup absent_margins kept_print_area kept_print_titles",
      "the page's setup, and header and footer codes"},
     {"AutoFilter", "kept", "the filter as read goes back only while the filter is the one read"},
     {"CondFormat", "priority stop_if_true kept",
