@@ -1,7 +1,8 @@
 // What a save did not write back, by kind of content: the package read and the package written
 // are each counted by the kinds of their relationships ("rel:"), the top-level elements of their
 // workbook and worksheet parts that carry content ("book:", "sheet:"), their extension groups by
-// URI ("ext:") and the formulas of what-if data tables ("cell:dataTable"). A kind the written
+// URI ("ext:"), the formulas of what-if data tables ("cell:dataTable") and the blocks of
+// alternative content in their drawings ("drawing:AlternateContent"). A kind the written
 // package holds fewer of is dropped; it is told when a warning of the open named it (see
 // `Dropped` of the formats), untold otherwise. The parts are scanned as text, one at a time, and a
 // worksheet's cells are skipped unparsed: a sheet of millions of cells costs one search through
@@ -227,6 +228,21 @@ bool places_anything(const ZipReader& zip, std::span<const std::string> names, s
   }
 }
 
+// The blocks of alternative content in a drawing part (an object offered in two forms, one for
+// the readers that know the first): a save that writes only the second loses the first without
+// changing the number of objects.
+u64 alternate_blocks(const ZipReader& zip, std::span<const std::string> names, std::string_view part) {
+  auto text = read_listed(zip, names, part);
+  if (!text) return 0;
+  xml::Reader reader(*text);
+  u64 n = 0;
+  for (;;) {
+    const xml::Event e = reader.next();
+    if (e.kind == xml::Tok::Eof || e.kind == xml::Tok::Error) return n;
+    if ((e.kind == xml::Tok::Start || e.kind == xml::Tok::Empty) && xml::local_name(e.name) == "AlternateContent") ++n;
+  }
+}
+
 // Whether a small XML part holds nothing: a root element without children, text or attributes
 // that say anything (an empty person list, a string table of no strings). Such a part tells a
 // reader nothing, and a save that leaves it out loses nothing. Larger parts, and parts that are
@@ -371,6 +387,8 @@ PackageCounts counts_of(std::string_view bytes, bool content_only) {
         const auto entry = entries.find(part_key(target));
         if (entry == entries.end()) continue;
         if (kind == "drawing" && !places_anything(*zip, names, target)) continue;
+        if (kind == "drawing")
+          if (const u64 n = alternate_blocks(*zip, names, target)) out.book["drawing:AlternateContent"] += n;
         // A sheet is content however little it holds: the workbook shows its tab.
         if (content_only && !kind.ends_with("sheet") && !kind.ends_with("Sheet") &&
             says_nothing(*zip, names, target, entries))

@@ -222,16 +222,16 @@ void keep_object(DrawingIn& in, const El& a) {
     in.sheet.kept_drawing.push_back(KeptDrawingObject{*anchor, *anchor, std::move(*element), in.next_place()});
 }
 
-// Alternative content whose fallback is a picture of what its choice draws (an equation, which
-// the model cannot hold): the model would take the picture for the object, and a reader able to
-// show the choice would lose it.
+// Alternative content whose fallback stands in for what its choice draws (an equation, which the
+// model cannot hold, shown to other readers as a picture of it or as its text in a plain box): the
+// model would take the fallback for the object, and a reader able to show the choice would lose it.
 bool offers_unread_choice(const El& anchor) {
   for (const El& k : anchor.children) {
     if (k.name != "AlternateContent") continue;
     const El* choice = k.child("Choice");
     const El* fallback = k.child("Fallback");
     if (choice && fallback && !choice->children.empty() && !choice->child("graphicFrame") && !choice->child("pic") &&
-        fallback->child("pic"))
+        (fallback->child("pic") || fallback->child("sp")))
       return true;
   }
   return false;
@@ -335,6 +335,9 @@ Result<void, IoError> read_drawing(read::Import& imp, std::string_view part, She
       const std::size_t kept = sheet.kept_drawing.size();
       keep_object(in, a);
       if (sheet.kept_drawing.size() > kept) continue;
+      imp.ctx.report.drop("drawing:AlternateContent",
+                          "a drawing object offered in two forms (an equation, say) is kept as the form every reader "
+                          "shows; the other was dropped");
     }
     std::uint64_t groups = 0;
     bool embedded = false;  // a frame showing neither a chart nor a slicer (a diagram, an embedded object)
