@@ -192,9 +192,9 @@ constexpr Unconcerned quiet[] = {
      "theme_fonts",
      "kept as read and written back as read; what they name goes back as the file said it"},
     {"KeptCells", "settings", "phonetic settings, calculation settings and custom properties name no cells"},
-    {"KeptContent", "vba_rels vba_parts rich_value_types",
+    {"KeptContent", "vba_rels vba_parts rich_value_types pivot_caches",
      "kept as read and written back as read beside the parts the model writes (the VBA project, the rich "
-     "values); they name no cells"},
+     "values, the pivot caches); they name no cells"},
     {"KeptContent", "custom_views sheet_id",
      "the workbook's custom views name no cells, and a sheet by the id it was read under, which goes with it; "
      "they go back while a sheet keeps views of its own"},

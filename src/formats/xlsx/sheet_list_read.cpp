@@ -206,6 +206,7 @@ Result<SheetPlaces, IoError> read_sheets(read::Import& imp, const El& wb, std::s
       places.sheet_parts.push_back(rel->target);
       book.sheets.push_back(std::make_shared<const Sheet>(std::move(*sheet)));
     }
+  places.lone_caches = lone_caches(imp, pivot_caches);
   if (book.sheets.empty()) {
     ctx.warn("the workbook has no worksheets; added an empty sheet");
     book.sheets.push_back(std::make_shared<const Sheet>(Sheet("Sheet1")));

@@ -24,6 +24,8 @@ struct SheetPlaces {
   std::vector<std::optional<std::size_t>> positions;
   std::vector<std::optional<std::size_t>> chartsheet_positions;
   std::vector<std::string> sheet_parts;
+  // The pivot caches the workbook lists that no PivotTable of its sheets used, as read.
+  std::vector<std::pair<std::uint32_t, std::shared_ptr<const PivotParts>>> lone_caches;
 };
 
 // Worksheets that would take the package past its budget are refused before any is parsed.

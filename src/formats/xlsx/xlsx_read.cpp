@@ -268,6 +268,7 @@ void keep_settings(const El& wb, const read::SheetPlaces& places, KeptContent se
   if (const El* calc = wb.child("calcPr"); calc && calc->attr("refMode") == "R1C1") settings.r1c1 = true;
   settings.window = read::keep_book_view(wb, places.positions, places.chartsheet_positions, book);
   settings.custom_views = read::keep_custom_views(wb);
+  settings.pivot_caches = places.lone_caches;
   if (settings.empty()) return;
   auto kept = book.kept ? std::make_shared<KeptContent>(*book.kept) : std::make_shared<KeptContent>();
   kept->r1c1 = settings.r1c1;
@@ -277,6 +278,7 @@ void keep_settings(const El& wb, const read::SheetPlaces& places, KeptContent se
   kept->custom_views = std::move(settings.custom_views);
   kept->theme = std::move(settings.theme);
   kept->theme_fonts = std::move(settings.theme_fonts);
+  kept->pivot_caches = std::move(settings.pivot_caches);
   book.kept = std::move(kept);
 }
 

@@ -128,6 +128,7 @@ Result<void, IoError> write_entries(const Workbook& book, XlsxKind kind, ZipOut&
     if (!rels->empty()) out.part("xl/worksheets/_rels/sheet" + n + ".xml.rels", std::nullopt, rels->xml());
     sheet_ids.push_back(wb_rels.add("worksheet", "worksheets/sheet" + n + ".xml"));
   }
+  pivots.add_lone_caches(book, out);
   const std::vector<ChartsheetOut> chartsheets = write_chartsheets(book, out, wb_rels);
   // Every thread is written now: a document task kept as read names only ids this save holds.
   const std::optional<KeptContent> tasks =

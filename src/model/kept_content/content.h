@@ -18,6 +18,7 @@
 
 namespace quorvane {
 
+struct PivotParts;  // model/features/pivot_table.h
 
 // One relationship as the file stated it. `target` is a resolved part name for an internal
 // relationship and the target exactly as written for an external one.
@@ -171,13 +172,16 @@ struct KeptContent {
   // The rich-value types part (which keys of rich values stay out of the file and of comparisons),
   // written beside the rich values a save writes.
   std::optional<KeptPart> rich_value_types;
+  // The pivot caches the workbook lists that no PivotTable uses (a cube's, say), as read: each
+  // cache's parts (`PivotParts::cache`, the numbers of the formats they name) beside its number.
+  std::vector<std::pair<std::uint32_t, std::shared_ptr<const PivotParts>>> pivot_caches;
 
   bool empty() const {
     return package_rels.empty() && rels.empty() && parts.empty() && !slicers && cells.empty() &&
            !header_footer_drawing && ole_objects.empty() && controls.empty() && !outline_pr && !sheet_pr_attrs && !zero_height &&
            !printer_settings && !vml && scenarios.empty() && data_consolidate.empty() && cell_watches.empty() && !external_references && !r1c1 && !window && book_settings.empty() &&
            book_extensions.empty() && styles_extensions.empty() && styles_rels.empty() && !normal_font && !table_styles && !custom_views && !theme &&
-           !theme_fonts;
+           !theme_fonts && pivot_caches.empty();
   }
 };
 
