@@ -101,5 +101,7 @@ inline constexpr std::string_view ct_macro_template = "application/vnd.ms-excel.
 inline constexpr std::string_view ct_binary_workbook = "application/vnd.ms-excel.sheet.binary.macroEnabled.main";
 inline constexpr std::string_view ct_custom_xml_props =
     "application/vnd.openxmlformats-officedocument.customXmlProperties+xml";
+inline constexpr std::string_view ct_chart_style = "application/vnd.ms-office.chartstyle+xml";
+inline constexpr std::string_view ct_chart_colors = "application/vnd.ms-office.chartcolorstyle+xml";
 
 }  // namespace quorvane::names

@@ -286,6 +286,8 @@ Result<void, IoError> read_frame(DrawingIn& in, const El& frame, const Anchor& a
   if (kept) {
     read->part = std::move(kept->first);
     read->reached = std::move(kept->second);
+  } else if (!extended) {
+    chart::keep_looks(in.imp, rel->target, *read);
   }
   chart->stack = in.next_place();
   read->chart.name = chart->name;

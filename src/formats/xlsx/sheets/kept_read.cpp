@@ -90,6 +90,9 @@ std::optional<std::string> fixed_content_type(const KeptRel& rel) {
   // that typed neither still holds them, and a save types them as the format has them.
   if (is_kind(rel, {"customXml"})) return std::string(names::ct_xml);
   if (is_kind(rel, {"customXmlProps"})) return std::string(names::ct_custom_xml_props);
+  // A chart's style and colours likewise.
+  if (is_kind(rel, {"chartStyle"})) return std::string(names::ct_chart_style);
+  if (is_kind(rel, {"chartColorStyle"})) return std::string(names::ct_chart_colors);
   return std::nullopt;
 }
 
