@@ -192,9 +192,10 @@ constexpr Unconcerned quiet[] = {
      "theme_fonts",
      "kept as read and written back as read; what they name goes back as the file said it"},
     {"KeptCells", "settings", "phonetic settings, calculation settings and custom properties name no cells"},
-    {"KeptContent", "vba_rels vba_parts rich_value_types pivot_caches",
+    {"KeptContent", "vba_rels vba_parts rich_value_types pivot_caches rich_errors",
      "kept as read and written back as read beside the parts the model writes (the VBA project, the rich "
-     "values, the pivot caches); they name no cells"},
+     "values, the pivot caches); they name no cells, but for an error's details, written only while the cell at "
+     "their place holds the formula and the error they were read with"},
     {"KeptContent", "custom_views sheet_id",
      "the workbook's custom views name no cells, and a sheet by the id it was read under, which goes with it; "
      "they go back while a sheet keeps views of its own"},
