@@ -327,7 +327,12 @@ PackageCounts counts_of(std::string_view bytes, bool content_only) {
   const Relations book_rels = relations(*zip, names, main_part);
   bool metadata_named = false;
   HeaderFooterDrawings header_footer;
+  // The drawings of each sheet, by their part's key: a save writes one drawing a sheet, holding the
+  // objects of every drawing the sheet named (the sheet's elements and objects are compared apart).
+  std::map<std::string, std::string> drawing_owner;
   for (const ListedSheet& sheet : listed_worksheets(*zip, names, *book_els, book_rels)) {
+    for (const auto& [id, rel] : relations(*zip, names, sheet.part))
+      if (rel.first == "drawing") drawing_owner.emplace(part_key(rel.second), part_key(sheet.part));
     // A part cut off at the reading limit would lose the elements after its cells.
     if (too_large(*zip, sheet.part)) {
       metadata_named = true;  // its cells unread, they may name metadata
@@ -357,6 +362,10 @@ PackageCounts counts_of(std::string_view bytes, bool content_only) {
   // A relationship to a part the package lacks leads to nothing: only those reaching content count.
   std::unordered_map<std::string, std::size_t> entries;  // part key -> entry index
   for (std::size_t i = 0; i < zip->size(); ++i) entries.emplace(part_key(zip->entry(i).name), i);
+  // The pictures of one sheet's drawings, by their bytes: one drawing in a save, whose pictures of
+  // one image share one relationship.
+  std::map<std::string, std::set<std::pair<std::uint64_t, std::uint32_t>>> sheet_images;
+  std::set<std::string> sheets_drawn;  // the sheets whose drawing was counted
   for (const std::string& name : names) {
     if (!ascii_lower(name).ends_with(".rels")) continue;
     const std::string source = rels_source(name);
@@ -373,7 +382,10 @@ PackageCounts counts_of(std::string_view bytes, bool content_only) {
     if (base.ends_with("_rels/")) base.resize(base.size() - 6);
     // The pictures of one part by their bytes (size and checksum): pictures of one image share one
     // relationship in a save, which loses nothing.
-    std::set<std::pair<std::uint64_t, std::uint32_t>> images;
+    std::set<std::pair<std::uint64_t, std::uint32_t>> own_images;
+    const auto owner = drawing_owner.find(source);
+    std::set<std::pair<std::uint64_t, std::uint32_t>>& images =
+        owner == drawing_owner.end() ? own_images : sheet_images[owner->second];
     for (const XmlElement& r : *els) {
       if (r.name != "Relationship") continue;
       // One without an id or a target can be named by no part and leads nowhere.
@@ -389,6 +401,9 @@ PackageCounts counts_of(std::string_view bytes, bool content_only) {
         if (kind == "drawing" && !places_anything(*zip, names, target)) continue;
         if (kind == "drawing")
           if (const u64 n = alternate_blocks(*zip, names, target)) out.book["drawing:AlternateContent"] += n;
+        // A sheet's second drawing is its first's: its objects go into the one drawing a save writes.
+        if (kind == "drawing" && drawing_owner.contains(part_key(target)) && !sheets_drawn.insert(source).second)
+          continue;
         // A sheet is content however little it holds: the workbook shows its tab.
         if (content_only && !kind.ends_with("sheet") && !kind.ends_with("Sheet") &&
             says_nothing(*zip, names, target, entries))
