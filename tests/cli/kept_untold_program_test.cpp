@@ -210,7 +210,7 @@ TEST(KeptUntoldProgram, AnErrorMovedOrMadeHereKeepsItsKind) {
   EXPECT_NE(bytes_of(*back, "xl/richData/rdrichvalue.xml").find("<rv s=\"0\"><v>8</v></rv><rv s=\"0\"><v>13</v></rv>"),
             std::string::npos)
       << bytes_of(*back, "xl/richData/rdrichvalue.xml");
-  o = run_program({"run", "--out", out, "--quiet", "--cmd", R"(cell.set={"cell":"A1","input":"=SEQUENCE(2)"})", "--cmd",
+  o = run_program({"run", "--out", out, "--quiet", "--cmd", R"j(cell.set={"cell":"A1","input":"=SEQUENCE(2)"})j", "--cmd",
                    R"(cell.set={"cell":"A2","input":"x"})", "--print", "A1"});
   ASSERT_EQ(o.status, 0) << o.err;
   saved = test::read_file(out);

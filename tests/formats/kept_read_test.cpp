@@ -408,7 +408,8 @@ TEST_F(Keeping, SharedPartsOncePerOwnerAndReasons) {
     std::string reason;
   };
   const Case cases[] = {
-      {rel("r", "customXml", "customXml/noext"), "customXml/noext has no content type"},
+      // A custom XML item left untyped is typed as the format types it; a connection is not.
+      {rel("r", "connections", "customXml/noext"), "customXml/noext has no content type"},
       {rel("r", "customXml", "customXml/gone.xml"), "customXml/gone.xml is missing"},
       {rel("r", "customXml", "customXml/c.xml"), "it refers to Comments"},
       {rel("r", "vmlDrawing", "customXml/c.xml"), "it refers to vmlDrawing"},
