@@ -317,6 +317,9 @@ constexpr Whole whole[] = {
     {"DrawnAsRead", kept_as_read},
     {"PivotParts", "a PivotTable the model cannot hold, kept as read: the row for PivotTables kept as read moves it"},
     {"KeptRel", "a relationship kept as read"},
+    {"KeptRichError",
+     "an error's details as read, by its cell's place: written only while the cell there holds the formula and the "
+     "error it was read with, so an edit that moves the cell leaves them"},
     {"KeptPart", "a package part kept as read"},
     {"KeptSlicers", "slicers and timelines kept as read"},
     {"KeptText", "kept markup beside its slots: the row for slots of kept markup carries each slot"},
