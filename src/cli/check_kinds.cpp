@@ -1,7 +1,8 @@
 // What a save did not write back, by kind of content: the package read and the package written
 // are each counted by the kinds of their relationships ("rel:"), the top-level elements of their
 // workbook and worksheet parts that carry content ("book:", "sheet:"), their extension groups by
-// URI ("ext:") and the formulas of what-if data tables ("cell:dataTable"). A kind the written
+// URI ("ext:"), the formulas of what-if data tables ("cell:dataTable") and the blocks of
+// alternative content in their drawings ("drawing:AlternateContent"). A kind the written
 // package holds fewer of is dropped; it is told when a warning of the open named it (see
 // `Dropped` of the formats), untold otherwise. The parts are scanned as text, one at a time, and a
 // worksheet's cells are skipped unparsed: a sheet of millions of cells costs one search through
@@ -280,6 +281,21 @@ bool places_anything(const ZipReader& zip, std::span<const std::string> names, s
   }
 }
 
+// The blocks of alternative content in a drawing part (an object offered in two forms, one for
+// the readers that know the first): a save that writes only the second loses the first without
+// changing the number of objects.
+u64 alternate_blocks(const ZipReader& zip, std::span<const std::string> names, std::string_view part) {
+  auto text = read_listed(zip, names, part);
+  if (!text) return 0;
+  xml::Reader reader(*text);
+  u64 n = 0;
+  for (;;) {
+    const xml::Event e = reader.next();
+    if (e.kind == xml::Tok::Eof || e.kind == xml::Tok::Error) return n;
+    if ((e.kind == xml::Tok::Start || e.kind == xml::Tok::Empty) && xml::local_name(e.name) == "AlternateContent") ++n;
+  }
+}
+
 // Whether a small XML part holds nothing: a root element without children, text or attributes
 // that say anything (an empty person list, a string table of no strings). Such a part tells a
 // reader nothing, and a save that leaves it out loses nothing. Larger parts, and parts that are
@@ -426,7 +442,12 @@ PackageCounts counts_of(std::string_view bytes, bool content_only) {
   bool metadata_named = false;
   HeaderFooterDrawings header_footer;
   std::map<std::string, SheetFacts> facts;  // by the worksheet part's key
+  // The drawings of each sheet, by their part's key: a save writes one drawing a sheet, holding the
+  // objects of every drawing the sheet named (the sheet's elements and objects are compared apart).
+  std::map<std::string, std::string> drawing_owner;
   for (const ListedSheet& sheet : listed_worksheets(*zip, names, *book_els, book_rels)) {
+    for (const auto& [id, rel] : relations(*zip, names, sheet.part))
+      if (rel.first == "drawing") drawing_owner.emplace(part_key(rel.second), part_key(sheet.part));
     // A part cut off at the reading limit would lose the elements after its cells.
     if (too_large(*zip, sheet.part)) {
       metadata_named = true;  // its cells unread, they may name metadata
@@ -459,6 +480,10 @@ PackageCounts counts_of(std::string_view bytes, bool content_only) {
   // A relationship to a part the package lacks leads to nothing: only those reaching content count.
   std::unordered_map<std::string, std::size_t> entries;  // part key -> entry index
   for (std::size_t i = 0; i < zip->size(); ++i) entries.emplace(part_key(zip->entry(i).name), i);
+  // The pictures of one sheet's drawings, by their bytes: one drawing in a save, whose pictures of
+  // one image share one relationship.
+  std::map<std::string, std::set<std::pair<std::uint64_t, std::uint32_t>>> sheet_images;
+  std::set<std::string> sheets_drawn;  // the sheets whose drawing was counted
   for (const std::string& name : names) {
     if (!ascii_lower(name).ends_with(".rels")) continue;
     const std::string source = rels_source(name);
@@ -475,7 +500,10 @@ PackageCounts counts_of(std::string_view bytes, bool content_only) {
     if (base.ends_with("_rels/")) base.resize(base.size() - 6);
     // The pictures of one part by their bytes (size and checksum): pictures of one image share one
     // relationship in a save, which loses nothing.
-    std::set<std::pair<std::uint64_t, std::uint32_t>> images;
+    std::set<std::pair<std::uint64_t, std::uint32_t>> own_images;
+    const auto owner = drawing_owner.find(source);
+    std::set<std::pair<std::uint64_t, std::uint32_t>>& images =
+        owner == drawing_owner.end() ? own_images : sheet_images[owner->second];
     const auto sheet = facts.find(source);
     for (const XmlElement& r : *els) {
       if (r.name != "Relationship") continue;
@@ -496,6 +524,11 @@ PackageCounts counts_of(std::string_view bytes, bool content_only) {
         const auto entry = entries.find(part_key(target));
         if (entry == entries.end()) continue;
         if (kind == "drawing" && !places_anything(*zip, names, target)) continue;
+        if (kind == "drawing")
+          if (const u64 n = alternate_blocks(*zip, names, target)) out.book["drawing:AlternateContent"] += n;
+        // A sheet's second drawing is its first's: its objects go into the one drawing a save writes.
+        if (kind == "drawing" && drawing_owner.contains(part_key(target)) && !sheets_drawn.insert(source).second)
+          continue;
         // A sheet is content however little it holds: the workbook shows its tab.
         if (content_only && !kind.ends_with("sheet") && !kind.ends_with("Sheet") &&
             says_nothing(*zip, names, target, entries))

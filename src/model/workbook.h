@@ -99,6 +99,9 @@ struct Workbook {
   CalcSettings calc;
   std::size_t active_sheet = 0;
   DocProps props;
+  // The core properties part as read beside the properties the model read from it: it holds more
+  // (who saved last, when, the category, the status...), which goes back with what the model sets.
+  Kept<DocProps, std::string> kept_props;
   bool protected_structure = false;
   std::optional<PasswordHash> structure_password;
   // The file's workbookProtection element beside the structure protection as read: its

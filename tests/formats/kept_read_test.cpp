@@ -410,7 +410,8 @@ TEST_F(Keeping, SharedPartsOncePerOwnerAndReasons) {
     std::string reason;
   };
   const Case cases[] = {
-      {rel("r", "customXml", "customXml/noext"), "customXml/noext has no content type"},
+      // A custom XML item left untyped is typed as the format types it; a connection is not.
+      {rel("r", "connections", "customXml/noext"), "customXml/noext has no content type"},
       {rel("r", "customXml", "customXml/gone.xml"), "customXml/gone.xml is missing"},
       {rel("r", "customXml", "customXml/c.xml"), "it refers to Comments"},
       {rel("r", "vmlDrawing", "customXml/c.xml"), "it refers to vmlDrawing"},
@@ -431,7 +432,8 @@ TEST(KeptHelpers, KindTests) {
   EXPECT_TRUE(kept::rewritten(KeptRel{"r", "http://x/COMMENTS", "a", false}));
   EXPECT_FALSE(kept::rewritten(KeptRel{"r", "http://x/comments", "a", true}));
   EXPECT_FALSE(kept::rewritten(lower_custom));
-  EXPECT_TRUE(kept::rewritten(KeptRel{"r", "http://x/powerPivotData", "a", false}));
+  // The workbook's data model is no part the writer makes: it is kept as read.
+  EXPECT_FALSE(kept::rewritten(KeptRel{"r", "http://x/powerPivotData", "a", false}));
 }
 
 TEST(KeptHelpers, RelIdWalk) {

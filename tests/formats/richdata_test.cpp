@@ -523,10 +523,16 @@ TEST(RichData, ErrorsTheCellFormatCannotHold) {
   EXPECT_EQ(s.value(0, 2), Value::error(CellError::Value));  // #FIELD!
   EXPECT_EQ(s.value(0, 3), Value::error(CellError::NA));
   EXPECT_EQ(s.value(0, 4), Value::error(CellError::Value));  // an unknown error type
-  // The save writes the stand-in again, as the format requires.
+  // The save writes the stand-in again, as the format requires, beside a rich value naming the
+  // error; #FIELD! keeps its stand-in alone.
   const std::string again = saved(r->first);
   Parts out = unzip(again);
-  EXPECT_NE(part_of(out, "xl/worksheets/sheet1.xml").find("<c r=\"B1\" t=\"e\"><v>#VALUE!</v></c>"), std::string::npos);
+  const std::string sheet = part_of(out, "xl/worksheets/sheet1.xml");
+  EXPECT_NE(sheet.find("<c r=\"B1\" t=\"e\" vm=\"2\"><v>#VALUE!</v></c><c r=\"C1\" t=\"e\"><v>#VALUE!</v></c>"),
+            std::string::npos)
+      << sheet;
+  EXPECT_NE(part_of(out, "xl/richData/rdrichvalue.xml").find("<rv s=\"0\"><v>8</v></rv><rv s=\"0\"><v>13</v></rv></rvData>"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -272,7 +272,7 @@ TEST(XlsxWrite, CellsAndSharedStrings) {
                 "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\" t=\"s\"><v>0</v></c><c r=\"C1\" "
                 "t=\"s\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\" t=\"str\"><f>SUM(A1)</f><v>a&lt;b</v></c><c "
                 "r=\"B2\" t=\"s\"><v>0</v></c><c r=\"C2\"><f>A1+1</f></c></row><row r=\"3\"><c r=\"A3\" "
-                "t=\"e\"><v>#VALUE!</v></c><c r=\"B3\"><v>0</v></c></row><row r=\"4\" ht=\"22.5\"/></sheetData>" +
+                "t=\"e\" vm=\"1\"><v>#VALUE!</v></c><c r=\"B3\"><v>0</v></c></row><row r=\"4\" ht=\"22.5\"/></sheetData>" +
                 page_defaults + "</worksheet>");
   EXPECT_EQ(saved.part("xl/sharedStrings.xml"), decl + "<sst xmlns=\"" + main_ns +
                                                     "\" count=\"3\" uniqueCount=\"2\"><si><t>a</t></si><si><t>A</t>"

@@ -182,7 +182,7 @@ constexpr Unconcerned quiet[] = {
     {"Sheet", "writable_", "whether the workbook may write the sheet in place"},
     {"Workbook", "sheets", "the list; each sheet's fields are guarded one by one"},
     {"Workbook",
-     "styles theme date_system calc active_sheet props protected_structure structure_password kept_protection "
+     "styles theme date_system calc active_sheet props kept_props protected_structure structure_password kept_protection "
      "custom_lists cell_styles vba_project csv_delimiter phonetic_texts text_runs dxf_fonts unformatted_blank",
      "settings and tables of the whole workbook"},
     {"Workbook", "kept", "kept as read: its fields are guarded as KeptContent's"},
@@ -192,9 +192,10 @@ constexpr Unconcerned quiet[] = {
      "theme_fonts",
      "kept as read and written back as read; what they name goes back as the file said it"},
     {"KeptCells", "settings", "phonetic settings, calculation settings and custom properties name no cells"},
-    {"KeptContent", "vba_rels vba_parts rich_value_types",
+    {"KeptContent", "vba_rels vba_parts rich_value_types pivot_caches rich_errors",
      "kept as read and written back as read beside the parts the model writes (the VBA project, the rich "
-     "values); they name no cells"},
+     "values, the pivot caches); they name no cells, but for an error's details, written only while the cell at "
+     "their place holds the formula and the error they were read with"},
     {"KeptContent", "custom_views sheet_id",
      "the workbook's custom views name no cells, and a sheet by the id it was read under, which goes with it; "
      "they go back while a sheet keeps views of its own"},
@@ -216,7 +217,7 @@ constexpr Unconcerned quiet[] = {
     {"PrintSettings",
      "orientation paper margins scale fit_to gridlines headings center_h center_v header footer different_first "
      "different_odd_even first_header first_footer even_header even_footer hf_scale_with_doc hf_align_with_margins "
-     "kept_page_setup absent_page_setup absent_margins",
+     "kept_page_setup absent_page_setup absent_margins kept_print_area kept_print_titles",
      "the page's setup, and header and footer codes"},
     {"AutoFilter", "kept", "the filter as read goes back only while the filter is the one read"},
     {"CondFormat", "priority stop_if_true kept",
@@ -316,6 +317,9 @@ constexpr Whole whole[] = {
     {"DrawnAsRead", kept_as_read},
     {"PivotParts", "a PivotTable the model cannot hold, kept as read: the row for PivotTables kept as read moves it"},
     {"KeptRel", "a relationship kept as read"},
+    {"KeptRichError",
+     "an error's details as read, by its cell's place: written only while the cell there holds the formula and the "
+     "error it was read with, so an edit that moves the cell leaves them"},
     {"KeptPart", "a package part kept as read"},
     {"KeptSlicers", "slicers and timelines kept as read"},
     {"KeptText", "kept markup beside its slots: the row for slots of kept markup carries each slot"},

@@ -99,5 +99,9 @@ inline constexpr std::string_view ct_template =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml";
 inline constexpr std::string_view ct_macro_template = "application/vnd.ms-excel.template.macroEnabled.main+xml";
 inline constexpr std::string_view ct_binary_workbook = "application/vnd.ms-excel.sheet.binary.macroEnabled.main";
+inline constexpr std::string_view ct_custom_xml_props =
+    "application/vnd.openxmlformats-officedocument.customXmlProperties+xml";
+inline constexpr std::string_view ct_chart_style = "application/vnd.ms-office.chartstyle+xml";
+inline constexpr std::string_view ct_chart_colors = "application/vnd.ms-office.chartcolorstyle+xml";
 
 }  // namespace quorvane::names

@@ -105,6 +105,7 @@ Result<Sheet, IoError> read_worksheet(read::Import& imp, CachesIn& pivot_caches,
                                       const std::string& part, const std::string& name) {
   read::Ctx& ctx = imp.ctx;
   SheetText text;
+  imp.sheet_rich_errors.clear();
   auto sheet = read::read_sheet(imp, part, name, text);
   Sheet result;
   if (sheet) {
@@ -122,6 +123,16 @@ Result<Sheet, IoError> read_worksheet(read::Import& imp, CachesIn& pivot_caches,
     ctx.warn("PivotTables on sheet \"" + name + "\" could not be read: " + pivots.error().text());
   }
   result.kept = keeper.sheet(ctx, part, result, text);
+  if (!imp.sheet_rich_errors.empty()) {
+    auto kept = result.kept ? std::make_shared<KeptContent>(*result.kept) : std::make_shared<KeptContent>();
+    kept->rich_errors = std::move(imp.sheet_rich_errors);
+    // By place, as the writer meets the cells.
+    std::stable_sort(kept->rich_errors.begin(), kept->rich_errors.end(), [](const auto& a, const auto& b) {
+      return std::pair(a.row, a.col) < std::pair(b.row, b.col);
+    });
+    result.kept = std::move(kept);
+  }
+  imp.sheet_rich_errors.clear();
   kept::find_feature_slots(result);
   return result;
 }
@@ -219,6 +230,7 @@ Result<SheetPlaces, IoError> read_sheets(read::Import& imp, const El& wb, std::s
       places.sheet_parts.push_back(rel->target);
       book.sheets.push_back(std::make_shared<const Sheet>(std::move(*sheet)));
     }
+  places.lone_caches = lone_caches(imp, pivot_caches);
   if (book.sheets.empty()) {
     ctx.warn("the workbook has no worksheets; added an empty sheet");
     book.sheets.push_back(std::make_shared<const Sheet>(Sheet("Sheet1")));

@@ -27,6 +27,8 @@ struct SheetPlaces {
   // By place in the list: the warning that skipped the sheet there (a sheet of another kind), or
   // empty; what names such a sheet (its own defined names) goes with it.
   std::vector<std::string> skipped;
+  // The pivot caches the workbook lists that no PivotTable of its sheets used, as read.
+  std::vector<std::pair<std::uint32_t, std::shared_ptr<const PivotParts>>> lone_caches;
 };
 
 // Worksheets that would take the package past its budget are refused before any is parsed.

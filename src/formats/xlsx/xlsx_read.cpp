@@ -26,6 +26,8 @@ namespace quorvane {
 namespace {
 
 constexpr std::uint64_t max_side_part = 536'870'912;
+// The core properties part kept as read: a few elements of text.
+constexpr std::uint64_t max_core_bytes = 1'048'576;
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && xml::is_xml_space(s.front())) s.remove_prefix(1);
@@ -51,7 +53,11 @@ std::string trimmed_child_text(const El& root, std::string_view name) {
   return c ? std::string(trim(c->text)) : std::string();
 }
 
-void read_props(read::Import& imp, std::span<const Rel> package_rels, DocProps& props) {
+// The document properties, and the core properties part as read beside them (`Workbook::kept_props`):
+// what the model does not hold of it goes back with the model's.
+void read_props(read::Import& imp, std::span<const Rel> package_rels, Workbook& book) {
+  DocProps& props = book.props;
+  std::optional<std::string> core_text;
   if (const Rel* core = find_rel(package_rels, "core-properties"); core && !core->external) {
     if (auto root = imp.ctx.pkg.read_xml(core->target); root && *root) {
       const El& r = **root;
@@ -60,11 +66,16 @@ void read_props(read::Import& imp, std::span<const Rel> package_rels, DocProps& 
       props.author = trimmed_child_text(r, "creator");
       props.keywords = trimmed_child_text(r, "keywords");
       props.description = trimmed_child_text(r, "description");
+      // A part the model's reader could take apart: a copy carrying entity declarations is not made.
+      if (auto bytes = imp.ctx.pkg.read_limited(core->target, max_core_bytes);
+          bytes && *bytes && r.name == "coreProperties" && !kept::entity_fault(core->target, **bytes))
+        core_text = std::move(**bytes);
     }
   }
   if (const Rel* app = find_rel(package_rels, "extended-properties"); app && !app->external) {
     if (auto root = imp.ctx.pkg.read_xml(app->target); root && *root) props.company = trimmed_child_text(**root, "Company");
   }
+  if (core_text) book.kept_props = Kept<DocProps, std::string>(props, std::move(*core_text));
 }
 
 }  // namespace
@@ -269,6 +280,7 @@ void keep_settings(const El& wb, const read::SheetPlaces& places, KeptContent se
   if (const El* calc = wb.child("calcPr"); calc && calc->attr("refMode") == "R1C1") settings.r1c1 = true;
   settings.window = read::keep_book_view(wb, places.positions, places.chartsheet_positions, book);
   settings.custom_views = read::keep_custom_views(wb);
+  settings.pivot_caches = places.lone_caches;
   if (settings.empty()) return;
   auto kept = book.kept ? std::make_shared<KeptContent>(*book.kept) : std::make_shared<KeptContent>();
   kept->r1c1 = settings.r1c1;
@@ -278,6 +290,7 @@ void keep_settings(const El& wb, const read::SheetPlaces& places, KeptContent se
   kept->custom_views = std::move(settings.custom_views);
   kept->theme = std::move(settings.theme);
   kept->theme_fonts = std::move(settings.theme_fonts);
+  kept->pivot_caches = std::move(settings.pivot_caches);
   book.kept = std::move(kept);
 }
 
@@ -379,14 +392,20 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
   read_defined_names(wb, places->positions, book);
   tell_names_of_skipped(ctx, wb, places->skipped);
   tell_lone_filter_names(ctx, wb, places->positions, book);
-  read_props(imp, *package_rels, book.props);
+  read_props(imp, *package_rels, book);
   if (auto r = read_vba(ctx, rels, book); !r) return Err{std::move(r).error()};
   // Settings that stand alone: the later versions' workbook properties, calculation features and
   // compatibility version, another program's calculation settings, the Macintosh edition's mark;
   // and entries naming parts, kept with them. Those nothing here knows are told after the rest.
   kept::PartExtensions book_ext;
+  // The list of a data model's tables goes back with the model it lists, when the workbook holds one.
+  const bool model = std::any_of(rels.begin(), rels.end(), [&](const Rel& r) {
+    return r.kind == "powerPivotData" && !r.external && ctx.pkg.has(r.target);
+  });
   if (auto wb_bytes = ctx.pkg.read(part->name); wb_bytes && *wb_bytes)
-    book_ext = kept::part_extensions(**wb_bytes, {"workbookPr", "calcFeatures", "version", "extCalcPr", "ArchID"});
+    book_ext = model ? kept::part_extensions(**wb_bytes, {"workbookPr", "calcFeatures", "version", "extCalcPr", "ArchID",
+                                                          "dataModel"})
+                     : kept::part_extensions(**wb_bytes, {"workbookPr", "calcFeatures", "version", "extCalcPr", "ArchID"});
   extensions.workbook = std::move(book_ext.kept);
   book.kept = keeper.workbook(ctx, part->name, wb, std::move(extensions));
   keep_vba_signatures(ctx, keeper, rels, book);

@@ -18,6 +18,7 @@
 #include "formats/xlsx/styles/theme_part.h"
 #include "formats/xlsx/tables/table_part.h"
 #include "formats/xlsx/workbook/book_views.h"
+#include "formats/xlsx/workbook/doc_props.h"
 #include "formats/xlsx/workbook/workbook_part.h"
 
 namespace quorvane {
@@ -32,23 +33,6 @@ constexpr std::string_view ct_app = "application/vnd.openxmlformats-officedocume
 constexpr std::string_view ct_person = "application/vnd.ms-excel.person+xml";
 constexpr std::string_view ct_vba = "application/vnd.ms-office.vbaProject";
 constexpr std::string_view decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
-
-std::string core_xml(const DocProps& p) {
-  std::string s(decl);
-  s += "<cp:coreProperties xmlns:cp=\"" + std::string(names::ns_core_properties) + "\" xmlns:dc=\"" +
-       std::string(names::ns_dc) + "\" xmlns:dcterms=\"" + std::string(names::ns_dcterms) + "\" xmlns:dcmitype=\"" +
-       std::string(names::ns_dcmitype) + "\" xmlns:xsi=\"" + std::string(names::ns_xsi) + "\">";
-  auto el = [&](std::string_view tag, const std::string& v) {
-    if (!v.empty()) s += "<" + std::string(tag) + ">" + xml::esc(v) + "</" + std::string(tag) + ">";
-  };
-  el("dc:title", p.title);
-  el("dc:subject", p.subject);
-  el("dc:creator", p.author);
-  el("cp:keywords", p.keywords);
-  el("dc:description", p.description);
-  s += "</cp:coreProperties>";
-  return s;
-}
 
 std::string app_xml(const DocProps& p) {
   std::string s(decl);
@@ -144,6 +128,7 @@ Result<void, IoError> write_entries(const Workbook& book, XlsxKind kind, ZipOut&
     if (!rels->empty()) out.part("xl/worksheets/_rels/sheet" + n + ".xml.rels", std::nullopt, rels->xml());
     sheet_ids.push_back(wb_rels.add("worksheet", "worksheets/sheet" + n + ".xml"));
   }
+  pivots.add_lone_caches(book, out);
   const std::vector<ChartsheetOut> chartsheets = write_chartsheets(book, out, wb_rels);
   // Every thread is written now: a document task kept as read names only ids this save holds.
   const std::optional<KeptContent> tasks =
@@ -207,7 +192,7 @@ Result<void, IoError> write_entries(const Workbook& book, XlsxKind kind, ZipOut&
                                  "to keep them");
   }
   out.part("xl/_rels/workbook.xml.rels", std::nullopt, wb_rels.xml());
-  out.part("docProps/core.xml", ct_core, core_xml(book.props));
+  out.part("docProps/core.xml", ct_core, doc_props::core_xml(book));
   out.part("docProps/app.xml", ct_app, app_xml(book.props));
   write::Rels pkg_rels;
   pkg_rels.add("officeDocument", "xl/workbook.xml");

@@ -80,6 +80,10 @@ struct ChartAsRead {
   Chart chart;  // as read, without its kept item: what the part says, to merge a changed chart over it
   std::optional<KeptPart> part;
   std::vector<KeptPart> reached;
+  // A classic chart whose part could not be kept whole: its style and colour parts as read, with
+  // the part's relationships to them, written beside the part the model makes of it.
+  std::vector<KeptPart> looks;
+  std::vector<KeptRel> look_rels;
   // The attributes of the frame the drawing showed it in, but its id: its name, alternative text
   // and title, whether it is hidden. They are the frame's, so they stay whatever the chart becomes.
   std::vector<std::pair<std::string, std::string>> frame;

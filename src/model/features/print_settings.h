@@ -77,6 +77,10 @@ struct PrintSettings {
   Kept<PageFields, Absent> absent_page_setup;
   // Likewise no margins: readers lay the pages out with their own while the margins are as read.
   Kept<std::array<float, 6>, Absent> absent_margins;
+  // A print area, or print titles, whose text named no cells ("#N/A", "'S'!#REF!"), as read beside
+  // the sheet then having none (true): written back while it still has none and no command set any.
+  Kept<bool, std::string> kept_print_area;
+  Kept<bool, std::string> kept_print_titles;
 
   static PrintSettings defaults() { return PrintSettings{}; }
 
@@ -108,6 +112,18 @@ struct PrintSettings {
   void set_margins(const std::array<float, 6>& m) {
     margins = m;
     absent_margins.end();
+  }
+  // The print areas (none clears them) and the print titles (rows and columns, each none to clear):
+  // each ends what the file's text naming no cells said of them.
+  void set_print_areas(std::vector<RangeRef> areas) {
+    print_areas = std::move(areas);
+    kept_print_area.end();
+  }
+  void set_print_titles(std::optional<std::pair<std::uint32_t, std::uint32_t>> rows,
+                        std::optional<std::pair<std::uint32_t, std::uint32_t>> cols) {
+    title_rows = rows;
+    title_cols = cols;
+    kept_print_titles.end();
   }
   // Whether any of the six header and footer texts is set; the two flags do not count.
   bool has_header_footer() const;

@@ -156,6 +156,8 @@ constexpr KeptSlotDecl type_decls[] = {
     {.field = "ChartAsRead::frame", .without = no_cells},
     {.field = "ChartAsRead::names", .without = no_cells},
     {.field = "ChartAsRead::look", .without = no_cells},
+    {.field = "ChartAsRead::looks", .without = "a chart's style and colour parts: they name no cells"},
+    {.field = "ChartAsRead::look_rels", .without = relationship},
     {.field = "NotePlace::cell", .without = snapshot},
     {.field = "NotePlace::visible", .without = snapshot},
     {.field = "NoteShape::shape",
@@ -209,6 +211,14 @@ constexpr KeptSlotDecl type_decls[] = {
      .without = "the query a table is filled from: names a connection and the table's columns, which the row for "
                 "tables keeps in step"},
     {.field = "PivotParts::dxfs", .without = no_cells},
+    {.field = "KeptRichError::row",
+     .without = "the place of the cell an error's details were read with: written while the cell there holds the "
+                "formula and the error read, so an edit that moves the cell leaves them (the error goes alone)"},
+    {.field = "KeptRichError::col", .without = "as the row"},
+    {.field = "KeptRichError::error_type", .without = no_cells},
+    {.field = "KeptRichError::formula",
+     .without = "the formula the cell held, compared with the cell's at its place: never written"},
+    {.field = "KeptRichError::value", .without = no_cells},
     {.field = "KeptRel::id", .without = relationship},
     {.field = "KeptRel::rel_type", .without = relationship},
     {.field = "KeptRel::target", .without = relationship},

@@ -18,6 +18,7 @@
 
 namespace quorvane {
 
+struct PivotParts;  // model/features/pivot_table.h
 
 // One relationship as the file stated it. `target` is a resolved part name for an internal
 // relationship and the target exactly as written for an external one.
@@ -108,6 +109,27 @@ struct KeptWindow {
   Kept<ActiveSheetAsRead, std::optional<std::size_t>> active_tab;
 };
 
+// A rich value as a file wrote it: its structure's keys (each a name and a type letter) and its
+// values, in the same order.
+struct RichValueAsRead {
+  std::vector<std::pair<std::string, std::string>> keys;
+  std::vector<std::string> values;
+  bool operator==(const RichValueAsRead&) const = default;
+};
+
+// A cell's error the cell format cannot hold (#SPILL!, #CALC!) as read: the cell, the formula it
+// held and the error's type as its rich value numbers it, beside that rich value, which says more
+// of the error (why an array could not spill, over how many cells). It names its cell by place:
+// a save writes it while the cell there still holds that formula and that error, and writes the
+// error alone otherwise.
+struct KeptRichError {
+  std::uint32_t row = 0;
+  std::uint32_t col = 0;
+  std::uint8_t error_type = 0;
+  std::string formula;
+  std::shared_ptr<const RichValueAsRead> value;
+};
+
 // The kept content of one owner: the workbook or one worksheet. Never edited once read, but for
 // the cell markup, which an edit of the owner's cells rewrites in a copy.
 struct KeptContent {
@@ -142,6 +164,8 @@ struct KeptContent {
   std::vector<KeptText> scenarios;  // `scenarios` (zero or one), slots each scenario's cells and the selection
   std::vector<KeptText> data_consolidate;  // `dataConsolidate` (zero or one), slots each source's range and sheet
   std::vector<KeptText> cell_watches;  // `cellWatches` (zero or one), slots each watched cell
+  // The rich values of the sheet's errors the cell format cannot hold, by cell, rows then columns.
+  std::vector<KeptRichError> rich_errors;
 
   // Workbook only.
   std::optional<std::string> external_references;  // `externalReferences`, rebuilt with the ids as read
@@ -171,13 +195,16 @@ struct KeptContent {
   // The rich-value types part (which keys of rich values stay out of the file and of comparisons),
   // written beside the rich values a save writes.
   std::optional<KeptPart> rich_value_types;
+  // The pivot caches the workbook lists that no PivotTable uses (a cube's, say), as read: each
+  // cache's parts (`PivotParts::cache`, the numbers of the formats they name) beside its number.
+  std::vector<std::pair<std::uint32_t, std::shared_ptr<const PivotParts>>> pivot_caches;
 
   bool empty() const {
     return package_rels.empty() && rels.empty() && parts.empty() && !slicers && cells.empty() &&
            !header_footer_drawing && ole_objects.empty() && controls.empty() && !outline_pr && !sheet_pr_attrs && !zero_height &&
-           !printer_settings && !vml && scenarios.empty() && data_consolidate.empty() && cell_watches.empty() && !external_references && !r1c1 && !window && book_settings.empty() &&
+           !printer_settings && !vml && scenarios.empty() && data_consolidate.empty() && cell_watches.empty() && rich_errors.empty() && !external_references && !r1c1 && !window && book_settings.empty() &&
            book_extensions.empty() && styles_extensions.empty() && styles_rels.empty() && !normal_font && !table_styles && !custom_views && !theme &&
-           !theme_fonts;
+           !theme_fonts && pivot_caches.empty();
   }
 };
 

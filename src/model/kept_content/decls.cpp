@@ -197,6 +197,10 @@ constexpr KeptSlotDecl content_decls[] = {
     {.field = "KeptContent::vba_rels", .without = copied_as_read},
     {.field = "KeptContent::vba_parts", .without = "the VBA project's signatures: bytes that name no cells"},
     {.field = "KeptContent::rich_value_types", .without = "which keys of rich values are left out: names no cells"},
+    {.field = "KeptContent::pivot_caches", .without = "caches no PivotTable uses: their sources name connections"},
+    {.field = "KeptContent::rich_errors",
+     .without = "an error's details, written only while the cell at its place holds the formula and the error it "
+                "was read with: an edit that moves the cell leaves them, and the error is written alone"},
 };
 
 }  // namespace

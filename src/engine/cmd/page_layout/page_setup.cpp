@@ -184,17 +184,18 @@ void apply(const Setup& u, PrintSettings& ps) {
   if (u.headings) ps.headings = *u.headings;
   if (u.header) ps.header = *u.header;
   if (u.footer) ps.footer = *u.footer;
-  if (u.print_area.given()) {
-    ps.print_areas.clear();
-    if (u.print_area.range) ps.print_areas.push_back(*u.print_area.range);
-  }
-  if (u.title_rows.given()) {
-    ps.title_rows.reset();
-    if (u.title_rows.range) ps.title_rows = std::pair{u.title_rows.range->start.row, u.title_rows.range->end.row};
-  }
-  if (u.title_cols.given()) {
-    ps.title_cols.reset();
-    if (u.title_cols.range) ps.title_cols = std::pair{u.title_cols.range->start.col, u.title_cols.range->end.col};
+  if (u.print_area.given())
+    ps.set_print_areas(u.print_area.range ? std::vector<RangeRef>{*u.print_area.range} : std::vector<RangeRef>{});
+  if (u.title_rows.given() || u.title_cols.given()) {
+    auto rows = ps.title_rows;
+    auto cols = ps.title_cols;
+    if (u.title_rows.given())
+      rows = u.title_rows.range ? std::optional(std::pair{u.title_rows.range->start.row, u.title_rows.range->end.row})
+                                : std::nullopt;
+    if (u.title_cols.given())
+      cols = u.title_cols.range ? std::optional(std::pair{u.title_cols.range->start.col, u.title_cols.range->end.col})
+                                : std::nullopt;
+    ps.set_print_titles(rows, cols);
   }
   if (u.row_breaks) ps.row_breaks = *u.row_breaks;
   if (u.col_breaks) ps.col_breaks = *u.col_breaks;

@@ -95,9 +95,9 @@ Reply print_area(Session& s, const Params& p) {
   const std::vector<RangeRef>& ranges = p.ranges();
   return with_print(s, [&](PrintSettings& ps) {
     if (clear)
-      ps.print_areas.clear();
+      ps.set_print_areas({});
     else if (!ranges.empty())
-      ps.print_areas = {ranges.front()};
+      ps.set_print_areas({ranges.front()});
   });
 }
 
@@ -105,8 +105,7 @@ Reply print_titles(Session& s, const Params& p) {
   const auto rows = title_lines(p, "rows", false);
   const auto cols = title_lines(p, "cols", true);
   return with_print(s, [&](PrintSettings& ps) {
-    ps.title_rows = rows;
-    ps.title_cols = cols;
+    ps.set_print_titles(rows, cols);
   });
 }
 

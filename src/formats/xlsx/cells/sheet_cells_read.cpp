@@ -358,6 +358,7 @@ class SheetReader {
     if (c.s) style = style_of(*c.s);
     Value value = value_of(c, c.t.value_or("n"), at.col, raw_hash);
     const CellIn::Fn& f = c.f;
+    const richdata::RichError* rich = nullptr;  // the rich value naming the cell's error, when it has one
     if (const auto& vm = c.vm; vm && trim(*vm) != "0") {
       const auto idx = parse_index(trim(*vm)).value_or(0);
       if (idx >= 1 && idx - 1 < imp_.pictures.size() && imp_.pictures[idx - 1]) {
@@ -374,7 +375,10 @@ class SheetReader {
       // value that names it.
       if (idx >= 1 && idx - 1 < imp_.rich_errors.size() && imp_.rich_errors[idx - 1]) {
         const auto named = imp_.rich_errors[idx - 1]->error;
-        if (named && value == Value::error(CellError::Value)) value = Value::error(*named);
+        if (named && value == Value::error(CellError::Value)) {
+          value = Value::error(*named);
+          rich = &*imp_.rich_errors[idx - 1];
+        }
         // An error the engine does not have keeps its stand-in, and the rich value naming it,
         // with the metadata that leads to it, is not written again.
         if (!named)
@@ -393,6 +397,11 @@ class SheetReader {
     }
     Cell cell(std::move(value), style);
     if (f) cell.formula = formula_of(f, at.row, at.col, c.cm);
+    // What the rich value said of the error beyond its kind goes back with the cell while it holds
+    // the same formula and the same error.
+    if (rich && rich->value)
+      imp_.sheet_rich_errors.push_back(KeptRichError{at.row, at.col, rich->type,
+                                                     cell.formula ? cell.formula->text() : std::string(), rich->value});
     if (!cell.formula && !st.array_ranges.empty()) {
       st.array_ranges.at_row(at.row);
       if (st.array_ranges.blanks(at) && !cell.value.is_empty()) {

@@ -258,14 +258,25 @@ class SheetWriter {
       made = std::move(first);
       shown = &made;
     }
+    // An error the cell format cannot hold is written as #VALUE! beside the rich value naming it
+    // (its value-metadata index), which readers show it by.
+    std::uint32_t rich = 0;
     if (shown->is_error()) {
       const CellError e = shown->as_error();
-      if (e == CellError::Spill || e == CellError::Calc) shown = &(made = Value::error(CellError::Value));
-      else if (e == CellError::Circ) shown = &(made = Value::number(0));
+      if (e == CellError::Spill || e == CellError::Calc) {
+        rich = out_.pictures.error_index(rich_error(at, e, f));
+        shown = &(made = Value::error(CellError::Value));
+      } else if (e == CellError::Circ) {
+        shown = &(made = Value::number(0));
+      }
     }
     const Value& v = *shown;
     if (!f) {
       s.append(head, n);
+      if (rich) {
+        s += " t=\"e\" vm=\"" + std::to_string(rich) + "\"><v>#VALUE!</v></c>";
+        return;
+      }
       switch (v.kind()) {
         case Value::Kind::Number:
           s += "><v>";
@@ -291,6 +302,11 @@ class SheetWriter {
     if (v.is_text()) put(" t=\"str\"");
     else if (v.is_bool()) put(" t=\"b\"");
     else if (v.is_error()) put(" t=\"e\"");
+    if (rich) {
+      s.append(head, n);
+      n = 0;
+      s += " vm=\"" + std::to_string(rich) + "\"";
+    }
     put("><f");
     if (!f->array && !dynamic && !f->marks.aca && append_copy_cell(s, std::string_view(head, n), *f, v)) return;
     s.append(head, n);
@@ -495,6 +511,21 @@ class SheetWriter {
     if (n == std::string::npos) return false;
     s.append(made_.data(), n);
     return true;
+  }
+
+  // The rich value of a cell's error the cell format cannot hold: the one the cell was read with
+  // while it holds the same formula and the same error, else the error's type alone.
+  std::shared_ptr<const RichValueAsRead> rich_error(CellRef at, CellError e, const FormulaPtr& f) {
+    if (sheet_.kept) {
+      const std::vector<KeptRichError>& read = sheet_.kept->rich_errors;
+      const auto it = std::lower_bound(read.begin(), read.end(), at, [](const KeptRichError& k, CellRef c) {
+        return std::pair(k.row, k.col) < std::pair(c.row, c.col);
+      });
+      if (it != read.end() && it->row == at.row && it->col == at.col && it->value &&
+          richdata::rich_error_type(e) == it->error_type && (f ? f->text_in(text_) : std::string_view()) == it->formula)
+        return it->value;
+    }
+    return richdata::bare_rich_error(e);
   }
 
   const Workbook& book_;

@@ -168,6 +168,11 @@ std::optional<std::vector<KeptPart>> keep_reached(read::Import& imp, std::string
 std::optional<KeptChartsheet> keep_chartsheet(read::Import& imp, std::string_view name);
 // A chart sheet with every formula of its charts mapped; null when none changes.
 std::shared_ptr<const KeptChartsheet> remap_chartsheet(const KeptChartsheet& sheet, const FormulaMap& map);
+// The style and colour parts beside a classic chart part that could not be kept whole, as read
+// (`ChartAsRead::looks`), so that the chart written from the model keeps its look.
+void keep_looks(read::Import& imp, std::string_view chart, ChartAsRead& read);
+// Writes those parts, related from the chart part `name` written from the model, ids as read.
+void write_looks(BookOut& out, const ChartAsRead& read, const std::string& name);
 // What to write for a chart whose part was kept: the part as read, its caches brought to the
 // cells, while the chart equals its copy as read (`as_read`, the kept item holds); else the chart
 // merged over the part; none when the part cannot be taken apart (null), and the chart is then

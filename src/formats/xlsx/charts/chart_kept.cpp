@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <set>
+#include <tuple>
 
 #include "core/text.h"
 #include "formats/package/xml_splice.h"
@@ -55,7 +56,9 @@ std::optional<std::vector<KeptPart>> keep_reached(read::Import& imp, std::string
   std::vector<KeptPart> reached;
   const std::string self = package::normalize(from);
   std::set<std::string> seen{self};
-  std::deque<std::pair<std::string, std::size_t>> queue;
+  // Each part beside the content type the kind of the relationship that reached it gives it, for a
+  // package that left it untyped.
+  std::deque<std::tuple<std::string, std::size_t, std::optional<std::string>>> queue;
   bool circular = false;
   // What the part reaches is copied, except parts a save makes itself from the model (but those
   // named, which belong to the part alone): a copy of those would stand beside them, related to
@@ -69,7 +72,7 @@ std::optional<std::vector<KeptPart>> keep_reached(read::Import& imp, std::string
       // A relationship leading back to the part itself is not copied: a save gives the part a new
       // name, so the relationship would lead nowhere.
       if (key == self) circular = true;
-      if (seen.insert(key).second) queue.emplace_back(r.target, depth + 1);
+      if (seen.insert(key).second) queue.emplace_back(r.target, depth + 1, kept::fixed_content_type(r));
     }
     return true;
   };
@@ -80,10 +83,11 @@ std::optional<std::vector<KeptPart>> keep_reached(read::Import& imp, std::string
   };
   if (!follow(rels, 0)) return std::nullopt;
   while (!queue.empty()) {
-    auto [target, depth] = std::move(queue.front());
+    auto [target, depth, fixed] = std::move(queue.front());
     queue.pop_front();
     if (depth > max_depth || reached.size() >= max_reached_parts) return std::nullopt;
-    const auto type = content_types(imp).of(target);
+    auto type = content_types(imp).of(target);
+    if (!type) type = std::move(fixed);
     if (!type) return std::nullopt;
     auto got = pkg.read_limited(target, max_reached_bytes);
     if (!got && got.error().kind == IoError::Stopped) return std::nullopt;
@@ -165,6 +169,27 @@ std::optional<std::string> remapped_formulas(std::string_view text, const Formul
   }
   if (!splice.changed()) return std::nullopt;
   return splice.result();
+}
+
+void keep_looks(read::Import& imp, std::string_view chart, ChartAsRead& read) {
+  auto rels = kept::raw_rels(imp.ctx.pkg, chart);
+  if (!rels) return;
+  for (const KeptRel& r : *rels) {
+    if (kept::no_part(r) || !kept::is_kind(r, {"chartStyle", "chartColorStyle"})) continue;
+    auto bytes = imp.ctx.pkg.read_limited(r.target, max_reached_bytes);
+    if (!bytes || !*bytes || kept::entity_fault(r.target, **bytes)) continue;
+    auto type = content_types(imp).of(r.target);
+    if (!type) type = kept::fixed_content_type(r);
+    if (!type) continue;
+    read.look_rels.push_back(r);
+    read.looks.push_back(KeptPart{r.target, *type, {}, std::make_shared<const std::string>(std::move(**bytes))});
+  }
+}
+
+void write_looks(BookOut& out, const ChartAsRead& read, const std::string& name) {
+  if (read.look_rels.empty()) return;
+  const write::Renames renames = write::write_parts(out, read.looks);
+  out.part(package::rels_part_name(name), std::nullopt, write::part_rels_xml(read.look_rels, renames));
 }
 
 void write_kept(BookOut& out, const ChartAsRead& read, const std::string& name, std::string_view content_type,

@@ -222,16 +222,41 @@ void keep_object(DrawingIn& in, const El& a) {
     in.sheet.kept_drawing.push_back(KeptDrawingObject{*anchor, *anchor, std::move(*element), in.next_place()});
 }
 
-// Alternative content whose fallback is a picture of what its choice draws (an equation, which
-// the model cannot hold): the model would take the picture for the object, and a reader able to
-// show the choice would lose it.
+// Whether a choice draws with elements of the namespaces it requires (an equation's `a14:m`): what
+// its fallback, written for the readers without them, cannot say.
+bool uses_required(const El& choice) {
+  const std::string_view required = choice.attr("Requires").value_or("");
+  const auto is_required = [&](std::string_view prefix) {
+    if (prefix.empty()) return false;
+    for (std::size_t at = 0; at < required.size();) {
+      const std::size_t end = std::min(required.find(' ', at), required.size());
+      if (required.substr(at, end - at) == prefix) return true;
+      at = end + 1;
+    }
+    return false;
+  };
+  std::vector<const El*> todo;
+  for (const El& k : choice.children) todo.push_back(&k);
+  while (!todo.empty()) {
+    const El* e = todo.back();
+    todo.pop_back();
+    if (is_required(e->prefix.view())) return true;
+    for (const El& k : e->children) todo.push_back(&k);
+  }
+  return false;
+}
+
+// Alternative content whose fallback stands in for what its choice draws (an equation, which the
+// model cannot hold, shown to other readers as a picture of it, or as its text in a plain text box
+// beside math the choice writes in the namespace it requires): the model would take the fallback
+// for the object, and a reader able to show the choice would lose it.
 bool offers_unread_choice(const El& anchor) {
   for (const El& k : anchor.children) {
     if (k.name != "AlternateContent") continue;
     const El* choice = k.child("Choice");
     const El* fallback = k.child("Fallback");
     if (choice && fallback && !choice->children.empty() && !choice->child("graphicFrame") && !choice->child("pic") &&
-        fallback->child("pic"))
+        (fallback->child("pic") || (fallback->child("sp") && uses_required(*choice))))
       return true;
   }
   return false;
@@ -286,6 +311,8 @@ Result<void, IoError> read_frame(DrawingIn& in, const El& frame, const Anchor& a
   if (kept) {
     read->part = std::move(kept->first);
     read->reached = std::move(kept->second);
+  } else if (!extended) {
+    chart::keep_looks(in.imp, rel->target, *read);
   }
   chart->stack = in.next_place();
   read->chart.name = chart->name;
@@ -335,6 +362,9 @@ Result<void, IoError> read_drawing(read::Import& imp, std::string_view part, She
       const std::size_t kept = sheet.kept_drawing.size();
       keep_object(in, a);
       if (sheet.kept_drawing.size() > kept) continue;
+      imp.ctx.report.drop("drawing:AlternateContent",
+                          "a drawing object offered in two forms (an equation, say) is kept as the form every reader "
+                          "shows; the other was dropped");
     }
     std::uint64_t groups = 0;
     bool embedded = false;  // a frame showing neither a chart nor a slicer (a diagram, an embedded object)

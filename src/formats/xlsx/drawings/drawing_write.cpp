@@ -403,8 +403,8 @@ namespace {
 constexpr std::string_view ct_drawing = "application/vnd.openxmlformats-officedocument.drawing+xml";
 constexpr std::string_view ct_chart = "application/vnd.openxmlformats-officedocument.drawingml.chart+xml";
 constexpr std::string_view ct_chartex = "application/vnd.ms-office.chartex+xml";
-constexpr std::string_view ct_chart_style = "application/vnd.ms-office.chartstyle+xml";
-constexpr std::string_view ct_chart_colors = "application/vnd.ms-office.chartcolorstyle+xml";
+constexpr std::string_view ct_chart_style = names::ct_chart_style;
+constexpr std::string_view ct_chart_colors = names::ct_chart_colors;
 
 // The chart's part, and for extended kinds its style and colour parts; the drawing's relationship id.
 std::string chart_parts(write::SheetOut& so, const Chart& chart, write::Rels& drawing_rels) {
@@ -414,10 +414,13 @@ std::string chart_parts(write::SheetOut& so, const Chart& chart, write::Rels& dr
     const auto found = chart.kept.against(chart);
     const ChartAsRead* read = found ? found.markup->get() : nullptr;
     auto kept = read ? chart::kept_text(so.book, so.index, chart, *read, found.holds) : nullptr;
-    if (kept)
+    if (kept) {
       chart::write_kept(so.out, *read, "xl/charts/chart" + c + ".xml", ct_chart, std::move(kept));
-    else
+    } else {
       so.out.part("xl/charts/chart" + c + ".xml", ct_chart, write_chart(so.book, so.index, chart));
+      // Written from the model, the chart keeps the style and colour parts it was read with.
+      if (read) chart::write_looks(so.out, *read, "xl/charts/chart" + c + ".xml");
+    }
     return drawing_rels.add("chart", "../charts/chart" + c + ".xml");
   }
   const auto found = chart.kept.against(chart);

@@ -75,6 +75,12 @@ struct PivotsIn {
 Result<PivotsIn, IoError> read_pivots(read::Import& imp, CachesIn& caches, std::string_view part,
                                      std::string_view sheet_name);
 
+// The caches the workbook part lists that no PivotTable read used (a cube's, whose tables were
+// removed), each as read beside the number the workbook gave it; one that cannot be kept as read
+// is told.
+std::vector<std::pair<std::uint32_t, std::shared_ptr<const PivotParts>>> lone_caches(read::Import& imp,
+                                                                                     CachesIn& caches);
+
 // The label of one shared or group item element ("(blank)" for <m/>, General text for numbers).
 std::string item_label_el(const El& item, DateSystem sys);
 
@@ -101,6 +107,9 @@ class PivotWriter {
   // it, such parts cannot be kept).
   void add_sheet(const Workbook& book, std::size_t sheet, write::Out& out, write::Rels& sheet_rels,
                  std::vector<Style>* dxfs = nullptr);
+  // Stores the caches the workbook kept without a PivotTable (`KeptContent::pivot_caches`), after
+  // the sheets' own.
+  void add_lone_caches(const Workbook& book, write::Out& out);
   // The workbook part's pivotCaches element, relating each cache to the workbook; "" without caches.
   std::string workbook_xml(write::Rels& workbook_rels) const;
   // The number-format codes the value fields use, each once, in first-seen order.

@@ -507,6 +507,32 @@ CachesIn::CachesIn(const El& workbook, std::span<const Rel> workbook_rels) {
   }
 }
 
+std::vector<std::pair<std::uint32_t, std::shared_ptr<const PivotParts>>> lone_caches(read::Import& imp,
+                                                                                     CachesIn& caches) {
+  std::vector<std::pair<std::uint32_t, std::shared_ptr<const PivotParts>>> out;
+  for (const auto& [id, part] : caches.by_id) {
+    // A cache a table read, and one listed twice (after the first), are not lone.
+    if (caches.parsed.contains(part) || caches.as_read.contains(part)) continue;
+    auto cache = imp.ctx.pkg.has(part) ? cache_as_read(imp, caches, part) : nullptr;
+    if (!cache) {
+      if (!imp.ctx.pkg.has(part)) continue;  // a number leading to no part holds nothing
+      const std::string text = "the pivot cache " + part + ", which no PivotTable uses, was dropped: it names parts "
+                               "other than its records, or cannot be read whole";
+      imp.ctx.report.drop("rel:pivotCacheDefinition", text);
+      imp.ctx.report.drop("book:pivotCaches", text);
+      continue;
+    }
+    auto parts = std::make_shared<PivotParts>();
+    std::vector<std::uint32_t> ids;
+    attr_numbers(cache->definition, "numFmtId", ids);
+    for (const std::uint32_t n : ids)
+      if (const auto it = imp.num_fmts.find(n); it != imp.num_fmts.end()) parts->num_fmts.emplace_back(n, it->second);
+    parts->cache = std::move(cache);
+    out.emplace_back(id, std::move(parts));
+  }
+  return out;
+}
+
 std::string item_label_el(const El& item, DateSystem sys) {
   const std::string_view v = item.attr("v").value_or("");
   if (item.name == "b") {

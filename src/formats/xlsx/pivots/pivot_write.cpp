@@ -367,6 +367,27 @@ void PivotWriter::add_sheet(const Workbook& book, std::size_t s, write::Out& out
       left_out_.push_back("a PivotTable on sheet \"" + sheet.name + "\" that was kept as read could not be saved");
 }
 
+void PivotWriter::add_lone_caches(const Workbook& book, write::Out& out) {
+  if (!book.kept) return;
+  for (const auto& [file_id, parts] : book.kept->pivot_caches) {
+    if (!parts || !parts->cache) continue;
+    const PivotCacheParts& cache = *parts->cache;
+    const std::uint32_t n = static_cast<std::uint32_t>(caches_.size() + 1);
+    const std::string ns = q(n);
+    if (!cache.rels.empty()) {
+      write::Renames renames;
+      for (const KeptRel& r : cache.rels)
+        if (!r.external) renames[package::normalize(r.target)] = "xl/pivotCache/pivotCacheRecords" + ns + ".xml";
+      out.part("xl/pivotCache/_rels/pivotCacheDefinition" + ns + ".xml.rels", std::nullopt,
+               write::part_rels_xml(cache.rels, renames));
+      if (cache.records) out.part("xl/pivotCache/pivotCacheRecords" + ns + ".xml", ct_records, *cache.records);
+    }
+    as_read_.push_back(AsRead{"xl/pivotCache/pivotCacheDefinition" + ns + ".xml", ct_definition, cache.definition,
+                              parts.get(), {}});
+    caches_.emplace_back(n, "pivotCache/pivotCacheDefinition" + ns + ".xml");
+  }
+}
+
 std::string PivotWriter::workbook_xml(write::Rels& workbook_rels) const {
   if (caches_.empty()) return {};
   std::string s = "<pivotCaches>";

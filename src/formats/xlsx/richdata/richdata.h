@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -23,19 +25,30 @@ namespace read {
 struct Ctx;
 }
 
-// The pictures a save writes, numbered from 1 by object identity in the order first met, so
-// cells sharing one picture object share one number and one stored image.
+// The rich values a save writes, numbered from 1 in the order first met (the cells' value-metadata
+// index): pictures by object identity, so cells sharing one picture object share one number and
+// one stored image; and errors the cell format cannot hold (#SPILL!, #CALC!) by what their rich
+// value says, so cells of one error and the same details share one.
 class PicturesOut {
  public:
+  // One rich value: a picture, or else an error's.
+  struct Entry {
+    std::shared_ptr<const CellPicture> picture;
+    std::shared_ptr<const RichValueAsRead> error;
+  };
+
   std::uint32_t index(const std::shared_ptr<const CellPicture>& picture);
+  std::uint32_t error_index(const std::shared_ptr<const RichValueAsRead>& error);
   bool empty() const { return list_.empty(); }
   std::size_t size() const { return list_.size(); }
   // Hands the list over and leaves this one empty.
-  std::vector<std::shared_ptr<const CellPicture>> take();
+  std::vector<Entry> take();
 
  private:
-  std::vector<std::shared_ptr<const CellPicture>> list_;
+  std::vector<Entry> list_;
   std::unordered_map<const CellPicture*, std::uint32_t> numbers_;
+  std::map<std::pair<std::vector<std::pair<std::string, std::string>>, std::vector<std::string>>, std::uint32_t>
+      error_numbers_;
 };
 
 namespace richdata {
@@ -69,7 +82,15 @@ Result<std::vector<std::shared_ptr<const CellPicture>>, IoError> read(read::Ctx&
 // leads to such a value.
 struct RichError {
   std::optional<CellError> error;  // none for an error the engine does not have (#FIELD!, say)
+  std::shared_ptr<const RichValueAsRead> value;  // the rich value as read
+  std::uint8_t type = 0;                          // its "errorType"
 };
+
+// The number a rich value of the error kind gives an error ("errorType"), for those the cell
+// format cannot hold: #SPILL! and #CALC!.
+std::optional<std::uint8_t> rich_error_type(CellError error);
+// The rich value a save writes for such an error with nothing more known of it: its type alone.
+std::shared_ptr<const RichValueAsRead> bare_rich_error(CellError error);
 
 // The errors of an import, by value-metadata index - 1: an entry is none where the record leads
 // to no error (a picture, say) or the parts are unusable. Empty when the package names none.

@@ -57,22 +57,24 @@ class ErrorReader {
     const auto structures = read_xml(*structures_name, "rvStructures");
     if (!values || !structures) return {};
 
-    // For each structure, the position of its "errorType" key when it is of the error kind.
+    // For each structure, the position of its "errorType" key when it is of the error kind, and
+    // its keys (name and type) as written.
     std::vector<std::optional<std::size_t>> error_key;
+    std::vector<std::vector<std::pair<std::string, std::string>>> keys;
     for (const El& s : structures->kids("s")) {
       if (error_key.size() == max_records) return {};
       std::optional<std::size_t> at;
+      std::vector<std::pair<std::string, std::string>> named_keys;
       if (s.attr("t") == "_error") {
         std::size_t i = 0;
         for (const El& k : s.kids("k")) {
-          if (k.attr("n") == "errorType") {
-            at = i;
-            break;
-          }
+          if (k.attr("n") == "errorType" && !at) at = i;
+          named_keys.emplace_back(k.attr("n").value_or(""), k.attr("t").value_or(""));
           ++i;
         }
       }
       error_key.push_back(at);
+      keys.push_back(std::move(named_keys));
     }
     std::vector<std::optional<RichError>> named;
     bool any = false;
@@ -81,12 +83,18 @@ class ErrorReader {
       std::optional<RichError> found;
       const auto s = rv.attr_u32("s");
       if (s && *s < error_key.size() && error_key[*s]) {
-        std::size_t i = 0;
-        for (const El& v : rv.kids("v")) {
-          if (i++ != *error_key[*s]) continue;
-          if (const auto type = xml::parse_i64(trim(v.text))) found = RichError{error_of_rich_type(*type)};
-          break;
-        }
+        std::vector<std::string> texts;
+        for (const El& v : rv.kids("v")) texts.push_back(v.text);
+        if (*error_key[*s] < texts.size())
+          if (const auto type = xml::parse_i64(trim(texts[*error_key[*s]]))) {
+            found = RichError{error_of_rich_type(*type)};
+            // The value as read goes back with the cell while it holds that error (a value whose
+            // keys and values disagree in number is not one a save could write again).
+            if (texts.size() == keys[*s].size() && *type >= 0 && *type <= 255) {
+              found->value = std::make_shared<const RichValueAsRead>(RichValueAsRead{keys[*s], std::move(texts)});
+              found->type = static_cast<std::uint8_t>(*type);
+            }
+          }
       }
       any = any || found;
       named.push_back(found);

@@ -60,6 +60,8 @@ struct Import {
   std::uint64_t string_limit = max_shared_strings;
   std::vector<std::shared_ptr<const CellPicture>> pictures;  // by value-metadata index - 1
   std::vector<std::optional<richdata::RichError>> rich_errors;  // by value-metadata index - 1
+  // The rich values of the errors the cells of the sheet being read hold, taken into its kept content.
+  std::vector<KeptRichError> sheet_rich_errors;
   // The kinds of the workbook's rich-value and cell-metadata parts ("rel:rdRichValue", ...): what a
   // cell's value metadata leads to that a save does not write goes with them, and is told by them.
   std::vector<std::string> rich_kinds;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <tuple>
 
 #include "core/text.h"
 #include "formats/package/ooxml_names.h"
@@ -32,7 +33,6 @@ constexpr std::string_view regenerated[] = {
     "rdrichvaluewebimage", "rdarray",         "rdsupportingpropertybag",
     "rdsupportingpropertybagstructure", "richvaluerel", "slicer",
     "slicercache",       "timeline",          "timelinecache",
-    "powerpivotdata",
 };
 
 }  // namespace
@@ -83,6 +83,17 @@ bool rewritten(const KeptRel& rel) {
   if (rel.external) return false;
   const std::string k = ascii_lower(kind_of(rel));
   return std::find(std::begin(regenerated), std::end(regenerated), k) != std::end(regenerated);
+}
+
+std::optional<std::string> fixed_content_type(const KeptRel& rel) {
+  // A custom XML item is plain XML to every reader, its properties part of one type: a package
+  // that typed neither still holds them, and a save types them as the format has them.
+  if (is_kind(rel, {"customXml"})) return std::string(names::ct_xml);
+  if (is_kind(rel, {"customXmlProps"})) return std::string(names::ct_custom_xml_props);
+  // A chart's style and colours likewise.
+  if (is_kind(rel, {"chartStyle"})) return std::string(names::ct_chart_style);
+  if (is_kind(rel, {"chartColorStyle"})) return std::string(names::ct_chart_colors);
+  return std::nullopt;
 }
 
 bool foreign_book_part(const KeptRel& rel) {
@@ -260,13 +271,14 @@ Result<void, std::string> KeptReader::keep(read::Ctx& ctx, KeptContent& dest, co
   for (const KeptRel& r : rels) {
     if (kept::no_part(r)) continue;
     if (kept::rewritten(r)) return Err{"it refers to " + std::string(kept::kind_of(r))};
-    std::deque<std::pair<std::string, std::size_t>> queue{{r.target, 0}};
+    // Each part beside the relationship that reached it, whose kind may say its content type.
+    std::deque<std::tuple<std::string, std::size_t, const KeptRel*>> queue{{r.target, 0, &r}};
     Known seen;
     std::uint64_t walk_bytes = 0;
     std::uint64_t walk_parts = 0;
     std::vector<KeptPart> walk;
     while (!queue.empty()) {
-      auto [name, depth] = std::move(queue.front());
+      auto [name, depth, via] = std::move(queue.front());
       queue.pop_front();
       const std::string norm = package::normalize(name);
       if (work.contains(norm) || !seen.insert(norm).second) continue;
@@ -274,6 +286,7 @@ Result<void, std::string> KeptReader::keep(read::Ctx& ctx, KeptContent& dest, co
       if (walk_parts >= part_budget_) return Err{std::string("it has too many parts")};
       if (kept::unusable_name(name)) return Err{std::string("a part has an unusable name")};
       auto type = content_type(norm);
+      if (!type) type = kept::fixed_content_type(*via);
       if (!type) return Err{name + " has no content type"};
       auto bytes = ctx.pkg.read_limited(name, max_kept_part);
       if (!bytes) return Err{bytes.error().text()};
@@ -284,14 +297,14 @@ Result<void, std::string> KeptReader::keep(read::Ctx& ctx, KeptContent& dest, co
       if (walk_bytes > byte_budget_) return Err{std::string("it is too large")};
       auto own = kept::raw_rels(ctx.pkg, name);
       if (!own) return Err{std::move(own).error()};
-      for (const KeptRel& sub : *own) {
-        if (kept::no_part(sub)) continue;
-        if (kept::rewritten(sub)) return Err{"it refers to " + std::string(kept::kind_of(sub))};
-        queue.emplace_back(sub.target, depth + 1);
-      }
+      for (const KeptRel& sub : *own)
+        if (!kept::no_part(sub) && kept::rewritten(sub)) return Err{"it refers to " + std::string(kept::kind_of(sub))};
       ++walk_parts;
       walk.push_back(KeptPart{std::move(name), std::move(*type), std::move(*own),
                                    std::make_shared<const std::string>(std::move(**bytes))});
+      // The queue points into the part's own list, whose items stay where they are as the walk grows.
+      for (const KeptRel& sub : walk.back().rels)
+        if (!kept::no_part(sub)) queue.emplace_back(sub.target, depth + 1, &sub);
     }
     byte_budget_ = sat_sub(byte_budget_, walk_bytes);
     part_budget_ = sat_sub(part_budget_, walk_parts);
@@ -328,6 +341,7 @@ std::shared_ptr<const KeptContent> KeptReader::workbook(read::Ctx& ctx, std::str
                                                       BookExtensions extensions) {
   KeptContent rec;
   Known known;
+  bool model_kept = false;  // the workbook's data model (its relationship of kind powerPivotData)
   // The entries of a part's extension list, in order; one naming other parts goes with them, the
   // relationships that reach them added to `rels` (the part's own, written with it).
   const auto keep_extensions = [&](std::vector<kept::PartExtensions::Entry>& entries, std::string_view part,
@@ -335,6 +349,11 @@ std::shared_ptr<const KeptContent> KeptReader::workbook(read::Ctx& ctx, std::str
                                    std::vector<KeptRel>& rels) {
     std::optional<std::vector<KeptRel>> own;  // the part's relationships, read once
     for (kept::PartExtensions::Entry& e : entries) {
+      // The list of a data model's tables stands for the model the workbook keeps, and goes with it.
+      if (e.uri == kept::data_model_uri && !model_kept) {
+        ctx.report.drop("ext:" + e.uri, std::string(what) + ": the list of the data model's tables was dropped with the model");
+        continue;
+      }
       auto keep_entry = [&]() -> Result<void, std::string> {
         if (!e.names_parts) return {};
         if (!enabled_) return Err{std::string("other parts are not kept from this package")};
@@ -399,9 +418,12 @@ std::shared_ptr<const KeptContent> KeptReader::workbook(read::Ctx& ctx, std::str
     wb_rels = std::move(*rels);
     for (const KeptRel& r : wb_rels) {
       if (!kept::is_kind(r, {"customXml", "connections"}) && !kept::foreign_book_part(r)) continue;
-      if (auto ok = keep(ctx, rec, {r}, known); !ok)
+      if (auto ok = keep(ctx, rec, {r}, known); !ok) {
         kept::tell_reached(ctx, std::span(&r, 1),
                            std::string(kept::kind_of(r)) + " part " + r.target + " was dropped: " + ok.error());
+      } else if (kept::is_kind(r, {"powerPivotData"}) && !kept::no_part(r)) {
+        model_kept = true;
+      }
     }
   }
   if (const El* refs = wb_root.child("externalReferences")) {

@@ -43,6 +43,11 @@ std::string_view kind_of(const KeptRel& rel);
 bool is_kind(const KeptRel& rel, std::initializer_list<std::string_view> kinds);
 // Whether the relationship leads to a kind of part the writer makes itself from the model.
 bool rewritten(const KeptRel& rel);
+// The uri of the workbook's extension entry that lists the tables of its data model.
+inline constexpr std::string_view data_model_uri = "{FCE2AD5D-F65C-4FA6-A056-5C36A1767C68}";
+// The content type the format gives every part a relationship of this kind reaches (a custom XML
+// item and its properties), for a package that left such a part untyped; none for other kinds.
+std::optional<std::string> fixed_content_type(const KeptRel& rel);
 // Whether a workbook relationship leads to a part of a kind nothing here reads or writes (another
 // producer's cell pictures, XML maps): kept with what it reaches when that is all unmodelled.
 bool foreign_book_part(const KeptRel& rel);

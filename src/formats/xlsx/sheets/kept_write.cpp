@@ -22,6 +22,8 @@ constexpr std::string_view own_name_prefixes[] = {
     "xl/vbaprojectsignature",
     // Another producer's cell pictures: readers may look for the part by this name.
     "xl/cellimages.xml",
+    // The workbook's data model, which the writer never makes, under the name its readers expect.
+    "xl/model/",
 };
 
 std::string rels_name_of(std::string_view part) { return package::rels_part_name(part); }

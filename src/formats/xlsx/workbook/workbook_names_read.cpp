@@ -161,12 +161,18 @@ void read_defined_names(const El& root, std::span<const std::optional<std::size_
       if (!scope) continue;
       Sheet* sheet = book.sheet_mut(*scope);
       if (!sheet) continue;
+      // A text that names no cells ("#N/A", a sheet's "#REF!") is kept as read: readers list it
+      // among the names, and a save writes it again while the sheet has none of its own.
       if (key == "_xlnm.print_area") {
         sheet->print.print_areas = parse_print_areas(text);
+        if (sheet->print.print_areas.empty() && !text.empty())
+          sheet->print.kept_print_area = Kept<bool, std::string>(true, std::string(text));
       } else {
         auto [rows, cols] = parse_print_titles(text);
         sheet->print.title_rows = rows;
         sheet->print.title_cols = cols;
+        if (!rows && !cols && !text.empty())
+          sheet->print.kept_print_titles = Kept<bool, std::string>(true, std::string(text));
       }
       continue;
     }

@@ -140,6 +140,9 @@ std::string workbook_xml(const Workbook& book, const std::vector<std::string>& s
       }
       names += "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"" + std::to_string(place(i)) + "\">" +
                xml::esc(areas) + "</definedName>";
+    } else if (const auto kept = sh.print.kept_print_area.against(true); kept.holds) {
+      names += "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"" + std::to_string(place(i)) + "\">" +
+               xml::esc(*kept.markup) + "</definedName>";
     }
     std::string titles;
     if (const auto& c = sh.print.title_cols) titles = q + "!" + abs_range(RangeRef::cols(c->first, c->second));
@@ -147,6 +150,7 @@ std::string workbook_xml(const Workbook& book, const std::vector<std::string>& s
       if (!titles.empty()) titles += ",";
       titles += q + "!" + abs_range(RangeRef::rows(r->first, r->second));
     }
+    if (const auto kept = sh.print.kept_print_titles.against(true); titles.empty() && kept.holds) titles = *kept.markup;
     if (!titles.empty())
       names += "<definedName name=\"_xlnm.Print_Titles\" localSheetId=\"" + std::to_string(place(i)) + "\">" + xml::esc(titles) +
                "</definedName>";
